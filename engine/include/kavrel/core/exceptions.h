@@ -1,0 +1,82 @@
+// The engine's exception family and its raise routines.
+//
+//   EKavrelExceptionQM              every failure of the engine and the loader
+//   └ EKavrelNativeExceptionQM      a failing RFC library call: RFCCode()
+//     └ EKavrelCustomExceptionQM    an ABAP exception of the called function
+//                                   module: ID(), RFCCode() == C_RFC_EXCEPTION
+//
+// Messages are UTF-16; what() gives the same text in UTF-8.
+#ifndef KAVREL_CORE_EXCEPTIONS_H
+#define KAVREL_CORE_EXCEPTIONS_H
+
+#include <exception>
+#include <string>
+
+#include "kavrel/rfc_api.h"
+
+namespace kavrel {
+
+class EKavrelExceptionQM : public std::exception {
+ public:
+  explicit EKavrelExceptionQM(std::u16string message);
+  ~EKavrelExceptionQM() override;
+
+  const std::u16string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+  // Class name as the engine reports it ("EKavrelExceptionQM", ...): the
+  // server sends it to SAP callers in front of the message.
+  virtual const char* ClassName() const noexcept { return "EKavrelExceptionQM"; }
+
+ private:
+  std::u16string message_;
+  std::string what_;
+};
+
+class EKavrelNativeExceptionQM : public EKavrelExceptionQM {
+ public:
+  static EKavrelNativeExceptionQM CreateWithCode(std::u16string message, RFC_RC code) {
+    return EKavrelNativeExceptionQM(std::move(message), code);
+  }
+  EKavrelNativeExceptionQM(std::u16string message, RFC_RC code);
+
+  RFC_RC RFCCode() const noexcept { return code_; }
+  const char* ClassName() const noexcept override { return "EKavrelNativeExceptionQM"; }
+
+ private:
+  RFC_RC code_;
+};
+
+class EKavrelCustomExceptionQM : public EKavrelNativeExceptionQM {
+ public:
+  // Message "RFC custom exception '<id>'.", code C_RFC_EXCEPTION.
+  static EKavrelCustomExceptionQM CreateWithID(std::u16string id) {
+    return EKavrelCustomExceptionQM(std::move(id));
+  }
+  explicit EKavrelCustomExceptionQM(std::u16string id);
+
+  const std::u16string& ID() const noexcept { return id_; }
+  const char* ClassName() const noexcept override { return "EKavrelCustomExceptionQM"; }
+
+ private:
+  std::u16string id_;
+};
+
+// Thrown to end an action without an error display (a refused login).
+class EKavrelAbortQM : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// Error actions of the error-handler chain.
+enum TKavrelErrorActionQM { eaDefault, eaReRaise, eaSilence };
+
+// The raise routines: each queues a trace line ("Kavrel error:" + text, ...)
+// and throws. Almost every message of the engine goes through them.
+[[noreturn]] void KavrelRaiseException(const std::u16string& message);
+[[noreturn]] void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code);
+[[noreturn]] void KavrelRaiseCustomException(const std::u16string& id);
+
+}  // namespace kavrel
+
+#endif  // KAVREL_CORE_EXCEPTIONS_H

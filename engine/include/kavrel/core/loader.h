@@ -1,0 +1,100 @@
+// Binding of the RFC library (librfc32u.so) at run time.
+//
+// KavrelLoadLib finds the library along LD_LIBRARY_PATH (then the system's
+// own search), checks that its ELF class and machine match this process,
+// reads its version from the ".verinfo" section and binds every entry point
+// into the variables below. Nothing else in the engine touches the library
+// handle. Callers hold FKavrelLock around KavrelLoadLib / KavrelUnLoadLib
+// (the environment does).
+#ifndef KAVREL_CORE_LOADER_H
+#define KAVREL_CORE_LOADER_H
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/rfc_api.h"
+
+namespace kavrel {
+
+// Machine type of a module file, as the loader's check reports it.
+enum TKavrelMachineTypeQM { mtUnknown, mt32Bit, mt64Bit, mtOther };
+
+// Trace hook of the loader: (class name, message). Nothing is traced while
+// it is empty.
+using TKavrelTraceProcQM = void (*)(const std::u16string& className, const std::u16string& msg);
+
+// Process-wide state. These live for the whole process (never destroyed), so
+// objects freed after the engine's shutdown can still count out and close.
+extern std::u16string FKavrelDllFileName;  // "librfc32u.so"
+extern void* FKavrelhDll;                  // dlopen handle; kept after unload
+extern bool FKavrelInitialized;            // loaded and every entry point bound
+extern bool FKavrelEnableUnload;           // unload when the last use goes
+extern int FKavrelLibVersion;              // 46 without a version section
+extern int _RFCTYPE_max_value;             // 28 below version 60, else 31
+extern TKavrelTraceProcQM FKavrelTraceProc;
+
+// The library lock: re-entrant, around use counting with load and unload,
+// and around RfcOpenEx and RfcClose.
+std::recursive_mutex& FKavrelLock();
+
+void KavrelLoadLib();
+void KavrelUnLoadLib();
+TKavrelMachineTypeQM KavrelGetLibMachineType(const std::u16string& fileName);
+const char16_t* MachineTypeName(TKavrelMachineTypeQM type);
+
+// Entry points, bound by KavrelLoadLib in this order; null until bound, and
+// null for those whose library version condition fails.
+extern TKavrelOpenExQM RfcOpenEx;
+extern TKavrelAcceptQM RfcAccept;
+extern TKavrelCloseQM RfcClose;
+extern TKavrelCallQM RfcCall;
+extern TKavrelIndirectCallExQM RfcIndirectCallEx;
+extern TKavrelReceiveQM RfcReceive;
+extern TKavrelCallReceiveQM RfcCallReceive;
+extern TKavrelGetAttributesQM RfcGetAttributes;
+extern TKavrelLastErrorExQM RfcLastErrorEx;
+extern TKavrelEnvironment_prcQM RfcEnvironment;
+extern TKavrelConvertCharToBCDQM RfcConvertCharToBCD;
+extern TKavrelConvertBCDToCharQM RfcConvertBCDToChar;
+extern TKavrelInstallUnicodeStructureQM RfcInstallUnicodeStructure;
+extern TKavrelListenQM RfcListen;
+extern TKavrelWaitForRequestQM RfcWaitForRequest;
+extern TKavrelCreateTransIDQM RfcCreateTransID;
+extern TKavrelConfirmTransIDQM RfcConfirmTransID;
+extern TKavrelInstallTransactionControlQM RfcInstallTransactionControl;
+extern TKavrelInstallTransactionControl2QM RfcInstallTransactionControl2;  // version >= 64
+extern TKavrelInstallFunctionQM RfcInstallFunction;
+extern TKavrelInstallFunctionExtQM RfcInstallFunctionExt;
+extern TKavrelUninstallFunctionQM RfcUninstallFunction;
+extern TKavrelGetNameQM RfcGetName;
+extern TKavrelGetDataQM RfcGetData;
+extern TKavrelSendDataQM RfcSendData;
+extern TKavrelRaiseQM RfcRaise;
+extern TKavrelRaiseTablesQM RfcRaiseTables;
+extern TKavrelDispatchQM RfcDispatch;
+extern TKavrelAbortQM RfcAbort;
+extern TKavrelitCreateQM itCreate;
+extern TKavrelitDeleteQM itDelete;
+extern TKavrelitGetLineQM itGetLine;
+extern TKavrelitCpyLineQM itCpyLine;
+extern TKavrelitPutLineQM itPutLine;
+extern TKavrelitInsLineQM itInsLine;
+extern TKavrelitAppLineQM itAppLine;
+extern TKavrelitDelLineQM itDelLine;
+extern TKavrelitGupLineQM itGupLine;
+extern TKavrelitFreeQM itFree;
+extern TKavrelitFillQM itFill;
+extern TKavrelitLengQM itLeng;
+extern TKavrelAllocStringQM RfcAllocString;          // version >= 60
+extern TKavrelFreeStringQM RfcFreeString;            // version >= 60
+extern TKavrelResizeXStringQM RfcResizeXString;      // version >= 60
+extern TKavrelCancelQM RfcCancel;                    // version >= 60
+extern TKavrelStatisticQM RfcStatistic;              // version >= 62
+extern TKavoRfcExidToRfcTypeQM RfcExidToRfcType;     // version >= 62
+extern TKavoRfcAllowStartProgram RfcAllowStartProgram;
+
+}  // namespace kavrel
+
+#endif  // KAVREL_CORE_LOADER_H

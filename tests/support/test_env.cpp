@@ -1,0 +1,46 @@
+#include "test_env.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace kavrel::test {
+
+std::filesystem::path StandInDir() { return KAVREL_RFCSIM_DIR; }
+
+std::filesystem::path StandInVariantDir(const std::string& variant) {
+  return std::filesystem::path(KAVREL_RFCSIM_VARIANTS_DIR) / variant;
+}
+
+void UseLibraryPath(const std::filesystem::path& dir) {
+  ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("kavrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace kavrel::test

@@ -1,0 +1,35 @@
+// Shared helpers of the test suites.
+#ifndef KAVREL_TESTS_TEST_ENV_H
+#define KAVREL_TESTS_TEST_ENV_H
+
+#include <filesystem>
+#include <string>
+
+namespace kavrel::test {
+
+// Folder of the default stand-in library (librfc32u.so) of this build.
+std::filesystem::path StandInDir();
+// Folder of a stand-in build variant: "v46", "v60", "v64", "v72", "noitleng".
+std::filesystem::path StandInVariantDir(const std::string& variant);
+// Points the library search (LD_LIBRARY_PATH) at one folder only.
+void UseLibraryPath(const std::filesystem::path& dir);
+// A fresh, empty folder below the temporary folder, removed at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads a whole file as bytes.
+std::string ReadFile(const std::filesystem::path& file);
+
+}  // namespace kavrel::test
+
+#endif  // KAVREL_TESTS_TEST_ENV_H
