@@ -1,0 +1,41 @@
+// The process-wide text formats of numbers, dates and times.
+//
+// CurrentFormatSettings() is filled from the C library's locale on first
+// use (LC_NUMERIC, LC_TIME); tests replace it with SetCurrentFormatSettings.
+// InvariantFormatSettings() is fixed: decimal separator ".", no thousands
+// separator, ISO-like date and time formats.
+//
+// Date and time patterns: "d", "dd" day; "m", "mm" month; "yy", "yyyy"
+// year; "h", "hh" hour (24-hour); "n", "nn" minute; "s", "ss" second; any
+// other character is copied as it stands.
+#ifndef KAVREL_PLATFORM_FORMAT_SETTINGS_H
+#define KAVREL_PLATFORM_FORMAT_SETTINGS_H
+
+#include <memory>
+#include <string>
+
+namespace kavrel {
+
+struct FormatSettings {
+  char16_t DecimalSeparator = u'.';
+  char16_t ThousandSeparator = 0;  // 0: none
+  std::u16string ShortDateFormat = u"yyyy-mm-dd";
+  std::u16string LongTimeFormat = u"hh:nn:ss";
+};
+
+// The settings in force; the pointer keeps them alive while the caller
+// reads them, even when a test replaces them meanwhile.
+std::shared_ptr<const FormatSettings> CurrentFormatSettings();
+void SetCurrentFormatSettings(const FormatSettings& settings);
+// Reads the settings from the C library's current locale again.
+void ResetCurrentFormatSettings();
+
+// "." and no thousands separator.
+const FormatSettings& InvariantFormatSettings();
+
+// The settings of the C library's current locale.
+FormatSettings LocaleFormatSettings();
+
+}  // namespace kavrel
+
+#endif  // KAVREL_PLATFORM_FORMAT_SETTINGS_H
