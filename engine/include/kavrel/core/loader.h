@@ -9,6 +9,7 @@
 #ifndef KAVREL_CORE_LOADER_H
 #define KAVREL_CORE_LOADER_H
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,20 +28,32 @@ using TKavrelTraceProcQM = void (*)(const std::u16string& className, const std::
 
 // Process-wide state. These live for the whole process (never destroyed), so
 // objects freed after the engine's shutdown can still count out and close.
-extern std::u16string FKavrelDllFileName;  // "librfc32u.so"
+// FKavrelDllFileName may be changed before a load; it takes effect at the
+// next KavrelLoadLib.
+extern std::u16string& FKavrelDllFileName;  // "librfc32u.so"
 extern void* FKavrelhDll;                  // dlopen handle; kept after unload
 extern bool FKavrelInitialized;            // loaded and every entry point bound
 extern bool FKavrelEnableUnload;           // unload when the last use goes
 extern int FKavrelLibVersion;              // 46 without a version section
 extern int _RFCTYPE_max_value;             // 28 below version 60, else 31
-extern TKavrelTraceProcQM FKavrelTraceProc;
+// Set and cleared by the environment's tracing switch, read by the loader on
+// whichever thread loads.
+extern std::atomic<TKavrelTraceProcQM> FKavrelTraceProc;
 
 // The library lock: re-entrant, around use counting with load and unload,
 // and around RfcOpenEx and RfcClose.
 std::recursive_mutex& FKavrelLock();
 
+// Loads and binds once (nothing when FKavrelInitialized). Throws
+// EKavrelExceptionQM when no library loads, when its version text is not a
+// number, or when an entry point is missing; a library that loaded but did
+// not bind is closed again and every entry point is null.
 void KavrelLoadLib();
+// Closes the library when it is bound; the entry points keep their (then
+// invalid) values.
 void KavrelUnLoadLib();
+// mt32Bit / mt64Bit by ELF class, mtOther for another class, mtUnknown for a
+// file that is not ELF or cannot be read.
 TKavrelMachineTypeQM KavrelGetLibMachineType(const std::u16string& fileName);
 const char16_t* MachineTypeName(TKavrelMachineTypeQM type);
 
