@@ -1,0 +1,91 @@
+// Ini files, and the storage-access interface that alias storages read and
+// write through (an ini file or a registry key, same layout).
+//
+// The file format is the classic one: "[Section]" lines, "Key=Value" lines,
+// comment lines starting with ";" or "#". Sections and keys are compared
+// without regard to (ASCII) case and the first match wins; values are
+// trimmed and one pair of enclosing quotes ('...' or "...") is dropped when
+// read. The file is UTF-8; a leading byte-order mark is skipped.
+//
+// Every write replaces the whole file atomically: the new content goes to a
+// temporary file in the same folder which is then renamed over the old one,
+// so a failed or interrupted write leaves the old file intact. Comments and
+// unknown lines survive a rewrite.
+//
+// One cached, locked object exists per file in the process; every IniFile on
+// the same path shares it. It reloads when the file on disk has changed
+// (another process rewrote it).
+//
+// Throws EKavrelExceptionQM when the file cannot be read or written, and for
+// text that the format cannot hold (a line break in a value, a section name
+// with "]", a key with "=") - such text would otherwise add lines or keys.
+#ifndef KAVREL_PLATFORM_INI_FILE_H
+#define KAVREL_PLATFORM_INI_FILE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel {
+
+// What an alias storage needs from its access object.
+class CustomIniFile {
+ public:
+  virtual ~CustomIniFile() = default;
+
+  virtual std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                                    std::u16string_view default_value) = 0;
+  virtual void WriteString(std::u16string_view section, std::u16string_view key,
+                           std::u16string_view value) = 0;
+  // Text that is not a whole number reads as the default.
+  virtual std::int32_t ReadInteger(std::u16string_view section, std::u16string_view key,
+                                   std::int32_t default_value);
+  virtual void WriteInteger(std::u16string_view section, std::u16string_view key,
+                            std::int32_t value);
+  // Section names in storage order, each name once.
+  virtual std::vector<std::u16string> ReadSections() = 0;
+  virtual bool SectionExists(std::u16string_view section) = 0;
+  virtual void EraseSection(std::u16string_view section) = 0;
+  // The storage holds (or is about to hold) a secret: from the next write on
+  // it stays readable by its owner only. Storages without such control
+  // ignore it.
+  virtual void KeepPrivate() {}
+};
+
+namespace detail {
+class IniFileData;
+}
+
+class IniFile final : public CustomIniFile {
+ public:
+  explicit IniFile(std::u16string file_name);
+  ~IniFile() override;
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  const std::u16string& FileName() const { return file_name_; }
+
+  std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view default_value) override;
+  void WriteString(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value) override;
+  std::vector<std::u16string> ReadSections() override;
+  bool SectionExists(std::u16string_view section) override;
+  // Removes every section of that name (duplicates included), so an erased
+  // section cannot reappear from a later duplicate.
+  void EraseSection(std::u16string_view section) override;
+  void DeleteKey(std::u16string_view section, std::u16string_view key);
+  // Rewrites are created with mode 0600 from now on (the file holds a
+  // secret). A file that already has no group or other access stays so.
+  void KeepPrivate() override;
+
+ private:
+  std::u16string file_name_;
+  std::shared_ptr<detail::IniFileData> data_;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_PLATFORM_INI_FILE_H

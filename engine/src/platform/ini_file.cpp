@@ -1,0 +1,485 @@
+#include "kavrel/platform/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+// ---------------------------------------------------------------------------
+// CustomIniFile defaults
+// ---------------------------------------------------------------------------
+
+std::int32_t CustomIniFile::ReadInteger(std::u16string_view section, std::u16string_view key,
+                                        std::int32_t default_value) {
+  const std::string text = ToUtf8(ReadString(section, key, u""));
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  if (begin < end && text[begin] == '+') ++begin;
+  std::int32_t value = 0;
+  const char* first = text.data() + begin;
+  const char* last = text.data() + end;
+  if (first == last) return default_value;
+  const auto result = std::from_chars(first, last, value);
+  if (result.ec != std::errc() || result.ptr != last) return default_value;
+  return value;
+}
+
+void CustomIniFile::WriteInteger(std::u16string_view section, std::u16string_view key,
+                                 std::int32_t value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+namespace detail {
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The section name of a header line, or false when the line is none.
+bool SectionOf(std::string_view line, std::string_view& name) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return false;
+  const std::size_t close = line.find(']');
+  name = Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  return true;
+}
+
+// Key and raw value of a "Key=Value" line, or false for comments and other lines.
+bool PairOf(std::string_view line, std::string_view& key, std::string_view& value) {
+  line = Trim(line);
+  if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[') {
+    return false;
+  }
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(line.substr(0, eq));
+  value = Trim(line.substr(eq + 1));
+  return true;
+}
+
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == value.back() &&
+      (value.front() == '"' || value.front() == '\'')) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+// A value that would not read back as written (outer blanks, its own
+// enclosing quotes) is written inside one pair of double quotes, which the
+// reader drops again.
+std::string QuoteForWrite(const std::string& value) {
+  const bool outer_blank = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool own_quotes = value.size() >= 2 && value.front() == value.back() &&
+                          (value.front() == '"' || value.front() == '\'');
+  if (outer_blank || own_quotes) return "\"" + value + "\"";
+  return value;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+int CurrentUmask() {
+  // umask() can only be read by setting it, which races with other threads
+  // creating files; the kernel reports it here.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return std::stoi(line.substr(6), nullptr, 8);
+      } catch (...) {
+        break;
+      }
+    }
+  }
+  return 022;
+}
+
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  mode_t mode = 0;
+
+  bool SameAs(const FileStamp& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    stamp.exists = true;
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime = st.st_mtim;
+    stamp.mode = st.st_mode & 07777;
+  }
+  return stamp;
+}
+
+}  // namespace
+
+class IniFileData {
+ public:
+  explicit IniFileData(std::string path) : path_(std::move(path)) {}
+
+  std::mutex mutex;
+
+  // Brings the lines up to date with the file on disk. Caller holds mutex.
+  void Refresh() {
+    const FileStamp now = StampOf(path_);
+    if (loaded_ && now.SameAs(stamp_)) return;
+    lines_.clear();
+    if (now.exists) {
+      std::ifstream in(path_, std::ios::binary);
+      if (!in) {
+        KavrelRaiseException(Format(u"Cannot read the file '%s': %s.", path_, ErrnoText(errno)));
+      }
+      std::stringstream buffer;
+      buffer << in.rdbuf();
+      std::string text = buffer.str();
+      if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(pos, nl - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines_.push_back(std::move(line));
+        pos = nl + 1;
+      }
+    }
+    stamp_ = now;
+    loaded_ = true;
+  }
+
+  // Index of the header of the first section named so, or npos.
+  std::size_t FindSection(std::string_view section, std::size_t from = 0) const {
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      std::string_view name;
+      if (SectionOf(lines_[i], name) && SameAscii(name, section)) return i;
+    }
+    return npos;
+  }
+
+  // One past the last line of the section whose header is at index head.
+  std::size_t SectionEnd(std::size_t head) const {
+    std::size_t i = head + 1;
+    std::string_view name;
+    while (i < lines_.size() && !SectionOf(lines_[i], name)) ++i;
+    return i;
+  }
+
+  std::size_t FindKey(std::size_t head, std::string_view key) const {
+    const std::size_t end = SectionEnd(head);
+    for (std::size_t i = head + 1; i < end; ++i) {
+      std::string_view k;
+      std::string_view v;
+      if (PairOf(lines_[i], k, v) && SameAscii(k, key)) return i;
+    }
+    return npos;
+  }
+
+  bool Read(std::string_view section, std::string_view key, std::string& value) const {
+    const std::size_t head = FindSection(section);
+    if (head == npos) return false;
+    const std::size_t at = FindKey(head, key);
+    if (at == npos) return false;
+    std::string_view k;
+    std::string_view v;
+    PairOf(lines_[at], k, v);
+    value = Unquote(v);
+    return true;
+  }
+
+  std::vector<std::string> Sections() const {
+    std::vector<std::string> result;
+    for (const auto& line : lines_) {
+      std::string_view name;
+      if (!SectionOf(line, name)) continue;
+      bool seen = false;
+      for (const auto& s : result) seen = seen || SameAscii(s, name);
+      if (!seen) result.emplace_back(name);
+    }
+    return result;
+  }
+
+  // The edits work on a copy, so a failed write leaves the cached lines as
+  // they are on disk.
+  std::vector<std::string> Lines() const { return lines_; }
+
+  void Write(std::string section, std::string key, const std::string& value) {
+    std::vector<std::string> lines = lines_;
+    const std::string pair = key + "=" + QuoteForWrite(value);
+    const std::size_t head = FindSection(section);
+    if (head == npos) {
+      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + section + "]");
+      lines.push_back(pair);
+    } else if (const std::size_t at = FindKey(head, key); at != npos) {
+      lines[at] = pair;
+    } else {
+      // After the section's last non-empty line, so the blank line that
+      // separates it from the next section stays in place.
+      std::size_t end = SectionEnd(head);
+      while (end > head + 1 && Trim(lines[end - 1]).empty()) --end;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), pair);
+    }
+    Store(std::move(lines));
+  }
+
+  void Erase(std::string_view section) {
+    std::vector<std::string> lines = lines_;
+    bool changed = false;
+    for (std::size_t i = 0; i < lines.size();) {
+      std::string_view name;
+      if (SectionOf(lines[i], name) && SameAscii(name, section)) {
+        std::size_t end = i + 1;
+        std::string_view other;
+        while (end < lines.size() && !SectionOf(lines[end], other)) ++end;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        changed = true;
+      } else {
+        ++i;
+      }
+    }
+    if (changed) Store(std::move(lines));
+  }
+
+  void DeleteKey(std::string_view section, std::string_view key) {
+    const std::size_t head = FindSection(section);
+    if (head == npos) return;
+    const std::size_t at = FindKey(head, key);
+    if (at == npos) return;
+    std::vector<std::string> lines = lines_;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    Store(std::move(lines));
+  }
+
+  void SetPrivate() { private_ = true; }
+
+ private:
+  static constexpr std::size_t npos = std::string::npos;
+
+  void Fail(const std::string& tmp, int fd, int error) {
+    if (fd >= 0) ::close(fd);
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    KavrelRaiseException(Format(u"Cannot write the file '%s': %s.", path_, ErrnoText(error)));
+  }
+
+  // Writes the lines to a temporary file beside the target and renames it
+  // into place: readers see the old file or the new one, never a part.
+  void Store(std::vector<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) {
+      text += line;
+      text += '\n';
+    }
+    mode_t mode;
+    const FileStamp old = StampOf(path_);
+    if (old.exists) {
+      mode = old.mode;
+    } else {
+      mode = static_cast<mode_t>(0666 & ~CurrentUmask());
+    }
+    if (private_) mode &= ~static_cast<mode_t>(077);
+
+    std::string tmp = path_ + ".XXXXXX";
+    // mkstemp creates the file with mode 0600: a secret is never readable by
+    // others, not even before the mode is set.
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) Fail(std::string(), -1, errno);
+    if (::fchmod(fd, mode) != 0) Fail(tmp, fd, errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(tmp, fd, errno);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) Fail(tmp, fd, errno);
+    if (::close(fd) != 0) Fail(tmp, -1, errno);
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) Fail(tmp, -1, errno);
+    const std::string dir = std::filesystem::path(path_).parent_path().string();
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    lines_ = std::move(lines);
+    stamp_ = StampOf(path_);
+    loaded_ = true;
+  }
+
+  std::string path_;
+  std::vector<std::string> lines_;
+  FileStamp stamp_;
+  bool loaded_ = false;
+  bool private_ = false;
+};
+
+namespace {
+
+std::shared_ptr<IniFileData> SharedData(const std::u16string& file_name) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(ToUtf8(file_name), ec);
+  if (ec) path = ToUtf8(file_name);
+  // Symbolic links resolved, so that every name of one file shares one
+  // object, and a rewrite replaces the target instead of the link.
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  const std::string key = (ec ? path.lexically_normal() : canonical).string();
+
+  static std::mutex cache_mutex;
+  static std::map<std::string, std::weak_ptr<IniFileData>> cache;
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = it->second.expired() ? cache.erase(it) : std::next(it);
+  }
+  auto& slot = cache[key];
+  std::shared_ptr<IniFileData> data = slot.lock();
+  if (!data) {
+    data = std::make_shared<IniFileData>(key);
+    slot = data;
+  }
+  return data;
+}
+
+}  // namespace
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// IniFile
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string CheckedSection(std::u16string_view section, const std::u16string& file) {
+  std::string text = ToUtf8(section);
+  if (detail::HasLineBreak(text) || text.find(']') != std::string::npos) {
+    KavrelRaiseException(
+        Format(u"'%s' cannot be used as a section name in the file '%s'.", text, file));
+  }
+  return text;
+}
+
+std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
+  std::string text = ToUtf8(key);
+  const std::string_view trimmed = detail::Trim(text);
+  if (trimmed.empty() || detail::HasLineBreak(text) || text.find('=') != std::string::npos ||
+      trimmed.front() == '[' || trimmed.front() == ';' || trimmed.front() == '#') {
+    KavrelRaiseException(Format(u"'%s' cannot be used as a key in the file '%s'.", text, file));
+  }
+  return std::string(trimmed);
+}
+
+}  // namespace
+
+IniFile::IniFile(std::u16string file_name)
+    : file_name_(std::move(file_name)), data_(detail::SharedData(file_name_)) {}
+
+IniFile::~IniFile() = default;
+
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
+                                   std::u16string_view default_value) {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  std::string value;
+  if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
+  return FromUtf8(value);
+}
+
+void IniFile::WriteString(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value) {
+  std::string s = CheckedSection(section, file_name_);
+  std::string k = CheckedKey(key, file_name_);
+  const std::string v = ToUtf8(value);
+  if (detail::HasLineBreak(v)) {
+    // A line break would start a new key or section of the file's own.
+    KavrelRaiseException(
+        Format(u"The value of '%s' in section '%s' cannot be written to the file '%s': "
+               u"it contains a line break.",
+               k, s, file_name_));
+  }
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  data_->Write(std::move(s), std::move(k), v);
+}
+
+std::vector<std::u16string> IniFile::ReadSections() {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  std::vector<std::u16string> result;
+  for (const auto& s : data_->Sections()) result.push_back(FromUtf8(s));
+  return result;
+}
+
+bool IniFile::SectionExists(std::u16string_view section) {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  return data_->FindSection(ToUtf8(section)) != std::string::npos;
+}
+
+void IniFile::EraseSection(std::u16string_view section) {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  data_->Erase(ToUtf8(section));
+}
+
+void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->Refresh();
+  data_->DeleteKey(ToUtf8(section), ToUtf8(key));
+}
+
+void IniFile::KeepPrivate() {
+  std::lock_guard<std::mutex> lock(data_->mutex);
+  data_->SetPrivate();
+}
+
+}  // namespace kavrel

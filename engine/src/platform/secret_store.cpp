@@ -1,0 +1,220 @@
+#include "kavrel/platform/secret_store.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+// Key bytes that are wiped when they go out of scope.
+struct Key {
+  std::array<unsigned char, kKeySize> bytes{};
+  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+struct CipherCtx {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+[[noreturn]] void FailKeyFile(const std::filesystem::path& file, const char* what, int error) {
+  KavrelRaiseException(Format(u"Cannot %s the key file '%s': %s.", std::string(what),
+                              file.string(), std::string(std::strerror(error))));
+}
+
+[[noreturn]] void FailUnprotect() {
+  KavrelRaiseException(
+      u"A protected password cannot be read: it was protected with another key or it has been "
+      u"altered.");
+}
+
+bool ReadKey(const std::filesystem::path& file, Key& key) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    FailKeyFile(file, "read", errno);
+  }
+  unsigned char buffer[kKeySize + 1];
+  std::size_t got = 0;
+  while (got < sizeof buffer) {
+    const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != kKeySize) {
+    OPENSSL_cleanse(buffer, sizeof buffer);
+    KavrelRaiseException(
+        Format(u"The key file '%s' is damaged: it must hold exactly %d bytes.", file.string(),
+               static_cast<int>(kKeySize)));
+  }
+  std::memcpy(key.bytes.data(), buffer, kKeySize);
+  OPENSSL_cleanse(buffer, sizeof buffer);
+  return true;
+}
+
+// Creates the key file whole or not at all: the key goes to a private
+// temporary file that is then linked under the final name. When another
+// process won the race, its key is used.
+void CreateKey(const std::filesystem::path& file, Key& key) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1) {
+    KavrelRaiseException(u"Cannot create a protection key: no random bytes available.");
+  }
+  std::string tmp = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());  // mode 0600
+  if (fd < 0) FailKeyFile(file, "create", errno);
+  bool ok = ::fchmod(fd, 0600) == 0 &&
+            ::write(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
+            ::fsync(fd) == 0;
+  int error = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    FailKeyFile(file, "create", error);
+  }
+  const int linked = ::link(tmp.c_str(), file.c_str());
+  error = errno;
+  ::unlink(tmp.c_str());
+  if (linked != 0) {
+    if (error != EEXIST) FailKeyFile(file, "create", error);
+    if (!ReadKey(file, key)) FailKeyFile(file, "read", ENOENT);
+  }
+}
+
+std::string Base64Encode(const std::vector<unsigned char>& data) {
+  std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
+                                static_cast<int>(data.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+bool Base64Decode(const std::string& text, std::vector<unsigned char>& out) {
+  if (text.empty() || text.size() % 4 != 0) return false;
+  out.assign(text.size() / 4 * 3, 0);
+  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
+  if (n < 0) return false;
+  std::size_t size = static_cast<std::size_t>(n);
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  if (text.back() == '=') --size;
+  if (text.size() >= 2 && text[text.size() - 2] == '=') --size;
+  out.resize(size);
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path UserConfigFolder() {
+  const char* moved = std::getenv("KAVREL_REGISTRY_DIR");
+  if (moved != nullptr && *moved != '\0') return moved;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / "Quillmont";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "") / ".config" / "Quillmont";
+}
+
+std::filesystem::path SecretKeyFileName() { return UserConfigFolder() / "secret.key"; }
+
+bool IsProtectedSecret(std::u16string_view stored) {
+  return stored.substr(0, kKavrelSecretMark.size()) == kKavrelSecretMark;
+}
+
+std::u16string ProtectSecret(std::u16string_view secret) {
+  const std::filesystem::path file = SecretKeyFileName();
+  Key key;
+  if (!ReadKey(file, key)) CreateKey(file, key);
+
+  std::string plain = ToUtf8(secret);
+  const std::string aad = ToUtf8(kKavrelSecretMark);
+  std::vector<unsigned char> out(kNonceSize + plain.size() + kTagSize);
+  if (RAND_bytes(out.data(), static_cast<int>(kNonceSize)) != 1) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    KavrelRaiseException(u"Cannot protect a password: no random bytes available.");
+  }
+  CipherCtx c;
+  int len = 0;
+  int total = 0;
+  const bool ok =
+      c.ctx != nullptr &&
+      EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) ==
+          1 &&
+      EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.bytes.data(), out.data()) == 1 &&
+      EVP_EncryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
+                        static_cast<int>(aad.size())) == 1 &&
+      EVP_EncryptUpdate(c.ctx, out.data() + kNonceSize, &len,
+                        reinterpret_cast<const unsigned char*>(plain.data()),
+                        static_cast<int>(plain.size())) == 1 &&
+      (total = len, EVP_EncryptFinal_ex(c.ctx, out.data() + kNonceSize + total, &len) == 1) &&
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                          out.data() + kNonceSize + plain.size()) == 1;
+  OPENSSL_cleanse(plain.data(), plain.size());
+  if (!ok) KavrelRaiseException(u"Cannot protect a password: the cipher failed.");
+  return std::u16string(kKavrelSecretMark) + FromUtf8(Base64Encode(out));
+}
+
+std::u16string UnprotectSecret(std::u16string_view stored) {
+  if (!IsProtectedSecret(stored)) return std::u16string(stored);
+  std::vector<unsigned char> data;
+  if (!Base64Decode(ToUtf8(stored.substr(kKavrelSecretMark.size())), data) ||
+      data.size() < kNonceSize + kTagSize) {
+    FailUnprotect();
+  }
+  const std::filesystem::path file = SecretKeyFileName();
+  Key key;
+  if (!ReadKey(file, key)) {
+    KavrelRaiseException(Format(
+        u"A protected password cannot be read: the key file '%s' does not exist.", file.string()));
+  }
+  const std::size_t size = data.size() - kNonceSize - kTagSize;
+  const std::string aad = ToUtf8(kKavrelSecretMark);
+  std::string plain(size, '\0');
+  std::vector<unsigned char> tag(data.end() - kTagSize, data.end());
+  CipherCtx c;
+  int len = 0;
+  const bool ok =
+      c.ctx != nullptr &&
+      EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) ==
+          1 &&
+      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.bytes.data(), data.data()) == 1 &&
+      EVP_DecryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
+                        static_cast<int>(aad.size())) == 1 &&
+      EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
+                        data.data() + kNonceSize, static_cast<int>(size)) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) ==
+          1 &&
+      EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &len) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    FailUnprotect();
+  }
+  std::u16string result = FromUtf8(plain);
+  OPENSSL_cleanse(plain.data(), plain.size());
+  return result;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,217 @@
+// The ini class the alias files are kept in.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/ini_file.h"
+#include "kavrel/platform/text.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::u16string U(const std::filesystem::path& p) { return FromUtf8(p.string()); }
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat st{};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+int FilesIn(const std::filesystem::path& dir) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(IniFile, ReadsWithoutCaseFirstMatchTrimmedAndUnquoted) {
+  test::TempDir dir;
+  WriteText(dir / "a.ini",
+            "\xEF\xBB\xBF; comment=not a key\r\n"
+            "[Prod]\r\n"
+            "  User = alice  \r\n"
+            "user=second\r\n"
+            "Host=\"  spaced  \"\r\n"
+            "Single='x'\r\n"
+            "Inner=a\"b\"c\r\n"
+            "Lone=\"open\r\n"
+            "Eq=a=b\r\n"
+            "#Hash=no\r\n"
+            "[ prod ]\r\n"
+            "Extra=from duplicate\r\n"
+            "[Test]\r\n"
+            "User=bob\r\n");
+  IniFile ini(U(dir / "a.ini"));
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* expected;
+  } cases[] = {
+      {u"PROD", u"USER", u"alice"},         // case, trimming, first of two keys
+      {u"prod", u"host", u"  spaced  "},    // quotes dropped, blanks inside kept
+      {u"Prod", u"Single", u"x"},           // single quotes too
+      {u"Prod", u"Inner", u"a\"b\"c"},      // only enclosing quotes go
+      {u"Prod", u"Lone", u"\"open"},        // an unpaired quote stays
+      {u"Prod", u"Eq", u"a=b"},             // value split at the first '='
+      {u"Prod", u"Hash", u"<none>"},        // comment lines hold no keys
+      {u"Prod", u"; comment", u"<none>"},
+      {u"Prod", u"Extra", u"<none>"},       // a duplicate section is not read
+      {u"test", u"user", u"bob"},
+      {u"Missing", u"User", u"<none>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini.ReadString(c.section, c.key, u"<none>"), c.expected)
+        << ToUtf8(c.section) << "/" << ToUtf8(c.key);
+  }
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::u16string>{u"Prod", u"Test"}));
+  EXPECT_TRUE(ini.SectionExists(u"PROD"));
+  EXPECT_FALSE(ini.SectionExists(u"Other"));
+}
+
+TEST(IniFile, ReadIntegerTakesWholeNumbersOnly) {
+  test::TempDir dir;
+  WriteText(dir / "n.ini", "[S]\nA= 42 \nB=-7\nC=4x\nD=\nE=99999999999\nF=+3\n");
+  IniFile ini(U(dir / "n.ini"));
+  EXPECT_EQ(ini.ReadInteger(u"S", u"A", -1), 42);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"B", -1), -7);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"C", -1), -1);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"D", -1), -1);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"E", -1), -1);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"F", -1), 3);
+  EXPECT_EQ(ini.ReadInteger(u"S", u"Missing", 5), 5);
+}
+
+TEST(IniFile, WrittenValuesReadBackExactly) {
+  test::TempDir dir;
+  IniFile ini(U(dir / "w.ini"));
+  const std::u16string values[] = {u"plain",       u"  lead and trail  ", u"\"quoted\"",
+                                   u"'single'",    u"a=b;c#d",            u"Gr\u00fc\u00dfe \u20AC",
+                                   u"\ttabbed\t", u"x\" ASHOST=other \""};
+  int i = 0;
+  for (const auto& v : values) ini.WriteString(u"S", u"K" + IntToStr(i++), v);
+  IniFile again(U(dir / "w.ini"));
+  i = 0;
+  for (const auto& v : values) EXPECT_EQ(again.ReadString(u"s", u"k" + IntToStr(i++), u""), v);
+}
+
+TEST(IniFile, WriteReplacesFirstMatchAndKeepsOtherLines) {
+  test::TempDir dir;
+  WriteText(dir / "r.ini", "; keep me\n[A]\nx=1\nX=2\n\n[b]\ny=1\n");
+  IniFile ini(U(dir / "r.ini"));
+  ini.WriteString(u"a", u"X", u"new");
+  ini.WriteString(u"B", u"z", u"added");
+  ini.WriteString(u"C", u"k", u"v");
+  EXPECT_EQ(test::ReadFile(dir / "r.ini"),
+            "; keep me\n[A]\nX=new\nX=2\n\n[b]\ny=1\nz=added\n\n[C]\nk=v\n");
+}
+
+TEST(IniFile, EraseSectionRemovesDuplicatesToo) {
+  test::TempDir dir;
+  WriteText(dir / "e.ini", "[A]\nx=1\n[B]\ny=2\n[a]\nx=3\n");
+  IniFile ini(U(dir / "e.ini"));
+  ini.EraseSection(u"A");
+  EXPECT_FALSE(ini.SectionExists(u"a"));
+  EXPECT_EQ(test::ReadFile(dir / "e.ini"), "[B]\ny=2\n");
+}
+
+TEST(IniFile, RefusesTextThatWouldAddLinesAndLeavesFileAlone) {
+  test::TempDir dir;
+  WriteText(dir / "i.ini", "[S]\nk=v\n");
+  IniFile ini(U(dir / "i.ini"));
+  struct Case {
+    std::u16string section, key, value;
+  } cases[] = {
+      {u"S", u"k", u"v\n[Evil]\nk=v"},
+      {u"S", u"k", u"v\rw"},
+      {u"S", u"k", std::u16string(u"a\0b", 3)},
+      {u"S]\n[T", u"k", u"v"},
+      {u"S", u"k=v\nx", u"v"},
+      {u"S", u"a=b", u"v"},
+      {u"S", u"", u"v"},
+      {u"S", u"[T]", u"v"},
+      {u"S", u";k", u"v"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EKavrelExceptionQM)
+        << ToUtf8(c.section) << "/" << ToUtf8(c.key);
+  }
+  EXPECT_EQ(test::ReadFile(dir / "i.ini"), "[S]\nk=v\n");
+}
+
+TEST(IniFile, RewriteIsAtomicAndKeepsMode) {
+  test::TempDir dir;
+  const auto file = dir / "m.ini";
+  WriteText(file, "[S]\nk=v\n");
+  ::chmod(file.c_str(), 0640);
+  struct stat before{};
+  ::stat(file.c_str(), &before);
+  IniFile ini(U(file));
+  ini.WriteString(u"S", u"k", u"w");
+  struct stat after{};
+  ::stat(file.c_str(), &after);
+  EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten in place";
+  EXPECT_EQ(ModeOf(file), 0640u);
+  EXPECT_EQ(FilesIn(dir.path()), 1) << "no temporary file may stay behind";
+
+  ini.KeepPrivate();
+  ini.WriteString(u"S", u"p", u"secret");
+  EXPECT_EQ(ModeOf(file), 0600u);
+}
+
+TEST(IniFile, FailedWriteLeavesOldFileWhole) {
+  test::TempDir dir;
+  const auto file = dir / "f.ini";
+  const std::string old = "[S]\nk=" + std::string(100, 'o') + "\n";
+  WriteText(file, old);
+  IniFile ini(U(file));
+  ASSERT_EQ(ini.ReadString(u"S", u"k", u""), std::u16string(100, u'o'));
+
+  // The child runs out of disk space (a file size limit) half way through
+  // the rewrite, as a full disk would do.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      ini.WriteString(u"S", u"big", std::u16string(20000, u'n'));
+    } catch (const EKavrelExceptionQM&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write must raise";
+  EXPECT_EQ(test::ReadFile(file), old);
+  EXPECT_EQ(FilesIn(dir.path()), 1);
+  EXPECT_EQ(ini.ReadString(u"S", u"big", u"<none>"), u"<none>");
+}
+
+TEST(IniFile, ObjectsShareOneFileAndSeeOutsideChanges) {
+  test::TempDir dir;
+  const auto file = dir / "s.ini";
+  IniFile first(U(file));
+  IniFile second(U(dir.path() / "." / "s.ini"));
+  first.WriteString(u"S", u"k", u"1");
+  EXPECT_EQ(second.ReadString(u"S", u"k", u""), u"1");
+
+  WriteText(dir / "other.ini", "[S]\nk=outside\n");
+  std::filesystem::rename(dir / "other.ini", file);
+  EXPECT_EQ(second.ReadString(u"S", u"k", u""), u"outside");
+}
+
+}  // namespace
+}  // namespace kavrel
