@@ -1,0 +1,57 @@
+// Numbers, dates and times as text, in the formats of a FormatSettings.
+//
+// Floats use the general format: at most 15 significant digits, trailing
+// zeros dropped, fixed notation for decimal exponents -5 < e < 15, else
+// scientific without padding ("1E20", "1.5E-5"). Currency is exact: up to
+// four decimals, trailing zeros dropped. No thousands separators are
+// written or accepted. Parsing accepts surrounding blanks and throws
+// ConvertError for anything else that is not a number of the target type.
+#ifndef KAVREL_PLATFORM_NUMBER_TEXT_H
+#define KAVREL_PLATFORM_NUMBER_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kavrel/platform/format_settings.h"
+
+namespace kavrel {
+
+std::u16string FloatToText(double value, const FormatSettings& fs);
+std::u16string FloatToText(double value);  // current settings
+std::u16string CurrToText(std::int64_t tenThousandths, const FormatSettings& fs);
+std::u16string CurrToText(std::int64_t tenThousandths);
+
+bool TryTextToFloat(std::u16string_view text, double& value, const FormatSettings& fs);
+double TextToFloat(std::u16string_view text, const FormatSettings& fs);
+double TextToFloat(std::u16string_view text);
+// Decimal text to currency, rounded half away from zero to four decimals.
+bool TryTextToCurr(std::u16string_view text, std::int64_t& value, const FormatSettings& fs);
+std::int64_t TextToCurr(std::u16string_view text, const FormatSettings& fs);
+std::int64_t TextToCurr(std::u16string_view text);
+
+// Decimal integers ("+" or "-" allowed, surrounding blanks skipped).
+bool TryTextToInt32(std::u16string_view text, std::int32_t& value);
+bool TryTextToInt64(std::u16string_view text, std::int64_t& value);
+bool TryTextToUInt64(std::u16string_view text, std::uint64_t& value);
+std::int32_t TextToInt32(std::u16string_view text);
+std::int64_t TextToInt64(std::u16string_view text);
+std::uint64_t TextToUInt64(std::u16string_view text);
+
+// Date-times: days since 1899-12-30, time of day as the fraction.
+double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                      int second = 0, int millisecond = 0);
+void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
+                    int& second, int& millisecond);
+// Short date format; long time format; both, the time left out at midnight.
+std::u16string DateToText(double value, const FormatSettings& fs);
+std::u16string TimeToText(double value, const FormatSettings& fs);
+std::u16string DateTimeToText(double value, const FormatSettings& fs);
+std::u16string DateTimeToText(double value);
+// Text in the short date format, optionally followed by a time in the long
+// time format's order (hours, minutes, seconds).
+bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSettings& fs);
+
+}  // namespace kavrel
+
+#endif  // KAVREL_PLATFORM_NUMBER_TEXT_H
