@@ -1,0 +1,73 @@
+// Helpers shared by the traced library wrappers (library_calls_*.cpp).
+#ifndef KAVREL_SRC_CORE_LIBRARY_CALLS_INTERNAL_H
+#define KAVREL_SRC_CORE_LIBRARY_CALLS_INTERNAL_H
+
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kavrel/core/environment.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/core/library_calls.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/rfc_api.h"
+
+namespace kavrel::detail {
+
+inline void TraceCall(const std::u16string& msg) { TKavrelEnvironmentQM::TraceEnv(msg); }
+
+// Handles and pointers print as at least 8 upper-case hexadecimal digits;
+// a pointer keeps all of its digits on 64-bit.
+inline std::u16string HexHandle(RFC_HANDLE handle) { return Format(u"%.8X", unsigned(handle)); }
+inline std::u16string HexPtr(const void* p) {
+  return Format(u"%.8" PRIXPTR, reinterpret_cast<std::uintptr_t>(p));
+}
+
+// "         -> " + text: the result line of every call.
+inline std::u16string ResultLine(const std::u16string& text) { return u"         -> " + text; }
+inline void TraceResult(int rc) { TraceCall(ResultLine(IntToStr(rc))); }
+inline void TraceResultPtr(const void* p) { TraceCall(ResultLine(u"$" + HexPtr(p))); }
+
+// A zero-terminated text argument; null reads as empty and is never
+// dereferenced.
+inline std::u16string Text(const SAP_UC* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
+// At most max characters, up to the first zero.
+inline std::u16string BoundedText(const SAP_UC* text, std::size_t max) {
+  if (!text) return std::u16string();
+  std::size_t n = 0;
+  while (n < max && text[n] != 0) ++n;
+  return std::u16string(text, n);
+}
+// count bytes taken as 8-bit characters (zero bytes included).
+inline std::u16string Bytes8(const void* data, std::size_t count) {
+  std::u16string out;
+  if (!data) return out;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(char16_t(bytes[i]));
+  return out;
+}
+
+// The library's entry points take writable text pointers but do not write
+// through the ones the wrappers pass as input.
+inline SAP_UC* ApiText(const SAP_UC* text) { return const_cast<SAP_UC*>(text); }
+
+// Entry points bound only from a library version on: stop before the call.
+inline void CheckLibVersion(int minVersion, const char16_t* entryPoint) {
+  if (FKavrelLibVersion < minVersion)
+    KavrelRaiseException(Format(
+        u"LibRfc32.so is of on old version and does not have [%s] entry point.", entryPoint));
+}
+
+// Fixed messages of the table, attribute and conversion wrappers.
+[[noreturn]] inline void RaiseFixed(const std::u16string& msg) {
+  KavrelRaiseNativeException(msg, RFC_FAILURE);
+}
+
+}  // namespace kavrel::detail
+
+#endif  // KAVREL_SRC_CORE_LIBRARY_CALLS_INTERNAL_H

@@ -1,0 +1,107 @@
+// Masking of passwords in the trace copies of connection strings and
+// RfcAccept arguments.
+//
+// The connection string is split as the engine's own parser splits it:
+// items end at blanks and control characters outside double quotes, and a
+// double quote switches between outside and inside. The value of a PASSWD
+// item is replaced by "********". Where a value is malformed (a quote
+// inside it, no closing quote), the mask reaches as far as any reader could
+// take the value to reach, so no part of a password is left in clear.
+#include <algorithm>
+
+#include "core/library_calls_internal.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+constexpr char16_t kMask[] = u"********";
+
+bool IsSeparator(char16_t c) { return c <= u' '; }
+
+// End (exclusive) of a value that starts at v; inQuote is the quote state
+// at its start.
+std::size_t ValueEnd(std::u16string_view s, std::size_t v, bool inQuote) {
+  const std::size_t n = s.size();
+  // As the parser reads it: up to a separator outside quotes.
+  std::size_t parserEnd = v;
+  for (bool q = inQuote; parserEnd < n; ++parserEnd) {
+    const char16_t c = s[parserEnd];
+    if (c == u'"')
+      q = !q;
+    else if (!q && IsSeparator(c))
+      break;
+  }
+  // As written by a quoting writer: a quoted value ends at the quote that is
+  // followed by a separator or the end (a password may hold quotes).
+  std::size_t quotedEnd = v;
+  if (!inQuote && v < n && s[v] == u'"') {
+    quotedEnd = n;
+    for (std::size_t k = v + 1; k < n; ++k) {
+      if (s[k] == u'"' && (k + 1 == n || IsSeparator(s[k + 1]))) {
+        quotedEnd = k + 1;
+        break;
+      }
+    }
+  }
+  return std::max(parserEnd, quotedEnd);
+}
+
+}  // namespace
+
+std::u16string KavrelMaskPasswords(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  bool inQuote = false;
+  while (i < n) {
+    if (!inQuote && IsSeparator(s[i])) {
+      out += s[i++];
+      continue;
+    }
+    // An item starts at i: read its key (quotes are not part of it).
+    std::u16string key;
+    std::size_t j = i;
+    bool q = inQuote;
+    for (; j < n; ++j) {
+      const char16_t c = s[j];
+      if (c == u'"') {
+        q = !q;
+        continue;
+      }
+      if ((!q && IsSeparator(c)) || c == u'=') break;
+      key += c;
+    }
+    if (j < n && s[j] == u'=' && SameText(key, u"PASSWD")) {
+      out.append(s.substr(i, j + 1 - i));
+      out += kMask;
+      if (q) out += u'"';  // the whole pair was quoted: keep it closed
+      i = ValueEnd(s, j + 1, q);
+      inQuote = false;
+      continue;
+    }
+    // Any other item is copied unchanged.
+    for (; i < n; ++i) {
+      const char16_t c = s[i];
+      if (c == u'"')
+        inQuote = !inQuote;
+      else if (!inQuote && IsSeparator(c))
+        break;
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string KavrelArgvTraceText(SAP_UC* const* argv) {
+  std::u16string out;
+  if (!argv) return out;
+  for (SAP_UC* const* entry = argv; *entry; ++entry) {
+    if (entry != argv) out += u';';
+    out += KavrelMaskPasswords(*entry);
+  }
+  return out;
+}
+
+}  // namespace kavrel::detail
