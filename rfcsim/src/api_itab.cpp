@@ -1,62 +1,119 @@
+// Internal-table entry points. Lines are 1-based; a failing call records why
+// in the thread's error information.
+#include <cstring>
+
 #include "exports.h"
+#include "itab.h"
 #include "last_error.h"
+#include "text.h"
 
-extern "C" ITAB_H ItCreateU(rfc_char_t*, std::uint32_t, std::uint32_t, std::uint32_t) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItCreate is not supported yet");
-  return {};
+using rfcsim::FindITab;
+using rfcsim::ITab;
+
+namespace {
+ITab* Checked(ITAB_H itab, const char* entry) {
+  ITab* table = FindITab(itab);
+  if (table == nullptr)
+    rfcsim::SetLastError(rfcsim::kGroupProgram, "INVALID_TABLE",
+                         std::string(entry) + ": invalid table handle");
+  return table;
+}
+void* NoRow(const char* entry, std::uint32_t line) {
+  rfcsim::SetLastError(rfcsim::kGroupProgram, "NO_ROW",
+                       std::string(entry) + ": row " + std::to_string(line) + " does not exist");
+  return nullptr;
+}
+}  // namespace
+
+extern "C" ITAB_H ItCreateU(rfc_char_t* name, std::uint32_t leng, std::uint32_t /*occu*/,
+                            std::uint32_t /*memo*/) {
+  // The preallocation hint is accepted but rows exist only once appended.
+  return rfcsim::CreateITab(rfcsim::ArgText(name), leng);
 }
 
-extern "C" int ItDeleteU(ITAB_H) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItDelete is not supported yet");
-  return {};
+extern "C" int ItDeleteU(ITAB_H itab) {
+  if (!rfcsim::DeleteITab(itab)) {
+    rfcsim::SetLastError(rfcsim::kGroupProgram, "INVALID_TABLE", "ItDelete: invalid table handle");
+    return 1;
+  }
+  return 0;
 }
 
-extern "C" void* ItGetLineU(ITAB_H, std::uint32_t) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItGetLine is not supported yet");
-  return {};
+extern "C" void* ItGetLineU(ITAB_H itab, std::uint32_t line) {
+  ITab* table = Checked(itab, "ItGetLine");
+  if (table == nullptr) return nullptr;
+  void* row = table->Line(line);
+  return row != nullptr ? row : NoRow("ItGetLine", line);
 }
 
-extern "C" int ItCpyLineU(ITAB_H, std::uint32_t, void*) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItCpyLine is not supported yet");
-  return {};
+extern "C" void* ItGupLineU(ITAB_H itab, std::uint32_t line) {
+  ITab* table = Checked(itab, "ItGupLine");
+  if (table == nullptr) return nullptr;
+  void* row = table->Line(line);
+  return row != nullptr ? row : NoRow("ItGupLine", line);
 }
 
-extern "C" int ItPutLineU(ITAB_H, std::uint32_t, void*) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItPutLine is not supported yet");
-  return {};
+extern "C" int ItCpyLineU(ITAB_H itab, std::uint32_t line, void* dest) {
+  ITab* table = Checked(itab, "ItCpyLine");
+  if (table == nullptr || dest == nullptr) return -1;
+  const unsigned char* row = table->Line(line);
+  if (row == nullptr) {
+    NoRow("ItCpyLine", line);
+    return -1;
+  }
+  std::memcpy(dest, row, table->Leng());
+  return 0;
 }
 
-extern "C" void* ItInsLineU(ITAB_H, std::uint32_t) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItInsLine is not supported yet");
-  return {};
+// Overwrites an existing row, or appends when `line` is one past the end.
+extern "C" int ItPutLineU(ITAB_H itab, std::uint32_t line, void* src) {
+  ITab* table = Checked(itab, "ItPutLine");
+  if (table == nullptr || src == nullptr) return -1;
+  unsigned char* row = line == table->Fill() + 1 ? table->Append() : table->Line(line);
+  if (row == nullptr) {
+    NoRow("ItPutLine", line);
+    return -1;
+  }
+  std::memcpy(row, src, table->Leng());
+  return 0;
 }
 
-extern "C" void* ItAppLineU(ITAB_H) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItAppLine is not supported yet");
-  return {};
+extern "C" void* ItInsLineU(ITAB_H itab, std::uint32_t line) {
+  ITab* table = Checked(itab, "ItInsLine");
+  if (table == nullptr) return nullptr;
+  void* row = table->Insert(line);
+  return row != nullptr ? row : NoRow("ItInsLine", line);
 }
 
-extern "C" int ItDelLineU(ITAB_H, std::uint32_t) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItDelLine is not supported yet");
-  return {};
+extern "C" void* ItAppLineU(ITAB_H itab) {
+  ITab* table = Checked(itab, "ItAppLine");
+  return table == nullptr ? nullptr : table->Append();
 }
 
-extern "C" void* ItGupLineU(ITAB_H, std::uint32_t) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItGupLine is not supported yet");
-  return {};
+// 0: deleted; 1: no such row; -1: the table itself is unusable.
+extern "C" int ItDelLineU(ITAB_H itab, std::uint32_t line) {
+  ITab* table = Checked(itab, "ItDelLine");
+  if (table == nullptr) return -1;
+  if (!table->Delete(line)) {
+    NoRow("ItDelLine", line);
+    return 1;
+  }
+  return 0;
 }
 
-extern "C" int ItFreeU(ITAB_H) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItFree is not supported yet");
-  return {};
+extern "C" int ItFreeU(ITAB_H itab) {
+  ITab* table = Checked(itab, "ItFree");
+  if (table == nullptr) return 1;
+  table->Clear();
+  return 0;
 }
 
-extern "C" std::uint32_t ItFillU(ITAB_H) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItFill is not supported yet");
-  return {};
+extern "C" std::uint32_t ItFillU(ITAB_H itab) {
+  ITab* table = Checked(itab, "ItFill");
+  return table == nullptr ? 0 : table->Fill();
 }
 
-extern "C" std::uint32_t ItLengU(ITAB_H) {
-  rfcsim::Fail(RFC_FAILURE, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "ItLeng is not supported yet");
-  return {};
+extern "C" std::uint32_t ItLengU(ITAB_H itab) {
+  ITab* table = Checked(itab, "ItLeng");
+  return table == nullptr ? 0 : table->Leng();
 }

@@ -6,6 +6,7 @@
 #define RFCSIM_CONTROL_H
 
 #include "kavrel/rfc_api.h"
+#include "rfcsim/entry_points.h"
 
 extern "C" {
 
