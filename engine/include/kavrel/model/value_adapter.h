@@ -1,0 +1,176 @@
+// TKavrelValueAdapterQM: the conversion core between a raw RFC value and the
+// host value types (text, currency, date-time, byte strings, integers,
+// doubles, variants).
+//
+// The adapter owns no buffer. It reaches its owner's raw value through three
+// callbacks - OnGetData reports the RFC type code, the bytes and their
+// length; OnSetData takes a copy of new bytes; OnGetDataFormat names the data
+// format in force - and asks them anew at every access, so nothing is cached.
+// Reading takes the data type from the type code the owner reports; writing
+// uses the adapter's own DataType / TypeHandle, which owners keep in step.
+//
+// Throws: EKavrelExceptionQM (through KavrelRaiseException) for read-only,
+// size, type and unsupported-variant failures; ConvertError for text, dates
+// and numbers that cannot be converted; the packed-decimal library
+// conversions raise their own messages. A failing write leaves the owner's
+// value as it was.
+#ifndef KAVREL_MODEL_VALUE_ADAPTER_H
+#define KAVREL_MODEL_VALUE_ADAPTER_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kavrel/platform/variant.h"
+#include "kavrel/rfc_api.h"
+#include "kavrel/types/data_format.h"
+#include "kavrel/types/data_types.h"
+
+namespace kavrel {
+
+namespace detail {
+struct HostValue;
+struct AdapterState;
+}  // namespace detail
+
+// How the owner lays out its raw value: a parameter's own buffer (deep), a
+// slice of a binary record (flat) or of a record read as text (text).
+enum TKavrelValueFormatQM : std::uint8_t { vtDeepQM, vtFlatQM, vtTextQM };
+
+// The owner reports its type code, its bytes (null: no value) and their
+// length. The bytes stay valid until the owner's value changes.
+using TKavrelValueAdapterGetEventQM =
+    std::function<void(RFC_TYPEHANDLE& typeHandle, const void*& data, std::uint32_t& len)>;
+// The owner copies len bytes from data as its new value; null data with
+// length 0 means it has no value any more. data is valid only during the call.
+using TKavrelValueAdapterSetEventQM =
+    std::function<void(RFC_TYPEHANDLE typeHandle, const void* data, std::uint32_t len)>;
+// The owner names its data format (not owned by the adapter).
+using TKavrelValueAdapterGetDataFormatEventQM = std::function<void(TKavrelDataFormatQM*& format)>;
+
+class TKavrelValueAdapterQM {
+ public:
+  // dtNullQM, type handle 14, size 0, decimals 0, vtDeepQM, no callbacks.
+  TKavrelValueAdapterQM();
+  // Tells the owner to drop its value (type code 14, null, 0).
+  ~TKavrelValueAdapterQM();
+  TKavrelValueAdapterQM(const TKavrelValueAdapterQM&) = delete;
+  TKavrelValueAdapterQM& operator=(const TKavrelValueAdapterQM&) = delete;
+
+  // --- definition -------------------------------------------------------
+  TKavrelDataTypeQM DataType() const { return FDataType; }
+  // Also sets the type handle to the type's RFC code.
+  void SetDataType(TKavrelDataTypeQM type);
+  RFC_TYPEHANDLE TypeHandle() const { return FTypeHandle; }
+  // Also sets the data type the code denotes.
+  void SetTypeHandle(RFC_TYPEHANDLE code);
+  // Bytes; 0 = not set.
+  std::uint32_t DataSize() const { return FSize; }
+  void SetDataSize(std::uint32_t size) { FSize = size; }
+  // UTF-16 characters: DataSize / 2.
+  std::uint32_t CharacterSize() const { return FSize / 2; }
+  void SetCharacterSize(std::uint32_t chars) { FSize = 2 * chars; }
+  TKavrelValueFormatQM ValueFormat() const { return FValueFormat; }
+  void SetValueFormat(TKavrelValueFormatQM format) { FValueFormat = format; }
+  std::int32_t Decimals() const { return FDecimals; }
+  void SetDecimals(std::int32_t decimals) { FDecimals = decimals; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
+  // Erasing hands the owner an empty buffer instead of an initial value
+  // (parameters set it; structures always get their initial bytes).
+  bool NilBuffAsNULL() const { return FNilBuffAsNULL; }
+  void SetNilBuffAsNULL(bool value) { FNilBuffAsNULL = value; }
+
+  // --- owner callbacks --------------------------------------------------
+  const TKavrelValueAdapterGetEventQM& OnGetData() const { return FOnGetData; }
+  void SetOnGetData(TKavrelValueAdapterGetEventQM handler) { FOnGetData = std::move(handler); }
+  const TKavrelValueAdapterSetEventQM& OnSetData() const { return FOnSetData; }
+  void SetOnSetData(TKavrelValueAdapterSetEventQM handler) { FOnSetData = std::move(handler); }
+  const TKavrelValueAdapterGetDataFormatEventQM& OnGetDataFormat() const {
+    return FOnGetDataFormat;
+  }
+  void SetOnGetDataFormat(TKavrelValueAdapterGetDataFormatEventQM handler) {
+    FOnGetDataFormat = std::move(handler);
+  }
+
+  // The owner's data format, asked anew; null without a callback.
+  TKavrelDataFormatQM* GetDataFormat() const;
+  // The owner's raw value; data type derived from the reported code. Leaves
+  // the arguments unchanged when OnGetData is unassigned.
+  void DoGetData(TKavrelDataTypeQM& dataType, RFC_TYPEHANDLE& typeHandle, const void*& data,
+                 std::uint32_t& len) const;
+  // Hands bytes to the owner: with typeHandle for structures, else with the
+  // RFC code of dataType. Nothing happens without OnSetData.
+  void DoSetData(TKavrelDataTypeQM dataType, RFC_TYPEHANDLE typeHandle, const void* data,
+                 std::uint32_t len) const;
+
+  // --- reading ----------------------------------------------------------
+  // The raw value as a variant; null for the type's initial value.
+  Variant AsVariant() const;
+  bool IsNull() const;
+  std::u16string AsString() const;
+  std::u16string AsVarString() const;
+  std::u16string AsXMLString() const { return AsVarString(); }
+  std::string AsBytes() const;
+  std::string AsVarBytes() const { return AsBytes(); }
+  std::string AsStruct() const;
+  std::int32_t AsInteger() const;
+  std::int8_t AsByte() const;
+  std::int16_t AsWord() const;
+  std::uint64_t AsNumber() const;
+  double AsDouble() const;
+  double AsDate() const;
+  double AsTime() const;
+  std::int64_t AsBCD() const;  // currency: ten-thousandths
+
+  // --- writing ----------------------------------------------------------
+  void SetAsString(const std::u16string& value);
+  void SetAsVarString(const std::u16string& value);
+  void SetAsXMLString(const std::u16string& value);
+  void SetAsBytes(const std::string& value);
+  void SetAsVarBytes(const std::string& value);
+  void SetAsStruct(const std::string& value);
+  void SetAsInteger(std::int32_t value);
+  void SetAsWord(std::int16_t value);
+  void SetAsByte(std::int8_t value);
+  void SetAsNumber(std::uint64_t value);
+  void SetAsDouble(double value);
+  void SetAsDate(double value);
+  void SetAsTime(double value);
+  void SetAsBCD(std::int64_t value);
+  void SetAsVariant(const Variant& value);
+
+  // The type's initial value (or no value, with NilBuffAsNULL).
+  void Erase();
+  // Copies source's value through the accessor pair of source's type; a
+  // null source erases. Nothing happens without source, its OnGetData or
+  // this adapter's OnSetData.
+  void AssignValue(const TKavrelValueAdapterQM* source);
+
+  // Raises "Object is read only." when read-only.
+  void CheckRO() const;
+
+ private:
+  detail::AdapterState State() const;
+  TKavrelDataTypeQM ConvToType(TKavrelDataTypeQM natural) const;
+  // Converts a setter's host value to the target type and writes it.
+  void SetHost(const detail::HostValue& value, TKavrelDataTypeQM natural);
+  void CheckDataType(TKavrelDataTypeQM type, RFC_TYPEHANDLE handle) const;
+  // Signed 64-bit values beyond 32 bits (from variants).
+  void SetAsInt64(std::int64_t value);
+
+  TKavrelValueAdapterGetEventQM FOnGetData;
+  TKavrelValueAdapterSetEventQM FOnSetData;
+  TKavrelValueAdapterGetDataFormatEventQM FOnGetDataFormat;
+  RFC_TYPEHANDLE FTypeHandle = 14;
+  TKavrelDataTypeQM FDataType = dtNullQM;
+  std::uint32_t FSize = 0;
+  std::int32_t FDecimals = 0;
+  bool FReadOnly = false;
+  bool FNilBuffAsNULL = false;
+  TKavrelValueFormatQM FValueFormat = vtDeepQM;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_MODEL_VALUE_ADAPTER_H

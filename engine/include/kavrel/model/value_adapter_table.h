@@ -1,0 +1,156 @@
+// Internal to the value adapter: one row per data type holding its read
+// conversion (raw bytes -> variant), its write conversion (a setter's host
+// value -> the form the type is laid out from) and its layout (that form ->
+// the raw bytes handed to the owner). The accessors of
+// TKavrelValueAdapterQM go through this table only; the rows live in one
+// source file per type family (text, numbers, packed, bytes, strings).
+#ifndef KAVREL_MODEL_VALUE_ADAPTER_TABLE_H
+#define KAVREL_MODEL_VALUE_ADAPTER_TABLE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kavrel/model/value_adapter.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/variant.h"
+
+namespace kavrel::detail {
+
+// The setter a host value comes from: the columns of the write conversions.
+// Int64 carries signed 64-bit variants that do not fit into 32 bits.
+enum class HostColumn : std::uint8_t {
+  String,     // SetAsString
+  VarString,  // SetAsVarString, SetAsXMLString
+  Bytes,      // SetAsBytes, SetAsVarBytes
+  Struct,     // SetAsStruct
+  Integer,    // SetAsInteger, SetAsWord, SetAsByte (widened with sign)
+  Number,     // SetAsNumber
+  Double,     // SetAsDouble
+  Date,       // SetAsDate
+  Time,       // SetAsTime
+  BCD,        // SetAsBCD (currency)
+  Int64,      // signed 64-bit variant
+};
+
+// One value on its way to the owner: a setter's host value, and after the
+// conversion the form the target type is laid out from (text for C and P,
+// date-time for D and T, unsigned for N, double for F, integer for I, s, b,
+// bytes for the byte and string types).
+struct HostValue {
+  HostColumn column = HostColumn::String;
+  std::u16string text;
+  std::string bytes;
+  std::int64_t i = 0;   // Integer, BCD, Int64
+  std::uint64_t u = 0;  // Number
+  double x = 0;         // Double, Date, Time
+};
+
+// What the conversions read of the adapter, taken once per access.
+struct AdapterState {
+  std::uint32_t size = 0;
+  std::int32_t decimals = 0;
+  TKavrelValueFormatQM valueFormat = vtDeepQM;
+  RFC_TYPEHANDLE typeHandle = 14;
+  const TKavrelDataFormatQM* dataFormat = nullptr;  // may be null
+};
+
+// The owner's raw value.
+struct RawValue {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t len = 0;
+};
+
+struct TypeRules {
+  TKavrelDataTypeQM type;
+  // Raw bytes -> variant; Null for the type's initial value.
+  Variant (*read)(const AdapterState&, RawValue);
+  // Setter's host value -> the form of this type; nullopt when the type has
+  // no conversion from that setter ("Cannot convert value to type %s.").
+  std::optional<HostValue> (*convert)(const AdapterState&, const HostValue&);
+  // The form -> the bytes handed to the owner (size checks included).
+  std::string (*layout)(const AdapterState&, const HostValue&);
+};
+
+// The row of a data type.
+const TypeRules& RulesOf(TKavrelDataTypeQM type);
+
+// The rows, one per family source file.
+extern const TypeRules kCharRules, kNumRules, kDateRules, kTimeRules;
+extern const TypeRules kFloatRules, kIntRules, kInt2Rules, kInt1Rules;
+extern const TypeRules kBCDRules;
+extern const TypeRules kByteRules, kXStringRules;
+extern const TypeRules kStructureRules, kStringRules, kXMLDataRules;
+
+// The decimal text of a packed value (in the locale's form), or nullopt when
+// it is null. Exact: no rounding, any number of digits.
+std::optional<std::u16string> PackedText(const AdapterState& s, RawValue raw);
+// The resolved data format, or the defaults when the owner names none.
+const TKavrelDataFormatQM& FormatOf(const AdapterState& s);
+
+// --- taking raw bytes apart ---------------------------------------------
+
+// The first len / 2 UTF-16 characters, trailing blanks removed.
+std::u16string RawText(RawValue raw);
+// True when the text is not empty and made only of U+0000: zero-filled
+// memory, which counts as the initial value of every character type.
+bool AllNul(std::u16string_view text);
+// Copies at most width bytes into a zero-filled machine value; reverses the
+// bytes when asked (big-endian integers, IBM/370 floats).
+void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse);
+
+// --- host values --------------------------------------------------------
+
+// Integer, Number, Double, Date, Time, BCD, Int64 as text in the locale's
+// formats (C, STRING, XMLDATA targets).
+std::u16string HostToLocaleText(const HostValue& v);
+// The same numbers with a point as decimal separator (packed targets).
+std::u16string HostToPointText(const HostValue& v);
+// Numbers as a double (date-time, float targets).
+double HostToDouble(const HostValue& v);
+// Numbers rounded half to even (N and integer targets); ConvertError
+// outside the signed 64-bit range.
+std::int64_t HostToRounded(const HostValue& v);
+// Numbers as their machine bytes (X and XSTRING targets): 4 for Integer,
+// 8 for the others.
+std::string HostToMachineBytes(const HostValue& v);
+// Text as its UTF-16 code units, two bytes each, little-endian.
+std::string TextToUnits(std::u16string_view text);
+// Bytes read as UTF-16 characters, two bytes each (an odd last byte drops).
+std::u16string UnitsToText(std::string_view bytes);
+// The leading n bytes of a byte string as a machine value; missing bytes
+// are zero.
+void FirstBytes(const std::string& bytes, void* value, std::size_t n);
+
+// --- laying out ---------------------------------------------------------
+
+// The text step: checks the length against the size (message with the
+// byte counts) and pads with fill on the right or the left up to the size.
+std::string TextStep(const AdapterState& s, const std::u16string& text, char16_t fill,
+                     bool fillLeft, const char16_t* message);
+// The byte step: the same for bytes, padded with fill on the right.
+std::string ByteStep(const AdapterState& s, const std::string& bytes, char fill,
+                     const char16_t* message);
+// Raises "Parameter DataSize is not set".
+[[noreturn]] void RaiseSizeNotSet();
+// A copy of the machine value's bytes, reversed when asked.
+std::string MachineBytes(const void* value, std::size_t width, bool reverse);
+
+// Messages raised by the adapter (texts of the engine's message table).
+inline constexpr char16_t kMsgReadOnly[] = u"Object is read only.";
+inline constexpr char16_t kMsgNoConv[] = u"Cannot convert value to type %s.";
+inline constexpr char16_t kMsgTypeChange[] = u"Cannot change value data type from %s to %s.";
+inline constexpr char16_t kMsgHandleChange[] = u"Cannot change value data type from %d to %d.";
+inline constexpr char16_t kMsgSizeNotSet[] = u"Parameter DataSize is not set";
+inline constexpr char16_t kMsgTextTooLong[] =
+    u"Character string is too long. Value length = %d. Maximum allowed = %d.";
+inline constexpr char16_t kMsgNumberTooLong[] =
+    u"Number is too long. Value length = %d. Maximum allowed = %d.";
+inline constexpr char16_t kMsgBytesTooLong[] =
+    u"Byte string is too long. Value length = %d. Maximum allowed = %d.";
+inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
+
+}  // namespace kavrel::detail
+
+#endif  // KAVREL_MODEL_VALUE_ADAPTER_TABLE_H

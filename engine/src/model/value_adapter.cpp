@@ -1,0 +1,348 @@
+// The value adapter's definition, its owner callbacks and the writing
+// frame every setter goes through: convert by the target's row of the type
+// table, check, lay out, hand to the owner. Erase and AssignValue live here
+// too; the variant side is in value_adapter_variant.cpp.
+#include "kavrel/model/value_adapter.h"
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+using detail::HostColumn;
+using detail::HostValue;
+
+TKavrelValueAdapterQM::TKavrelValueAdapterQM() = default;
+
+TKavrelValueAdapterQM::~TKavrelValueAdapterQM() {
+  // The owner drops its value with us; a destructor must not throw, and the
+  // owner is going away anyway.
+  try {
+    DoSetData(dtNullQM, KavrelDataType2TypeHandle(dtNullQM), nullptr, 0);
+  } catch (...) {
+  }
+}
+
+void TKavrelValueAdapterQM::SetDataType(TKavrelDataTypeQM type) {
+  if (type != FDataType) {
+    FDataType = type;
+    FTypeHandle = KavrelDataType2TypeHandle(type);
+  }
+}
+
+void TKavrelValueAdapterQM::SetTypeHandle(RFC_TYPEHANDLE code) {
+  if (code != FTypeHandle) {
+    FTypeHandle = code;
+    FDataType = KavrelTypeHandle2DataType(code);
+  }
+}
+
+TKavrelDataFormatQM* TKavrelValueAdapterQM::GetDataFormat() const {
+  TKavrelDataFormatQM* format = nullptr;
+  if (FOnGetDataFormat) {
+    FOnGetDataFormat(format);
+  }
+  return format;
+}
+
+void TKavrelValueAdapterQM::DoGetData(TKavrelDataTypeQM& dataType, RFC_TYPEHANDLE& typeHandle,
+                                      const void*& data, std::uint32_t& len) const {
+  if (FOnGetData) {
+    FOnGetData(typeHandle, data, len);
+    dataType = KavrelTypeHandle2DataType(typeHandle);
+  }
+}
+
+void TKavrelValueAdapterQM::DoSetData(TKavrelDataTypeQM dataType, RFC_TYPEHANDLE typeHandle,
+                                      const void* data, std::uint32_t len) const {
+  if (FOnSetData) {
+    FOnSetData(dataType == dtStructureQM ? typeHandle : KavrelDataType2TypeHandle(dataType),
+               data, len);
+  }
+}
+
+detail::AdapterState TKavrelValueAdapterQM::State() const {
+  detail::AdapterState s;
+  s.size = FSize;
+  s.decimals = FDecimals;
+  s.valueFormat = FValueFormat;
+  s.typeHandle = FTypeHandle;
+  s.dataFormat = GetDataFormat();
+  return s;
+}
+
+Variant TKavrelValueAdapterQM::AsVariant() const {
+  if (!FOnGetData) {
+    return Variant::Null();
+  }
+  TKavrelDataTypeQM type = dtNullQM;
+  RFC_TYPEHANDLE code = KavrelDataType2TypeHandle(dtNullQM);
+  const void* data = nullptr;
+  std::uint32_t len = 0;
+  DoGetData(type, code, data, len);
+  if (data == nullptr) {
+    return Variant::Null();
+  }
+  return detail::RulesOf(type).read(State(), {static_cast<const std::uint8_t*>(data), len});
+}
+
+bool TKavrelValueAdapterQM::IsNull() const { return AsVariant().IsNull(); }
+
+// --- writing -----------------------------------------------------------------
+
+void TKavrelValueAdapterQM::CheckRO() const {
+  if (FReadOnly) {
+    KavrelRaiseException(detail::kMsgReadOnly);
+  }
+}
+
+TKavrelDataTypeQM TKavrelValueAdapterQM::ConvToType(TKavrelDataTypeQM natural) const {
+  return FDataType == dtNullQM ? natural : FDataType;
+}
+
+void TKavrelValueAdapterQM::CheckDataType(TKavrelDataTypeQM type, RFC_TYPEHANDLE handle) const {
+  if (FDataType == dtStructureQM || FDataType == dtLineTypeQM) {
+    if (handle != FTypeHandle) {
+      KavrelRaiseException(Format(detail::kMsgHandleChange, static_cast<int>(FTypeHandle),
+                                  static_cast<int>(handle)));
+    }
+  } else if (FDataType != dtNullQM && type != FDataType) {
+    KavrelRaiseException(
+        Format(detail::kMsgTypeChange, KavrelDataType2Str(FDataType), KavrelDataType2Str(type)));
+  }
+}
+
+void TKavrelValueAdapterQM::SetHost(const HostValue& value, TKavrelDataTypeQM natural) {
+  const TKavrelDataTypeQM target = ConvToType(natural);
+  const detail::TypeRules& rules = detail::RulesOf(target);
+  const detail::AdapterState state = State();
+  // Conversion errors come first: nothing reaches the owner before the
+  // value is known to fit.
+  const std::optional<HostValue> form = rules.convert(state, value);
+  if (!form) {
+    KavrelRaiseException(Format(detail::kMsgNoConv, KavrelDataType2Str(natural)));
+  }
+  const RFC_TYPEHANDLE handle = target == dtStructureQM ? FTypeHandle : 0;
+  CheckRO();
+  CheckDataType(target, handle);
+  const std::string raw = rules.layout(state, *form);
+  DoSetData(target, handle, raw.data(), static_cast<std::uint32_t>(raw.size()));
+}
+
+namespace {
+
+HostValue Text(HostColumn column, const std::u16string& text) {
+  HostValue v;
+  v.column = column;
+  v.text = text;
+  return v;
+}
+
+HostValue Bytes(HostColumn column, const std::string& bytes) {
+  HostValue v;
+  v.column = column;
+  v.bytes = bytes;
+  return v;
+}
+
+HostValue Signed(HostColumn column, std::int64_t i) {
+  HostValue v;
+  v.column = column;
+  v.i = i;
+  return v;
+}
+
+HostValue Real(HostColumn column, double x) {
+  HostValue v;
+  v.column = column;
+  v.x = x;
+  return v;
+}
+
+}  // namespace
+
+void TKavrelValueAdapterQM::SetAsString(const std::u16string& value) {
+  SetHost(Text(HostColumn::String, value), dtCharQM);
+}
+void TKavrelValueAdapterQM::SetAsVarString(const std::u16string& value) {
+  SetHost(Text(HostColumn::VarString, value), dtStringQM);
+}
+void TKavrelValueAdapterQM::SetAsXMLString(const std::u16string& value) {
+  SetHost(Text(HostColumn::VarString, value), dtXMLDataQM);
+}
+void TKavrelValueAdapterQM::SetAsBytes(const std::string& value) {
+  SetHost(Bytes(HostColumn::Bytes, value), dtByteQM);
+}
+void TKavrelValueAdapterQM::SetAsVarBytes(const std::string& value) {
+  SetHost(Bytes(HostColumn::Bytes, value), dtXStringQM);
+}
+void TKavrelValueAdapterQM::SetAsStruct(const std::string& value) {
+  SetHost(Bytes(HostColumn::Struct, value), dtStructureQM);
+}
+void TKavrelValueAdapterQM::SetAsInteger(std::int32_t value) {
+  SetHost(Signed(HostColumn::Integer, value), dtIntQM);
+}
+void TKavrelValueAdapterQM::SetAsWord(std::int16_t value) {
+  SetHost(Signed(HostColumn::Integer, value), dtInt2QM);
+}
+void TKavrelValueAdapterQM::SetAsByte(std::int8_t value) {
+  SetHost(Signed(HostColumn::Integer, value), dtInt1QM);
+}
+void TKavrelValueAdapterQM::SetAsInt64(std::int64_t value) {
+  SetHost(Signed(HostColumn::Int64, value), dtNumQM);
+}
+void TKavrelValueAdapterQM::SetAsNumber(std::uint64_t value) {
+  HostValue v;
+  v.column = HostColumn::Number;
+  v.u = value;
+  SetHost(v, dtNumQM);
+}
+void TKavrelValueAdapterQM::SetAsDouble(double value) {
+  SetHost(Real(HostColumn::Double, value), dtFloatQM);
+}
+void TKavrelValueAdapterQM::SetAsDate(double value) {
+  SetHost(Real(HostColumn::Date, value), dtDateQM);
+}
+void TKavrelValueAdapterQM::SetAsTime(double value) {
+  SetHost(Real(HostColumn::Time, value), dtTimeQM);
+}
+void TKavrelValueAdapterQM::SetAsBCD(std::int64_t value) {
+  SetHost(Signed(HostColumn::BCD, value), dtBCDQM);
+}
+
+void TKavrelValueAdapterQM::Erase() {
+  CheckRO();
+  if (FNilBuffAsNULL && FDataType != dtStructureQM) {
+    DoSetData(FDataType == dtNullQM ? dtCharQM : FDataType, FTypeHandle, nullptr, 0);
+    return;
+  }
+  switch (FDataType) {
+    case dtNullQM:
+      DoSetData(dtCharQM, FTypeHandle, nullptr, 0);
+      break;
+    case dtCharQM:
+      SetAsString(u"");
+      break;
+    case dtDateQM:
+    case dtTimeQM:
+    case dtNumQM: {
+      const std::string zeros = detail::TextToUnits(std::u16string(FSize / 2, u'0'));
+      DoSetData(FDataType, FTypeHandle, zeros.data(), static_cast<std::uint32_t>(zeros.size()));
+      break;
+    }
+    case dtBCDQM:
+      SetAsBCD(0);
+      break;
+    case dtByteQM:
+      SetAsBytes({});
+      break;
+    case dtFloatQM:
+      SetAsDouble(0);
+      break;
+    case dtIntQM:
+      SetAsInteger(0);
+      break;
+    case dtInt2QM:
+      SetAsWord(0);
+      break;
+    case dtInt1QM:
+      SetAsByte(0);
+      break;
+    case dtStructureQM: {
+      // Zero bytes, not blanks: the components of a structure are of every
+      // type, and 0x20 bytes would read as U+2020 characters and 538976288
+      // in them. Zero reads as the initial value of the numeric, date and
+      // byte components and as the empty value of the character ones.
+      const std::string zeros(FSize, '\0');
+      DoSetData(dtStructureQM, FTypeHandle, zeros.data(), FSize);
+      break;
+    }
+    case dtStringQM:
+      SetAsVarString(u"");
+      break;
+    case dtXStringQM:
+      SetAsVarBytes({});
+      break;
+    case dtXMLDataQM:
+      SetAsXMLString(u"");
+      break;
+    case dtLineTypeQM:
+      break;
+  }
+}
+
+void TKavrelValueAdapterQM::AssignValue(const TKavrelValueAdapterQM* source) {
+  CheckRO();
+  if (source == nullptr || !source->FOnGetData || !FOnSetData) {
+    return;
+  }
+  if (source->IsNull()) {
+    Erase();
+    return;
+  }
+  TKavrelDataTypeQM type = dtNullQM;
+  RFC_TYPEHANDLE code = 0;
+  const void* data = nullptr;
+  std::uint32_t len = 0;
+  source->DoGetData(type, code, data, len);
+  switch (type) {
+    case dtCharQM:
+      SetAsString(source->AsString());
+      break;
+    case dtDateQM:
+      SetAsDate(source->AsDate());
+      break;
+    case dtBCDQM:
+      // Packed into packed goes through the exact decimal text: currency
+      // would round beyond four decimals and overflow above 9.2e14.
+      if (ConvToType(dtBCDQM) == dtBCDQM && data != nullptr) {
+        const auto text = detail::PackedText(
+            source->State(), {static_cast<const std::uint8_t*>(data), len});
+        if (text) {
+          SetHost(Text(HostColumn::String, *text), dtBCDQM);
+          break;
+        }
+      }
+      SetAsBCD(source->AsBCD());
+      break;
+    case dtTimeQM:
+      SetAsTime(source->AsTime());
+      break;
+    case dtByteQM:
+      SetAsBytes(source->AsBytes());
+      break;
+    case dtNumQM:
+      SetAsNumber(source->AsNumber());
+      break;
+    case dtFloatQM:
+      SetAsDouble(source->AsDouble());
+      break;
+    case dtIntQM:
+      SetAsInteger(source->AsInteger());
+      break;
+    case dtInt2QM:
+      SetAsWord(source->AsWord());
+      break;
+    case dtInt1QM:
+      SetAsByte(source->AsByte());
+      break;
+    case dtStructureQM:
+      SetAsStruct(source->AsStruct());
+      break;
+    case dtStringQM:
+      SetAsVarString(source->AsVarString());
+      break;
+    case dtXStringQM:
+      SetAsVarBytes(source->AsBytes());
+      break;
+    case dtXMLDataQM:
+      SetAsXMLString(source->AsVarString());
+      break;
+    default:
+      SetAsVariant(source->AsVariant());
+      break;
+  }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,165 @@
+// Rows of the machine numbers: F (8-byte double), I (4-byte), s (2-byte)
+// and b (1-byte unsigned) integers, in the partner's byte order, or as
+// number text in a row read in text form.
+#include <cstring>
+
+#include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/number_text.h"
+#include "kavrel/util/utils.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+bool FloatsReversed(const AdapterState& s) { return FormatOf(s).ActualFloatType() == ftIBM370; }
+bool IntsReversed(const AdapterState& s) { return FormatOf(s).ActualIntType() == itBigEndian; }
+
+// A text-form row holds number text; blank or non-numeric text is read in
+// machine form from the same bytes.
+bool TakeNumberText(const AdapterState& s, RawValue raw, std::u16string& text) {
+  if (s.valueFormat != vtTextQM) {
+    return false;
+  }
+  text = RawText(raw);
+  return !text.empty() && KavrelIsTextNum(text);
+}
+
+Variant ReadFloat(const AdapterState& s, RawValue raw) {
+  std::u16string text;
+  if (TakeNumberText(s, raw, text)) {
+    // Zero is null however it is spelled ("0.0", "0,0", "0.0E+00").
+    const double x = TextToFloat(text);
+    return x == 0 ? Variant::Null() : Variant(x);
+  }
+  double x = 0;
+  ReadMachine(raw, &x, sizeof x, false);
+  if (x == 0) {  // before the swap: both zeros of the stored form
+    return Variant::Null();
+  }
+  if (FloatsReversed(s)) {
+    ReadMachine(raw, &x, sizeof x, true);
+  }
+  return Variant(x);
+}
+
+// The integer types read text the same way: a 32-bit integer.
+bool ReadIntText(const AdapterState& s, RawValue raw, Variant& result) {
+  std::u16string text;
+  if (!TakeNumberText(s, raw, text)) {
+    return false;
+  }
+  const std::int32_t i = TextToInt32(text);
+  result = i == 0 ? Variant::Null() : Variant(i);
+  return true;
+}
+
+Variant ReadInt(const AdapterState& s, RawValue raw) {
+  Variant result;
+  if (ReadIntText(s, raw, result)) {
+    return result;
+  }
+  std::int32_t i = 0;
+  ReadMachine(raw, &i, sizeof i, IntsReversed(s));
+  return i == 0 ? Variant::Null() : Variant(i);
+}
+
+Variant ReadInt2(const AdapterState& s, RawValue raw) {
+  Variant result;
+  if (ReadIntText(s, raw, result)) {
+    return result;
+  }
+  std::int16_t i = 0;
+  ReadMachine(raw, &i, sizeof i, IntsReversed(s));
+  return i == 0 ? Variant::Null() : Variant(i);
+}
+
+Variant ReadInt1(const AdapterState& s, RawValue raw) {
+  Variant result;
+  if (ReadIntText(s, raw, result)) {
+    return result;
+  }
+  std::uint8_t b = 0;
+  ReadMachine(raw, &b, sizeof b, false);
+  return b == 0 ? Variant::Null() : Variant(b);
+}
+
+std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.x = TextToFloat(v.text);
+      break;
+    case HostColumn::Bytes:
+      FirstBytes(v.bytes, &form.x, sizeof form.x);
+      break;
+    case HostColumn::Struct:
+      return std::nullopt;
+    default:
+      form.x = HostToDouble(v);
+      break;
+  }
+  return form;
+}
+
+// I, s and b: the form holds the value; the layout keeps its low bits.
+std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.i = TextToInt32(v.text);
+      break;
+    case HostColumn::Bytes: {
+      std::uint8_t bytes[4] = {};
+      FirstBytes(v.bytes, bytes, width);
+      form.i = static_cast<std::int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                         (static_cast<std::uint32_t>(bytes[3]) << 24));
+      break;
+    }
+    case HostColumn::Struct:
+      return std::nullopt;
+    default:
+      form.i = HostToRounded(v);
+      break;
+  }
+  return form;
+}
+
+std::optional<HostValue> ConvertInt(const AdapterState&, const HostValue& v) {
+  return ConvertInteger(v, 4);
+}
+std::optional<HostValue> ConvertInt2(const AdapterState&, const HostValue& v) {
+  return ConvertInteger(v, 2);
+}
+std::optional<HostValue> ConvertInt1(const AdapterState&, const HostValue& v) {
+  return ConvertInteger(v, 1);
+}
+
+std::string LayoutFloat(const AdapterState& s, const HostValue& form) {
+  return MachineBytes(&form.x, sizeof form.x, FloatsReversed(s));
+}
+
+std::string LayoutInt(const AdapterState& s, const HostValue& form) {
+  const auto i = static_cast<std::int32_t>(static_cast<std::uint32_t>(form.i));
+  return MachineBytes(&i, sizeof i, IntsReversed(s));
+}
+
+std::string LayoutInt2(const AdapterState& s, const HostValue& form) {
+  const auto i = static_cast<std::int16_t>(static_cast<std::uint16_t>(form.i));
+  return MachineBytes(&i, sizeof i, IntsReversed(s));
+}
+
+std::string LayoutInt1(const AdapterState&, const HostValue& form) {
+  const auto b = static_cast<std::uint8_t>(form.i);
+  return MachineBytes(&b, sizeof b, false);
+}
+
+}  // namespace
+
+const TypeRules kFloatRules{dtFloatQM, ReadFloat, ConvertFloat, LayoutFloat};
+const TypeRules kIntRules{dtIntQM, ReadInt, ConvertInt, LayoutInt};
+const TypeRules kInt2Rules{dtInt2QM, ReadInt2, ConvertInt2, LayoutInt2};
+const TypeRules kInt1Rules{dtInt1QM, ReadInt1, ConvertInt1, LayoutInt1};
+
+}  // namespace kavrel::detail

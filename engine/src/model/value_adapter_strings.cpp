@@ -1,0 +1,104 @@
+// Rows of the structure (u, the record's bytes as they stand) and of the
+// UTF-8 string types STRING (g) and XMLDATA (v).
+#include <algorithm>
+#include <cstring>
+
+#include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/ansi_codepage.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+// --- u ----------------------------------------------------------------------
+
+Variant ReadStructure(const AdapterState&, RawValue raw) {
+  // Null when it holds only blanks or zero bytes (its erased and its
+  // never-written form). Otherwise every byte: trailing 0x20 bytes belong to
+  // the components (an 8-bit blank, a byte value, an integer's high byte)
+  // and must come back when the value is written again.
+  const bool initial = std::all_of(raw.data, raw.data + raw.len,
+                                   [](std::uint8_t b) { return b == 0x00 || b == 0x20; });
+  if (initial) {
+    return Variant::Null();
+  }
+  return Variant::FromBytes(std::string(reinterpret_cast<const char*>(raw.data), raw.len));
+}
+
+std::optional<HostValue> ConvertStructure(const AdapterState&, const HostValue& v) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.bytes = UnicodeToAnsi(v.text);
+      break;
+    case HostColumn::Bytes:
+    case HostColumn::Struct:
+      form.bytes = v.bytes;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return form;
+}
+
+std::string LayoutStructure(const AdapterState& s, const HostValue& form) {
+  if (s.size == 0 && form.bytes.empty()) {
+    RaiseSizeNotSet();
+  }
+  return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
+}
+
+// --- g, v -------------------------------------------------------------------
+
+Variant ReadUtf8(const AdapterState& s, RawValue raw) {
+  std::size_t len = raw.len;
+  if (s.valueFormat != vtDeepQM) {
+    // Inside a record the text is padded with zero bytes; it ends at the
+    // first of them, or at the end of its slot when it fills it.
+    const void* nul = std::memchr(raw.data, 0, raw.len);
+    if (nul != nullptr) {
+      len = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - raw.data);
+    }
+  }
+  if (len == 0) {
+    return Variant::Null();
+  }
+  return Variant(FromUtf8(std::string_view(reinterpret_cast<const char*>(raw.data), len)));
+}
+
+std::optional<HostValue> ConvertUtf8(const AdapterState&, const HostValue& v) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.bytes = ToUtf8(v.text);
+      break;
+    case HostColumn::Bytes:
+      form.bytes = v.bytes;
+      break;
+    case HostColumn::Struct:
+      form.bytes = ToUtf8(AnsiToUnicode(v.bytes));
+      break;
+    default:
+      form.bytes = ToUtf8(HostToLocaleText(v));
+      break;
+  }
+  return form;
+}
+
+std::string LayoutUtf8(const AdapterState& s, const HostValue& form) {
+  if (s.valueFormat == vtDeepQM) {
+    return form.bytes;
+  }
+  return ByteStep(s, form.bytes, '\0', kMsgTextTooLong);
+}
+
+}  // namespace
+
+const TypeRules kStructureRules{dtStructureQM, ReadStructure, ConvertStructure, LayoutStructure};
+const TypeRules kStringRules{dtStringQM, ReadUtf8, ConvertUtf8, LayoutUtf8};
+const TypeRules kXMLDataRules{dtXMLDataQM, ReadUtf8, ConvertUtf8, LayoutUtf8};
+
+}  // namespace kavrel::detail

@@ -1,0 +1,258 @@
+// The value adapter's table keyed by data type, and the helpers its rows
+// share: taking raw bytes apart, turning host values into text, doubles and
+// machine bytes, and the size-checked text and byte steps.
+#include "kavrel/model/value_adapter_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+Variant ReadNothing(const AdapterState&, RawValue) { return Variant::Null(); }
+std::optional<HostValue> ConvertNothing(const AdapterState&, const HostValue&) {
+  return std::nullopt;
+}
+std::string LayoutNothing(const AdapterState&, const HostValue&) { return {}; }
+
+// dtNullQM and dtLineTypeQM: no value to read, nothing to convert to.
+const TypeRules kNoValueRules{dtNullQM, ReadNothing, ConvertNothing, LayoutNothing};
+const TypeRules kLineTypeRules{dtLineTypeQM, ReadNothing, ConvertNothing, LayoutNothing};
+
+// Indexed by TKavrelDataTypeQM.
+const TypeRules* const kRules[KavrelDataTypeCount] = {
+    &kNoValueRules,   &kCharRules,  &kDateRules,   &kBCDRules,       &kTimeRules,
+    &kByteRules,      &kNumRules,   &kFloatRules,  &kIntRules,       &kInt2Rules,
+    &kInt1Rules,      &kStructureRules, &kStringRules, &kXStringRules, &kXMLDataRules,
+    &kLineTypeRules,
+};
+
+}  // namespace
+
+const TypeRules& RulesOf(TKavrelDataTypeQM type) {
+  const auto index = static_cast<unsigned>(type);
+  return index < static_cast<unsigned>(KavrelDataTypeCount) ? *kRules[index] : kNoValueRules;
+}
+
+// --- taking raw bytes apart -------------------------------------------------
+
+std::u16string RawText(RawValue raw) {
+  std::u16string text(raw.len / 2, u'\0');
+  if (!text.empty()) {
+    std::memcpy(text.data(), raw.data, text.size() * 2);
+  }
+  const auto last = text.find_last_not_of(u' ');
+  text.resize(last == std::u16string::npos ? 0 : last + 1);
+  return text;
+}
+
+bool AllNul(std::u16string_view text) {
+  return !text.empty() && text.find_first_not_of(u'\0') == std::u16string_view::npos;
+}
+
+void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse) {
+  // Owners report the full width; a shorter value is read as far as it goes
+  // and never past its end.
+  auto* out = static_cast<std::uint8_t*>(value);
+  std::memset(out, 0, width);
+  const std::size_t n = std::min<std::size_t>(width, raw.len);
+  std::memcpy(out, raw.data, n);
+  if (reverse) {
+    std::reverse(out, out + width);
+  }
+}
+
+// --- host values ------------------------------------------------------------
+
+std::u16string HostToLocaleText(const HostValue& v) {
+  const auto fs = CurrentFormatSettings();
+  switch (v.column) {
+    case HostColumn::Integer:
+    case HostColumn::Int64:
+      return IntToStr(v.i);
+    case HostColumn::Number:
+      return FromUtf8(std::to_string(v.u));
+    case HostColumn::Double:
+      return FloatToText(v.x, *fs);
+    case HostColumn::Date:
+      return DateToText(v.x, *fs);
+    case HostColumn::Time:
+      return TimeToText(v.x, *fs);
+    case HostColumn::BCD:
+      return CurrToText(v.i, *fs);
+    default:
+      return v.text;
+  }
+}
+
+std::u16string HostToPointText(const HostValue& v) {
+  const FormatSettings& fs = InvariantFormatSettings();
+  switch (v.column) {
+    case HostColumn::Double:
+    case HostColumn::Date:
+    case HostColumn::Time:
+      return FloatToText(v.x, fs);
+    case HostColumn::BCD:
+      return CurrToText(v.i, fs);
+    default:
+      return HostToLocaleText(v);
+  }
+}
+
+double HostToDouble(const HostValue& v) {
+  switch (v.column) {
+    case HostColumn::Integer:
+    case HostColumn::Int64:
+      return static_cast<double>(v.i);
+    case HostColumn::Number:
+      return static_cast<double>(v.u);
+    case HostColumn::BCD:
+      return static_cast<double>(v.i) / 10000.0;
+    default:
+      return v.x;
+  }
+}
+
+namespace {
+
+// Round half to even, refusing what a signed 64-bit value cannot hold.
+std::int64_t RoundToInt64(double x) {
+  const double r = std::nearbyint(x);  // default rounding mode: half to even
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) {
+    throw ConvertError(Format(u"Value %s is out of the integer range", FloatToText(x)));
+  }
+  return static_cast<std::int64_t>(r);
+}
+
+// Currency to an integer: ten-thousandths rounded half to even.
+std::int64_t RoundCurrency(std::int64_t cy) {
+  std::int64_t q = cy / 10000;
+  const std::int64_t r = cy % 10000;
+  if (r > 5000 || (r == 5000 && (q & 1) != 0)) {
+    ++q;
+  } else if (r < -5000 || (r == -5000 && (q & 1) != 0)) {
+    --q;
+  }
+  return q;
+}
+
+}  // namespace
+
+std::int64_t HostToRounded(const HostValue& v) {
+  switch (v.column) {
+    case HostColumn::Integer:
+    case HostColumn::Int64:
+      return v.i;
+    case HostColumn::Number:
+      return static_cast<std::int64_t>(v.u);
+    case HostColumn::BCD:
+      return RoundCurrency(v.i);
+    default:
+      return RoundToInt64(v.x);
+  }
+}
+
+std::string HostToMachineBytes(const HostValue& v) {
+  switch (v.column) {
+    case HostColumn::Integer: {
+      const auto i = static_cast<std::int32_t>(v.i);
+      return MachineBytes(&i, sizeof i, false);
+    }
+    case HostColumn::Int64:
+    case HostColumn::BCD:
+      return MachineBytes(&v.i, sizeof v.i, false);
+    case HostColumn::Number:
+      return MachineBytes(&v.u, sizeof v.u, false);
+    default:
+      return MachineBytes(&v.x, sizeof v.x, false);
+  }
+}
+
+std::string TextToUnits(std::u16string_view text) {
+  std::string bytes(text.size() * 2, '\0');
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    bytes[2 * k] = static_cast<char>(text[k] & 0xFF);
+    bytes[2 * k + 1] = static_cast<char>(text[k] >> 8);
+  }
+  return bytes;
+}
+
+std::u16string UnitsToText(std::string_view bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    text[k] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
+                                    (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
+  }
+  return text;
+}
+
+void FirstBytes(const std::string& bytes, void* value, std::size_t n) {
+  std::memset(value, 0, n);
+  std::memcpy(value, bytes.data(), std::min(n, bytes.size()));
+}
+
+// --- laying out -------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kUnsizedLimit = 65535;
+
+// Too long for the size (or for 65535 bytes while no size is set).
+void CheckLength(const AdapterState& s, std::size_t n, const char16_t* message) {
+  const std::uint32_t limit = s.size != 0 ? s.size : kUnsizedLimit;
+  if (n > limit) {
+    KavrelRaiseException(Format(message, static_cast<int>(std::min<std::size_t>(n, INT32_MAX)),
+                                static_cast<int>(limit)));
+  }
+}
+
+}  // namespace
+
+std::string TextStep(const AdapterState& s, const std::u16string& text, char16_t fill,
+                     bool fillLeft, const char16_t* message) {
+  const std::size_t n = 2 * text.size();
+  CheckLength(s, n, message);
+  if (s.size != 0 && n < s.size) {
+    const std::size_t chars = s.size / 2;
+    std::u16string padded;
+    padded.reserve(chars);
+    if (fillLeft) {
+      padded.append(chars - text.size(), fill).append(text);
+    } else {
+      padded.append(text).append(chars - text.size(), fill);
+    }
+    return TextToUnits(padded);
+  }
+  return TextToUnits(text);
+}
+
+std::string ByteStep(const AdapterState& s, const std::string& bytes, char fill,
+                     const char16_t* message) {
+  CheckLength(s, bytes.size(), message);
+  if (s.size != 0 && bytes.size() < s.size) {
+    std::string padded(bytes);
+    padded.resize(s.size, fill);
+    return padded;
+  }
+  return bytes;
+}
+
+void RaiseSizeNotSet() { KavrelRaiseException(kMsgSizeNotSet); }
+
+std::string MachineBytes(const void* value, std::size_t width, bool reverse) {
+  std::string bytes(static_cast<const char*>(value), width);
+  if (reverse) {
+    std::reverse(bytes.begin(), bytes.end());
+  }
+  return bytes;
+}
+
+}  // namespace kavrel::detail

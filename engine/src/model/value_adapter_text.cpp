@@ -1,0 +1,224 @@
+// Rows of the character types: C (text), N (digits), D (YYYYMMDD) and T
+// (HHMMSS), all held as UTF-16 characters.
+#include <cstring>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/util/utils.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+// Characters [from, from + count) as a decimal number of digits only.
+int Digits(std::u16string_view text, std::size_t from, std::size_t count, const char16_t* what) {
+  if (text.size() < from + count) {
+    throw ConvertError(Format(u"'%s' is not a valid %s", std::u16string(text), what));
+  }
+  int value = 0;
+  for (std::size_t k = from; k < from + count; ++k) {
+    if (text[k] < u'0' || text[k] > u'9') {
+      throw ConvertError(Format(u"'%s' is not a valid %s", std::u16string(text), what));
+    }
+    value = value * 10 + (text[k] - u'0');
+  }
+  return value;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+std::u16string Padded(int value, int width) {
+  return KavrelPadLeft(IntToStr(value), width, u'0');
+}
+
+// A text of a time of day in the long time format's order: hours, minutes
+// and optionally seconds, separated by any non-digit characters.
+bool TryTextToTime(std::u16string_view text, double& value) {
+  int parts[3] = {0, 0, 0};
+  int count = 0;
+  std::size_t k = text.find_first_not_of(u' ');
+  if (k == std::u16string_view::npos) {
+    return false;
+  }
+  const std::size_t end = text.find_last_not_of(u' ') + 1;
+  while (k < end) {
+    if (count == 3 || text[k] < u'0' || text[k] > u'9') {
+      return false;
+    }
+    int n = 0;
+    std::size_t digits = 0;
+    while (k < end && text[k] >= u'0' && text[k] <= u'9' && digits < 3) {
+      n = n * 10 + (text[k++] - u'0');
+      ++digits;
+    }
+    parts[count++] = n;
+    if (k < end) {
+      if (text[k] >= u'0' && text[k] <= u'9') {
+        return false;
+      }
+      ++k;  // the separator
+    }
+  }
+  if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) {
+    return false;
+  }
+  value = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+  return true;
+}
+
+// --- C ----------------------------------------------------------------------
+
+Variant ReadChar(const AdapterState&, RawValue raw) {
+  std::u16string text = RawText(raw);
+  if (text.empty() || AllNul(text)) {
+    return Variant::Null();
+  }
+  return Variant(std::move(text));
+}
+
+std::optional<HostValue> ConvertChar(const AdapterState&, const HostValue& v) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.text = v.text;
+      break;
+    case HostColumn::Bytes:
+    case HostColumn::Struct:
+      form.text = UnitsToText(v.bytes);
+      break;
+    default:
+      form.text = HostToLocaleText(v);
+      break;
+  }
+  return form;
+}
+
+std::string LayoutChar(const AdapterState& s, const HostValue& form) {
+  if (s.size / 2 == 0 && form.text.empty()) {
+    RaiseSizeNotSet();
+  }
+  return TextStep(s, form.text, u' ', false, kMsgTextTooLong);
+}
+
+// --- N ----------------------------------------------------------------------
+
+std::optional<HostValue> ConvertNum(const AdapterState&, const HostValue& v) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      form.u = TextToUInt64(v.text);
+      break;
+    case HostColumn::Bytes:
+      FirstBytes(v.bytes, &form.u, sizeof form.u);
+      break;
+    case HostColumn::Struct:
+      return std::nullopt;
+    case HostColumn::Number:
+      form.u = v.u;
+      break;
+    default:
+      // Signed values widened with their sign and taken as unsigned.
+      form.u = static_cast<std::uint64_t>(HostToRounded(v));
+      break;
+  }
+  return form;
+}
+
+std::string LayoutNum(const AdapterState& s, const HostValue& form) {
+  return TextStep(s, FromUtf8(std::to_string(form.u)), u'0', true, kMsgNumberTooLong);
+}
+
+// --- D and T ----------------------------------------------------------------
+
+Variant ReadDate(const AdapterState&, RawValue raw) {
+  const std::u16string text = RawText(raw);
+  if (text.empty() || text.find_first_not_of(u'0') == std::u16string::npos || AllNul(text)) {
+    return Variant::Null();
+  }
+  const int y = Digits(text, 0, 4, u"date");
+  const int m = Digits(text, 4, 2, u"date");
+  const int d = Digits(text, 6, 2, u"date");
+  if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || y < 1) {
+    throw ConvertError(Format(u"'%s' is not a valid date", text));
+  }
+  return Variant::FromDateTime(EncodeDateTime(y, m, d));
+}
+
+Variant ReadTime(const AdapterState&, RawValue raw) {
+  const std::u16string text = RawText(raw);
+  if (text.empty() || text == u"000000" || AllNul(text)) {
+    return Variant::Null();
+  }
+  const int h = Digits(text, 0, 2, u"time");
+  const int n = Digits(text, 2, 2, u"time");
+  const int sec = Digits(text, 4, 2, u"time");
+  if (h > 23 || n > 59 || sec > 59) {
+    throw ConvertError(Format(u"'%s' is not a valid time", text));
+  }
+  return Variant::FromDateTime((h * 3600 + n * 60 + sec) / 86400.0);
+}
+
+std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
+  HostValue form;
+  switch (v.column) {
+    case HostColumn::String:
+    case HostColumn::VarString: {
+      const auto fs = CurrentFormatSettings();
+      const bool ok = time ? TryTextToTime(v.text, form.x)
+                           : TryTextToDateTime(v.text, form.x, *fs);
+      if (!ok) {
+        throw ConvertError(
+            Format(u"'%s' is not a valid %s", v.text, time ? u"time" : u"date"));
+      }
+      break;
+    }
+    case HostColumn::Bytes:
+      FirstBytes(v.bytes, &form.x, sizeof form.x);
+      break;
+    case HostColumn::Struct:
+      return std::nullopt;
+    default:
+      form.x = HostToDouble(v);
+      break;
+  }
+  return form;
+}
+
+std::optional<HostValue> ConvertDate(const AdapterState&, const HostValue& v) {
+  return ConvertDateTime(v, false);
+}
+std::optional<HostValue> ConvertTime(const AdapterState&, const HostValue& v) {
+  return ConvertDateTime(v, true);
+}
+
+std::string LayoutDate(const AdapterState&, const HostValue& form) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
+  DecodeDateTime(form.x, y, m, d, h, n, sec, ms);
+  return TextToUnits(Padded(y, 4) + Padded(m, 2) + Padded(d, 2));
+}
+
+std::string LayoutTime(const AdapterState&, const HostValue& form) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
+  DecodeDateTime(form.x, y, m, d, h, n, sec, ms);
+  return TextToUnits(Padded(h, 2) + Padded(n, 2) + Padded(sec, 2));
+}
+
+}  // namespace
+
+const TypeRules kCharRules{dtCharQM, ReadChar, ConvertChar, LayoutChar};
+// N reads as its digits as they stand (leading zeros kept, never a number).
+const TypeRules kNumRules{dtNumQM, ReadChar, ConvertNum, LayoutNum};
+const TypeRules kDateRules{dtDateQM, ReadDate, ConvertDate, LayoutDate};
+const TypeRules kTimeRules{dtTimeQM, ReadTime, ConvertTime, LayoutTime};
+
+}  // namespace kavrel::detail

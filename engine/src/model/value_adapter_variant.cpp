@@ -1,0 +1,169 @@
+// The value adapter's variant side: the typed getters, each the raw value as
+// a variant converted to the host type (the empty value for null), AsNumber,
+// and SetAsVariant, which dispatches on the variant's kind.
+#include <limits>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/value_adapter.h"
+#include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/util/utils.h"
+
+namespace kavrel {
+
+std::u16string TKavrelValueAdapterQM::AsString() const {
+  const Variant v = AsVariant();
+  return v.IsNull() ? std::u16string() : v.ToText();
+}
+
+std::u16string TKavrelValueAdapterQM::AsVarString() const { return AsString(); }
+
+std::string TKavrelValueAdapterQM::AsBytes() const {
+  const Variant v = AsVariant();
+  return v.IsNull() ? std::string() : v.ToBytes();
+}
+
+std::string TKavrelValueAdapterQM::AsStruct() const { return AsBytes(); }
+
+std::int32_t TKavrelValueAdapterQM::AsInteger() const {
+  const Variant v = AsVariant();
+  return v.IsNull() ? 0 : v.ToInt32();
+}
+
+std::int8_t TKavrelValueAdapterQM::AsByte() const {
+  return static_cast<std::int8_t>(AsInteger());
+}
+
+std::int16_t TKavrelValueAdapterQM::AsWord() const {
+  return static_cast<std::int16_t>(AsInteger());
+}
+
+double TKavrelValueAdapterQM::AsDouble() const {
+  const Variant v = AsVariant();
+  return v.IsNull() ? 0.0 : v.ToDouble();
+}
+
+double TKavrelValueAdapterQM::AsDate() const { return AsDouble(); }
+double TKavrelValueAdapterQM::AsTime() const { return AsDouble(); }
+
+std::int64_t TKavrelValueAdapterQM::AsBCD() const {
+  const Variant v = AsVariant();
+  return v.IsNull() ? 0 : v.ToCurrency();
+}
+
+namespace {
+
+// Decimal text to 64 bits: a leading minus is read signed and delivered
+// with the same bits, so negative packed numbers of 10 to 19 digits read.
+std::uint64_t DecimalToUInt64(const std::u16string& text) {
+  const auto first = text.find_first_not_of(u' ');
+  if (first != std::u16string::npos && text[first] == u'-') {
+    return static_cast<std::uint64_t>(TextToInt64(text));
+  }
+  return TextToUInt64(text);
+}
+
+}  // namespace
+
+std::uint64_t TKavrelValueAdapterQM::AsNumber() const {
+  if (!FOnGetData) {
+    return 0;
+  }
+  TKavrelDataTypeQM type = dtNullQM;
+  RFC_TYPEHANDLE code = KavrelDataType2TypeHandle(dtNullQM);
+  const void* data = nullptr;
+  std::uint32_t len = 0;
+  DoGetData(type, code, data, len);
+  if (data == nullptr) {
+    return 0;
+  }
+  const detail::RawValue raw{static_cast<const std::uint8_t*>(data), len};
+  if (type == dtNumQM) {
+    return TextToUInt64(detail::RawText(raw));
+  }
+  const detail::AdapterState state = State();
+  if (type == dtBCDQM && detail::FormatOf(state).MapBCD(static_cast<int>(len), FDecimals) == bmInt64) {
+    const auto text = detail::PackedText(state, raw);
+    return text ? DecimalToUInt64(*text) : 0;
+  }
+  const Variant v = detail::RulesOf(type).read(state, raw);
+  if (v.IsNull()) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v.ToInt32()));
+}
+
+void TKavrelValueAdapterQM::SetAsVariant(const Variant& value) {
+  CheckRO();
+  constexpr auto kMin32 = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kMax32 = std::numeric_limits<std::int32_t>::max();
+  switch (value.Kind()) {
+    case VariantKind::Empty:
+    case VariantKind::Null:
+      Erase();
+      break;
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Bool:
+      SetAsInteger(value.ToInt32());
+      break;
+    case VariantKind::Int64: {
+      // Through 32 bits only when the value fits: a wider one keeps all
+      // its bits on the 64-bit path.
+      const std::int64_t i = value.ToInt64();
+      if (i >= kMin32 && i <= kMax32) {
+        SetAsInteger(static_cast<std::int32_t>(i));
+      } else {
+        SetAsInt64(i);
+      }
+      break;
+    }
+    case VariantKind::UInt64: {
+      const std::uint64_t u = value.ToUInt64();
+      if (u <= static_cast<std::uint64_t>(kMax32)) {
+        SetAsInteger(static_cast<std::int32_t>(u));
+      } else {
+        SetAsNumber(u);
+      }
+      break;
+    }
+    case VariantKind::UInt8:
+      SetAsByte(static_cast<std::int8_t>(value.ToInt32()));
+      break;
+    case VariantKind::Double:
+      SetAsDouble(value.ToDouble());
+      break;
+    case VariantKind::Currency:
+      SetAsBCD(value.ToCurrency());
+      break;
+    case VariantKind::DateTime:
+      SetAsDate(value.ToDouble());
+      break;
+    case VariantKind::Text:
+      SetAsVarString(value.ToText());
+      break;
+    case VariantKind::Bytes:
+      // A byte string read from a byte-like value goes back as the same
+      // bytes; as 8-bit text it would come back with every byte doubled.
+      switch (ConvToType(dtCharQM)) {
+        case dtByteQM:
+          SetAsBytes(value.ToBytes());
+          break;
+        case dtXStringQM:
+          SetAsVarBytes(value.ToBytes());
+          break;
+        case dtStructureQM:
+          SetAsStruct(value.ToBytes());
+          break;
+        default:
+          SetAsString(value.ToText());
+          break;
+      }
+      break;
+    default:
+      KavrelRaiseException(Format(detail::kMsgVariantKind, value.VarType()));
+  }
+}
+
+}  // namespace kavrel
