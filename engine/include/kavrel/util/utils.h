@@ -47,11 +47,15 @@ std::u16string KavrelCurrToStr(std::int64_t tenThousandths);
 std::u16string KavrelFloatToStr(double value);
 
 // Texts of a module file's version section (.verinfo); false with all
-// outputs empty when the file has none or cannot be read.
+// outputs empty when the file has none or cannot be read. versionText is
+// "major.minor.release (Build n)", with " Beta" when the entry FileFlags
+// (decimal or 0x hexadecimal) has the pre-release bit 2; it is filled only
+// when the section has a FileVersion entry.
 bool KavrelGetVersionInfo(const std::u16string& fileName, std::u16string& description,
                           std::u16string& version, std::u16string& versionText,
                           std::u16string& legal, std::u16string& comments);
-// Full file name of a module loaded with dlopen (null: the program).
+// Full file name of a module loaded with dlopen (null: the program);
+// empty when the handle is not a loaded module's.
 std::u16string KavrelGetModuleName(void* module);
 // Build identifier: one short text per build.
 std::u16string KavrelToolVer();
