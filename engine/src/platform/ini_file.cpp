@@ -166,10 +166,11 @@ class IniFileData {
  public:
   explicit IniFileData(std::string path) : path_(std::move(path)) {}
 
-  std::mutex mutex;
+  std::recursive_mutex mutex;
 
   // Brings the lines up to date with the file on disk. Caller holds mutex.
   void Refresh() {
+    if (depth_ > 0) return;  // pending changes of an update win
     const FileStamp now = StampOf(path_);
     if (loaded_ && now.SameAs(stamp_)) return;
     lines_.clear();
@@ -249,8 +250,6 @@ class IniFileData {
 
   // The edits work on a copy, so a failed write leaves the cached lines as
   // they are on disk.
-  std::vector<std::string> Lines() const { return lines_; }
-
   void Write(std::string section, std::string key, const std::string& value) {
     std::vector<std::string> lines = lines_;
     const std::string pair = key + "=" + QuoteForWrite(value);
@@ -302,6 +301,29 @@ class IniFileData {
 
   void SetPrivate() { private_ = true; }
 
+  void BeginUpdate() {
+    if (depth_ == 0) {
+      Refresh();
+      backup_ = lines_;
+      dirty_ = false;
+    }
+    ++depth_;
+  }
+
+  void EndUpdate(bool commit) {
+    if (depth_ == 0) return;
+    if (--depth_ > 0) return;
+    if (!commit || !dirty_) {
+      lines_ = std::move(backup_);
+      dirty_ = false;
+      return;
+    }
+    dirty_ = false;
+    std::vector<std::string> pending = std::move(lines_);
+    lines_ = std::move(backup_);
+    Store(std::move(pending));
+  }
+
  private:
   static constexpr std::size_t npos = std::string::npos;
 
@@ -313,7 +335,13 @@ class IniFileData {
 
   // Writes the lines to a temporary file beside the target and renames it
   // into place: readers see the old file or the new one, never a part.
+  // During an update the lines are only kept until EndUpdate.
   void Store(std::vector<std::string> lines) {
+    if (depth_ > 0) {
+      lines_ = std::move(lines);
+      dirty_ = true;
+      return;
+    }
     std::string text;
     for (const auto& line : lines) {
       text += line;
@@ -362,6 +390,9 @@ class IniFileData {
   FileStamp stamp_;
   bool loaded_ = false;
   bool private_ = false;
+  int depth_ = 0;
+  bool dirty_ = false;
+  std::vector<std::string> backup_;
 };
 
 namespace {
@@ -423,11 +454,36 @@ std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
 IniFile::IniFile(std::u16string file_name)
     : file_name_(std::move(file_name)), data_(detail::SharedData(file_name_)) {}
 
-IniFile::~IniFile() = default;
+IniFile::~IniFile() {
+  while (updates_ > 0) CancelUpdate();
+}
+
+void IniFile::BeginUpdate() {
+  data_->mutex.lock();  // held until the matching EndUpdate or CancelUpdate
+  ++updates_;
+  data_->BeginUpdate();
+}
+
+void IniFile::EndUpdate() {
+  if (updates_ == 0) return;
+  --updates_;
+  struct Unlock {
+    std::recursive_mutex& m;
+    ~Unlock() { m.unlock(); }
+  } unlock{data_->mutex};
+  data_->EndUpdate(true);
+}
+
+void IniFile::CancelUpdate() {
+  if (updates_ == 0) return;
+  --updates_;
+  data_->EndUpdate(false);
+  data_->mutex.unlock();
+}
 
 std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
                                    std::u16string_view default_value) {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   std::string value;
   if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
@@ -446,13 +502,13 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key,
                u"it contains a line break.",
                k, s, file_name_));
   }
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   data_->Write(std::move(s), std::move(k), v);
 }
 
 std::vector<std::u16string> IniFile::ReadSections() {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   std::vector<std::u16string> result;
   for (const auto& s : data_->Sections()) result.push_back(FromUtf8(s));
@@ -460,25 +516,25 @@ std::vector<std::u16string> IniFile::ReadSections() {
 }
 
 bool IniFile::SectionExists(std::u16string_view section) {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   return data_->FindSection(ToUtf8(section)) != std::string::npos;
 }
 
 void IniFile::EraseSection(std::u16string_view section) {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   data_->Erase(ToUtf8(section));
 }
 
 void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   data_->DeleteKey(ToUtf8(section), ToUtf8(key));
 }
 
 void IniFile::KeepPrivate() {
-  std::lock_guard<std::mutex> lock(data_->mutex);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->SetPrivate();
 }
 

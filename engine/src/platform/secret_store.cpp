@@ -9,12 +9,12 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -78,7 +78,10 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
 // process won the race, its key is used.
 void CreateKey(const std::filesystem::path& file, Key& key) {
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  if (std::filesystem::create_directories(file.parent_path(), ec)) {
+    // A folder made here is the user's own, as the registry makes it.
+    ::chmod(file.parent_path().c_str(), 0700);
+  }
   if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1) {
     KavrelRaiseException(u"Cannot create a protection key: no random bytes available.");
   }
@@ -127,16 +130,10 @@ bool Base64Decode(const std::string& text, std::vector<unsigned char>& out) {
 
 }  // namespace
 
-std::filesystem::path UserConfigFolder() {
-  const char* moved = std::getenv("KAVREL_REGISTRY_DIR");
-  if (moved != nullptr && *moved != '\0') return moved;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / "Quillmont";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "") / ".config" / "Quillmont";
+// Beside the user registry file, wherever that is placed.
+std::filesystem::path SecretKeyFileName() {
+  return TKavrelRegistryQM(rrCurrentUserQM).FileName().parent_path() / "secret.key";
 }
-
-std::filesystem::path SecretKeyFileName() { return UserConfigFolder() / "secret.key"; }
 
 bool IsProtectedSecret(std::u16string_view stored) {
   return stored.substr(0, kKavrelSecretMark.size()) == kKavrelSecretMark;

@@ -213,5 +213,33 @@ TEST(IniFile, ObjectsShareOneFileAndSeeOutsideChanges) {
   EXPECT_EQ(second.ReadString(u"S", u"k", u""), u"outside");
 }
 
+TEST(IniFile, UpdateReachesTheFileOnlyAtItsEnd) {
+  test::TempDir dir;
+  const auto file = dir / "u.ini";
+  WriteText(file, "[A]\nx=1\n");
+  {
+    IniFile ini(U(file));
+    ini.BeginUpdate();
+    ini.EraseSection(u"A");
+    ini.WriteString(u"B", u"x", u"2");
+    EXPECT_EQ(ini.ReadString(u"B", u"x", u""), u"2");
+    EXPECT_EQ(test::ReadFile(file), "[A]\nx=1\n");
+    ini.EndUpdate();
+  }
+  EXPECT_EQ(test::ReadFile(file), "[B]\nx=2\n");
+
+  {
+    IniFile ini(U(file));
+    ini.BeginUpdate();
+    ini.EraseSection(u"B");
+    ini.CancelUpdate();
+    EXPECT_TRUE(ini.SectionExists(u"B"));
+    ini.BeginUpdate();
+    ini.EraseSection(u"B");
+  }  // destroyed while updating: dropped
+  EXPECT_EQ(test::ReadFile(file), "[B]\nx=2\n");
+  EXPECT_TRUE(IniFile(U(file)).SectionExists(u"B"));
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ class CustomIniFile {
   // it stays readable by its owner only. Storages without such control
   // ignore it.
   virtual void KeepPrivate() {}
+  // Groups the writes up to EndUpdate into one change of the storage, so a
+  // failure part way leaves the storage as it was; CancelUpdate (or
+  // destroying the object while updating) drops them. Storages that write
+  // each change at once ignore these.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+  virtual void CancelUpdate() {}
 };
 
 namespace detail {
@@ -80,10 +88,16 @@ class IniFile final : public CustomIniFile {
   // Rewrites are created with mode 0600 from now on (the file holds a
   // secret). A file that already has no group or other access stays so.
   void KeepPrivate() override;
+  // While updating, this object holds the file's lock: other threads wait,
+  // and reads through any object on the file see the pending changes.
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void CancelUpdate() override;
 
  private:
   std::u16string file_name_;
   std::shared_ptr<detail::IniFileData> data_;
+  int updates_ = 0;
 };
 
 }  // namespace kavrel

@@ -36,10 +36,7 @@ std::u16string UnprotectSecret(std::u16string_view stored);
 // Whether the stored value carries the protection mark.
 bool IsProtectedSecret(std::u16string_view stored);
 
-// The folder of the user registry file and the key file.
-std::filesystem::path UserConfigFolder();
-
-// The key file of the current user.
+// The key file of the current user, beside the user registry file.
 std::filesystem::path SecretKeyFileName();
 
 }  // namespace kavrel

@@ -1,0 +1,208 @@
+#include "kavrel/client/alias_list.h"
+
+#include <algorithm>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/registry.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+namespace {
+
+// Ends an update of the storage: committed by Commit, dropped otherwise
+// (an exception on the way).
+class UpdateGuard {
+ public:
+  explicit UpdateGuard(CustomIniFile& storage) : storage_(storage) { storage_.BeginUpdate(); }
+  ~UpdateGuard() {
+    if (!done_) storage_.CancelUpdate();
+  }
+  UpdateGuard(const UpdateGuard&) = delete;
+  UpdateGuard& operator=(const UpdateGuard&) = delete;
+  void Commit() {
+    done_ = true;
+    storage_.EndUpdate();
+  }
+
+ private:
+  CustomIniFile& storage_;
+  bool done_ = false;
+};
+
+// The registry value "CfgFile": the current user's key, and only when that
+// key does not exist the local machine's.
+std::u16string ReadCfgFileName() {
+  for (auto root : {rrCurrentUserQM, rrLocalMachineQM}) {
+    TKavrelRegistryQM reg(root);
+    if (reg.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel")) return reg.ReadString(u"CfgFile");
+  }
+  return std::u16string();
+}
+
+}  // namespace
+
+TKavrelCustomAliasListQM::TKavrelCustomAliasListQM() : fileName_(ReadCfgFileName()) {}
+
+TKavrelCustomAliasListQM::~TKavrelCustomAliasListQM() { Close(); }
+
+void TKavrelCustomAliasListQM::SetActive(bool value) {
+  if (value == active_) return;
+  if (value) {
+    Open();
+  } else {
+    Close();
+  }
+}
+
+void TKavrelCustomAliasListQM::Open() {
+  if (active_) return;
+  std::vector<std::u16string> sections = CreateRegIni()->ReadSections();
+  std::stable_sort(sections.begin(), sections.end(), [](const auto& a, const auto& b) {
+    return UpperCase(a) < UpperCase(b);
+  });
+  lines_.clear();
+  for (auto& s : sections) lines_.push_back(Line{std::move(s), nullptr});
+  active_ = true;
+}
+
+void TKavrelCustomAliasListQM::Close() {
+  if (!active_) return;
+  lines_.clear();
+  active_ = false;
+}
+
+TKavrelCustomAliasListQM::Line& TKavrelCustomAliasListQM::LineAt(int index) {
+  if (index < 0 || index >= Count()) {
+    throw PlainError(Format(u"List index out of bounds (%d)", index));
+  }
+  return lines_[static_cast<std::size_t>(index)];
+}
+
+const TKavrelCustomAliasListQM::Line& TKavrelCustomAliasListQM::LineAt(int index) const {
+  return const_cast<TKavrelCustomAliasListQM*>(this)->LineAt(index);
+}
+
+int TKavrelCustomAliasListQM::IndexOf(const TKavrelAliasQM* alias) const {
+  if (alias == nullptr) return -1;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].alias.get() == alias) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::u16string TKavrelCustomAliasListQM::Names(int index) const {
+  const Line& line = LineAt(index);
+  return line.alias ? line.alias->Name() : line.section;
+}
+
+std::u16string TKavrelCustomAliasListQM::OriginalNames(int index) const {
+  return LineAt(index).section;
+}
+
+TKavrelAliasQM* TKavrelCustomAliasListQM::Aliases(int index) {
+  Line& line = LineAt(index);
+  if (!line.alias) {
+    auto alias = std::make_unique<TKavrelAliasQM>(nullptr);
+    alias->SetName(line.section);
+    alias->SetOriginalName(line.section);
+    // Attached only once read: an alias whose reading failed (a protected
+    // password under another key) is not kept half read.
+    std::unique_ptr<CustomIniFile> storage = CreateRegIni();
+    if (storage->SectionExists(line.section)) alias->ReadFrom(*storage);
+    line.alias = std::move(alias);
+  }
+  return line.alias.get();
+}
+
+TKavrelAliasQM* TKavrelCustomAliasListQM::FindAlias(std::u16string_view name) {
+  for (int i = 0; i < Count(); ++i) {
+    if (SameText(Names(i), name)) return Aliases(i);
+  }
+  return nullptr;
+}
+
+TKavrelAliasQM* TKavrelCustomAliasListQM::AliasByName(std::u16string_view name) {
+  TKavrelAliasQM* alias = FindAlias(name);
+  if (alias == nullptr) KavrelRaiseException(Format(u"Alias name '%s' was not found.", name));
+  return alias;
+}
+
+TKavrelAliasQM* TKavrelCustomAliasListQM::Add() {
+  lines_.push_back(Line{std::u16string(), std::make_unique<TKavrelAliasQM>(nullptr)});
+  return lines_.back().alias.get();
+}
+
+void TKavrelCustomAliasListQM::GuardPasswords(CustomIniFile& storage) {
+  for (const auto& section : storage.ReadSections()) {
+    if (!storage.ReadString(section, u"PASSWD", u"").empty()) {
+      storage.KeepPrivate();
+      return;
+    }
+  }
+}
+
+void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
+  if (alias == nullptr) return;
+  for (int i = 0; i < Count(); ++i) {
+    if (lines_[static_cast<std::size_t>(i)].alias.get() != alias && SameText(Names(i), alias->Name())) {
+      KavrelRaiseException(Format(u"Alias name '%s' is not unique.", alias->Name()));
+    }
+  }
+  std::unique_ptr<CustomIniFile> storage = CreateRegIni();
+  const int index = IndexOf(alias);
+  if (index < 0) return;
+  GuardPasswords(*storage);
+  // Erasing the old section and writing the new one is one change of the
+  // file: a failure part way must not lose the stored alias.
+  UpdateGuard update(*storage);
+  if (!alias->OriginalName().empty() && storage->SectionExists(alias->OriginalName())) {
+    storage->EraseSection(alias->OriginalName());
+  }
+  alias->WriteTo(*storage);
+  update.Commit();
+  alias->SetOriginalName(alias->Name());
+  lines_[static_cast<std::size_t>(index)].section = alias->Name();
+}
+
+void TKavrelCustomAliasListQM::Delete(TKavrelAliasQM*& alias) {
+  const int index = IndexOf(alias);
+  if (index < 0) return;
+  if (!alias->OriginalName().empty()) {
+    std::unique_ptr<CustomIniFile> storage = CreateRegIni();
+    if (storage->SectionExists(alias->OriginalName())) {
+      GuardPasswords(*storage);
+      storage->EraseSection(alias->OriginalName());
+    }
+  }
+  lines_.erase(lines_.begin() + index);
+  alias = nullptr;
+}
+
+void TKavrelCustomAliasListQM::Cancel(TKavrelAliasQM*& alias) {
+  const int index = IndexOf(alias);
+  if (index < 0) return;
+  if (alias->OriginalName().empty()) {
+    lines_.erase(lines_.begin() + index);
+    alias = nullptr;
+    return;
+  }
+  const std::u16string& section = lines_[static_cast<std::size_t>(index)].section;
+  alias->SetName(section);
+  alias->SetOriginalName(section);
+  std::unique_ptr<CustomIniFile> storage = CreateRegIni();
+  if (storage->SectionExists(section)) alias->ReadFrom(*storage);
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<TKavrelCustomAliasListQM> TKavrelFileAliasListQM::NewInstance() {
+  return std::make_unique<TKavrelFileAliasListQM>();
+}
+
+std::unique_ptr<CustomIniFile> TKavrelFileAliasListQM::CreateRegIni() {
+  return std::make_unique<IniFile>(FileName());
+}
+
+}  // namespace kavrel

@@ -1,0 +1,109 @@
+// The registry storage of aliases: the ini layout under a key of the
+// current user, one subkey per section and one named value per key.
+#include "kavrel/client/alias_list.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/registry.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+namespace {
+
+class RegistryIniFile final : public CustomIniFile {
+ public:
+  // The key is created when it is missing.
+  explicit RegistryIniFile(std::u16string keyPath) : base_(u"\\" + std::move(keyPath)) {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    if (!reg.OpenKey(base_, true)) {
+      KavrelRaiseException(Format(u"Cannot open the registry key '%s'.", base_));
+    }
+  }
+
+  std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view default_value) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    const std::u16string name(key);
+    if (!OpenSection(reg, section, false) || !reg.ValueExists(name)) {
+      return std::u16string(default_value);
+    }
+    return reg.ReadString(name);
+  }
+
+  void WriteString(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    OpenSection(reg, section, true);
+    reg.WriteString(std::u16string(key), std::u16string(value));
+  }
+
+  // Integer (dword) and string values are both read.
+  std::int32_t ReadInteger(std::u16string_view section, std::u16string_view key,
+                           std::int32_t default_value) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    const std::u16string name(key);
+    if (OpenSection(reg, section, false) && reg.GetDataType(name) == rdIntegerQM) {
+      return static_cast<std::int32_t>(reg.ReadInteger(name));
+    }
+    return CustomIniFile::ReadInteger(section, key, default_value);
+  }
+
+  void WriteInteger(std::u16string_view section, std::u16string_view key,
+                    std::int32_t value) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    OpenSection(reg, section, true);
+    reg.WriteInteger(std::u16string(key), static_cast<std::uint32_t>(value));
+  }
+
+  std::vector<std::u16string> ReadSections() override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    if (!reg.OpenKey(base_, false)) return {};
+    return reg.GetKeyNames();
+  }
+
+  bool SectionExists(std::u16string_view section) override {
+    if (!IsSectionName(section)) return false;
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    return reg.KeyExists(SectionPath(section));
+  }
+
+  void EraseSection(std::u16string_view section) override {
+    if (!IsSectionName(section)) return;
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    reg.DeleteKey(SectionPath(section));
+  }
+
+ private:
+  // A backslash would make a nested key that lists as another section.
+  static bool IsSectionName(std::u16string_view section) {
+    return !section.empty() && section.find(u'\\') == std::u16string_view::npos;
+  }
+
+  std::u16string SectionPath(std::u16string_view section) const {
+    return base_ + u"\\" + std::u16string(section);
+  }
+
+  bool OpenSection(TKavrelRegistryQM& reg, std::u16string_view section, bool create) {
+    if (!IsSectionName(section)) {
+      if (!create) return false;
+      KavrelRaiseException(Format(
+          u"'%s' cannot be used as the name of an alias in the registry key '%s'.", section, base_));
+    }
+    if (reg.OpenKey(SectionPath(section), create)) return true;
+    if (create) KavrelRaiseException(Format(u"Cannot open the registry key '%s'.", SectionPath(section)));
+    return false;
+  }
+
+  std::u16string base_;
+};
+
+}  // namespace
+
+std::unique_ptr<TKavrelCustomAliasListQM> TKavrelRegistryAliasListQM::NewInstance() {
+  return std::make_unique<TKavrelRegistryAliasListQM>();
+}
+
+std::unique_ptr<CustomIniFile> TKavrelRegistryAliasListQM::CreateRegIni() {
+  return std::make_unique<RegistryIniFile>(FileName());
+}
+
+}  // namespace kavrel
