@@ -1,15 +1,23 @@
+#include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 
-// The raise routines. The trace lines they queue come with the environment;
-// until then they only throw.
+// The raise routines: one trace line (empty class name, the prefix joined to
+// the text without a blank), then the exception, whose message has no prefix.
 namespace kavrel {
 
-void KavrelRaiseException(const std::u16string& message) { throw EKavrelExceptionQM(message); }
+void KavrelRaiseException(const std::u16string& message) {
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel error:" + message);
+  throw EKavrelExceptionQM(message);
+}
 
 void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code) {
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + message);
   throw EKavrelNativeExceptionQM(message, code);
 }
 
-void KavrelRaiseCustomException(const std::u16string& id) { throw EKavrelCustomExceptionQM(id); }
+void KavrelRaiseCustomException(const std::u16string& id) {
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + id);
+  throw EKavrelCustomExceptionQM(id);
+}
 
 }  // namespace kavrel

@@ -39,6 +39,11 @@ class TKavrelTracerQM {
   // the notice "started" / "stopped".
   void SetActive(bool value);
 
+  // Writes what is queued now, on the caller's thread, in order with the
+  // worker's batches (the process's end uses it for a tracer that is still
+  // in use).
+  void Flush();
+
   // Only for reading the file name; the tracer's thread writes through it.
   const TKavrelTraceFileWriterQM& TraceWriter() const { return *FTraceWriter; }
 
@@ -55,7 +60,7 @@ class TKavrelTracerQM {
   std::vector<std::unique_ptr<TKavrelTracerMsgQM>> FQueueList;
   std::condition_variable FQueueEventCond;
   bool FQueueEvent = false;  // automatic reset, under FQueueLock
-  bool FTerminated = false;  // under FQueueLock
+  std::atomic<bool> FTerminated{false};
   std::atomic<int> FFlushTimeInterval{10000};
   std::atomic<int> FFlushMaxMsgNo{100};
 

@@ -1,0 +1,24 @@
+// Steps of the library loader shared by its source files (internal).
+#ifndef KAVREL_SRC_CORE_LOADER_INTERNAL_H
+#define KAVREL_SRC_CORE_LOADER_INTERNAL_H
+
+#include <string>
+
+namespace kavrel::detail {
+
+// First part of both load failure messages.
+extern const char16_t* const kLoadFailurePrefix;
+
+// Passes msg to FKavrelTraceProc (class "KavrelBase") when one is set.
+void KavrelBaseTrace(const std::u16string& msg);
+// Searches and loads the library into FKavrelhDll; returns the path of the
+// file that was loaded. Throws when nothing loads.
+std::string LoadKavrelDll();
+// Sets FKavrelLibVersion and _RFCTYPE_max_value from the loaded file.
+void KavrelGetLibVersion(const std::string& loadedFile);
+// Address of name + "U" in the loaded library; throws when missing.
+void* KavrelGetProcAddress(const char* name);
+
+}  // namespace kavrel::detail
+
+#endif  // KAVREL_SRC_CORE_LOADER_INTERNAL_H

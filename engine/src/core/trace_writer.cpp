@@ -1,0 +1,180 @@
+#include "kavrel/core/trace_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/system.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/util/utils.h"
+
+namespace kavrel {
+
+namespace {
+
+// The list of created trace files lives for the whole process (it is read
+// at its very end), so it is never destroyed.
+struct CreatedFiles {
+  std::mutex lock;
+  std::vector<std::u16string> names;
+};
+
+CreatedFiles& Created() {
+  static CreatedFiles* files = new CreatedFiles;
+  return *files;
+}
+
+void ShowAtExit() { detail::ShowTraceExitNotice(); }
+
+bool HasExtension(const std::u16string& name) {
+  const std::size_t slash = name.find_last_of(u'/');
+  const std::size_t dot = name.find_last_of(u'.');
+  return dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash + 1);
+}
+
+}  // namespace
+
+TKavrelTraceWriterBaseQM::~TKavrelTraceWriterBaseQM() = default;
+
+void TKavrelTraceWriterBaseQM::CheckInactive() const {
+  if (GetActive()) throw PlainError(u"the trace writer has to be inactive to perform this action");
+}
+
+TKavrelTraceFileWriterQM::TKavrelTraceFileWriterQM() = default;
+
+TKavrelTraceFileWriterQM::~TKavrelTraceFileWriterQM() {
+  if (FFile >= 0) ::close(FFile);
+}
+
+void TKavrelTraceFileWriterQM::SetActive(bool value) {
+  if (value == GetActive()) return;
+  if (!value) {
+    ::close(FFile);
+    FFile = -1;
+    return;
+  }
+  std::u16string name = FTraceFileName;
+  if (name.empty()) {
+    std::filesystem::path program(ToUtf8(KavrelProgramFileName()));
+    name = FromUtf8(program.replace_extension(".trc").string());
+  }
+  const std::string path = ToUtf8(name);
+  struct stat st{};
+  if (FAppend && ::stat(path.c_str(), &st) == 0) {
+    FFile = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (FFile < 0)
+      throw StreamError(Format(u"Cannot open file \"%s\". %s", name, std::strerror(errno)));
+  } else {
+    // Traces carry call arguments and table contents: only the owner reads
+    // them, also when an older file of that name was readable by others.
+    FFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (FFile < 0)
+      throw StreamError(Format(u"Cannot create file \"%s\". %s", name, std::strerror(errno)));
+    ::fchmod(FFile, 0600);
+    detail::RegisterCreatedTraceFile(name);
+    WriteRaw(std::u16string(1, u'\xFEFF'));
+    WriteLine(u"Kavo version: 3.0.29");
+    WriteLine(u"Tool version: " + KavrelToolVer());
+    WriteLine(u"Unicode     : Yes");
+  }
+  if (FAppend && ::lseek(FFile, 0, SEEK_END) > 0) {
+    WriteLine(u"");
+    WriteLine(u"--- new start ---");
+    WriteLine(u"");
+  }
+}
+
+void TKavrelTraceFileWriterQM::WriteRaw(const std::u16string& text) {
+  if (FFile < 0 || text.empty()) return;
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  // A failing write (full disk, removed medium) loses this text only; the
+  // tracer keeps running and tries again with the next message.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(FFile, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TKavrelTraceFileWriterQM::WriteLine(const std::u16string& s) { WriteRaw(s + u"\r\n"); }
+
+void TKavrelTraceFileWriterQM::WriteMessage(const TKavrelTracerMsgQM& msg, bool writeHeader, bool first) {
+  std::u16string text;
+  if (writeHeader) {
+    if (!first) text += u"\r\n";
+    text += msg.MsgAsTraceHeaderLine() + u"\r\n";
+  }
+  text += msg.MsgAsTraceLine() + u"\r\n";
+  WriteRaw(text);
+}
+
+void TKavrelTraceFileWriterQM::SetTraceFileName(const std::u16string& value) {
+  CheckInactive();
+  FTraceFileName = HasExtension(value) || value.empty() ? value : value + u".trc";
+}
+
+void TKavrelTraceFileWriterQM::SetTraceFileNameDirect(const std::u16string& value) {
+  CheckInactive();
+  FTraceFileName = value;
+}
+
+void TKavrelTraceFileWriterQM::SetAppend(bool value) {
+  CheckInactive();
+  FAppend = value;
+}
+
+std::vector<std::u16string> KavrelCreatedTraceFiles() {
+  CreatedFiles& files = Created();
+  std::lock_guard<std::mutex> guard(files.lock);
+  return files.names;
+}
+
+namespace detail {
+
+void RegisterCreatedTraceFile(const std::u16string& fileName) {
+  CreatedFiles& files = Created();
+  std::lock_guard<std::mutex> guard(files.lock);
+  for (const auto& name : files.names)
+    if (SameText(name, fileName)) return;
+  if (files.names.empty()) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(&ShowAtExit); });
+  }
+  files.names.push_back(fileName);
+}
+
+std::u16string TraceExitNoticeTitle() { return u"Ostrevia Trace Status"; }
+
+std::u16string TraceExitNoticeText(const std::vector<std::u16string>& files) {
+  std::u16string text = u"Ostrevia produced the following application trace file(s):\r\n\r\n";
+  for (const auto& name : files) text += name + u"\r\n";
+  return text + u"\r\nPress OK to close the application.";
+}
+
+void ShowTraceExitNotice() {
+  std::vector<std::u16string> names;
+  {
+    CreatedFiles& files = Created();
+    std::lock_guard<std::mutex> guard(files.lock);
+    names.swap(files.names);
+  }
+  if (!names.empty()) KavrelShowExitNotice(TraceExitNoticeTitle(), TraceExitNoticeText(names));
+}
+
+}  // namespace detail
+
+}  // namespace kavrel
