@@ -1,0 +1,111 @@
+#include "kavrel/platform/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kavrel/platform/ansi_codepage.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+namespace {
+
+FormatSettings German() {
+  return FormatSettings{u',', u'.', u"dd.mm.yyyy", u"hh:nn:ss"};
+}
+
+TEST(FloatText, GeneralFormatWith15SignificantDigits) {
+  struct {
+    double value;
+    const char16_t* text;
+  } const cases[] = {
+      {0.0, u"0"},
+      {-0.0, u"0"},
+      {1.5, u"1.5"},
+      {-2.25, u"-2.25"},
+      {100.0, u"100"},
+      {1.0 / 3.0, u"0.333333333333333"},
+      {0.1 + 0.2, u"0.3"},
+      {0.0001, u"0.0001"},
+      {0.00001, u"1E-5"},
+      {-1.5e-7, u"-1.5E-7"},
+      {123456789012345.0, u"123456789012345"},
+      {1e15, u"1E15"},
+      {1e20, u"1E20"},
+      {1.7976931348623157e308, u"1.79769313486232E308"},
+      {INFINITY, u"INF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value, InvariantFormatSettings()), c.text) << c.value;
+  EXPECT_EQ(FloatToText(-1.5e-7, German()), u"-1,5E-7");
+}
+
+TEST(FloatText, ParsingFollowsTheSettingsAndNamesTheBadText) {
+  EXPECT_DOUBLE_EQ(TextToFloat(u" 1,25 ", German()), 1.25);
+  EXPECT_DOUBLE_EQ(TextToFloat(u"-1.5E3", InvariantFormatSettings()), -1500);
+  double d = 0;
+  for (const char16_t* bad : {u"", u"1.5", u"1,2,3", u"E5", u"1E", u"1.000,5"})
+    EXPECT_FALSE(TryTextToFloat(bad, d, German())) << ToUtf8(bad);
+  try {
+    TextToFloat(u"abc", German());
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'abc' is not a valid floating point value");
+  }
+}
+
+TEST(CurrencyText, ExactBothWays) {
+  EXPECT_EQ(CurrToText(12345678, German()), u"1234,5678");
+  EXPECT_EQ(CurrToText(10000, German()), u"1");
+  EXPECT_EQ(TextToCurr(u"1234,56785", German()), 12345679);
+  EXPECT_EQ(TextToCurr(u"-0,00005", German()), -1);
+  EXPECT_EQ(TextToCurr(u"922337203685477.5807", InvariantFormatSettings()), INT64_MAX);
+  std::int64_t c = 0;
+  EXPECT_FALSE(TryTextToCurr(u"922337203685477.5808", c, InvariantFormatSettings()));
+  EXPECT_TRUE(TryTextToCurr(u"1.5E2", c, InvariantFormatSettings()));
+  EXPECT_EQ(c, 1500000);
+}
+
+TEST(IntegerText, RangesAndSigns) {
+  EXPECT_EQ(TextToInt32(u" -2147483648 "), INT32_MIN);
+  EXPECT_EQ(TextToUInt64(u"18446744073709551615"), UINT64_MAX);
+  std::int32_t i = 0;
+  std::uint64_t u = 0;
+  EXPECT_FALSE(TryTextToInt32(u"2147483648", i));
+  EXPECT_FALSE(TryTextToInt32(u"1.5", i));
+  EXPECT_FALSE(TryTextToInt32(u"-", i));
+  EXPECT_FALSE(TryTextToUInt64(u"-1", u));
+  EXPECT_THROW(TextToInt64(u"12a"), ConvertError);
+}
+
+TEST(DateTimeText, DaysSince18991230InTheSettingsFormats) {
+  EXPECT_EQ(EncodeDateTime(1899, 12, 30), 0.0);
+  EXPECT_EQ(EncodeDateTime(2000, 1, 1), 36526.0);
+  EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 18), 36526.75);
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6), -1.25);
+  int y, m, d, h, n, s, ms;
+  DecodeDateTime(-1.25, y, m, d, h, n, s, ms);
+  EXPECT_EQ((std::vector<int>{y, m, d, h, n, s}), (std::vector<int>{1899, 12, 29, 6, 0, 0}));
+
+  const double value = EncodeDateTime(2024, 2, 29, 13, 5, 9);
+  EXPECT_EQ(DateTimeToText(value, German()), u"29.02.2024 13:05:09");
+  EXPECT_EQ(DateTimeToText(EncodeDateTime(2024, 2, 29), German()), u"29.02.2024");
+  double parsed = 0;
+  ASSERT_TRUE(TryTextToDateTime(u"29.02.2024 13:05:09", parsed, German()));
+  EXPECT_NEAR(parsed, value, 1e-9);
+  EXPECT_FALSE(TryTextToDateTime(u"30.02.2024", parsed, German()));
+  EXPECT_FALSE(TryTextToDateTime(u"29.02", parsed, German()));
+}
+
+TEST(AnsiCodePage, Windows1252WithQuestionMarksForTheRest) {
+  const std::u16string text = u"A\u00E9\u20AC\u0152\u4E2D\U0001F600";
+  EXPECT_EQ(UnicodeToAnsi(text), std::string("A\xE9\x80\x8C??"));
+  EXPECT_EQ(AnsiToUnicode("A\xE9\x80\x8C"), u"A\u00E9\u20AC\u0152");
+  // Every byte survives the way there and back.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(all)), all);
+}
+
+}  // namespace
+}  // namespace kavrel
