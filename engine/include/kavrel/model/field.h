@@ -1,0 +1,199 @@
+// Fields and record buffers.
+//
+// TKavrelFieldQM is one named, typed slice of a flat record: a component of
+// a structure parameter or a column of an internal table's row. It owns no
+// value: it reads and writes its bytes in the record through its value
+// adapter (flat layout, or text layout for tables read as text).
+//
+// TKavrelFieldsListQM holds the fields of one record and supplies the
+// record's memory:
+//   - its own buffer, allocated with the record size on first use and
+//     dropped (with its values) at every layout change;
+//   - ExternalRecordBuffer, when set: a row that somebody else owns (the
+//     table cursor's current row, a dataset's record buffer), at least
+//     RfcDataSize bytes long, for as long as it stays set;
+//   - for the sub-fields of a structure parameter (list owner a
+//     TKavrelParameterQM), the parameter's value buffer.
+// A field that does not lie wholly inside its record raises instead of
+// touching bytes outside it.
+//
+// Offsets: a field without an explicit Offset lies right after the previous
+// field; F, I and s fields are then aligned to a multiple of their size, as
+// an installed structure aligns them, so that a structure defined from the
+// fields has the same layout.
+//
+// Throws EKavrelExceptionQM: 65508 (field in no list), 65491/65492 (field
+// definition), 65490 (empty list), 65509 (FieldByName), 65511 (layout change
+// of an active table); conversion errors come from the value adapter.
+#ifndef KAVREL_MODEL_FIELD_H
+#define KAVREL_MODEL_FIELD_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kavrel/model/objects_list.h"
+#include "kavrel/model/value_adapter.h"
+
+namespace kavrel {
+
+class TKavrelFieldsListQM;
+
+// Implemented by the internal table that owns a fields list.
+class IKavrelFieldsOwnerQM {
+ public:
+  // True while the table is active: its row layout must not change.
+  virtual bool IsFieldsLayoutLocked() const = 0;
+  // True when the table is read in text form (numbers held as text).
+  virtual bool IsTextRecord() const = 0;
+
+ protected:
+  ~IKavrelFieldsOwnerQM() = default;
+};
+
+class TKavrelFieldQM : public TKavrelListObjectQM {
+ public:
+  // Offset value meaning "right after the previous field".
+  static constexpr std::uint32_t KavrelNoOffset = 0xFFFFFFFFu;
+
+  // dtCharQM, DataSize 40, no name, no explicit offset, not read-only.
+  TKavrelFieldQM();
+  ~TKavrelFieldQM() override;
+
+  // A field has no record of its own in a record array.
+  static std::size_t ClassRfcDataSize() { return 0; }
+  std::size_t GetRfcDataSize() const override { return 0; }
+  // The address of the field's bytes in its record.
+  void* GetRfcData() override;
+  // DataSize bytes between the field's bytes and ABuf + Offset.
+  void WriteToBuffer(void* ABuf) override;
+  void ReadFromBuffer(const void* ABuf) override;
+  // The value of a parameter or field (not the name).
+  void Assign(const TKavrelDataObjectQM* AObj) override;
+  void CheckDefinition() override;
+  void ObjectDataChanging() override;
+  void SetName(const std::u16string& AName) override { FName = AName; }
+  std::u16string GetName() const override { return FName; }
+
+  void Erase();
+
+  // --- definition -----------------------------------------------------
+  std::uint32_t Offset() const;
+  void SetOffset(std::uint32_t AValue);
+  std::uint32_t DataSize() const { return FValueAdapter->DataSize(); }
+  void SetDataSize(std::uint32_t AValue);
+  std::uint32_t CharacterSize() const { return FValueAdapter->CharacterSize(); }
+  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(2 * AValue); }
+  TKavrelDataTypeQM DataType() const { return FValueAdapter->DataType(); }
+  // Also the size the type implies (date 16, time 12, ...).
+  void SetDataType(TKavrelDataTypeQM AValue);
+  RFC_TYPEHANDLE TypeHandle() const { return FValueAdapter->TypeHandle(); }
+  void SetTypeHandle(RFC_TYPEHANDLE AValue);
+  std::int32_t Decimals() const { return FValueAdapter->Decimals(); }
+  void SetDecimals(std::int32_t AValue) { FValueAdapter->SetDecimals(AValue); }
+  bool ReadOnly() const { return FValueAdapter->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FValueAdapter->SetReadOnly(AValue); }
+  bool IsNull() const { return FValueAdapter->IsNull(); }
+
+  // --- values ---------------------------------------------------------
+  std::u16string AsString() const { return FValueAdapter->AsString(); }
+  void SetAsString(const std::u16string& v) { FValueAdapter->SetAsString(v); }
+  std::u16string AsVarString() const { return FValueAdapter->AsVarString(); }
+  void SetAsVarString(const std::u16string& v) { FValueAdapter->SetAsVarString(v); }
+  std::u16string AsXMLString() const { return FValueAdapter->AsVarString(); }
+  void SetAsXMLString(const std::u16string& v) { FValueAdapter->SetAsXMLString(v); }
+  std::string AsBytes() const { return FValueAdapter->AsBytes(); }
+  void SetAsBytes(const std::string& v) { FValueAdapter->SetAsBytes(v); }
+  std::string AsVarBytes() const { return FValueAdapter->AsBytes(); }
+  void SetAsVarBytes(const std::string& v) { FValueAdapter->SetAsVarBytes(v); }
+  std::string AsStruct() const { return FValueAdapter->AsStruct(); }
+  void SetAsStruct(const std::string& v) { FValueAdapter->SetAsStruct(v); }
+  std::int32_t AsInteger() const { return FValueAdapter->AsInteger(); }
+  void SetAsInteger(std::int32_t v) { FValueAdapter->SetAsInteger(v); }
+  std::int8_t AsByte() const { return FValueAdapter->AsByte(); }
+  void SetAsByte(std::int8_t v) { FValueAdapter->SetAsByte(v); }
+  std::int16_t AsWord() const { return FValueAdapter->AsWord(); }
+  void SetAsWord(std::int16_t v) { FValueAdapter->SetAsWord(v); }
+  // The adapter's unsigned 64-bit value, same bits.
+  std::int64_t AsNumber() const { return static_cast<std::int64_t>(FValueAdapter->AsNumber()); }
+  void SetAsNumber(std::int64_t v) { FValueAdapter->SetAsNumber(static_cast<std::uint64_t>(v)); }
+  double AsDouble() const { return FValueAdapter->AsDouble(); }
+  void SetAsDouble(double v) { FValueAdapter->SetAsDouble(v); }
+  // A failing conversion is tried once more; the second failure propagates.
+  std::int64_t AsBCD() const;
+  void SetAsBCD(std::int64_t v) { FValueAdapter->SetAsBCD(v); }
+  double AsDate() const { return FValueAdapter->AsDate(); }
+  void SetAsDate(double v) { FValueAdapter->SetAsDate(v); }
+  double AsTime() const { return FValueAdapter->AsTime(); }
+  void SetAsTime(double v) { FValueAdapter->SetAsTime(v); }
+  Variant AsVariant() const { return FValueAdapter->AsVariant(); }
+  void SetAsVariant(const Variant& v) { FValueAdapter->SetAsVariant(v); }
+
+  TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
+  TKavrelFieldsListQM* FieldsList() const;
+
+ private:
+  friend class TKavrelFieldsListQM;
+
+  void GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen);
+  void SetRawData(RFC_TYPEHANDLE ATypeHandle, const void* ApData, std::uint32_t ALen);
+  void SubmitDataFormat(TKavrelDataFormatQM*& ADataFormat) const;
+  void SetFieldSize(TKavrelDataTypeQM AType);
+
+  std::u16string FName;
+  std::uint32_t FOffset = KavrelNoOffset;
+  mutable std::uint32_t FCachedOffset = KavrelNoOffset;
+  std::unique_ptr<TKavrelValueAdapterQM> FValueAdapter;
+};
+
+using TKavrelFieldClassQM = TKavrelListObjectClassQM;
+
+class TKavrelFieldsListQM : public TKavrelObjectsListQM {
+ public:
+  explicit TKavrelFieldsListQM(TKavrelObjectQM* AOwner);
+  ~TKavrelFieldsListQM() override;
+
+  TKavrelListObjectClassQM GetObjectClass() const override;
+
+  TKavrelFieldQM* AddField();
+  // Throws std::bad_cast when AClass does not make fields.
+  TKavrelFieldQM* AddFieldEx(TKavrelFieldClassQM AClass);
+  TKavrelFieldQM* Fields(int AIndex) const;
+  TKavrelFieldQM* FindField(std::u16string_view AName) const;
+  // Raises 65509 when no field has that name.
+  TKavrelFieldQM* FieldByName(std::u16string_view AName) const;
+  // Each field's initial value.
+  void Erase();
+
+  // The record: the external buffer when set, else the own one.
+  void* GetRfcData() override;
+  // The record size: the size set through SetRfcDataSize, or (0) the end
+  // of the last field.
+  std::size_t GetRfcDataSize() const override;
+  void SetRfcDataSize(std::uint32_t AValue);
+  std::uint32_t FieldsRfcDataSize() const;
+  void FreeRfcData() override;
+  // Refused (65511) while an owning table is active; drops the own record.
+  void ListDataChanging() override;
+  void CheckDefinition() override;
+
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool AValue);
+  void* ExternalRecordBuffer() const { return FExternalRecordBuffer; }
+  void SetExternalRecordBuffer(void* AValue) { FExternalRecordBuffer = AValue; }
+
+ private:
+  friend class TKavrelFieldQM;
+  // Fills the cached offsets of the fields up to AIndex.
+  void ComputeOffsets(int AIndex) const;
+
+  std::unique_ptr<unsigned char[]> FRecordBuffer;
+  void* FExternalRecordBuffer = nullptr;
+  bool FReadOnly = false;
+  std::uint32_t FRecordSize = 0;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_MODEL_FIELD_H

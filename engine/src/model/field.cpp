@@ -1,0 +1,172 @@
+#include <cstring>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/field.h"
+#include "kavrel/model/parameter.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+TKavrelFieldQM::TKavrelFieldQM() : FValueAdapter(std::make_unique<TKavrelValueAdapterQM>()) {
+  TKavrelValueAdapterQM& adapter = *FValueAdapter;
+  adapter.SetNilBuffAsNULL(false);
+  adapter.SetValueFormat(vtFlatQM);
+  adapter.SetDataType(dtCharQM);
+  adapter.SetTypeHandle(RFCTYPE_CHAR);
+  adapter.SetDataSize(40);
+  adapter.SetOnGetData([this](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { GetRawData(h, p, n); });
+  adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
+  adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
+}
+
+TKavrelFieldQM::~TKavrelFieldQM() {
+  // The adapter's farewell (an empty value) writes nothing into a record;
+  // it goes while the field is still whole.
+  FValueAdapter.reset();
+}
+
+TKavrelFieldsListQM* TKavrelFieldQM::FieldsList() const { return static_cast<TKavrelFieldsListQM*>(List()); }
+
+void* TKavrelFieldQM::GetRfcData() {
+  TKavrelFieldsListQM* list = FieldsList();
+  if (list == nullptr) KavrelRaiseException(u"To get RFC data, field must be in list.");
+  unsigned char* record = nullptr;
+  std::size_t recordSize = 0;
+  if (auto* param = dynamic_cast<TKavrelParameterQM*>(list->Owner())) {
+    // Sub-field of a structure parameter: the record is its value buffer.
+    if (param->DataPtr() == nullptr) param->CheckDefinition();
+    record = static_cast<unsigned char*>(param->DataPtr());
+    recordSize = record != nullptr ? param->DataLength() : 0;
+  } else {
+    record = static_cast<unsigned char*>(list->GetRfcData());
+    recordSize = list->GetRfcDataSize();
+  }
+  const std::uint64_t offset = Offset();
+  // A field that reaches past its record would read or write bytes that
+  // belong to something else.
+  if (record == nullptr || offset + DataSize() > recordSize) {
+    KavrelRaiseException(Format(u"Field '%s' (offset %u, size %u) does not fit into its record of %u bytes.",
+                                FName, static_cast<unsigned>(offset), static_cast<unsigned>(DataSize()),
+                                static_cast<unsigned>(recordSize)));
+  }
+  return record + offset;
+}
+
+std::uint32_t TKavrelFieldQM::Offset() const {
+  if (FOffset != KavrelNoOffset) return FOffset;
+  TKavrelFieldsListQM* list = FieldsList();
+  if (list == nullptr) return 0;
+  if (FCachedOffset == KavrelNoOffset) list->ComputeOffsets(list->IndexOf(this));
+  return FCachedOffset == KavrelNoOffset ? 0 : FCachedOffset;
+}
+
+void TKavrelFieldQM::SetOffset(std::uint32_t AValue) {
+  if (AValue == Offset()) return;
+  ObjectDataChanging();
+  FOffset = AValue;
+  ObjectDataChanged();
+}
+
+void TKavrelFieldQM::ObjectDataChanging() {
+  TKavrelListObjectQM::ObjectDataChanging();
+  FCachedOffset = KavrelNoOffset;
+}
+
+void TKavrelFieldQM::SetFieldSize(TKavrelDataTypeQM AType) {
+  const int size = KavrelDataTypeFieldSize(AType);
+  if (size > 0) FValueAdapter->SetDataSize(static_cast<std::uint32_t>(size));
+}
+
+void TKavrelFieldQM::SetDataType(TKavrelDataTypeQM AValue) {
+  if (AValue == DataType()) return;
+  ObjectDataChanging();
+  FValueAdapter->SetDataType(AValue);
+  SetFieldSize(AValue);
+  ObjectDataChanged();
+}
+
+void TKavrelFieldQM::SetTypeHandle(RFC_TYPEHANDLE AValue) {
+  if (AValue == TypeHandle()) return;
+  ObjectDataChanging();
+  const TKavrelDataTypeQM type = KavrelTypeHandle2DataType(AValue);
+  if (type != dtStructureQM) SetFieldSize(type);
+  FValueAdapter->SetTypeHandle(AValue);
+  ObjectDataChanged();
+}
+
+void TKavrelFieldQM::SetDataSize(std::uint32_t AValue) {
+  if (AValue == DataSize()) return;
+  ObjectDataChanging();
+  FValueAdapter->SetDataSize(AValue);
+  ObjectDataChanged();
+}
+
+void TKavrelFieldQM::GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen) {
+  const TKavrelDataTypeQM type = DataType();
+  ATypeHandle = type == dtStructureQM ? TypeHandle() : KavrelDataType2TypeHandle(type);
+  ApData = GetRfcData();
+  ALen = DataSize();
+  if (ATypeHandle == RFCTYPE_STRING || ATypeHandle == RFCTYPE_XMLDATA) {
+    // The text ends at its zero byte, but never past the field's slice.
+    if (const void* end = std::memchr(ApData, 0, ALen)) {
+      ALen = static_cast<std::uint32_t>(static_cast<const unsigned char*>(end) -
+                                        static_cast<const unsigned char*>(ApData));
+    }
+  }
+}
+
+void TKavrelFieldQM::SetRawData(RFC_TYPEHANDLE /*ATypeHandle*/, const void* ApData, std::uint32_t ALen) {
+  if (ALen == 0 || ApData == nullptr) return;
+  const std::uint32_t size = ALen < DataSize() ? ALen : DataSize();
+  std::memcpy(GetRfcData(), ApData, size);
+}
+
+void TKavrelFieldQM::SubmitDataFormat(TKavrelDataFormatQM*& ADataFormat) const { ADataFormat = GetDataFormat(); }
+
+void TKavrelFieldQM::WriteToBuffer(void* ABuf) {
+  std::memcpy(static_cast<unsigned char*>(ABuf) + Offset(), GetRfcData(), DataSize());
+}
+
+void TKavrelFieldQM::ReadFromBuffer(const void* ABuf) {
+  Erase();
+  std::memcpy(GetRfcData(), static_cast<const unsigned char*>(ABuf) + Offset(), DataSize());
+}
+
+void TKavrelFieldQM::Erase() { FValueAdapter->Erase(); }
+
+void TKavrelFieldQM::Assign(const TKavrelDataObjectQM* AObj) {
+  if (auto* param = dynamic_cast<const TKavrelParameterQM*>(AObj)) {
+    FValueAdapter->AssignValue(&param->ValueAdapter());
+  } else if (auto* field = dynamic_cast<const TKavrelFieldQM*>(AObj)) {
+    FValueAdapter->AssignValue(&field->ValueAdapter());
+  } else {
+    TKavrelListObjectQM::Assign(AObj);
+  }
+}
+
+void TKavrelFieldQM::CheckDefinition() {
+  const TKavrelDataTypeQM type = DataType();
+  if (type == dtNullQM) {
+    KavrelRaiseException(Format(u"Field '%s' is of an unsupported or unknown data type.", FName));
+  }
+  const bool sized = type == dtCharQM || type == dtBCDQM || type == dtByteQM || type == dtNumQM;
+  if (FName.empty() || type == dtStructureQM || (sized && DataSize() == 0)) {
+    KavrelRaiseException(Format(u"Field '%s' is not completely defined.", FName));
+  }
+  if (TKavrelFieldsListQM* list = FieldsList()) {
+    if (auto* owner = dynamic_cast<IKavrelFieldsOwnerQM*>(list->Owner()); owner != nullptr && owner->IsTextRecord()) {
+      FValueAdapter->SetValueFormat(vtTextQM);
+    }
+  }
+}
+
+std::int64_t TKavrelFieldQM::AsBCD() const {
+  try {
+    return FValueAdapter->AsBCD();
+  } catch (const std::exception&) {
+    // A second attempt answers; only its failure reaches the caller.
+    return FValueAdapter->AsBCD();
+  }
+}
+
+}  // namespace kavrel
