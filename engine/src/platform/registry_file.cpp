@@ -140,8 +140,10 @@ std::string RegistryFile::Serialize() const {
 RegistryFile RegistryFile::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT || !std::filesystem::exists(file)) return {};
-    RaiseFileError(u"Cannot read the", file, errno);
+    const int error = errno;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    RaiseFileError(u"Cannot read the", file, error);
   }
   return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }

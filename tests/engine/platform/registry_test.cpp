@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/registry.h"
+#include "kavrel/platform/text.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "reg").c_str(), 1); }
+  void TearDown() override { ::unsetenv("KAVREL_REGISTRY_DIR"); }
+  test::TempDir dir_;
+};
+
+TEST_F(RegistryTest, ValuesKeepTheirTypeAcrossARewrite) {
+  TKavrelRegistryQM reg;
+  ASSERT_FALSE(reg.OpenKey(u"Software\\Quillmont\\Kavrel\\Aliases", false));
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Quillmont\\Kavrel\\Aliases", true));
+  reg.WriteString(u"Path", u"C:\\x \"quoted\" \u00e4\nline");
+  reg.WriteInteger(u"Count", 0xABCDEF01u);
+  reg.WriteString(u"", u"default");
+
+  TKavrelRegistryQM again;
+  ASSERT_TRUE(again.OpenKeyReadOnly(u"software\\QUILLMONT\\kavrel\\aliases"));  // any case
+  EXPECT_EQ(again.ReadString(u"path"), u"C:\\x \"quoted\" \u00e4\nline");
+  EXPECT_EQ(again.ReadInteger(u"Count"), 0xABCDEF01u);
+  EXPECT_EQ(again.GetDataType(u"Count"), rdIntegerQM);
+  EXPECT_EQ(again.GetDataType(u"Path"), rdStringQM);
+  EXPECT_EQ(again.ReadString(u""), u"default");
+  EXPECT_EQ(again.GetValueNames(), (std::vector<std::u16string>{u"Path", u"Count", u""}));
+  EXPECT_EQ(again.ReadString(u"Missing"), u"");
+  EXPECT_THROW(again.ReadInteger(u"Missing"), EKavrelExceptionQM);
+  EXPECT_THROW(again.WriteString(u"x", u"y"), EKavrelExceptionQM);  // opened read only
+
+  const std::string text = test::ReadFile(dir_ / "reg" / "registry.reg");
+  EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases]\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Count\"=dword:abcdef01\n"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "reg" / "registry.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, KeysExistWithTheirSectionsAndEnumerate) {
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q\\Aliases\\DEV", true));
+  ASSERT_TRUE(reg.OpenKey(u"\\Software\\Q\\Aliases\\PRD\\Sub", true));
+  EXPECT_TRUE(reg.KeyExists(u"\\Software\\Q\\Aliases"));  // implied by the sections below it
+  EXPECT_FALSE(reg.KeyExists(u"\\Software\\Q\\Nothing"));
+  ASSERT_TRUE(reg.OpenKey(u"\\Software\\Q\\Aliases", false));
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::u16string>{u"DEV", u"PRD"}));
+  ASSERT_TRUE(reg.OpenKey(u"DEV", false));  // relative to the open key
+  EXPECT_EQ(reg.CurrentPath(), u"Software\\Q\\Aliases\\DEV");
+  reg.WriteString(u"Host", u"h1");
+  EXPECT_TRUE(reg.DeleteValue(u"Host"));
+  EXPECT_FALSE(reg.ValueExists(u"Host"));
+
+  reg.CloseKey();
+  EXPECT_TRUE(reg.DeleteKey(u"Software\\Q\\Aliases\\PRD"));
+  EXPECT_FALSE(reg.KeyExists(u"Software\\Q\\Aliases\\PRD\\Sub"));
+  EXPECT_TRUE(reg.KeyExists(u"Software\\Q\\Aliases\\DEV"));
+  EXPECT_FALSE(reg.DeleteKey(u"Software\\Q\\Aliases\\PRD"));
+}
+
+TEST_F(RegistryTest, MachineFileIsReadOnlyAndUnknownEntriesSurvive) {
+  fs::create_directories(dir_ / "reg");
+  std::ofstream(dir_ / "reg" / "machine.reg")
+      << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Q]\n\"Name\"=\"m\"\n\"Blob\"=hex:01,02\n";
+  TKavrelRegistryQM machine(rrLocalMachineQM);
+  EXPECT_FALSE(machine.OpenKey(u"Software\\New", true));
+  ASSERT_TRUE(machine.OpenKey(u"Software\\Q", false));
+  EXPECT_EQ(machine.ReadString(u"Name"), u"m");
+  EXPECT_THROW(machine.WriteString(u"Name", u"x"), EKavrelExceptionQM);
+
+  // A user file with a type the engine does not use keeps it on rewrite.
+  std::ofstream(dir_ / "reg" / "registry.reg")
+      << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n\"Blob\"=hex:01,02\n";
+  TKavrelRegistryQM user;
+  ASSERT_TRUE(user.OpenKey(u"Software\\Q", false));
+  user.WriteInteger(u"N", 7);
+  EXPECT_NE(test::ReadFile(dir_ / "reg" / "registry.reg").find("\"Blob\"=hex:01,02\n"), std::string::npos);
+}
+
+TEST_F(RegistryTest, DefaultLocationFollowsXdgConfigHome) {
+  ::unsetenv("KAVREL_REGISTRY_DIR");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  EXPECT_EQ(TKavrelRegistryQM().FileName(), dir_ / "cfg" / "Quillmont" / "registry.reg");
+  EXPECT_EQ(TKavrelRegistryQM(rrLocalMachineQM).FileName(), fs::path("/etc/xdg/Quillmont/registry.reg"));
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q", true));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "cfg" / "Quillmont").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  if (old != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace kavrel
