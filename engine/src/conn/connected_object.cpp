@@ -1,0 +1,104 @@
+#include "kavrel/conn/connected_object.h"
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+// --- TKavrelConnectedObjectQM --------------------------------------------------
+
+TKavrelConnectedObjectQM::TKavrelConnectedObjectQM() : FDataFormat(std::make_unique<TKavrelDataFormatQM>(this)) {}
+
+TKavrelConnectedObjectQM::~TKavrelConnectedObjectQM() { Detach(); }
+
+TKavrelDataFormatQM* TKavrelConnectedObjectQM::GetParentDataFormat() const {
+  return FConnection != nullptr ? FConnection->GetDataFormat() : nullptr;
+}
+
+void TKavrelConnectedObjectQM::SetName(const std::u16string& AValue) {
+  if (AValue == FName) return;
+  SetPrepared(false);
+  FName = AValue;
+}
+
+void TKavrelConnectedObjectQM::SetConnection(TKavrelCustomConnectionQM* AValue) {
+  if (AValue == FConnection) return;
+  // Unprepared while still attached: when unpreparing fails, the object is
+  // left whole on its old connection instead of half-way between two.
+  SetPrepared(false);
+  if (FConnection != nullptr) FConnection->RemoveObject(this);
+  FConnection = AValue;
+  if (FConnection != nullptr) FConnection->AddObject(this);
+}
+
+void TKavrelConnectedObjectQM::Detach() noexcept {
+  if (FConnection == nullptr) return;
+  TKavrelCustomConnectionQM* connection = FConnection;
+  FConnection = nullptr;
+  connection->RemoveObject(this);
+}
+
+void TKavrelConnectedObjectQM::SetPrepared(bool AValue) {
+  if (AValue == FPrepared) return;
+  if (AValue) {
+    Prepare();
+  } else {
+    Unprepare();
+  }
+}
+
+void TKavrelConnectedObjectQM::Prepare() {
+  CheckConnected();
+  CheckNotPrepared();
+  if (!FBeforePrepareEvent.IsEmpty()) FBeforePrepareEvent.Call(this);
+  InternalPrepare();
+  if (!FAfterPrepareEvent.IsEmpty()) FAfterPrepareEvent.Call(this);
+}
+
+void TKavrelConnectedObjectQM::Unprepare() {
+  CheckPrepared();
+  if (!FBeforeUnprepareEvent.IsEmpty()) FBeforeUnprepareEvent.Call(this);
+  InternalUnprepare();
+  if (!FAfterUnprepareEvent.IsEmpty()) FAfterUnprepareEvent.Call(this);
+}
+
+void TKavrelConnectedObjectQM::CheckConnected() const {
+  if (FConnection == nullptr) KavrelRaiseException(Format(u"Connection for RFC object '%s' is undefined.", FName));
+  FConnection->CheckActive();
+}
+
+void TKavrelConnectedObjectQM::CheckNotPrepared() const {
+  if (FPrepared) KavrelRaiseException(Format(u"RFC object '%s' must be unprepared.", FName));
+}
+
+void TKavrelConnectedObjectQM::CheckPrepared() const {
+  if (!FPrepared) KavrelRaiseException(Format(u"RFC object '%s' must be prepared.", FName));
+}
+
+void TKavrelConnectedObjectQM::DoError(const std::exception& E, TKavrelErrorActionQM& AErrAction) {
+  if (FConnection != nullptr) FConnection->DoError(E, AErrAction);
+  if (AErrAction == eaDefault && !FOnErrorEvent.IsEmpty()) FOnErrorEvent.Call(this, E, AErrAction);
+}
+
+// --- TKavrelRemoteObjectQM -----------------------------------------------------
+
+TKavrelRemoteObjectQM::~TKavrelRemoteObjectQM() = default;
+
+void TKavrelRemoteObjectQM::DoIdle() {
+  if (!FOnIdleEvent.IsEmpty()) FOnIdleEvent.Call(this);
+  if (Connection() != nullptr) Connection()->DoIdle();
+}
+
+void TKavrelRemoteObjectQM::EnterBusyState() {
+  if (!FBeforeCallEvent.IsEmpty()) FBeforeCallEvent.Call(this);
+  FBusy = true;
+  if (Connection() != nullptr) Connection()->EnterBusyState();
+}
+
+void TKavrelRemoteObjectQM::ExitBusyState() {
+  if (Connection() != nullptr) Connection()->ExitBusyState();
+  FBusy = false;
+  if (!FAfterCallEvent.IsEmpty()) FAfterCallEvent.Call(this);
+}
+
+}  // namespace kavrel
