@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
-#include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -31,19 +31,10 @@ class UpdateGuard {
   bool done_ = false;
 };
 
-// The registry value "CfgFile": the current user's key, and only when that
-// key does not exist the local machine's.
-std::u16string ReadCfgFileName() {
-  for (auto root : {rrCurrentUserQM, rrLocalMachineQM}) {
-    TKavrelRegistryQM reg(root);
-    if (reg.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel")) return reg.ReadString(u"CfgFile");
-  }
-  return std::u16string();
-}
-
 }  // namespace
 
-TKavrelCustomAliasListQM::TKavrelCustomAliasListQM() : fileName_(ReadCfgFileName()) {}
+TKavrelCustomAliasListQM::TKavrelCustomAliasListQM()
+    : fileName_(TKavrelEnvironmentQM::ReadCfgFileName()) {}
 
 TKavrelCustomAliasListQM::~TKavrelCustomAliasListQM() { Close(); }
 
