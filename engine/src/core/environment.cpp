@@ -1,6 +1,6 @@
 #include "kavrel/core/environment.h"
 
-#include <shared_mutex>
+#include <mutex>
 
 #include "kavrel/core/loader.h"
 #include "kavrel/core/tracer.h"
@@ -43,8 +43,11 @@ struct EngineShutdown {
 
 // Unpublishes the environment: a Trace that already holds it finishes first.
 void Unpublish(TKavrelEnvironmentQM* env) {
-  std::unique_lock<std::shared_mutex> guard(EnvState().traceGuard);
-  if (EnvState().environment.load() == env) EnvState().environment.store(nullptr);
+  std::lock_guard<std::mutex> guard(EnvState().traceGuard);
+  if (EnvState().environment.load() == env) {
+    EnvState().environment.store(nullptr);
+    EnvState().tracerPresent.store(false);
+  }
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ TKavrelEnvironmentQM::~TKavrelEnvironmentQM() {
   Unpublish(this);
   std::unique_ptr<TKavrelTracerQM> tracer;
   {
-    std::unique_lock<std::shared_mutex> guard(EnvState().traceGuard);
+    std::lock_guard<std::mutex> guard(EnvState().traceGuard);
     tracer = std::move(FTracer);
   }
   tracer.reset();  // writes what is queued, "terminated" included, and closes the file
@@ -72,8 +75,9 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
   auto& state = EnvState();
   std::unique_ptr<TKavrelTracerQM> old;
   {
-    std::unique_lock<std::shared_mutex> guard(state.traceGuard);
+    std::lock_guard<std::mutex> guard(state.traceGuard);
     old = std::move(FTracer);
+    if (state.environment.load() == this) state.tracerPresent.store(false);
   }
   old.reset();
   if (!active) {
@@ -85,8 +89,9 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
   auto tracer = std::make_unique<TKavrelTracerQM>(name, false);
   TKavrelTracerQM* created = tracer.get();
   {
-    std::unique_lock<std::shared_mutex> guard(state.traceGuard);
+    std::lock_guard<std::mutex> guard(state.traceGuard);
     FTracer = std::move(tracer);
+    if (state.environment.load() == this) state.tracerPresent.store(true);
   }
   // A file that cannot be created throws here; the tracer stays, inactive.
   created->SetActive(true);
@@ -94,12 +99,12 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
 
 void TKavrelEnvironmentQM::Trace(const std::u16string& className, const std::u16string& msg) {
   auto& state = EnvState();
-  if (state.environment.load() == nullptr) return;  // cheap while nothing lives
-  std::shared_lock<std::shared_mutex> guard(state.traceGuard);
+  if (!state.tracerPresent.load(std::memory_order_relaxed)) return;  // cheap while tracing is off
+  // Built outside the lock: time stamp and thread id are the caller's.
+  auto message = std::make_unique<TKavrelTracerTechMsgQM>(className, u"---", msg, mtInformationQM);
+  std::lock_guard<std::mutex> guard(state.traceGuard);
   TKavrelEnvironmentQM* env = state.environment.load();
-  if (env == nullptr || !env->FTracer || !env->FTracer->Active()) return;
-  env->FTracer->AddTraceMsg(
-      std::make_unique<TKavrelTracerTechMsgQM>(className, u"---", msg, mtInformationQM));
+  if (env != nullptr && env->FTracer) env->FTracer->AddTraceMsg(std::move(message));
 }
 
 void TKavrelEnvironmentQM::TraceEnv(const std::u16string& msg) { Trace(u"TKavrelEnvironmentQM", msg); }
@@ -113,8 +118,9 @@ void TKavrelEnvironmentQM::IncObjects() {
     try {
       if (created) {
         env = new TKavrelEnvironmentQM();
-        std::unique_lock<std::shared_mutex> guard(state.traceGuard);
+        std::lock_guard<std::mutex> guard(state.traceGuard);
         state.environment.store(env);
+        state.tracerPresent.store(env->FTracer != nullptr);
       }
       if (!FKavrelInitialized) {
         TraceEnv(u"Loading SAP RFC library [" + FKavrelDllFileName + u"] ...");

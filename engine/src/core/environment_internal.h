@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 
 #include "kavrel/core/environment.h"
@@ -17,11 +17,15 @@ struct EnvironmentState {
   int applicationUses = 0;  // taken through KavrelInitialize
   bool rememberedActive = false;
   std::u16string rememberedFileName;
-  // Written under FKavrelLock and traceGuard (exclusive); Trace reads it
-  // holding traceGuard shared, so the environment and its tracer cannot go
-  // away under a Trace in progress.
+  // Written under FKavrelLock and traceGuard; Trace holds traceGuard while
+  // it hands its message over, so the environment and its tracer cannot go
+  // away under a Trace in progress. (A plain mutex: a reader-preferring
+  // lock would starve the switch of tracing under busy tracing threads.)
   std::atomic<TKavrelEnvironmentQM*> environment{nullptr};
-  std::shared_mutex traceGuard;
+  std::mutex traceGuard;
+  // Whether the published environment has a tracer: lets Trace skip
+  // building a message while tracing is off. Changed under traceGuard.
+  std::atomic<bool> tracerPresent{false};
 };
 
 EnvironmentState& EnvState();

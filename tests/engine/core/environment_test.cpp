@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "kavrel/core/environment.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/core/tracer.h"
+#include "kavrel/platform/registry.h"
+#include "kavrel/util/utils.h"
+#include "test_env.h"
+#include "trace_file_support.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadTraceText;
+
+// Every test starts without uses, library unloaded, tracing off, in a fresh
+// current folder and registry.
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+    FKavrelEnableUnload = true;
+    KavrelUnLoadLib();
+    FKavrelDllFileName = u"librfc32u.so";
+    test::UseLibraryPath(test::StandInDir());
+    KavrelSetTracing(false);
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_.path());
+    ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
+    ::unsetenv("RFC_INI");
+  }
+
+  void TearDown() override {
+    while (TKavrelEnvironmentQM::ObjectCount() > 0) KavrelFinalize();
+    KavrelSetTracing(false);
+    KavrelUnLoadLib();
+    FKavrelEnableUnload = false;
+    FKavrelDllFileName = u"librfc32u.so";
+    fs::current_path(oldCwd_);
+    ::unsetenv("KAVREL_REGISTRY_DIR");
+  }
+
+  test::TempDir dir_;
+  fs::path oldCwd_;
+};
+
+TEST_F(EnvironmentTest, TraceFileOfOneUseMatchesGolden) {
+  const fs::path file = dir_ / "golden.trc";
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  KavrelInitialize();
+  try {
+    KavrelRaiseNativeException(u"boom", RFC_FAILURE);
+  } catch (const EKavrelNativeExceptionQM& e) {
+    EXPECT_EQ(e.Message(), u"boom");  // the prefix goes only to the trace
+  }
+  try {
+    KavrelRaiseCustomException(u"NOT_FOUND");
+  } catch (const EKavrelCustomExceptionQM&) {
+  }
+  KavrelFinalize();
+
+  std::string actual = test::MaskTrace(ReadTraceText(file));
+  actual = test::ReplaceAll(actual, test::StandInDir().string(), "<rfcsim>");
+  actual = test::ReplaceAll(actual, ToUtf8(KavrelToolVer()), "<tool>");
+  actual = std::regex_replace(actual, std::regex(R"(FKavrelhDll = \$[0-9A-F]+)"), "FKavrelhDll = $$<handle>");
+  const fs::path golden = fs::path(KAVREL_SOURCE_DIR) / "tests/engine/core/golden/environment_trace.txt";
+  EXPECT_EQ(actual, test::ReadFile(golden)) << "actual:\n" << actual;
+  EXPECT_EQ(test::ReadFile(file).substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(test::FileMode(file), 0600u);
+}
+
+TEST_F(EnvironmentTest, UsesAreCountedAndTheLastFreesTheEnvironment) {
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  TKavrelEnvironmentQM::IncObjects();
+  TKavrelEnvironmentQM* env = FKavrelEnvironment();
+  ASSERT_NE(env, nullptr);
+  TKavrelEnvironmentQM::IncObjects();
+  EXPECT_EQ(FKavrelEnvironment(), env);
+  TKavrelEnvironmentQM::DecObjects();
+  EXPECT_EQ(FKavrelEnvironment(), env);
+  TKavrelEnvironmentQM::DecObjects();
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  EXPECT_FALSE(FKavrelInitialized);  // unload is on in this fixture
+}
+
+TEST_F(EnvironmentTest, ReleaseWithoutUseNeverTakesAnotherOnesUse) {
+  KavrelFinalize();  // nothing held: no effect, the count stays at zero
+  TKavrelEnvironmentQM::DecObjects();
+  EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+  KavrelInitialize();
+  EXPECT_NE(FKavrelEnvironment(), nullptr);
+  EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 1);
+}
+
+TEST_F(EnvironmentTest, WithoutUnloadTheLibraryStaysLoaded) {
+  FKavrelEnableUnload = false;
+  KavrelInitialize();
+  KavrelFinalize();
+  EXPECT_TRUE(FKavrelInitialized);
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  KavrelInitialize();  // a new environment, no new load
+  EXPECT_NE(FKavrelEnvironment(), nullptr);
+}
+
+TEST_F(EnvironmentTest, FailedLoadLeavesNoEnvironmentAndIsTriedAgain) {
+  FKavrelDllFileName = u"librfc32u_absent.so";
+  test::UseLibraryPath(dir_.path());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(KavrelInitialize(), EKavrelExceptionQM);
+    EXPECT_EQ(FKavrelEnvironment(), nullptr);
+    EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+  }
+  FKavrelDllFileName = u"librfc32u.so";
+  test::UseLibraryPath(test::StandInDir());
+  KavrelInitialize();
+  EXPECT_TRUE(FKavrelInitialized);
+  EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 1);
+}
+
+TEST_F(EnvironmentTest, DefaultTraceNameIsCreatedButNotReported) {
+  KavrelSetTracing(true);
+  KavrelInitialize();
+  bool active = false;
+  std::u16string name = u"x";
+  KavrelGetTracing(active, name);
+  EXPECT_TRUE(active);
+  EXPECT_EQ(name, u"");
+  const std::u16string real = FKavrelEnvironment()->Tracer()->TraceWriter().TraceFileName();
+  EXPECT_TRUE(std::regex_match(ToUtf8(real), std::regex(R"(\./Kavrel\d+)"))) << ToUtf8(real);
+  KavrelFinalize();
+  const std::string text = ReadTraceText(dir_.path() / ToUtf8(real).substr(2));
+  EXPECT_NE(text.find("KavrelBase"), std::string::npos);
+  EXPECT_NE(text.find("LoadKavrelDll - begin"), std::string::npos);
+}
+
+TEST_F(EnvironmentTest, TracingSwitchedDuringAUseLastsOnlyForThatEnvironment) {
+  KavrelInitialize();
+  const fs::path file = dir_ / "named";
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  TKavrelEnvironmentQM::TraceEnv(u"first life");
+  bool active = false;
+  std::u16string name;
+  KavrelGetTracing(active, name);
+  EXPECT_TRUE(active);
+  EXPECT_EQ(name, FromUtf8(file.string()));  // exactly that name, no ".trc"
+
+  // Switching on again replaces the file: the earlier lines are gone.
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  TKavrelEnvironmentQM::TraceEnv(u"second life");
+  KavrelFinalize();
+  const std::string text = ReadTraceText(file);
+  EXPECT_EQ(text.find("first life"), std::string::npos);
+  EXPECT_NE(text.find("second life"), std::string::npos);
+
+  KavrelInitialize();  // back to the remembered setting: off
+  KavrelGetTracing(active, name);
+  EXPECT_FALSE(active);
+  EXPECT_EQ(name, u"");
+}
+
+TEST_F(EnvironmentTest, TraceFileThatCannotBeCreated) {
+  const std::u16string bad = FromUtf8((dir_ / "missing-folder" / "t.trc").string());
+  // Remembered: the first use fails and leaves nothing behind.
+  KavrelSetTracing(true, bad);
+  EXPECT_ANY_THROW(KavrelInitialize());
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+
+  // During a use: tracing ends up off, with that file name.
+  KavrelSetTracing(false);
+  KavrelInitialize();
+  EXPECT_ANY_THROW(KavrelSetTracing(true, bad));
+  bool active = true;
+  std::u16string name;
+  KavrelGetTracing(active, name);
+  EXPECT_FALSE(active);
+  EXPECT_EQ(name, bad);
+  TKavrelEnvironmentQM::TraceEnv(u"dropped");  // safe with an inactive tracer
+}
+
+TEST_F(EnvironmentTest, CfgFileComesFromTheUserKeyWhenItExists) {
+  fs::create_directories(dir_ / "registry");
+  std::ofstream(dir_ / "registry" / "machine.reg")
+      << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Quillmont\\Kavrel]\n\"CfgFile\"=\"/etc/aliases.ini\"\n";
+  EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"/etc/aliases.ini");
+
+  TKavrelRegistryQM user;
+  ASSERT_TRUE(user.OpenKey(u"Software\\Quillmont\\Kavrel", true));  // key without the value
+  EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"");
+
+  TKavrelEnvironmentQM::WriteCfgFileName(u"/home/me/aliases.ini");
+  EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"/home/me/aliases.ini");
+  EXPECT_EQ(test::FileMode(dir_ / "registry" / "registry.reg"), 0600u);
+  EXPECT_NE(test::ReadFile(dir_ / "registry" / "machine.reg").find("/etc/aliases.ini"), std::string::npos);
+}
+
+TEST_F(EnvironmentTest, CfgFileThatCannotBeSaved) {
+  std::ofstream(dir_ / "not-a-folder") << "x";
+  ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "not-a-folder").c_str(), 1);
+  try {
+    TKavrelEnvironmentQM::WriteCfgFileName(u"/x.ini");
+    FAIL() << "saved";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(e.Message(),
+              u"Cannot save the config file name into the registry.\r\n"
+              u"Please ensure that the application is run with administration privileges.");
+  }
+  EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"");
+}
+
+TEST_F(EnvironmentTest, RfcIniLocation) {
+  ::setenv("RFC_INI", "", 1);
+  EXPECT_EQ(KavrelGetSAPRFCINIFileName(), u"");
+  std::ofstream("SAPRFC.INI") << "DEST=X\n";
+  EXPECT_EQ(KavrelGetSAPRFCINIFileName(), u"SAPRFC.INI");
+  const std::string longName = "/" + std::string(300, 'a') + "/saprfc.ini";
+  ::setenv("RFC_INI", longName.c_str(), 1);
+  EXPECT_EQ(KavrelGetSAPRFCINIFileName(), FromUtf8(longName));  // never cut off
+  ::unsetenv("RFC_INI");
+}
+
+}  // namespace
+}  // namespace kavrel

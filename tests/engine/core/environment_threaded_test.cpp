@@ -1,0 +1,105 @@
+// Tracing and use counting from several threads at once. These also run
+// under ThreadSanitizer (label "threaded").
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "kavrel/core/environment.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/core/tracer.h"
+#include "test_env.h"
+#include "trace_file_support.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; (pos = text.find(what, pos)) != std::string::npos; pos += what.size()) ++n;
+  return n;
+}
+
+TEST(TracerThreads, EveryMessageOfEveryThreadIsWrittenOnce) {
+  test::TempDir dir;
+  const fs::path file = dir / "threads.trc";
+  constexpr int kThreads = 8, kEach = 2000;
+  {
+    TKavrelTracerQM tracer(FromUtf8(file.string()), false);
+    tracer.SetFlushMaxMsgNo(50);
+    tracer.SetFlushTimeInterval(5);
+    tracer.SetActive(true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&tracer] {
+        for (int i = 0; i < kEach; ++i)
+          tracer.AddTraceMsg(std::make_unique<TKavrelTracerTechMsgQM>(u"C", u"---", u"msg", mtInformationQM));
+      });
+    for (auto& thread : threads) thread.join();
+  }
+  const std::string text = test::ReadTraceText(file);
+  EXPECT_EQ(Count(text, " msg\n"), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_EQ(Count(text, "Tracer          terminated"), 1u);
+}
+
+class EnvironmentThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+    test::UseLibraryPath(test::StandInDir());
+    FKavrelEnableUnload = false;
+    KavrelSetTracing(false);
+  }
+  void TearDown() override {
+    while (TKavrelEnvironmentQM::ObjectCount() > 0) KavrelFinalize();
+    KavrelSetTracing(false);
+  }
+  test::TempDir dir_;
+};
+
+// Trace on many threads while another switches tracing on and off: no line
+// may reach a freed tracer, and the last file is complete.
+TEST_F(EnvironmentThreads, TraceWhileTracingIsSwitched) {
+  KavrelInitialize();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> tracers;
+  for (int t = 0; t < 4; ++t)
+    tracers.emplace_back([&stop] {
+      while (!stop.load()) TKavrelEnvironmentQM::TraceEnv(u"busy");
+    });
+  for (int i = 0; i < 40; ++i) {
+    KavrelSetTracing(i % 2 == 0, FromUtf8((dir_ / ("switch" + std::to_string(i % 3))).string()));
+    std::this_thread::yield();
+  }
+  stop = true;
+  for (auto& thread : tracers) thread.join();
+  KavrelSetTracing(false);
+  SUCCEED();
+}
+
+// Uses taken and given back on many threads, with tracing on: the count
+// ends at zero with no environment, and every trace reached a live one.
+TEST_F(EnvironmentThreads, UsesFromManyThreads) {
+  KavrelSetTracing(true, FromUtf8((dir_ / "uses.trc").string()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        TKavrelEnvironmentQM::IncObjects();
+        TKavrelEnvironmentQM::TraceEnv(u"in use");
+        TKavrelEnvironmentQM::DecObjects();
+        TKavrelEnvironmentQM::TraceEnv(u"maybe gone");
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  EXPECT_TRUE(fs::exists(dir_ / "uses.trc"));
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kavrel/core/loader.h"
+#include "kavrel/platform/text.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::u16string>& TraceLines() {
+  static std::vector<std::u16string> lines;
+  return lines;
+}
+
+void CollectTrace(const std::u16string& className, const std::u16string& msg) {
+  TraceLines().push_back(className + u": " + msg);
+}
+
+bool Traced(const std::u16string& text) {
+  for (const auto& line : TraceLines())
+    if (line.find(text) != std::u16string::npos) return true;
+  return false;
+}
+
+// A file that passes for a library of another ELF class: only the header,
+// which is all the check reads.
+void WriteOtherClassDecoy(const fs::path& file) {
+  unsigned char header[52] = {0x7F, 'E', 'L', 'F', 1 /*32-bit*/, 1 /*LSB*/, 1};
+  header[16] = 3;  // ET_DYN
+  header[18] = 3;  // EM_386
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+// Right class and machine, but no loadable module behind the header.
+void WriteBrokenSameClass(const fs::path& file) {
+  unsigned char header[64] = {0x7F, 'E', 'L', 'F', 2 /*64-bit*/, 1 /*LSB*/, 1};
+  header[16] = 3;   // ET_DYN
+  header[18] = 62;  // EM_X86_64
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+struct LoaderCase {
+  const char* name;
+  // LD_LIBRARY_PATH built from folders of the fixture (see Folder()).
+  std::vector<std::string> path;
+  const char16_t* dllFileName;
+  int version;           // 0: the load fails
+  const char16_t* error;  // part of the failure message
+  const char16_t* trace;  // a line that must have been traced
+};
+
+void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
+ protected:
+  void SetUp() override {
+    FKavrelUnloadAll();
+    WriteOtherClassDecoy(temp_ / "decoy" / "librfc32u.so");
+    WriteBrokenSameClass(temp_ / "broken" / "librfc32u.so");
+    // A library in the current folder: reached only if an empty path item
+    // were taken as the current folder.
+    fs::copy_file(test::StandInVariantDir("v46") / "librfc32u.so", temp_ / "cwd" / "librfc32u.so");
+    oldCwd_ = fs::current_path();
+    fs::current_path(temp_ / "cwd");
+    TraceLines().clear();
+    FKavrelTraceProc.store(&CollectTrace);
+  }
+
+  void TearDown() override {
+    FKavrelTraceProc.store(nullptr);
+    FKavrelUnloadAll();
+    FKavrelDllFileName = u"librfc32u.so";
+    fs::current_path(oldCwd_);
+    test::UseLibraryPath(test::StandInDir());
+  }
+
+  static void FKavrelUnloadAll() { KavrelUnLoadLib(); }
+
+  fs::path Folder(const std::string& name) {
+    if (name.empty()) return {};
+    if (name == "decoy" || name == "broken" || name == "empty" || name == "cwd") return temp_ / name;
+    return test::StandInVariantDir(name);
+  }
+
+  test::TempDir tempDir_;
+  fs::path temp_ = [this] {
+    for (const char* sub : {"decoy", "broken", "empty", "cwd"}) fs::create_directory(tempDir_.path() / sub);
+    return tempDir_.path();
+  }();
+  fs::path oldCwd_;
+};
+
+TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
+  const LoaderCase& c = GetParam();
+  std::string path;
+  for (std::size_t i = 0; i < c.path.size(); ++i) path += (i ? ":" : "") + Folder(c.path[i]).string();
+  if (c.path.empty()) {
+    ::unsetenv("LD_LIBRARY_PATH");
+  } else {
+    ::setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+  }
+  FKavrelDllFileName = c.dllFileName;
+
+  if (c.version == 0) {
+    try {
+      KavrelLoadLib();
+      FAIL() << "loaded";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(e.Message().rfind(u"Could not initialize Kavo engine.\r\nSAP RFC library is required on the machine.\r\n"
+                                  u"Please install SAP RFC library or contact technical support.\r\n\r\nReason : ", 0),
+                0u) << e.what();
+      EXPECT_NE(e.Message().find(c.error), std::u16string::npos) << e.what();
+    }
+    EXPECT_FALSE(FKavrelInitialized);
+    // Nothing stays mapped or bound after a failed load.
+    EXPECT_EQ(FKavrelhDll, nullptr);
+    EXPECT_EQ(RfcOpenEx, nullptr);
+    EXPECT_EQ(itFill, nullptr);
+  } else {
+    KavrelLoadLib();
+    ASSERT_TRUE(FKavrelInitialized);
+    EXPECT_EQ(FKavrelLibVersion, c.version);
+    EXPECT_EQ(_RFCTYPE_max_value, c.version < 60 ? 28 : 31);
+    EXPECT_NE(RfcOpenEx, nullptr);
+    EXPECT_NE(itLeng, nullptr);
+    EXPECT_NE(RfcAllowStartProgram, nullptr);
+    EXPECT_EQ(RfcAllocString != nullptr, c.version >= 60);
+    EXPECT_EQ(RfcFreeString != nullptr, c.version >= 60);
+    EXPECT_EQ(RfcResizeXString != nullptr, c.version >= 60);
+    EXPECT_EQ(RfcCancel != nullptr, c.version >= 60);
+    EXPECT_EQ(RfcStatistic != nullptr, c.version >= 62);
+    EXPECT_EQ(RfcExidToRfcType != nullptr, c.version >= 62);
+    EXPECT_EQ(RfcInstallTransactionControl2 != nullptr, c.version >= 64);
+    EXPECT_TRUE(Traced(u"KavrelBase: Initializing entry points of RFC - end"));
+  }
+  if (c.trace != nullptr) {
+    EXPECT_TRUE(Traced(c.trace)) << "missing trace: " << ToUtf8(c.trace);
+  }
+}
+
+const LoaderCase kCases[] = {
+    {"NoVersionSectionIs46", {"v46"}, u"librfc32u.so", 46, nullptr, u"FKavrelLibVersion = 46"},
+    {"Version60", {"v60"}, u"librfc32u.so", 60, nullptr, nullptr},
+    {"Version64", {"v64"}, u"librfc32u.so", 64, nullptr, nullptr},
+    {"Version72", {"v72"}, u"librfc32u.so", 72, nullptr, u"LoadKavrelDll - dlopen(): FKavrelhDll = $"},
+    {"OtherElfClassSkipped", {"decoy", "v64"}, u"librfc32u.so", 64, nullptr,
+     u"KavrelGetLibMachineType - MachineType = mt32Bit"},
+    {"MissingFileSkipped", {"empty", "v60"}, u"librfc32u.so", 60, nullptr, u"Verify file result: Failed"},
+    {"CandidateThatFailsToLoadSkipped", {"broken", "v72"}, u"librfc32u.so", 72, nullptr,
+     u"LD_LIBRARY_PATH item count = 2"},
+    // The empty item must not reach the v46 copy in the current folder.
+    {"EmptyItemSkipped", {"", "v60", ""}, u"librfc32u.so", 60, nullptr, u"LD_LIBRARY_PATH item count = 3"},
+    // Without a path the system's search finds the library this test program
+    // links (FileVersion 72), and the version comes from that file.
+    {"NoPathFallsBackToSystemSearch", {}, u"librfc32u.so", 72, nullptr,
+     u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(librfc32u.so)"},
+    {"MissingEntryPoint", {"noitleng"}, u"librfc32u.so", 0,
+     u"Entry point [ItLengU] was not found in SAP RFC library - [librfc32u.so]", nullptr},
+    {"NothingLoadable", {"empty"}, u"librfc32u_absent.so", 0,
+     u"Error when loading SAP RFC library - [librfc32u_absent.so]. ", u"LoadKavrelDll - Error: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loader, LoadsOnceAndAgainAfterUnload) {
+  test::UseLibraryPath(test::StandInVariantDir("v64"));
+  KavrelUnLoadLib();
+  KavrelLoadLib();
+  void* first = FKavrelhDll;
+  FKavrelDllFileName = u"librfc32u_absent.so";  // takes effect only at a new load
+  KavrelLoadLib();
+  EXPECT_EQ(FKavrelhDll, first);
+  FKavrelDllFileName = u"librfc32u.so";
+  KavrelUnLoadLib();
+  EXPECT_FALSE(FKavrelInitialized);
+  KavrelLoadLib();
+  EXPECT_TRUE(FKavrelInitialized);
+  EXPECT_EQ(FKavrelLibVersion, 64);
+  KavrelUnLoadLib();
+  test::UseLibraryPath(test::StandInDir());
+}
+
+TEST(Loader, MachineTypeOfFiles) {
+  test::TempDir dir;
+  WriteOtherClassDecoy(dir / "a32.so");
+  std::ofstream(dir / "text.so") << "not a module";
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((test::StandInDir() / "librfc32u.so").string())), mt64Bit);
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "a32.so").string())), mt32Bit);
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "text.so").string())), mtUnknown);
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "missing.so").string())), mtUnknown);
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "kavrel/core/trace_writer.h"
+#include "kavrel/core/tracer.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/system.h"
+#include "kavrel/util/utils.h"
+#include "test_env.h"
+#include "trace_file_support.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MaskTrace;
+using test::ReadTraceText;
+
+std::u16string Name(const fs::path& file) { return FromUtf8(file.string()); }
+
+std::unique_ptr<TKavrelTracerMsgQM> Plain(const char16_t* text) {
+  return std::make_unique<TKavrelTracerMsgQM>(text, mtWarningQM);
+}
+
+std::unique_ptr<TKavrelTracerMsgQM> Tech(const char16_t* text) {
+  return std::make_unique<TKavrelTracerTechMsgQM>(u"TKavrelFunctionQM", u"BAPI_X", text, mtErrorQM);
+}
+
+std::string Header() { return "Kavo version: 3.0.29\nTool version: " + ToUtf8(KavrelToolVer()) + "\nUnicode     : Yes\n"; }
+
+const std::string kInternalHeader = std::string(64, '-') + "\n";
+const std::string kPlainHeader = "DateTime                 Thread    Type  Msg Text\n";
+const std::string kTechHeader =
+    "DateTime                 Thread    Type  Object Class                     Object ID            Msg Text\n";
+
+std::string Internal(const std::string& text) {
+  return "Tracer          " + text + " (YYYY.MM.DD hh:nn:ss:zzz)\n";
+}
+
+TEST(Tracer, HeaderRepeatsOnEachChangeOfMessageClass) {
+  test::TempDir dir;
+  {
+    TKavrelTracerQM tracer(Name(dir / "t.trc"), false);
+    tracer.SetActive(true);
+    tracer.AddTraceMsg(Tech(u"one"));
+    tracer.AddTraceMsg(Tech(u"two"));
+    tracer.AddTraceMsg(Plain(u"three \u00e4\u00f6"));
+  }
+  const std::string expected =
+      Header() + kInternalHeader + Internal("started") + "\n" + kTechHeader +
+      "YYYY.MM.DD hh:nn:ss:zzz  <tid>     E     TKavrelFunctionQM                BAPI_X               one\n"
+      "YYYY.MM.DD hh:nn:ss:zzz  <tid>     E     TKavrelFunctionQM                BAPI_X               two\n"
+      "\n" + kPlainHeader +
+      "YYYY.MM.DD hh:nn:ss:zzz  <tid>     W     three \u00e4\u00f6\n"
+      "\n" + kInternalHeader + Internal("terminated");
+  EXPECT_EQ(MaskTrace(ReadTraceText(dir / "t.trc")), expected);
+  EXPECT_EQ(test::FileMode(dir / "t.trc"), 0600u);
+}
+
+TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
+  test::TempDir dir;
+  const fs::path file = dir / "quiet.trc";
+  auto tracer = std::make_unique<TKavrelTracerQM>(Name(file), false);
+  tracer->SetFlushMaxMsgNo(0);
+  tracer->SetFlushTimeInterval(-1);
+  tracer->SetActive(true);
+  for (int i = 0; i < 300; ++i) tracer->AddTraceMsg(Tech(u"queued"));
+  EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header());
+  tracer.reset();
+  const std::string text = ReadTraceText(file);
+  std::size_t count = 0;
+  for (std::size_t pos = 0; (pos = text.find("queued", pos)) != std::string::npos; ++pos) ++count;
+  EXPECT_EQ(count, 300u);
+  EXPECT_NE(text.find("terminated"), std::string::npos);
+  EXPECT_LT(text.find("started"), text.find("queued"));
+}
+
+TEST(Tracer, CountTriggerWritesWithoutWaitingForTheTimer) {
+  test::TempDir dir;
+  const fs::path file = dir / "count.trc";
+  TKavrelTracerQM tracer(Name(file), false);
+  tracer.SetFlushTimeInterval(-1);
+  tracer.SetFlushMaxMsgNo(3);
+  tracer.SetActive(true);
+  for (int i = 0; i < 3; ++i) tracer.AddTraceMsg(Tech(u"counted"));
+  // Every wait ends: poll for at most ten seconds.
+  for (int i = 0; i < 1000 && ReadTraceText(file).find("counted") == std::string::npos; ++i)
+    ::usleep(10000);
+  EXPECT_NE(ReadTraceText(file).find("counted"), std::string::npos);
+}
+
+TEST(Tracer, SwitchingOffDropsTheNoticeAndLaterMessages) {
+  test::TempDir dir;
+  const fs::path file = dir / "off.trc";
+  TKavrelTracerQM tracer(Name(file), false);
+  tracer.SetActive(true);
+  tracer.Flush();
+  tracer.SetActive(false);
+  EXPECT_FALSE(tracer.Active());
+  tracer.AddTraceMsg(Tech(u"lost"));
+  tracer.Flush();
+  const std::string text = ReadTraceText(file);
+  EXPECT_EQ(text.find("stopped"), std::string::npos);
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+}
+
+TEST(TraceFileWriter, AppendWritesOnlyARestartBlockToAnExistingFile) {
+  test::TempDir dir;
+  const fs::path existing = dir / "existing.trc";
+  std::ofstream(existing, std::ios::binary).write("\xFF\xFEo\0l\0d\0\r\0\n\0", 12);
+  TKavrelTraceFileWriterQM writer;
+  writer.SetTraceFileName(Name(existing));
+  writer.SetAppend(true);
+  writer.SetActive(true);
+  writer.SetActive(false);
+  EXPECT_EQ(ReadTraceText(existing), "old\n\n--- new start ---\n\n");
+
+  // A file that does not exist yet gets the header, then the restart block.
+  writer.SetTraceFileName(Name(dir / "fresh.trc"));
+  writer.SetActive(true);
+  writer.SetActive(false);
+  EXPECT_EQ(MaskTrace(ReadTraceText(dir / "fresh.trc")), Header() + "\n--- new start ---\n\n");
+
+  const auto created = KavrelCreatedTraceFiles();
+  EXPECT_EQ(std::count(created.begin(), created.end(), Name(existing)), 0);
+  EXPECT_EQ(std::count(created.begin(), created.end(), Name(dir / "fresh.trc")), 1);
+}
+
+TEST(TraceFileWriter, NameAndAppendChangeOnlyWhileInactive) {
+  test::TempDir dir;
+  TKavrelTraceFileWriterQM writer;
+  writer.SetTraceFileName(Name(dir / "noext"));
+  EXPECT_EQ(writer.TraceFileName(), Name(dir / "noext.trc"));
+  writer.SetActive(true);
+  try {
+    writer.SetTraceFileName(u"/other.trc");
+    FAIL() << "changed while active";
+  } catch (const PlainError& e) {
+    EXPECT_EQ(e.Message(), u"the trace writer has to be inactive to perform this action");
+  }
+  EXPECT_THROW(writer.SetAppend(true), PlainError);
+  EXPECT_EQ(writer.TraceFileName(), Name(dir / "noext.trc"));
+  EXPECT_FALSE(writer.Append());
+}
+
+TEST(TraceFileWriter, ReplacedFileIsOwnerOnly) {
+  test::TempDir dir;
+  const fs::path file = dir / "shared.trc";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms(0644));
+  TKavrelTracerQM tracer(Name(file), false);
+  tracer.SetActive(true);
+  EXPECT_EQ(test::FileMode(file), 0600u);
+}
+
+TEST(TraceFileWriter, UnwritableFileRaisesAndStaysInactive) {
+  TKavrelTracerQM tracer(u"/nonexistent-folder/x.trc", false);
+  EXPECT_THROW(tracer.SetActive(true), StreamError);
+  EXPECT_FALSE(tracer.Active());
+  tracer.AddTraceMsg(Tech(u"dropped"));
+}
+
+std::u16string gNoticeTitle, gNoticeText;
+void CaptureNotice(const std::u16string& title, const std::u16string& text) {
+  gNoticeTitle = title;
+  gNoticeText = text;
+}
+
+TEST(TraceExitNotice, ListsEachCreatedFileOnce) {
+  test::TempDir dir;
+  const std::u16string name = Name(dir / "twice.trc");
+  for (int i = 0; i < 2; ++i) {
+    TKavrelTracerQM tracer(name, false);
+    tracer.SetActive(true);
+  }
+  KavrelSetExitNoticeProc(&CaptureNotice);
+  detail::ShowTraceExitNotice();
+  KavrelSetExitNoticeProc(nullptr);
+  EXPECT_EQ(gNoticeTitle, u"Ostrevia Trace Status");
+  const std::u16string entry = u"\r\n" + name + u"\r\n";
+  const std::size_t first = gNoticeText.find(entry);
+  ASSERT_NE(first, std::u16string::npos) << ToUtf8(gNoticeText);
+  EXPECT_EQ(gNoticeText.find(entry, first + 1), std::u16string::npos);
+  EXPECT_EQ(gNoticeText.rfind(u"Ostrevia produced the following application trace file(s):\r\n\r\n", 0), 0u);
+  EXPECT_EQ(gNoticeText.substr(gNoticeText.size() - 38), u"\r\n\r\nPress OK to close the application.");
+  EXPECT_TRUE(KavrelCreatedTraceFiles().empty());  // shown once
+}
+
+}  // namespace
+}  // namespace kavrel
