@@ -1,30 +1,220 @@
+// Client call entry points: synchronous, asynchronous (RfcCall, RfcListen,
+// RfcReceive) and transactional (TIDs).
+#include <cstring>
+#include <random>
+
+#include "call_engine.h"
 #include "exports.h"
 #include "last_error.h"
+#include "simulation.h"
+#include "text.h"
 
-extern "C" RFC_RC RfcCallU(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_TABLE*) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcCall is not supported yet");
+namespace rfcsim {
+namespace {
+
+RFC_RC InvalidHandle(const char* entry, RFC_HANDLE handle, rfc_char_t** exception = nullptr) {
+  if (exception != nullptr) *exception = nullptr;
+  return Fail(RFC_INVALID_HANDLE, kGroupProgram, "INVALID_HANDLE",
+              std::string(entry) + ": " + std::to_string(handle) + " is not an open connection");
 }
 
-extern "C" RFC_RC RfcIndirectCallExU(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_TABLE*, rfc_char_t*) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcIndirectCallEx is not supported yet");
+RFC_RC Busy(const char* entry, const std::string& why, rfc_char_t** exception = nullptr) {
+  if (exception != nullptr) *exception = nullptr;
+  return Fail(RFC_FAILURE, kGroupProgram, "CONNECTION_BUSY", std::string(entry) + ": " + why);
 }
 
-extern "C" RFC_RC RfcReceiveU(RFC_HANDLE, RFC_PARAMETER*, RFC_TABLE*, rfc_char_t**) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcReceive is not supported yet");
+// A scripted fault ends the call the way a real one of that code would.
+RFC_RC Injected(const Fault& fault, RFC_HANDLE handle, rfc_char_t** exception = nullptr) {
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  Outcome outcome{fault.code, kGroupProgram, "INJECTED_FAULT", fault.message, {}, false};
+  if (fault.code == RFC_EXCEPTION) {
+    outcome.group = kGroupAbapException;
+    outcome.exception = fault.message;
+    outcome.key = fault.message;
+  }
+  if (fault.code == RFC_SYS_EXCEPTION || fault.code == RFC_CLOSED) {
+    outcome.closes = true;
+    if (c != nullptr) c->AbandonPending();
+  }
+  return Refuse(c.get(), outcome, exception);
 }
 
-extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_PARAMETER*, RFC_TABLE*, rfc_char_t**) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcCallReceive is not supported yet");
+}  // namespace
+}  // namespace rfcsim
+
+using namespace rfcsim;
+
+extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE handle, rfc_char_t* function,
+                                  RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
+                                  RFC_TABLE* tables, rfc_char_t** exception) {
+  std::string name = ArgText(function);
+  if (auto fault = Simulation::Get().Enter("RfcCallReceive", handle, name))
+    return Injected(*fault, handle, exception);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcCallReceive", handle, exception);
+  CallGuard guard(*c);
+  if (!guard.ok()) return Busy("RfcCallReceive", guard.error(), exception);
+  {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    ++c->statistic.no_call_receive;
+  }
+  Outcome outcome;
+  auto call = PrepareCall(*c, name, exporting, tables, &outcome);
+  if (call == nullptr) return Refuse(c.get(), outcome, exception);
+  outcome = RunCall(*call);
+  return Deliver(*c, call.get(), outcome, importing, tables, exception);
 }
 
-extern "C" RFC_RC RfcListenU(RFC_HANDLE) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcListen is not supported yet");
+extern "C" RFC_RC RfcCallU(RFC_HANDLE handle, rfc_char_t* function, RFC_PARAMETER* exporting,
+                           RFC_TABLE* tables) {
+  std::string name = ArgText(function);
+  if (auto fault = Simulation::Get().Enter("RfcCall", handle, name)) return Injected(*fault, handle);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcCall", handle);
+  CallGuard guard(*c);
+  if (!guard.ok()) return Busy("RfcCall", guard.error());
+  Outcome outcome;
+  // The inputs are taken now: the caller may reuse its buffers at once.
+  auto call = PrepareCall(*c, name, exporting, tables, &outcome);
+  if (call == nullptr) return Refuse(c.get(), outcome, nullptr);
+  auto pending = std::make_unique<PendingCall>();
+  pending->retries_left = Simulation::Get().ListenRetries();
+  pending->call = std::move(call);
+  PendingCall* raw = pending.get();
+  {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    ++c->statistic.no_call;
+    c->pending = std::move(pending);
+  }
+  raw->worker = std::thread([raw] {
+    raw->outcome = RunCall(*raw->call);
+    raw->done = true;
+  });
+  ClearLastError();
+  return RFC_OK;
 }
 
-extern "C" RFC_RC RfcCreateTransIDU(RFC_HANDLE, rfc_char_t*) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcCreateTransID is not supported yet");
+extern "C" RFC_RC RfcListenU(RFC_HANDLE handle) {
+  if (auto fault = Simulation::Get().Enter("RfcListen", handle)) return Injected(*fault, handle);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcListen", handle);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  ++c->statistic.no_listen;
+  if (c->pending == nullptr)
+    return Fail(RFC_FAILURE, kGroupProgram, "NO_CALL_OUTSTANDING",
+                "RfcListen: no asynchronous call is outstanding (server side not supported yet)");
+  if (c->pending->retries_left > 0) {
+    --c->pending->retries_left;
+    return RFC_RETRY;
+  }
+  return c->pending->done ? RFC_OK : RFC_RETRY;
 }
 
-extern "C" RFC_RC RfcConfirmTransIDU(RFC_HANDLE, rfc_char_t*) {
-  return rfcsim::Fail(RFC_CALL_NOT_SUPPORTED, rfcsim::kGroupNotSupported, "NOT_SUPPORTED", "RfcConfirmTransID is not supported yet");
+extern "C" RFC_RC RfcReceiveU(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
+                              rfc_char_t** exception) {
+  if (auto fault = Simulation::Get().Enter("RfcReceive", handle))
+    return Injected(*fault, handle, exception);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcReceive", handle, exception);
+  CallGuard guard(*c, true);
+  if (!guard.ok()) return Busy("RfcReceive", guard.error(), exception);
+  std::unique_ptr<PendingCall> pending;
+  {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    ++c->statistic.no_receive;
+    pending = std::move(c->pending);
+  }
+  if (pending == nullptr) {
+    if (exception != nullptr) *exception = nullptr;
+    return Fail(RFC_FAILURE, kGroupProgram, "NO_CALL_OUTSTANDING",
+                "RfcReceive: no asynchronous call is outstanding");
+  }
+  // Waits for the module when the caller did not listen until it was done.
+  if (pending->worker.joinable()) pending->worker.join();
+  return Deliver(*c, pending->call.get(), pending->outcome, importing, tables, exception);
+}
+
+extern "C" RFC_RC RfcCreateTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
+  if (auto fault = Simulation::Get().Enter("RfcCreateTransID", handle))
+    return Injected(*fault, handle);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcCreateTransID", handle);
+  if (tid == nullptr)
+    return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER",
+                "RfcCreateTransID: no buffer given");
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char* digits = "0123456789ABCDEF";
+  std::lock_guard<std::mutex> lock(mutex);
+  for (int i = 0; i < RFC_TID_LN; ++i) tid[i] = static_cast<rfc_char_t>(digits[random() % 16]);
+  tid[RFC_TID_LN] = 0;
+  ClearLastError();
+  return RFC_OK;
+}
+
+namespace {
+bool ReadTid(const rfc_char_t* tid, std::string* out) {
+  if (tid == nullptr) return false;
+  std::u16string t;
+  for (int i = 0; i < RFC_TID_LN && tid[i] != 0; ++i) t += tid[i];
+  if (t.size() != RFC_TID_LN) return false;
+  *out = ToUtf8(t);
+  return true;
+}
+}  // namespace
+
+extern "C" RFC_RC RfcIndirectCallExU(RFC_HANDLE handle, rfc_char_t* function,
+                                     RFC_PARAMETER* exporting, RFC_TABLE* tables,
+                                     rfc_char_t* tid) {
+  std::string name = ArgText(function);
+  if (auto fault = Simulation::Get().Enter("RfcIndirectCallEx", handle, name))
+    return Injected(*fault, handle);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcIndirectCallEx", handle);
+  std::string id;
+  if (!ReadTid(tid, &id))
+    return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_TID",
+                "RfcIndirectCallEx: a transaction id has 24 characters");
+  CallGuard guard(*c);
+  if (!guard.ok()) return Busy("RfcIndirectCallEx", guard.error());
+  System& system = *c->system;
+  {
+    // A transaction id runs its module once: a repeat is acknowledged only.
+    std::lock_guard<std::mutex> lock(system.data_mutex);
+    if (system.executed_tids.count(id) != 0) {
+      ClearLastError();
+      return RFC_OK;
+    }
+  }
+  Outcome outcome;
+  auto call = PrepareCall(*c, name, exporting, tables, &outcome);
+  if (call == nullptr) return Refuse(c.get(), outcome, nullptr);
+  outcome = RunCall(*call);
+  if (outcome.rc == RFC_EXCEPTION) {
+    // A transactional call has no exception road: the partner reports a failure.
+    outcome.rc = RFC_FAILURE;
+    outcome.message = "transactional call of " + call->def().name +
+                      " raised the exception " + outcome.exception;
+  }
+  if (outcome.rc == RFC_OK) {
+    std::lock_guard<std::mutex> lock(system.data_mutex);
+    system.executed_tids.insert(id);
+  }
+  return Deliver(*c, call.get(), outcome, nullptr, nullptr, nullptr);
+}
+
+extern "C" RFC_RC RfcConfirmTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
+  if (auto fault = Simulation::Get().Enter("RfcConfirmTransID", handle))
+    return Injected(*fault, handle);
+  ConnectionPtr c = Simulation::Get().FindConnection(handle);
+  if (c == nullptr) return InvalidHandle("RfcConfirmTransID", handle);
+  std::string id;
+  if (!ReadTid(tid, &id))
+    return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_TID",
+                "RfcConfirmTransID: a transaction id has 24 characters");
+  // Confirmed: the partner may forget the id.
+  std::lock_guard<std::mutex> lock(c->system->data_mutex);
+  c->system->executed_tids.erase(id);
+  ClearLastError();
+  return RFC_OK;
 }

@@ -1,11 +1,16 @@
-// Small helpers shared by the stand-in's tests.
+// Small helpers shared by the stand-in's tests: connection strings, record
+// arrays for calls, and reading fixed character fields.
 #ifndef RFCSIM_TEST_UTIL_H
 #define RFCSIM_TEST_UTIL_H
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kavrel/rfc_api.h"
+#include "rfcsim/control.h"
 
 namespace rfcsim_test {
 
@@ -27,6 +32,127 @@ inline std::string Hex(const unsigned char* bytes, std::size_t n) {
     out += buf;
   }
   return out;
+}
+
+inline std::u16string DemoLogon() {
+  return std::u16string(u"CLIENT=") + RFCSIM_DEMO_CLIENT + u" USER=" + RFCSIM_DEMO_USER +
+         u" PASSWD=" + RFCSIM_DEMO_PASSWORD + u" LANG=E";
+}
+
+inline RFC_HANDLE Open(std::u16string text, RFC_ERROR_INFO_EX* info = nullptr) {
+  RFC_ERROR_INFO_EX local{};
+  return RfcOpenExU(text.data(), info != nullptr ? info : &local);
+}
+
+inline RFC_HANDLE OpenDemo() { return Open(u"TYPE=3 ASHOST=anyhost SYSNR=00 " + DemoLogon()); }
+
+inline std::u16string ErrorMessage() {
+  RFC_ERROR_INFO_EX info{};
+  RfcLastErrorExU(&info);
+  return info.message;
+}
+
+// Fixed character fields hold UTF-16 padded with blanks.
+inline void PutChars(void* dst, std::u16string_view text, std::size_t chars) {
+  std::u16string field(chars, u' ');
+  field.replace(0, std::min(text.size(), chars), text.substr(0, chars));
+  std::memcpy(dst, field.data(), chars * 2);
+}
+inline std::u16string GetChars(const void* src, std::size_t chars) {
+  std::u16string text(static_cast<const char16_t*>(src), chars);
+  while (!text.empty() && (text.back() == u' ' || text.back() == 0)) text.pop_back();
+  return text;
+}
+
+// A zero-terminated RFC_PARAMETER array owning its names and buffers.
+class Params {
+ public:
+  Params() = default;
+  Params(const Params&) = delete;
+  Params& operator=(const Params&) = delete;
+  ~Params() {
+    for (auto& r : recs_) {
+      if (r.type == RFCTYPE_STRING || r.type == RFCTYPE_XMLDATA) {
+        RfcFreeStringU(*static_cast<RFC_STRING*>(r.addr));
+      } else if (r.type == RFCTYPE_XSTRING) {
+        RfcResizeXStringU(static_cast<RFC_XSTRING*>(r.addr), 0);
+      }
+    }
+  }
+  // A value buffer of `leng` bytes (zero-filled); string types get their cell.
+  void* Add(std::u16string name, RFC_TYPEHANDLE type, std::uint32_t leng) {
+    names_.push_back(std::make_unique<std::u16string>(std::move(name)));
+    std::size_t size = type == RFCTYPE_STRING || type == RFCTYPE_XMLDATA ? sizeof(RFC_STRING)
+                       : type == RFCTYPE_XSTRING                        ? sizeof(RFC_XSTRING)
+                                                                        : leng;
+    bufs_.push_back(std::make_unique<std::vector<unsigned char>>(size == 0 ? 1 : size, 0));
+    void* addr = bufs_.back()->data();
+    if (type == RFCTYPE_STRING || type == RFCTYPE_XMLDATA)
+      *static_cast<RFC_STRING*>(addr) = RfcAllocStringU(0);
+    recs_.push_back(RFC_PARAMETER{names_.back()->data(),
+                                  static_cast<std::uint32_t>(names_.back()->size()), type, leng,
+                                  addr});
+    return addr;
+  }
+  void SetString(std::size_t index, const std::string& utf8) {
+    RFC_STRING& cell = *static_cast<RFC_STRING*>(recs_[index].addr);
+    RfcFreeStringU(cell);
+    cell = RfcAllocStringU(static_cast<std::uint32_t>(utf8.size()));
+    std::memcpy(cell, utf8.data(), utf8.size());
+    recs_[index].leng = static_cast<std::uint32_t>(utf8.size());
+  }
+  RFC_PARAMETER* data() {
+    array_ = recs_;
+    array_.push_back(RFC_PARAMETER{});
+    return array_.data();
+  }
+  // After a call: the records as the library left them.
+  const RFC_PARAMETER& At(std::size_t index) const { return array_.at(index); }
+
+ private:
+  std::vector<std::unique_ptr<std::u16string>> names_;
+  std::vector<std::unique_ptr<std::vector<unsigned char>>> bufs_;
+  std::vector<RFC_PARAMETER> recs_;
+  std::vector<RFC_PARAMETER> array_;
+};
+
+// A zero-terminated RFC_TABLE array; the tables are deleted with it.
+class Tables {
+ public:
+  Tables() = default;
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+  ~Tables() {
+    for (auto& t : recs_)
+      if (t.ithandle != nullptr) ItDeleteU(t.ithandle);
+  }
+  ITAB_H Add(std::u16string name, RFC_TYPEHANDLE type, std::uint32_t row_length) {
+    names_.push_back(std::make_unique<std::u16string>(std::move(name)));
+    ITAB_H h = ItCreateU(names_.back()->data(), row_length, 0, 0);
+    recs_.push_back(RFC_TABLE{names_.back()->data(),
+                              static_cast<std::uint32_t>(names_.back()->size()), type, 0, h,
+                              RFC_ITMODE_BYREFERENCE, 0});
+    return h;
+  }
+  RFC_TABLE* data() {
+    recs_.push_back(RFC_TABLE{});
+    array_ = recs_;
+    recs_.pop_back();
+    return array_.data();
+  }
+
+ private:
+  std::vector<std::unique_ptr<std::u16string>> names_;
+  std::vector<RFC_TABLE> recs_;
+  std::vector<RFC_TABLE> array_;
+};
+
+inline RFC_RC Call(RFC_HANDLE h, std::u16string function, Params& in, Params& out, Tables& tables,
+                   std::u16string* exception = nullptr) {
+  rfc_char_t* ex = nullptr;
+  RFC_RC rc = RfcCallReceiveU(h, function.data(), in.data(), out.data(), tables.data(), &ex);
+  if (exception != nullptr) *exception = ex != nullptr ? std::u16string(ex) : std::u16string();
+  return rc;
 }
 
 }  // namespace rfcsim_test

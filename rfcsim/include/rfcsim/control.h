@@ -8,11 +8,67 @@
 #include "kavrel/rfc_api.h"
 #include "rfcsim/entry_points.h"
 
+// Logon of the built-in demo system (system KVD, any application server
+// host, system number 00). The password lives here only.
+#define RFCSIM_DEMO_CLIENT u"001"
+#define RFCSIM_DEMO_USER u"DEMO"
+#define RFCSIM_DEMO_PASSWORD u"kavrel-demo"
+
 extern "C" {
 
-// Drops every connection, installed structure, registration, fault and log
-// entry, and reloads the built-in demo system.
-void RfcSimReset();
+#define RFCSIM_API __attribute__((visibility("default")))
+
+// Drops every connection (outstanding asynchronous calls end), installed
+// structure, scripted fault, delay, attribute and number format and the
+// call log; the systems (demo and KAVREL_RFCSIM_REPOSITORY files) are loaded
+// again on the next open.
+RFCSIM_API void RfcSimReset();
+
+// Makes the next call of an entry point (its name without the suffix U:
+// "RfcCallReceive", "RfcOpenEx", ...) fail with `code`. `message` becomes
+// the error information's message; for RFC_EXCEPTION it is the exception
+// name. RFC_SYS_EXCEPTION and RFC_CLOSED also close the connection;
+// RfcOpenEx answers any code with handle 0. Several calls queue up.
+RFCSIM_API void RfcSimFailNext(const SAP_UC* entry_point, RFC_RC code, const SAP_UC* message);
+
+// Every later call of the entry point waits `milliseconds` first (0: none).
+RFCSIM_API void RfcSimSetDelay(const SAP_UC* entry_point, unsigned milliseconds);
+
+// The next asynchronous calls answer RfcListen with RFC_RETRY at least
+// `count` times before RFC_OK.
+RFCSIM_API void RfcSimSetListenRetries(int count);
+
+// The call log: one entry per call of a connection, call or transaction
+// entry point (internal-table, memory and conversion calls are not
+// logged), the most recent 100000 kept.
+typedef struct RFCSIM_LOG_ENTRY {
+  SAP_UC entry_point[40];  // without the suffix U
+  RFC_HANDLE handle;       // 0 where the call has none
+  SAP_UC function[31];     // function module, upper case; empty where none
+  std::uint64_t thread;    // kernel thread id of the caller
+} RFCSIM_LOG_ENTRY;
+RFCSIM_API unsigned RfcSimCallLogCount();
+// 0 and the entry; 1 when `index` is past the end.
+RFCSIM_API int RfcSimCallLogEntry(unsigned index, RFCSIM_LOG_ENTRY* entry);
+RFCSIM_API void RfcSimClearCallLog();
+
+// Scripts what the partner reports, for connections open and to come:
+// `field` is a field name of RFC_ATTRIBUTES ("partner_rel", "partner_type",
+// "kernel_rel", "partner_codepage", ...) or a component of RFC_SYSTEM_INFO's
+// RFCSI ("RFCCHARTYP", ...). RFCSI follows partner_rel, kernel_rel and
+// partner_codepage unless scripted itself. Returns 0, or 1 for an unknown
+// field.
+RFCSIM_API int RfcSimSetPartnerAttribute(const SAP_UC* field, const SAP_UC* value);
+
+// The partner's number format in raw data (integers and floats of every
+// parameter, structure and table row) and in RFCSI (RFCINTTYP LIT/BIG,
+// RFCFLOTYP IE3/IBM).
+RFCSIM_API void RfcSimSetNumberFormat(int big_endian_ints, int ibm370_floats);
+
+// The library version this build reports (46, 60, 64, 72).
+RFCSIM_API int RfcSimLibraryVersion();
+// Number of open connections.
+RFCSIM_API unsigned RfcSimOpenConnections();
 
 }  // extern "C"
 

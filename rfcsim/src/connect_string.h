@@ -1,0 +1,25 @@
+// The connection string of RfcOpenEx: blank-separated KEY=value pairs, a
+// double quote switching between outside and inside (so values may hold
+// blanks); keys without regard to case, the first occurrence wins.
+#ifndef RFCSIM_CONNECT_STRING_H
+#define RFCSIM_CONNECT_STRING_H
+
+#include <map>
+#include <string>
+
+namespace rfcsim {
+
+using ConnectParams = std::map<std::string, std::string>;  // upper-case keys
+
+// False (with `error`) for an item without "=" or an unclosed quote.
+bool ParseConnectString(const std::string& text, ConnectParams* params, std::string* error);
+
+// Adds the entries of destination `dest` from the ini file named by the
+// environment variable RFC_INI (else saprfc.ini in the current folder) for
+// every key the string did not give. The file holds blocks that start with
+// DEST=<name> followed by KEY=value lines; "#" and ";" start comments.
+bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error);
+
+}  // namespace rfcsim
+
+#endif  // RFCSIM_CONNECT_STRING_H

@@ -1,0 +1,196 @@
+// Systems from JSON repository files. Layout of one file:
+//
+// {
+//   "systems": [{
+//     "sysid": "QAS", "sysnr": "01", "host": "qas-host",
+//     "hosts": ["qas-host"],            // application server hosts, "*" = any
+//     "mshost": "qas-ms", "groups": ["PUBLIC"],
+//     "release": "750", "kernel_release": "753", "default_client": "100",
+//     "int_format": "little" | "big", "float_format": "ieee" | "ibm370",
+//     "users": [{"client": "100", "user": "ALICE", "password": "...", "locked": false}],
+//     "function_groups": {"ZQAS": "Text"},
+//     "structures": [{"name": "ZS", "text": "...", "fields": [
+//         {"name": "F", "type": "C", "length": 10, "decimals": 0, "text": "..."},
+//         {"name": "SUB", "structure": "ZOTHER"}]}],
+//     "table_types": [{"name": "ZTT", "line": "ZS"}],
+//     "tables": [{"name": "ZTAB", "text": "...", "structure": "ZS",
+//                 "rows": [{"F": "value"}]}],
+//     "functions": [{"name": "Z_F", "group": "ZQAS", "text": "...",
+//         "behavior": "echo" | "raise:NAME" | "none",
+//         "params": [{"class": "I", "name": "P", "type": "C", "length": 10,
+//                     "structure": "ZS", "default": "", "text": ""}]}]
+//   }]
+// }
+//
+// A system whose sysid equals an earlier one (the demo system KVD
+// included) extends it: its users, structures, tables and functions are
+// added to that system. "echo" copies every import to the export of the
+// same name (or of the name with I_ replaced by E_) and returns tables
+// unchanged.
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "call_context.h"
+#include "repository.h"
+#include "text.h"
+
+namespace rfcsim {
+namespace {
+
+using nlohmann::json;
+
+std::string Str(const json& j, const char* key, const std::string& def = {}) {
+  auto it = j.find(key);
+  return it == j.end() || !it->is_string() ? def : it->get<std::string>();
+}
+
+TypePtr FieldType(const System& s, const json& f, const std::string& where) {
+  std::string structure = Str(f, "structure");
+  if (!structure.empty()) {
+    TypePtr t = s.FindType(structure);
+    if (t == nullptr) throw std::runtime_error(where + ": unknown structure " + structure);
+    return t;
+  }
+  std::string type = Str(f, "type", "C");
+  if (type.size() != 1) throw std::runtime_error(where + ": type must be one letter");
+  std::uint32_t length = f.value("length", 1u);
+  std::uint32_t decimals = f.value("decimals", 0u);
+  try {
+    return Elementary(type[0], length, decimals);
+  } catch (const ConversionError& e) {
+    throw std::runtime_error(where + ": " + e.what());
+  }
+}
+
+void Echo(FunctionCall& call) {
+  const FunctionDef& def = call.def();
+  for (std::size_t i = 0; i < def.params.size(); ++i) {
+    const ParamDef& p = def.params[i];
+    if (p.cls != 'I') continue;
+    std::string target = p.name.rfind("I_", 0) == 0 ? "E_" + p.name.substr(2) : p.name;
+    for (std::size_t k = 0; k < def.params.size(); ++k) {
+      const ParamDef& q = def.params[k];
+      if (q.cls == 'E' && EqualNoCase(q.name, target)) Convert(*p.type, call.ValueAt(i), *q.type, &call.ValueAt(k));
+    }
+  }
+}
+
+void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::string& file) {
+  std::string sysid = Upper(Str(js, "sysid"));
+  if (sysid.empty()) throw std::runtime_error(file + ": a system without sysid");
+  SystemPtr s;
+  for (auto& known : *systems)
+    if (known->sysid == sysid) s = known;
+  if (s == nullptr) {
+    s = std::make_shared<System>();
+    s->sysid = sysid;
+    s->host = Str(js, "host", Upper(sysid) + "-host");
+    s->hosts = {s->host};
+    s->mshost = s->host;
+    s->logon_groups = {"PUBLIC"};
+    systems->push_back(s);
+  }
+  std::string where = file + ", system " + sysid;
+  if (js.contains("sysnr")) s->sysnr = Str(js, "sysnr");
+  if (js.contains("host")) s->host = Str(js, "host");
+  if (js.contains("hosts")) s->hosts = js["hosts"].get<std::vector<std::string>>();
+  if (js.contains("mshost")) s->mshost = Str(js, "mshost");
+  if (js.contains("groups")) {
+    s->logon_groups.clear();
+    for (const auto& g : js["groups"]) s->logon_groups.insert(Upper(g.get<std::string>()));
+  }
+  if (js.contains("release")) s->release = Str(js, "release");
+  if (js.contains("kernel_release")) s->kernel_release = Str(js, "kernel_release");
+  if (js.contains("default_client")) s->default_client = Str(js, "default_client");
+  if (js.contains("int_format")) s->format.big_endian_ints = Str(js, "int_format") == "big";
+  if (js.contains("float_format")) s->format.ibm370_floats = Str(js, "float_format") == "ibm370";
+  for (const auto& u : js.value("users", json::array()))
+    s->users.push_back({Str(u, "client", s->default_client), Upper(Str(u, "user")),
+                        Str(u, "password"), u.value("locked", false)});
+  for (const auto& [g, text] : js.value("function_groups", json::object()).items())
+    s->groups[Upper(g)] = text.get<std::string>();
+  for (const auto& st : js.value("structures", json::array())) {
+    std::vector<Component> components;
+    std::string name = Upper(Str(st, "name"));
+    for (const auto& f : st.value("fields", json::array()))
+      components.emplace_back(Upper(Str(f, "name")), FieldType(*s, f, where + ", " + name),
+                              Str(f, "text"));
+    if (name.empty() || components.empty())
+      throw std::runtime_error(where + ": a structure needs a name and fields");
+    s->AddType(Struct(name, std::move(components), Str(st, "text")));
+  }
+  for (const auto& tt : js.value("table_types", json::array())) {
+    TypePtr line = s->FindType(Str(tt, "line"));
+    if (line == nullptr) throw std::runtime_error(where + ": table type without a known line");
+    s->AddType(TableOf(line, Upper(Str(tt, "name"))));
+  }
+  for (const auto& tb : js.value("tables", json::array())) {
+    std::string name = Upper(Str(tb, "name"));
+    TypePtr line = s->FindType(Str(tb, "structure", name));
+    if (line == nullptr || line->kind != Kind::kStruct)
+      throw std::runtime_error(where + ": table " + name + " needs a known structure");
+    DbTable table{name, Str(tb, "text"), line, {}};
+    for (const auto& r : tb.value("rows", json::array())) {
+      Value row = Initial(*line);
+      for (const auto& [field, value] : r.items()) {
+        int index = FindComponent(*line, field);
+        if (index < 0) throw std::runtime_error(where + ": table " + name + " has no field " + field);
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        try {
+          FromText(*line->components[index].type, text, &row.items[index]);
+        } catch (const ConversionError& e) {
+          throw std::runtime_error(where + ": table " + name + ", field " + field + ": " + e.what());
+        }
+      }
+      table.rows.push_back(std::move(row));
+    }
+    s->tables[name] = std::move(table);
+  }
+  for (const auto& fn : js.value("functions", json::array())) {
+    FunctionDef def;
+    def.name = Upper(Str(fn, "name"));
+    def.group = Upper(Str(fn, "group"));
+    def.text = Str(fn, "text");
+    for (const auto& p : fn.value("params", json::array())) {
+      ParamDef pd;
+      std::string cls = Upper(Str(p, "class", "I"));
+      pd.cls = cls.empty() ? 'I' : cls[0];
+      if (std::string("IECTX").find(pd.cls) == std::string::npos)
+        throw std::runtime_error(where + ", " + def.name + ": parameter class " + cls);
+      pd.name = Upper(Str(p, "name"));
+      pd.text = Str(p, "text");
+      pd.default_value = Str(p, "default");
+      pd.optional = p.value("optional", true);
+      if (pd.cls != 'X') pd.type = FieldType(*s, p, where + ", " + def.name);
+      def.params.push_back(std::move(pd));
+    }
+    std::string behavior = Str(fn, "behavior", "echo");
+    if (behavior == "echo") {
+      def.run = Echo;
+    } else if (behavior.rfind("raise:", 0) == 0) {
+      std::string name = Upper(behavior.substr(6));
+      def.run = [name](FunctionCall& call) { call.Raise(name); };
+    } else if (behavior != "none") {
+      throw std::runtime_error(where + ", " + def.name + ": unknown behavior " + behavior);
+    }
+    if (def.name.empty()) throw std::runtime_error(where + ": a function without a name");
+    s->AddFunction(std::move(def));
+  }
+}
+
+}  // namespace
+
+void LoadJsonRepository(const std::string& path, std::vector<SystemPtr>* systems) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("repository file " + path + " cannot be read");
+  json doc;
+  try {
+    doc = json::parse(in);
+    for (const auto& js : doc.value("systems", json::array())) LoadSystem(js, systems, path);
+  } catch (const json::exception& e) {
+    throw std::runtime_error("repository file " + path + ": " + e.what());
+  }
+}
+
+}  // namespace rfcsim
