@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,3 +159,69 @@ inline RFC_RC Call(RFC_HANDLE h, std::u16string function, Params& in, Params& ou
 }  // namespace rfcsim_test
 
 #endif  // RFCSIM_TEST_UTIL_H
+
+namespace rfcsim_test {
+
+// A structure installed the way the engine lays records out: two bytes
+// per character, F, I and s aligned to their size.
+struct Field {
+  std::u16string name;
+  RFC_TYPEHANDLE type;
+  std::uint32_t size;  // characters for C, D, T, N; bytes otherwise
+  std::uint32_t decimals = 0;
+};
+
+class Installed {
+ public:
+  Installed(std::u16string name, std::vector<Field> fields) : fields_(std::move(fields)) {
+    std::vector<RFC_UNICODE_TYPE_ELEMENT> elements;
+    std::uint32_t off1 = 0, off2 = 0, off4 = 0;
+    for (auto& f : fields_) {
+      bool chars = f.type == RFCTYPE_CHAR || f.type == RFCTYPE_DATE || f.type == RFCTYPE_TIME ||
+                   f.type == RFCTYPE_NUM;
+      std::uint32_t l1 = f.size, l2 = chars ? 2 * f.size : f.size, l4 = chars ? 4 * f.size : f.size;
+      if (f.type == RFCTYPE_FLOAT || f.type == RFCTYPE_INT || f.type == RFCTYPE_INT2) {
+        auto up = [](std::uint32_t o, std::uint32_t a) { return (o + a - 1) / a * a; };
+        off1 = up(off1, l1);
+        off2 = up(off2, l2);
+        off4 = up(off4, l4);
+      }
+      offsets_.push_back(off2);
+      lengths_.push_back(l2);
+      elements.push_back(
+          RFC_UNICODE_TYPE_ELEMENT{f.name.data(), f.type, f.decimals, l1, off1, l2, off2, l4, off4});
+      off1 += l1;
+      off2 += l2;
+      off4 += l4;
+    }
+    size_ = off2;
+    RfcInstallUnicodeStructureU(name.data(), elements.data(),
+                                static_cast<std::uint32_t>(elements.size()), 0, nullptr, &handle_);
+  }
+  RFC_TYPEHANDLE handle() const { return handle_; }
+  std::uint32_t size() const { return size_; }
+  std::uint32_t Off(std::u16string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].name == name) return offsets_[i];
+    throw std::out_of_range(N(name));
+  }
+  std::u16string Text(const void* row, std::u16string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].name == name)
+        return GetChars(static_cast<const char*>(row) + offsets_[i], lengths_[i] / 2);
+    throw std::out_of_range(N(name));
+  }
+  std::int32_t Int(const void* row, std::u16string_view name) const {
+    std::int32_t v;
+    std::memcpy(&v, static_cast<const char*>(row) + Off(name), 4);
+    return v;
+  }
+
+ private:
+  std::vector<Field> fields_;
+  std::vector<std::uint32_t> offsets_, lengths_;
+  std::uint32_t size_ = 0;
+  RFC_TYPEHANDLE handle_ = 0;
+};
+
+}  // namespace rfcsim_test
