@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavrel/core/loader.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "test_env.h"
 
@@ -188,6 +189,26 @@ TEST(Loader, LoadsOnceAndAgainAfterUnload) {
   EXPECT_TRUE(FKavrelInitialized);
   EXPECT_EQ(FKavrelLibVersion, 64);
   KavrelUnLoadLib();
+  test::UseLibraryPath(test::StandInDir());
+}
+
+TEST(Loader, VersionTextThatIsNoNumberFailsTheLoad) {
+  test::TempDir dir;
+  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / "librfc32u.so");
+  const std::size_t at = bytes.find("FileVersion=7200");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 13] = 'x';  // "7x00..."
+  std::ofstream(dir / "librfc32u.so", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  test::UseLibraryPath(dir.path());
+  KavrelUnLoadLib();
+  try {
+    KavrelLoadLib();
+    FAIL() << "loaded";
+  } catch (const ConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'7x' is not a valid integer value");
+  }
+  EXPECT_FALSE(FKavrelInitialized);
+  EXPECT_EQ(FKavrelhDll, nullptr);
   test::UseLibraryPath(test::StandInDir());
 }
 
