@@ -110,7 +110,7 @@ void AddDemoDictionary(System& s) {
   AddTable(s, "ZKV_WIDE", "Wide rows", wide);
   for (int i = 1; i <= 3; ++i)
     s.tables["ZKV_WIDE"].rows.push_back(Row(*wide, {std::string(100, static_cast<char>('A' + i)),
-                                                    "p2", "p3", "p4", "p5", "END" + std::to_string(i)}));
+                                                    "p2", "p3", "p4", "p5", "TAIL-000000" + std::to_string(i)}));
   TypePtr wider = Struct("ZKV_WIDER", {{"BODY", Char(500)}, {"TAIL", Char(13)}},
                          "Rows of 513 characters");
   AddTable(s, "ZKV_WIDER", "Too wide for one text row", wider);

@@ -127,9 +127,11 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
   }
   for (const auto& tb : js.value("tables", json::array())) {
     std::string name = Upper(Str(tb, "name"));
-    TypePtr line = s->FindType(Str(tb, "structure", name));
+    std::string structure = Str(tb, "structure", name);
+    TypePtr line = s->FindType(structure);
     if (line == nullptr || line->kind != Kind::kStruct)
-      throw std::runtime_error(where + ": table " + name + " needs a known structure");
+      throw std::runtime_error(where + ": table " + name + " refers to the unknown structure " +
+                               structure);
     DbTable table{name, Str(tb, "text"), line, {}};
     for (const auto& r : tb.value("rows", json::array())) {
       Value row = Initial(*line);
