@@ -109,7 +109,7 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
 // Packed bytes end in a sign nibble (A to F). Number text held as UTF-16
 // characters never does (its last byte is the high byte of a digit, blank
 // or minus), so such bytes are never taken for text: packed 30 00 5C
-// (300005) would otherwise read as the text "0" and packed 20 00 0C (20000)
+// (30005) would otherwise read as the text "0" and packed 20 00 0C (20000)
 // as a blank.
 bool EndsInSign(RawValue raw) { return raw.len > 0 && (raw.data[raw.len - 1] & 0x0F) >= 0x0A; }
 

@@ -1,0 +1,165 @@
+// Packed numbers through the value adapter and the library's packed
+// conversions: round trips at the MapBCD boundaries under "." and ","
+// decimal separators, the kinds each mapping reads as, and copies.
+#include <gtest/gtest.h>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
+#include "model_test_support.h"
+#include "value_adapter_test_support.h"
+
+namespace kavrel::test {
+namespace {
+
+struct PackedRow {
+  const char* name;
+  std::uint32_t size;
+  std::int32_t decimals;
+  std::u16string text;  // with a point; a "," run swaps it
+  VariantKind kind;     // what AsVariant reads it as
+};
+
+const PackedRow kPackedRows[] = {
+    {"integer 9 digits", 5, 0, u"-123456789", VariantKind::Int32},
+    {"int64 11 digits", 6, 0, u"12345678901", VariantKind::UInt64},
+    {"int64 negative 11 digits", 6, 0, u"-12345678901", VariantKind::Int64},
+    {"int64 19 digits", 10, 0, u"9999999999999999999", VariantKind::UInt64},
+    {"int64 negative 19 digits", 10, 0, u"-1234567890123456789", VariantKind::Int64},
+    {"string 21 digits", 11, 0, u"-123456789012345678901", VariantKind::Text},
+    {"currency 14 places", 9, 2, u"-12345678901234.56", VariantKind::Currency},
+    {"currency 4 decimals", 5, 4, u"12345.6789", VariantKind::Currency},
+    {"string 19 digits 2 decimals", 10, 2, u"-12345678901234567.89", VariantKind::Text},
+    {"double 15 digits 5 decimals", 8, 5, u"-1234567890.12345", VariantKind::Double},
+    {"string 31 digits signed", 16, 2, u"-12345678901234567890123456789.01", VariantKind::Text},
+};
+
+class PackedRoundTrip : public LibraryTest,
+                        public ::testing::WithParamInterface<std::tuple<PackedRow, char16_t>> {};
+
+TEST_P(PackedRoundTrip, TextReadBackWritesTheSameBytes) {
+  const auto& [row, separator] = GetParam();
+  DecimalSeparator locale(separator);
+  std::u16string text = row.text;
+  std::replace(text.begin(), text.end(), u'.', separator);
+
+  FakeOwner owner;
+  owner.Define(dtBCDQM, row.size, vtFlatQM, row.decimals);
+  owner.adapter.SetAsString(text);
+  const std::string packed = owner.bytes;
+  ASSERT_EQ(packed.size(), row.size);
+
+  EXPECT_EQ(owner.adapter.AsVariant().Kind(), row.kind);
+  const std::u16string read = owner.adapter.AsString();
+  EXPECT_EQ(read, text);
+  owner.adapter.SetAsString(read);
+  EXPECT_EQ(owner.bytes, packed);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapBCD, PackedRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kPackedRows),
+                                            ::testing::Values(u'.', u',')),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param).name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name + (std::get<1>(info.param) == u'.' ? "_point" : "_comma");
+                         });
+
+class PackedValue : public LibraryTest {};
+
+TEST_F(PackedValue, ReadsByMapping) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 3);
+  owner.Hold(Hex("12 34 5C"));
+  EXPECT_TRUE(owner.adapter.AsVariant() == Variant(std::int32_t{12345}));
+  owner.Define(dtBCDQM, 5, vtFlatQM, 2);
+  owner.Hold(Hex("00 01 23 45 6D"));
+  EXPECT_TRUE(owner.adapter.AsVariant() == Variant::FromCurrency(-12345600));
+  EXPECT_EQ(owner.adapter.AsBCD(), -12345600);
+  owner.Hold(Hex("00 00 00 00 0C"));
+  EXPECT_TRUE(owner.adapter.IsNull());
+  owner.format.SetMapBCDToType(bmDouble);
+  owner.Hold(Hex("00 00 00 15 0C"));
+  EXPECT_TRUE(owner.adapter.AsVariant() == Variant(1.5));
+}
+
+TEST_F(PackedValue, BytesThatLookLikeTextStillReadAsPacked) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 3);
+  owner.Hold(Hex("30 00 5C"));  // "0" as a UTF-16 character
+  EXPECT_EQ(owner.adapter.AsInteger(), 30005);
+  owner.Hold(Hex("20 00 0C"));  // a blank
+  EXPECT_EQ(owner.adapter.AsInteger(), 20000);
+}
+
+TEST_F(PackedValue, NegativeInt64ReadsWithItsSign) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 10);
+  owner.Hold(Hex("00 00 00 00 00 00 00 00 00 5D"));
+  EXPECT_TRUE(owner.adapter.AsVariant() == Variant(std::int64_t{-5}));
+  EXPECT_EQ(static_cast<std::int64_t>(owner.adapter.AsNumber()), -5);
+  owner.Hold(Hex("00 00 00 00 00 00 00 00 00 5C"));
+  EXPECT_EQ(owner.adapter.AsNumber(), 5u);
+}
+
+TEST_F(PackedValue, TextFormRowHoldsNumberText) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 18, vtTextQM, 2);
+  owner.Hold(U16(u"   123.45-"));
+  EXPECT_EQ(owner.adapter.AsString(), u"-123.45");
+  EXPECT_EQ(owner.adapter.AsDouble(), -123.45);
+  owner.Hold(U16(u"     0.00 "));
+  EXPECT_TRUE(owner.adapter.IsNull());
+}
+
+TEST_F(PackedValue, WritesWithAPointInAnyLocale) {
+  DecimalSeparator comma(u',');
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 4, vtFlatQM, 2);
+  owner.adapter.SetAsBCD(125000);  // 12.5
+  EXPECT_EQ(owner.bytes, Hex("00 01 25 0C"));
+  owner.adapter.SetAsDouble(-0.25);
+  EXPECT_EQ(owner.bytes, Hex("00 00 02 5D"));
+  owner.adapter.SetAsString(u"3,5");
+  EXPECT_EQ(owner.bytes, Hex("00 00 35 0C"));
+  owner.adapter.Erase();
+  EXPECT_EQ(owner.bytes, Hex("00 00 00 0C"));
+  EXPECT_TRUE(owner.adapter.IsNull());
+}
+
+TEST_F(PackedValue, AssignKeepsEveryDigit) {
+  FakeOwner source, target;
+  source.Define(dtBCDQM, 16, vtFlatQM, 6);
+  source.adapter.SetAsString(u"-123456789012345678.123456");
+  target.Define(dtBCDQM, 16, vtFlatQM, 6);
+  target.adapter.AssignValue(&source.adapter);
+  EXPECT_EQ(target.bytes, source.bytes);
+
+  // Into another type it still goes through currency.
+  FakeOwner other;
+  other.Define(dtFloatQM, 8);
+  source.adapter.SetAsString(u"2.5");
+  other.adapter.AssignValue(&source.adapter);
+  EXPECT_EQ(other.adapter.AsDouble(), 2.5);
+}
+
+TEST_F(PackedValue, FailuresLeaveTheValue) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 2);
+  owner.Hold(Hex("00 1C"));
+  EXPECT_THROW(owner.adapter.SetAsString(u"12345"), EKavrelExceptionQM);  // 3 digits fit
+  EXPECT_EQ(owner.bytes, Hex("00 1C"));
+  owner.Define(dtBCDQM, 40);
+  EXPECT_EQ(MessageOf([&] { owner.adapter.SetAsInteger(1); }),
+            u"Number is too long. Value length = 40. Maximum allowed = 32.");
+  owner.Define(dtBCDQM, 10);
+  owner.format.SetMapBCDToType(bmInteger);
+  owner.Hold(Hex("00 00 00 00 09 99 99 99 99 9C"));
+  EXPECT_THROW(owner.adapter.AsVariant(), ConvertError);
+  EXPECT_EQ(owner.writes, 0);
+}
+
+}  // namespace
+}  // namespace kavrel::test
