@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/ini_file.h"
@@ -211,6 +212,25 @@ TEST(IniFile, ObjectsShareOneFileAndSeeOutsideChanges) {
   WriteText(dir / "other.ini", "[S]\nk=outside\n");
   std::filesystem::rename(dir / "other.ini", file);
   EXPECT_EQ(second.ReadString(u"S", u"k", u""), u"outside");
+}
+
+TEST(IniFile, WritesFromSeveralThreadsAreAllKept) {
+  test::TempDir dir;
+  const std::u16string file = U(dir / "t.ini");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&file, t] {
+      IniFile ini(file);  // each thread its own object on the one file
+      for (int i = 0; i < 10; ++i) ini.WriteString(u"T" + IntToStr(t), u"K" + IntToStr(i), u"v");
+    });
+  }
+  for (auto& th : threads) th.join();
+  IniFile ini(file);
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(ini.ReadString(u"T" + IntToStr(t), u"K" + IntToStr(i), u""), u"v") << t << "/" << i;
+    }
+  }
 }
 
 TEST(IniFile, UpdateReachesTheFileOnlyAtItsEnd) {
