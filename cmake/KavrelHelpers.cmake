@@ -2,22 +2,6 @@
 
 set(KAVREL_WARNINGS -Wall -Wextra)
 
-# kavrel_engine_area(<name> [DEPS <area-or-lib>...])
-# One static library per engine area, built from engine/src/<name>/*.cpp.
-# Areas keep the engine's pieces independently buildable; kavrel_engine
-# links them all.
-function(kavrel_engine_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/${name}/*.cpp)
-  add_library(kavrel_${name} STATIC ${_src})
-  target_include_directories(kavrel_${name}
-    PUBLIC ${KAVREL_ENGINE_INCLUDE_DIR}
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_compile_options(kavrel_${name} PRIVATE ${KAVREL_WARNINGS})
-  target_link_libraries(kavrel_${name} PUBLIC ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY KAVREL_ENGINE_AREAS kavrel_${name})
-endfunction()
-
 # kavrel_test(<name> LIBS <libs...> [DIR <dir>] [LABELS <labels>])
 # One GoogleTest executable from every *.cpp in DIR (default: the current
 # source dir's <name> subfolder). Files named *_threaded_test.cpp build a
@@ -45,6 +29,8 @@ function(_kavrel_test_executable target sources libs labels)
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE ${libs} kavrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests load the stand-in and its variants at run time.
+  add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
   gtest_discover_tests(${target}
     PROPERTIES LABELS "${labels}"
                ENVIRONMENT "KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
