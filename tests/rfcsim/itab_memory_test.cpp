@@ -95,7 +95,9 @@ TEST(Bcd, CharToBcdCodes) {
     int rc = RfcConvertCharToBcdU(in.empty() ? nullptr : in.data(),
                                   static_cast<std::uint32_t>(in.size()), &decs, out, c.out_len);
     EXPECT_EQ(rc, c.rc) << rfcsim_test::N(c.in);
-    if (rc == 0) EXPECT_EQ(rfcsim_test::Hex(out, c.out_len), c.packed) << rfcsim_test::N(c.in);
+    if (rc == 0) {
+      EXPECT_EQ(rfcsim_test::Hex(out, c.out_len), c.packed) << rfcsim_test::N(c.in);
+    }
   }
 }
 
