@@ -1,0 +1,178 @@
+// TKavrelClientConnectionQM: the connection over which an application calls
+// SAP function modules.
+//
+// Opening merges the stored alias AliasName (read from the alias storage
+// AliasFileName) with the connection's own Params into ResultAlias, asks for
+// missing logon data (OnLogin, else the global FKavrelLoginCallBack), opens
+// the handle through the environment's RfcOpenEx wrapper, reads the
+// attributes and asks the partner for its data formats (RFC_SYSTEM_INFO).
+//
+// The call lock (BeginCall / TryBeginCall / EndCall) serialises function
+// executions over one connection; it is re-entrant for the thread holding
+// it, so an application may group several calls. While a call is running
+// (RunningCall... below, set by ExecFunction between sending and reading
+// back), the same thread may not start another call on the connection:
+// BeginCall and TryBeginCall raise EKavrelExceptionQM instead of nesting. That is how a
+// call started from the idle handlers of an asynchronous call is refused.
+//
+// Transactions: StartTransaction gets a transaction id from the library,
+// EndTransaction confirms it; transactional calls (ExecFunction with
+// ftTransactionalQM) send TID.
+//
+// Threads: the connection is used by its owner's thread; only the call lock
+// is meant for several threads. Opening, closing, transaction ids and the
+// report are not guarded by it.
+//
+// Throws EKavrelExceptionQM: 65517 (Open on an active connection), 65518
+// (transaction operations on an inactive connection), 65525, 65526
+// (transaction state), a call while one runs on the same thread,
+// 65524 (a missing alias, from the storage); EKavrelAbortQM when the login
+// callback is refused; library failures from the traced wrappers.
+#ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H
+#define KAVREL_CLIENT_CLIENT_CONNECTION_H
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavrel/client/alias.h"
+#include "kavrel/client/alias_list.h"
+#include "kavrel/conn/connection.h"
+
+namespace kavrel {
+
+// Login handler: may fill the logon values of AParams (the result alias).
+using TKavrelConnectionLoginEventQM =
+    std::function<void(TKavrelCustomConnectionQM* AConnection, TKavrelAliasQM* AParams)>;
+
+// Global login callback: true when the user confirmed the (possibly
+// changed) values.
+using TKavrelLoginCallBackQM = bool (*)(std::u16string& AMandant, std::u16string& AUser,
+                                        std::u16string& APwd, std::u16string& ALang);
+
+// Null until a login dialog installs itself; applications may replace it.
+extern TKavrelLoginCallBackQM FKavrelLoginCallBack;
+
+class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
+ public:
+  TKavrelClientConnectionQM();
+  // Closes an open connection first.
+  ~TKavrelClientConnectionQM() override;
+
+  // The "virtual constructor" of a class reference.
+  static std::unique_ptr<TKavrelClientConnectionQM> Create();
+
+  // --- properties ----------------------------------------------------------
+  // The merged parameters of the last open (kept after closing).
+  TKavrelAliasQM* ResultAlias() const { return FResultAlias.get(); }
+  const std::u16string& AliasFileName() const { return FAliasFileName; }
+  void SetAliasFileName(const std::u16string& Value);
+  const std::u16string& AliasName() const { return FAliasName; }
+  void SetAliasName(const std::u16string& Value);
+  // Any change of Params (lines or data format) closes an open connection
+  // before it takes effect.
+  TKavrelAliasQM* Params() const { return FParams.get(); }
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
+  const TKavrelConnectionLoginEventQM& OnLogin() const { return FOnLogin; }
+  void SetOnLogin(TKavrelConnectionLoginEventQM Value) { FOnLogin = std::move(Value); }
+  // True opens, false closes; nothing when unchanged.
+  void SetActive(bool Value);
+
+  // The result alias's format while active, else the parameter alias's.
+  TKavrelDataFormatQM* GetDataFormat() const override;
+
+  // --- opening and closing ---------------------------------------------------
+  void Open() override;
+  void Close() override;
+  // Asks RFC_SYSTEM_INFO for the partner's formats.
+  void DoDetectActualDataFormat() override;
+
+  // --- alias storage ----------------------------------------------------------
+  // The storage class used for AliasFileName (the ini-file storage here).
+  virtual TKavrelCustomAliasListClassQM GetAliasStorageClass() const;
+  std::unique_ptr<TKavrelCustomAliasListQM> CreateAliasStorage() const;
+
+  // --- connection information report -------------------------------------------
+  // Empties AList and fills it with the report lines.
+  void GetInfo(std::vector<std::u16string>& AList) const;
+
+  // --- call lock ---------------------------------------------------------------
+  // Waits as long as another thread holds the lock. Re-entrant for its
+  // holder; each successful BeginCall / TryBeginCall needs one EndCall.
+  void BeginCall();
+  // Never waits: false when another thread holds the lock.
+  bool TryBeginCall();
+  void EndCall();
+  // Marks the section of a function execution during which the call is
+  // with the partner (sending, listening, reading back). Only the thread
+  // that holds the call lock may mark it; the marks nest.
+  void EnterRunningCall();
+  void ExitRunningCall();
+  // True while the calling thread has a call running on this connection.
+  bool RunningCall() const;
+
+  // --- transactions --------------------------------------------------------------
+  void StartTransaction();
+  void EndTransaction();
+  void RestoreTransaction(const std::u16string& ATID);
+  void ClearTransaction() { FTID.clear(); }
+  bool GetTransActive() const { return !FTID.empty(); }
+  bool TransActive() const { return GetTransActive(); }
+  const std::u16string& TID() const { return FTID; }
+  void CheckTransActive() const;
+  void CheckTransInactive() const;
+
+ protected:
+  void InternalClose() override;
+  void InternalForceDisconnect() override;
+
+ private:
+  void DoParamsChanging();
+  // Steps of Open.
+  void MergeAlias();
+  // False when the login was refused.
+  bool AskLogin();
+  void OpenHandle();
+  void TraceInfo() const;
+  // The shared error road of the transaction operations.
+  void TransactionFailed(const std::exception& E);
+
+  std::u16string FAliasFileName;
+  std::u16string FAliasName;
+  std::unique_ptr<TKavrelAliasQM> FParams;
+  TKavrelConnectionLoginEventQM FOnLogin;
+  bool FLoginPrompt = true;
+  std::unique_ptr<TKavrelAliasQM> FResultAlias;
+  std::u16string FTID;
+
+  // The call lock: owner thread, nesting depth and running-call depth.
+  mutable std::mutex FCallMutex;
+  std::condition_variable FCallFree;
+  std::thread::id FCallOwner;
+  int FCallDepth = 0;
+  int FRunningDepth = 0;
+};
+
+// Holds the running-call mark for a scope (ExecFunction's send-to-read-back
+// section).
+class TKavrelRunningCallGuardQM {
+ public:
+  explicit TKavrelRunningCallGuardQM(TKavrelClientConnectionQM& AConnection) : FConnection(AConnection) {
+    FConnection.EnterRunningCall();
+  }
+  ~TKavrelRunningCallGuardQM() { FConnection.ExitRunningCall(); }
+  TKavrelRunningCallGuardQM(const TKavrelRunningCallGuardQM&) = delete;
+  TKavrelRunningCallGuardQM& operator=(const TKavrelRunningCallGuardQM&) = delete;
+
+ private:
+  TKavrelClientConnectionQM& FConnection;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_CLIENT_CLIENT_CONNECTION_H
