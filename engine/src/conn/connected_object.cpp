@@ -23,10 +23,17 @@ void TKavrelConnectedObjectQM::SetName(const std::u16string& AValue) {
 
 void TKavrelConnectedObjectQM::SetConnection(TKavrelCustomConnectionQM* AValue) {
   if (AValue == FConnection) return;
-  // Unprepared while still attached: when unpreparing fails, the object is
-  // left whole on its old connection instead of half-way between two.
-  SetPrepared(false);
+  // Leaving the registry first: once RemoveObject returns, no other thread
+  // walking the old connection's objects can reach this one any more.
   if (FConnection != nullptr) FConnection->RemoveObject(this);
+  try {
+    SetPrepared(false);
+  } catch (...) {
+    // Out of the registry, so it must not point at the connection either: the
+    // connection may go away without knowing about it.
+    FConnection = nullptr;
+    throw;
+  }
   FConnection = AValue;
   if (FConnection != nullptr) FConnection->AddObject(this);
 }

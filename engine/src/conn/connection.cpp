@@ -201,7 +201,7 @@ TKavrelConnectedObjectQM* TKavrelCustomConnectionQM::FindConnectedObject(
     std::u16string_view AName, TKavrelConnectedObjectClassQM AClass) const {
   TKavrelReadGuardQM guard(FObjectListSync);
   for (TKavrelConnectedObjectQM* obj : FObjectList) {
-    if ((AClass == nullptr || AClass(*obj)) && SameText(obj->Name(), AName)) return obj;
+    if ((AClass == nullptr || AClass(obj)) && SameText(obj->Name(), AName)) return obj;
   }
   return nullptr;
 }

@@ -51,7 +51,8 @@ class TKavrelConnectedObjectQM : public TKavrelObjectQM {
   void SetName(const std::u16string& AValue);
   TKavrelCustomConnectionQM* Connection() const { return FConnection; }
   // Leaves the old connection, unprepares, joins the new one; nothing when
-  // AValue is the current connection.
+  // AValue is the current connection. When unpreparing fails the object is
+  // left without connection and the failure propagates.
   void SetConnection(TKavrelCustomConnectionQM* AValue);
   bool Prepared() const { return FPrepared; }
   void SetPrepared(bool AValue);

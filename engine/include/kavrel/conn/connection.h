@@ -50,11 +50,11 @@ class TKavrelConnectedObjectQM;
 // Class reference of connected objects for FindConnectedObject: answers
 // whether an object is an instance of the class or of a class derived
 // from it. KavrelConnectedClassOf<T>() gives T's.
-using TKavrelConnectedObjectClassQM = bool (*)(const TKavrelConnectedObjectQM& AObj);
+using TKavrelConnectedObjectClassQM = bool (*)(const TKavrelConnectedObjectQM* AObj);
 
 template <class T>
 TKavrelConnectedObjectClassQM KavrelConnectedClassOf() {
-  return [](const TKavrelConnectedObjectQM& AObj) { return dynamic_cast<const T*>(&AObj) != nullptr; };
+  return [](const TKavrelConnectedObjectQM* AObj) { return dynamic_cast<const T*>(AObj) != nullptr; };
 }
 
 class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatConnectionQM {
