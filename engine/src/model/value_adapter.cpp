@@ -67,7 +67,6 @@ detail::AdapterState TKavrelValueAdapterQM::State() const {
   s.size = FSize;
   s.decimals = FDecimals;
   s.valueFormat = FValueFormat;
-  s.typeHandle = FTypeHandle;
   s.dataFormat = GetDataFormat();
   return s;
 }

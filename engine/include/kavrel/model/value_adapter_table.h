@@ -52,7 +52,6 @@ struct AdapterState {
   std::uint32_t size = 0;
   std::int32_t decimals = 0;
   TKavrelValueFormatQM valueFormat = vtDeepQM;
-  RFC_TYPEHANDLE typeHandle = 14;
   const TKavrelDataFormatQM* dataFormat = nullptr;  // may be null
 };
 
