@@ -110,9 +110,10 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   void EndCall();
   // Marks the section of a function execution during which the call is
   // with the partner (sending, listening, reading back). Only the thread
-  // that holds the call lock may mark it; the marks nest.
+  // that holds the call lock may mark it (others raise); the marks nest.
+  // EndCall raises on a thread that does not hold the lock.
   void EnterRunningCall();
-  void ExitRunningCall();
+  void ExitRunningCall() noexcept;
   // True while the calling thread has a call running on this connection.
   bool RunningCall() const;
 
@@ -139,8 +140,11 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   bool AskLogin();
   void OpenHandle();
   void TraceInfo() const;
+  // Drops PASSWD from the result alias: it is needed only to open.
+  void ForgetPassword() noexcept;
   // The shared error road of the transaction operations.
-  void TransactionFailed(const std::exception& E);
+  // True when the handlers silenced the failure.
+  bool TransactionFailed(const std::exception& E);
 
   std::u16string FAliasFileName;
   std::u16string FAliasName;

@@ -1,0 +1,224 @@
+#include "kavrel/client/client_connection.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "kavrel/core/environment.h"
+#include "kavrel/core/exceptions.h"
+
+namespace kavrel {
+
+TKavrelLoginCallBackQM FKavrelLoginCallBack = nullptr;
+
+namespace {
+
+// Overwrites a text that held a password before its memory goes back.
+void WipeText(std::u16string& s) {
+  std::fill(s.begin(), s.end(), u'\0');
+  s.clear();
+}
+
+}  // namespace
+
+TKavrelClientConnectionQM::TKavrelClientConnectionQM()
+    : FParams(std::make_unique<TKavrelAliasQM>(this)),
+      FResultAlias(std::make_unique<TKavrelAliasQM>(this)) {
+  FParams->DataFormat()->RestoreDefaults();
+  FParams->SetOnChanging([this](void*) { DoParamsChanging(); });
+  FAliasFileName = TKavrelEnvironmentQM::ReadCfgFileName();
+}
+
+TKavrelClientConnectionQM::~TKavrelClientConnectionQM() {
+  try {
+    SetActive(false);
+  } catch (...) {
+    // A failing disconnect handler must not keep the connection alive; the
+    // base destructor still detaches every object.
+  }
+  // The handle may be left when a disconnect handler failed before the
+  // library was told; it goes with the connection.
+  if (Handle() != 0) {
+    try {
+      TKavrelEnvironmentQM::RfcClose(Handle());
+    } catch (...) {
+    }
+    SetHandle(0);
+    SetActiveState(false);
+  }
+  ForgetPassword();
+}
+
+std::unique_ptr<TKavrelClientConnectionQM> TKavrelClientConnectionQM::Create() {
+  return std::make_unique<TKavrelClientConnectionQM>();
+}
+
+// --- properties -----------------------------------------------------------------
+
+void TKavrelClientConnectionQM::SetAliasFileName(const std::u16string& Value) {
+  if (Value == FAliasFileName) return;
+  SetActive(false);
+  FAliasFileName = Value;
+}
+
+void TKavrelClientConnectionQM::SetAliasName(const std::u16string& Value) {
+  if (Value == FAliasName) return;
+  SetActive(false);
+  FAliasName = Value;
+}
+
+void TKavrelClientConnectionQM::SetActive(bool Value) {
+  if (Value == Active()) return;
+  if (Value) {
+    Open();
+  } else {
+    Close();
+  }
+}
+
+void TKavrelClientConnectionQM::DoParamsChanging() { SetActive(false); }
+
+TKavrelDataFormatQM* TKavrelClientConnectionQM::GetDataFormat() const {
+  return Active() ? FResultAlias->DataFormat() : FParams->DataFormat();
+}
+
+// --- alias storage ------------------------------------------------------------------
+
+TKavrelCustomAliasListClassQM TKavrelClientConnectionQM::GetAliasStorageClass() const {
+  return &TKavrelFileAliasListQM::NewInstance;
+}
+
+std::unique_ptr<TKavrelCustomAliasListQM> TKavrelClientConnectionQM::CreateAliasStorage() const {
+  return GetAliasStorageClass()();
+}
+
+// --- opening and closing ---------------------------------------------------------------
+
+void TKavrelClientConnectionQM::Open() {
+  CheckInactive();
+  DoBeforeConnect();
+  FResultAlias->Clear();
+  MergeAlias();
+  if (!AskLogin()) {
+    ForgetPassword();
+    throw EKavrelAbortQM();
+  }
+
+  EnterBusyState();
+  struct BusyExit {
+    TKavrelClientConnectionQM* self;
+    ~BusyExit() {
+      try {
+        self->ExitBusyState();
+      } catch (...) {
+        // An exit handler's failure must not replace the failure that
+        // ended the open.
+      }
+    }
+  } busyExit{this};
+
+  OpenHandle();
+  SetActiveState(true);
+  ClearTransaction();
+  DoDetectActualDataFormat();
+  TraceInfo();
+  DoAfterConnect();
+}
+
+void TKavrelClientConnectionQM::Close() { TKavrelCustomConnectionQM::Close(); }
+
+void TKavrelClientConnectionQM::MergeAlias() {
+  if (!FAliasName.empty()) {
+    const std::u16string storageName =
+        FAliasFileName.empty() ? TKavrelEnvironmentQM::ReadCfgFileName() : FAliasFileName;
+    if (!storageName.empty()) {
+      std::unique_ptr<TKavrelCustomAliasListQM> storage = CreateAliasStorage();
+      storage->SetFileName(storageName);
+      storage->Open();
+      FResultAlias->Assign(storage->AliasByName(FAliasName));
+    }
+  }
+  FResultAlias->OverrideBy(FParams.get());
+}
+
+bool TKavrelClientConnectionQM::AskLogin() {
+  TKavrelAliasQM& r = *FResultAlias;
+  if (!FLoginPrompt) return true;
+  if (!r.USER().empty() && !r.PASSWD().empty() && !r.CLIENT().empty() && !r.LANG().empty()) return true;
+  if (FOnLogin) {
+    FOnLogin(this, FResultAlias.get());
+    return true;
+  }
+  if (FKavrelLoginCallBack == nullptr) return true;
+  std::u16string mandant = r.CLIENT(), user = r.USER(), pwd = r.PASSWD(), lang = r.LANG();
+  const bool confirmed = FKavrelLoginCallBack(mandant, user, pwd, lang);
+  if (confirmed) {
+    r.SetUSER(user);
+    r.SetPASSWD(pwd);
+    r.SetCLIENT(mandant);
+    r.SetLANG(lang);
+  }
+  WipeText(pwd);
+  return confirmed;
+}
+
+void TKavrelClientConnectionQM::OpenHandle() {
+  try {
+    std::u16string connectString = FResultAlias->GetConnectionString();
+    RFC_HANDLE handle = 0;
+    try {
+      handle = TKavrelEnvironmentQM::RfcOpenEx(connectString.c_str(), ErrorInfo().ErrInfo());
+    } catch (...) {
+      WipeText(connectString);
+      throw;
+    }
+    WipeText(connectString);
+    SetHandle(handle);
+    RFC_ATTRIBUTES attributes{};
+    try {
+      TKavrelEnvironmentQM::RfcGetAttributes(handle, attributes);
+    } catch (...) {
+      // The partner already has a session for this handle; leaving it open
+      // would leak it until the process ends.
+      try {
+        TKavrelEnvironmentQM::RfcClose(handle);
+      } catch (...) {
+      }
+      SetHandle(0);
+      throw;
+    }
+    Attributes().Initialize(attributes);
+  } catch (...) {
+    // The connection stays inactive: its password has no further use.
+    ForgetPassword();
+    throw;
+  }
+}
+
+void TKavrelClientConnectionQM::ForgetPassword() noexcept {
+  try {
+    if (FResultAlias && !FResultAlias->PASSWD().empty()) FResultAlias->SetPASSWD(u"");
+  } catch (...) {
+    // Removing a line does not fail short of memory exhaustion; there is
+    // nothing better to do then.
+  }
+}
+
+void TKavrelClientConnectionQM::InternalClose() {
+  ClearTransaction();
+  ForgetPassword();
+}
+
+void TKavrelClientConnectionQM::InternalForceDisconnect() {
+  ClearTransaction();
+  ForgetPassword();
+}
+
+void TKavrelClientConnectionQM::TraceInfo() const {
+  std::vector<std::u16string> lines;
+  GetInfo(lines);
+  TraceEnter(u"Connection Info");
+  for (const std::u16string& line : lines) Trace(line);
+  TraceExit(u"Connection Info");
+}
+
+}  // namespace kavrel
