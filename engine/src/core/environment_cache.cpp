@@ -1,21 +1,18 @@
 // Where the environment gets its structure cache.
 //
-// PLUG-IN POINT: the structure cache is not part of the engine yet. Until it
-// is, the environment runs without one (StructureCache() is null). When it
-// arrives, include its header here, create it in CreateStructureCache and
-// delete it in the deleter.
+// Every environment creates one empty structure cache and frees it (with
+// every cached structure) when it goes.
 #include "environment_internal.h"
+#include "kavrel/conn/structure_cache.h"
 
 namespace kavrel::detail {
 
 std::unique_ptr<TKavrelStructureCacheQM, TKavrelStructureCacheDeleterQM> CreateStructureCache() {
-  return nullptr;  // no structure cache yet
+  return std::unique_ptr<TKavrelStructureCacheQM, TKavrelStructureCacheDeleterQM>(new TKavrelStructureCacheQM());
 }
 
 void TKavrelStructureCacheDeleterQM::operator()(TKavrelStructureCacheQM* cache) const noexcept {
-  // Never reached while CreateStructureCache gives null; replace with
-  // `delete cache;` together with the creation above.
-  (void)cache;
+  delete cache;
 }
 
 }  // namespace kavrel::detail

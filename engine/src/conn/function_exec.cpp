@@ -1,0 +1,137 @@
+// TKavrelFunctionQM::ExecFunction: the call of the function module.
+#include "kavrel/client/client_connection.h"
+#include "kavrel/conn/function.h"
+#include "kavrel/core/environment.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+namespace {
+
+// Sets a flag for a scope.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~FlagScope() { FFlag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+}  // namespace
+
+TKavrelClientConnectionQM& TKavrelFunctionQM::ClientConnection() const {
+  CheckConnected();
+  auto* client = dynamic_cast<TKavrelClientConnectionQM*>(Connection());
+  if (client == nullptr) {
+    KavrelRaiseException(Format(u"Function '%s' can be executed over a client connection only.", Name()));
+  }
+  return *client;
+}
+
+bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
+  if (FCallRunning) {
+    // Reached from this function's own idle handlers: the call would reuse
+    // the arrays the library still holds.
+    KavrelRaiseException(Format(u"Function '%s' cannot be executed: its previous call is still running.", Name()));
+  }
+  CheckConnected();
+  SetPrepared(true);
+  // The connection the call runs over; the handlers may disconnect it, but
+  // the object itself lives on.
+  TKavrelClientConnectionQM& connection = ClientConnection();
+
+  bool result = false;
+  EnterBusyState();
+  try {
+    for (int i = 0; i < FTables->Count(); ++i) FTables->Tables(i)->SetActive(true);
+    SyncChangingParams(true);
+    bool skipped = false;
+    bool reachedLibrary = false;
+    try {
+      if (AWaitForCompletion) {
+        connection.BeginCall();
+      } else if (!connection.TryBeginCall()) {
+        skipped = true;
+      }
+      if (!skipped) {
+        try {
+          reachedLibrary = true;
+          CallLibrary(connection);
+        } catch (...) {
+          connection.EndCall();
+          throw;
+        }
+        connection.EndCall();
+        result = true;
+      }
+    } catch (const std::exception& e) {
+      TKavrelErrorActionQM action = eaDefault;
+      DoError(e, action);
+      const auto* native = dynamic_cast<const EKavrelNativeExceptionQM*>(&e);
+      if (native != nullptr && native->RFCCode() == RFC_SYS_EXCEPTION) connection.ForceDisconnect();
+      if (action != eaSilence) throw;
+      // The library may have written part of the results: the export
+      // values' records no longer match their buffers, so they are put back
+      // to their initial values rather than read with stale lengths.
+      if (reachedLibrary && FCallType != ftTransactionalQM) FOutParams->Erase();
+    }
+    if (!skipped) {
+      for (int i = 0; i < FTables->Count(); ++i) {
+        TKavrelTableQM* table = FTables->Tables(i);
+        if (table->Active()) table->Refresh();
+      }
+    }
+  } catch (...) {
+    ExitBusyState();
+    throw;
+  }
+  ExitBusyState();
+  return result;
+}
+
+void TKavrelFunctionQM::CallLibrary(TKavrelClientConnectionQM& AConnection) {
+  TKavrelRunningCallGuardQM running(AConnection);
+  FlagScope callRunning(FCallRunning);
+  // A failure silenced while preparing may have disconnected the
+  // connection: never call the library on a dead handle.
+  AConnection.CheckActive();
+  if (AConnection.Handle() == 0) {
+    KavrelRaiseException(Format(u"Function '%s' cannot be executed: the connection has no handle.", Name()));
+  }
+  const RFC_HANDLE handle = AConnection.Handle();
+  const std::u16string name = Name();
+  if (FCallType == ftTransactionalQM) {
+    if (!AConnection.TransActive()) KavrelRaiseException(u"Transactional function must be executed within a transaction.");
+    const std::u16string tid = AConnection.TID();
+    TKavrelEnvironmentQM::RfcIndirectCallEx(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
+                                            static_cast<RFC_TABLE*>(FTables->GetRfcData()), tid.c_str());
+    return;
+  }
+  if (Async()) {
+    CallAsync(AConnection);
+  } else {
+    TKavrelEnvironmentQM::RfcCallReceive(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
+                                         static_cast<RFC_PARAMETER*>(FOutParams->GetRfcData()),
+                                         static_cast<RFC_TABLE*>(FTables->GetRfcData()));
+  }
+  FOutParams->Refresh();
+  SyncChangingParams(false);
+}
+
+void TKavrelFunctionQM::CallAsync(TKavrelClientConnectionQM& AConnection) {
+  const RFC_HANDLE handle = AConnection.Handle();
+  const std::u16string name = Name();
+  TKavrelEnvironmentQM::RfcCall(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
+                                static_cast<RFC_TABLE*>(FTables->GetRfcData()));
+  while (TKavrelEnvironmentQM::RfcListen(handle) == static_cast<int>(C_RFC_RETRY)) DoIdle();
+  // Taken again after the idle handlers: the arrays are rebuilt if a
+  // handler changed a value's layout.
+  TKavrelEnvironmentQM::RfcReceive(handle, static_cast<RFC_PARAMETER*>(FOutParams->GetRfcData()),
+                                   static_cast<RFC_TABLE*>(FTables->GetRfcData()));
+}
+
+}  // namespace kavrel
