@@ -5,6 +5,7 @@
 
 #include "call_engine.h"
 #include "exports.h"
+#include "gateway.h"
 #include "last_error.h"
 #include "simulation.h"
 #include "text.h"
@@ -52,6 +53,8 @@ extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE handle, rfc_char_t* function,
     return Injected(*fault, handle, exception);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return InvalidHandle("RfcCallReceive", handle, exception);
+  if (!c->program_id.empty())
+    return GatewayClientCall(*c, name, exporting, importing, tables, {}, exception);
   CallGuard guard(*c);
   if (!guard.ok()) return Busy("RfcCallReceive", guard.error(), exception);
   {
@@ -98,6 +101,7 @@ extern "C" RFC_RC RfcListenU(RFC_HANDLE handle) {
   if (auto fault = Simulation::Get().Enter("RfcListen", handle)) return Injected(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return InvalidHandle("RfcListen", handle);
+  if (c->role == Role::kServer) return GatewayListen(handle);
   std::lock_guard<std::mutex> lock(c->mutex);
   ++c->statistic.no_listen;
   if (c->pending == nullptr)
@@ -175,6 +179,8 @@ extern "C" RFC_RC RfcIndirectCallExU(RFC_HANDLE handle, rfc_char_t* function,
   if (!ReadTid(tid, &id))
     return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_TID",
                 "RfcIndirectCallEx: a transaction id has 24 characters");
+  if (!c->program_id.empty())
+    return GatewayClientCall(*c, name, exporting, nullptr, tables, id, nullptr);
   CallGuard guard(*c);
   if (!guard.ok()) return Busy("RfcIndirectCallEx", guard.error());
   System& system = *c->system;
@@ -212,6 +218,7 @@ extern "C" RFC_RC RfcConfirmTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
   if (!ReadTid(tid, &id))
     return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_TID",
                 "RfcConfirmTransID: a transaction id has 24 characters");
+  if (!c->program_id.empty()) return GatewayClientConfirm(*c, id);
   // Confirmed: the partner may forget the id.
   std::lock_guard<std::mutex> lock(c->system->data_mutex);
   c->system->executed_tids.erase(id);

@@ -7,6 +7,7 @@
 #include "connect_string.h"
 #include "connection.h"
 #include "exports.h"
+#include "gateway.h"
 #include "last_error.h"
 #include "simulation.h"
 #include "text.h"
@@ -113,6 +114,11 @@ ConnectionPtr Open(const std::string& text, OpenError* err) {
   if (!dest.empty() && !MergeDestination(dest, &p, &error)) {
     *err = {kGroupProgram, "INVALID_PARAMETER", error};
     return nullptr;
+  }
+  if (Upper(Get(p, "TYPE")) == "R" || !Get(p, "TPNAME").empty()) {
+    // A registered server program, reached through the gateway.
+    ConnectionPtr c = OpenRegistered(p, &err->group, &err->key, &err->message);
+    return c;
   }
   std::vector<SystemPtr> systems = Simulation::Get().Systems();
   if (systems.empty()) {

@@ -70,6 +70,22 @@ RFCSIM_API int RfcSimLibraryVersion();
 // Number of open connections.
 RFCSIM_API unsigned RfcSimOpenConnections();
 
+// --- registered server programs (the gateway) ----------------------------
+// Sends a call to a server registered under `program_id` (any gateway), as
+// a client connection would: `tid` null for a synchronous call, else a
+// 24-character transaction id. `exception` (129 characters, may be null)
+// receives the ABAP exception's name for RFC_EXCEPTION.
+RFCSIM_API RFC_RC RfcSimServerCall(const SAP_UC* program_id, const SAP_UC* function,
+                                   RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
+                                   RFC_TABLE* tables, const SAP_UC* tid, SAP_UC* exception);
+// Sends the confirmation of a transaction id to a server of `program_id`.
+RFCSIM_API RFC_RC RfcSimServerConfirm(const SAP_UC* program_id, const SAP_UC* tid);
+// Live registrations of a program id.
+RFCSIM_API unsigned RfcSimRegistrations(const SAP_UC* program_id);
+// Drops every registration of the program id (their connections are gone,
+// a request they serve fails); returns how many were dropped.
+RFCSIM_API unsigned RfcSimDropRegistrations(const SAP_UC* program_id);
+
 }  // extern "C"
 
 #endif  // RFCSIM_CONTROL_H
