@@ -1,0 +1,435 @@
+// Client connections against the stand-in's demo system: opening from an
+// alias and from a connection string, asking for logon data, failures,
+// transaction ids and the information report.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kavrel/client/client_connection.h"
+#include "kavrel/core/environment.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/platform/text.h"
+#include "rfcsim/control.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+// A distinct handler key for every handler a test adds.
+TKavrelMethodKeyQM Key() {
+  static char tags[64];
+  static int next = 0;
+  return TKavrelMethodKeyQM::Of(nullptr, &tags[next++ % 64]);
+}
+
+const std::u16string kDemoHost = u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN ";
+
+// Replaces the global login callback for one test.
+struct CallbackScope {
+  explicit CallbackScope(TKavrelLoginCallBackQM cb) : old(FKavrelLoginCallBack) { FKavrelLoginCallBack = cb; }
+  ~CallbackScope() { FKavrelLoginCallBack = old; }
+  TKavrelLoginCallBackQM old;
+};
+
+// What the callback saw and answers.
+struct CallbackState {
+  int calls = 0;
+  Lines seen;  // AMandant, AUser, APwd, ALang
+  bool answer = true;
+} gCallback;
+
+bool RecordingCallback(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd,
+                       std::u16string& ALang) {
+  ++gCallback.calls;
+  gCallback.seen = {AMandant, AUser, APwd, ALang};
+  if (!gCallback.answer) return false;
+  AMandant = RFCSIM_DEMO_CLIENT;
+  AUser = RFCSIM_DEMO_USER;
+  APwd = RFCSIM_DEMO_PASSWORD;
+  if (ALang.empty()) ALang = u"EN";
+  return true;
+}
+
+class ClientConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("KAVREL_REGISTRY_DIR");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
+    test::UseLibraryPath(test::StandInDir());
+    RfcSimReset();
+    gCallback = CallbackState{};
+  }
+  void TearDown() override {
+    RfcSimReset();
+    if (had_old_) {
+      ::setenv("KAVREL_REGISTRY_DIR", old_.c_str(), 1);
+    } else {
+      ::unsetenv("KAVREL_REGISTRY_DIR");
+    }
+  }
+
+  // An alias file with the section [Demo] holding the given lines.
+  std::u16string WriteAliasFile(const std::string& lines) const {
+    const auto file = dir_.path() / "aliases.ini";
+    std::ofstream(file, std::ios::binary) << "[Demo]\n" << lines;
+    return FromUtf8(file.string());
+  }
+
+  static void FullLogon(TKavrelClientConnectionQM& c) {
+    c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO PASSWD=" + RFCSIM_DEMO_PASSWORD);
+  }
+
+  test::TempDir dir_;
+  bool had_old_ = false;
+  std::string old_;
+};
+
+TEST_F(ClientConnection, AliasValuesAreOverriddenByNonEmptyParams) {
+  const struct {
+    const char* stored_client;
+    std::u16string param_client;
+  } cases[] = {
+      {"999", u"001"},  // the parameter wins (999 would not log on)
+      {"001", u""},     // an empty parameter keeps the stored value
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.stored_client);
+    TKavrelClientConnectionQM c;
+    c.SetAliasFileName(WriteAliasFile(std::string("TYPE=3\nASHOST=sapdemo\nSYSNR=00\nLANG=EN\nUSER=DEMO\nCLIENT=") +
+                                      tc.stored_client + "\n"));
+    c.SetAliasName(u"demo");
+    c.Params()->SetCLIENT(tc.param_client);
+    c.Params()->SetPASSWD(RFCSIM_DEMO_PASSWORD);
+    c.SetActive(true);
+    EXPECT_TRUE(c.Active());
+    EXPECT_EQ(c.Attributes().Client(), u"001");
+    EXPECT_EQ(c.Attributes().User(), u"DEMO");
+    EXPECT_EQ(c.ResultAlias()->ASHOST(), u"sapdemo");
+  }
+}
+
+TEST_F(ClientConnection, AliasNameWithoutAnyStorageUsesParamsAlone) {
+  TKavrelClientConnectionQM c;
+  EXPECT_TRUE(c.AliasFileName().empty());  // no "CfgFile" in the fresh registry
+  c.SetAliasName(u"Nowhere");
+  FullLogon(c);
+  c.Open();
+  EXPECT_TRUE(c.Active());
+}
+
+TEST_F(ClientConnection, MissingAliasRaisesAndLeavesTheConnectionInactive) {
+  TKavrelClientConnectionQM c;
+  c.SetAliasFileName(WriteAliasFile("ASHOST=sapdemo\n"));
+  c.SetAliasName(u"Other");
+  FullLogon(c);
+  int after = 0;
+  c.AfterConnectEvent().Add(Key(), [&](void*) { ++after; });
+  EXPECT_THROW(c.Open(), EKavrelExceptionQM);
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(c.BusyCount(), 0);
+}
+
+TEST_F(ClientConnection, OpensFromAConnectionStringAndClosesAgain) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  Lines events;
+  c.BeforeConnectEvent().Add(Key(), [&](void*) { events.push_back(u"before"); });
+  c.AfterConnectEvent().Add(Key(), [&](void*) { events.push_back(u"after"); });
+  c.Open();
+  ASSERT_TRUE(c.Active());
+  EXPECT_NE(c.Handle(), 0u);
+  EXPECT_EQ(RfcSimOpenConnections(), 1u);
+  EXPECT_EQ(events, (Lines{u"before", u"after"}));
+  EXPECT_EQ(c.BusyCount(), 0);
+  EXPECT_THROW(c.Open(), EKavrelExceptionQM);  // already active
+  c.SetActive(false);
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(RfcSimOpenConnections(), 0u);
+}
+
+TEST_F(ClientConnection, ClosingForgetsThePasswordButKeepsTheOtherValues) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  c.Open();
+  EXPECT_EQ(c.ResultAlias()->PASSWD(), RFCSIM_DEMO_PASSWORD);
+  c.Close();
+  EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
+  EXPECT_EQ(c.ResultAlias()->USER(), u"DEMO");
+  EXPECT_EQ(c.Params()->PASSWD(), RFCSIM_DEMO_PASSWORD);  // the caller's own value stays
+
+  c.Open();  // the merge brings it back for the next open
+  c.ForceDisconnect();
+  EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
+}
+
+TEST_F(ClientConnection, MissingLogonDataIsAskedForOnlyWhenNeeded) {
+  const struct {
+    const char* name;
+    bool with_password;
+    bool login_prompt;
+    bool with_handler;
+    int handler_calls;
+    int callback_calls;
+    bool opens;
+  } cases[] = {
+      {"complete logon asks nobody", true, true, true, 0, 0, true},
+      {"handler fills the password", false, true, true, 1, 0, true},
+      {"callback fills the password", false, true, false, 0, 1, true},
+      {"prompt off asks nobody", false, false, true, 0, 0, false},
+  };
+  CallbackScope scope(&RecordingCallback);
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    gCallback = CallbackState{};
+    TKavrelClientConnectionQM c;
+    c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO");
+    if (tc.with_password) c.Params()->SetPASSWD(RFCSIM_DEMO_PASSWORD);
+    c.SetLoginPrompt(tc.login_prompt);
+    int handler_calls = 0;
+    if (tc.with_handler) {
+      c.SetOnLogin([&](TKavrelCustomConnectionQM* conn, TKavrelAliasQM* params) {
+        ++handler_calls;
+        EXPECT_EQ(conn, &c);
+        EXPECT_EQ(params, c.ResultAlias());
+        params->SetPASSWD(RFCSIM_DEMO_PASSWORD);
+      });
+    }
+    if (tc.opens) {
+      c.Open();
+      EXPECT_TRUE(c.Active());
+    } else {
+      EXPECT_THROW(c.Open(), EKavrelNativeExceptionQM);
+    }
+    EXPECT_EQ(handler_calls, tc.handler_calls);
+    EXPECT_EQ(gCallback.calls, tc.callback_calls);
+  }
+}
+
+TEST_F(ClientConnection, CallbackGetsClientUserPasswordLanguageAndItsAnswersAreUsed) {
+  CallbackScope scope(&RecordingCallback);
+  TKavrelClientConnectionQM c;
+  c.Params()->SetConnectionString(u"TYPE=3 ASHOST=sapdemo SYSNR=00 CLIENT=002 USER=someone");
+  c.Open();
+  EXPECT_EQ(gCallback.seen, (Lines{u"002", u"someone", u"", u""}));
+  EXPECT_EQ(c.Attributes().Client(), u"001");
+  EXPECT_EQ(c.ResultAlias()->USER(), u"DEMO");
+  EXPECT_EQ(c.ResultAlias()->LANG(), u"EN");
+}
+
+TEST_F(ClientConnection, RefusedLoginAbortsSilentlyBeforeAnythingIsOpened) {
+  CallbackScope scope(&RecordingCallback);
+  gCallback.answer = false;
+  TKavrelClientConnectionQM c;
+  c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO");
+  int before = 0, after = 0, busy = 0;
+  c.BeforeConnectEvent().Add(Key(), [&](void*) { ++before; });
+  c.AfterConnectEvent().Add(Key(), [&](void*) { ++after; });
+  c.OnEnterBusyEvent().Add(Key(), [&](void*) { ++busy; });
+  RfcSimClearCallLog();
+  EXPECT_THROW(c.Open(), EKavrelAbortQM);
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(RfcSimCallLogCount(), 0u);  // the library was never asked
+}
+
+TEST_F(ClientConnection, WrongPasswordSurfacesTheLogonErrorAndKeepsNoPassword) {
+  TKavrelClientConnectionQM c;
+  c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO PASSWD=wrong");
+  try {
+    c.Open();
+    FAIL() << "open succeeded";
+  } catch (const EKavrelNativeExceptionQM& e) {
+    EXPECT_NE(e.Message().find(u"name or password is incorrect"), std::u16string::npos) << e.what();
+  }
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(c.Handle(), 0u);
+  EXPECT_EQ(c.BusyCount(), 0);
+  EXPECT_EQ(c.ErrorInfo().Key(), u"LOGON_FAILURE");
+  EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
+}
+
+TEST_F(ClientConnection, FailingAttributeReadClosesTheNewHandle) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  RfcSimFailNext(u"RfcGetAttributes", RFC_FAILURE, u"no attributes today");
+  EXPECT_THROW(c.Open(), EKavrelExceptionQM);
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(c.Handle(), 0u);
+  EXPECT_EQ(RfcSimOpenConnections(), 0u);
+  c.Open();  // nothing left over stands in the way
+  EXPECT_TRUE(c.Active());
+}
+
+TEST_F(ClientConnection, ChangingParamsOrAliasClosesTheOpenConnectionFirst) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  std::u16string lang_at_disconnect;
+  c.BeforeDisconnectEvent().Add(Key(), [&](void*) { lang_at_disconnect = c.Params()->LANG(); });
+  c.Open();
+  c.Params()->SetLANG(u"DE");
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(lang_at_disconnect, u"EN");
+  EXPECT_EQ(c.Params()->LANG(), u"DE");
+
+  c.Params()->SetLANG(u"EN");
+  c.Open();
+  c.SetAliasName(u"Demo");
+  EXPECT_FALSE(c.Active());
+  c.SetAliasName(u"");
+  c.Open();
+  c.SetAliasName(u"");  // unchanged: stays open
+  EXPECT_TRUE(c.Active());
+}
+
+TEST_F(ClientConnection, DataFormatIsTheResultAliasWhileActive) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  EXPECT_EQ(c.GetDataFormat(), c.Params()->DataFormat());
+  c.Open();
+  EXPECT_EQ(c.GetDataFormat(), c.ResultAlias()->DataFormat());
+  EXPECT_EQ(c.GetDataFormat()->GetParentFormat(), nullptr);
+}
+
+TEST_F(ClientConnection, TransactionIdsFollowTheirStates) {
+  TKavrelClientConnectionQM c;
+  EXPECT_THROW(c.StartTransaction(), EKavrelExceptionQM);  // inactive
+  EXPECT_THROW(c.RestoreTransaction(u"X"), EKavrelExceptionQM);
+  FullLogon(c);
+  c.Open();
+  EXPECT_FALSE(c.TransActive());
+  try {
+    c.EndTransaction();
+    FAIL();
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(e.Message(), u"To perform this operation the connection must have started a transaction.");
+  }
+  c.StartTransaction();
+  EXPECT_TRUE(c.TransActive());
+  EXPECT_EQ(c.TID().size(), 24u);
+  try {
+    c.StartTransaction();
+    FAIL();
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(e.Message(), u"To perform this operation the connection must not have started a transaction.");
+  }
+  const std::u16string saved = c.TID();
+  c.EndTransaction();
+  EXPECT_FALSE(c.TransActive());
+
+  c.RestoreTransaction(saved);
+  EXPECT_EQ(c.TID(), saved);
+  c.Close();
+  EXPECT_FALSE(c.TransActive());  // closing clears it
+}
+
+TEST_F(ClientConnection, TransactionalCallCarriesTheTransactionId) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  c.Open();
+  c.StartTransaction();
+  RfcSimClearCallLog();
+  RFC_PARAMETER exporting[1] = {};
+  RFC_TABLE tables[1] = {};
+  TKavrelEnvironmentQM::RfcIndirectCallEx(c.Handle(), u"STFC_CONNECTION", exporting, tables, c.TID().c_str());
+  c.EndTransaction();
+  ASSERT_GE(RfcSimCallLogCount(), 2u);
+  RFCSIM_LOG_ENTRY entry{};
+  ASSERT_EQ(RfcSimCallLogEntry(0, &entry), 0);
+  EXPECT_EQ(std::u16string(entry.entry_point), u"RfcIndirectCallEx");
+  EXPECT_EQ(std::u16string(entry.function), u"STFC_CONNECTION");
+}
+
+TEST_F(ClientConnection, FailedTransactionStartFollowsTheErrorHandlers) {
+  const struct {
+    const char* name;
+    RFC_RC code;
+    bool silence;
+    bool raises;
+    bool stays_active;
+  } cases[] = {
+      {"raised", RFC_FAILURE, false, true, true},
+      {"silenced", RFC_FAILURE, true, false, true},
+      {"system failure disconnects even when silenced", RFC_SYS_EXCEPTION, true, false, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TKavrelClientConnectionQM c;
+    FullLogon(c);
+    c.Open();
+    int handler_calls = 0;
+    c.OnErrorEvent().Add(Key(), [&](void* sender, const std::exception&, TKavrelErrorActionQM& action) {
+      ++handler_calls;
+      EXPECT_EQ(sender, &c);
+      EXPECT_EQ(action, eaDefault);
+      if (tc.silence) action = eaSilence;
+    });
+    RfcSimFailNext(u"RfcCreateTransID", tc.code, u"no id");
+    if (tc.raises) {
+      EXPECT_THROW(c.StartTransaction(), EKavrelNativeExceptionQM);
+    } else {
+      EXPECT_NO_THROW(c.StartTransaction());
+    }
+    EXPECT_EQ(handler_calls, 1);
+    EXPECT_FALSE(c.TransActive());
+    EXPECT_EQ(c.Active(), tc.stays_active);
+  }
+}
+
+TEST_F(ClientConnection, FailedConfirmationKeepsTheIdForARetry) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  c.Open();
+  c.StartTransaction();
+  const std::u16string tid = c.TID();
+  RfcSimFailNext(u"RfcConfirmTransID", RFC_FAILURE, u"later");
+  EXPECT_THROW(c.EndTransaction(), EKavrelNativeExceptionQM);
+  EXPECT_EQ(c.TID(), tid);
+  c.EndTransaction();
+  EXPECT_FALSE(c.TransActive());
+}
+
+TEST_F(ClientConnection, InformationReportOfInactiveAndActiveConnections) {
+  TKavrelClientConnectionQM c;
+  Lines info;
+  c.GetInfo(info);
+  ASSERT_TRUE(FKavrelInitialized);
+  ASSERT_EQ(info.size(), 14u);
+  EXPECT_EQ(info[0], u"=======================");
+  EXPECT_EQ(info[1], u"OSTREVIA(r) INFO");
+  EXPECT_EQ(info[3], u"Library version = 3.0.29");
+  EXPECT_EQ(info[5], u"Tool Unicode = Yes");
+  EXPECT_EQ(info[7], u"RFC LIBRARY INFO");
+  EXPECT_EQ(info[9], u"File name = " + FKavrelDllFileName);
+  EXPECT_EQ(info[10].rfind(u"Product name = ", 0), 0u);
+  EXPECT_EQ(info[13].rfind(u"Other info = ", 0), 0u);
+
+  FullLogon(c);
+  c.Open();
+  c.GetInfo(info);
+  const std::size_t attribute_lines = FKavrelLibVersion > 70 ? 24 : 19;
+  ASSERT_EQ(info.size(), 14u + 3 + attribute_lines + 3 + 3);
+  EXPECT_EQ(info[15], u"CONNECTION ATTRIBUTES");
+  EXPECT_EQ(info[17].rfind(u"Destination = ", 0), 0u);
+  EXPECT_EQ(info[22], u"Client = 001");
+  EXPECT_EQ(info[23], u"User = DEMO");
+  EXPECT_EQ(info[17 + attribute_lines + 1], u"CONNECTION OTHER INFO");
+  const std::size_t other = 17 + attribute_lines + 3;
+  EXPECT_EQ(info[other].rfind(u"Integer representation = ", 0), 0u);
+  EXPECT_EQ(info[other + 1].rfind(u"Float representation = ", 0), 0u);
+  EXPECT_EQ(info[other + 2].rfind(u"Bytes per char = ", 0), 0u);
+  for (const auto& line : info) EXPECT_EQ(line.find(RFCSIM_DEMO_PASSWORD), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel
