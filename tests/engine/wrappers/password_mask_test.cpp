@@ -1,0 +1,57 @@
+// The password of a connection string never reaches a trace in clear text.
+#include <gtest/gtest.h>
+
+#include "kavrel/core/library_calls.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+namespace {
+
+struct MaskCase {
+  const char16_t* input;
+  const char16_t* masked;
+};
+
+const MaskCase kMaskCases[] = {
+    // between other pairs, last, lower case, mixed case
+    {u"TYPE=A PASSWD=s3cret USER=me", u"TYPE=A PASSWD=******** USER=me"},
+    {u"USER=me CLIENT=000 PASSWD=s3cret", u"USER=me CLIENT=000 PASSWD=********"},
+    {u"passwd=s3cret CLIENT=000", u"passwd=******** CLIENT=000"},
+    {u"PassWd=s3cret", u"PassWd=********"},
+    // quoted values with blanks, quotes inside, no closing quote
+    {u"PASSWD=\"my s3cret\" USER=me", u"PASSWD=******** USER=me"},
+    {u"PASSWD=\"a\"b s3cret\" USER=me", u"PASSWD=******** USER=me"},
+    {u"PASSWD=ab\"cd s3cret USER=me", u"PASSWD=********"},
+    {u"PASSWD=\"unclosed s3cret USER=me", u"PASSWD=********"},
+    {u"\"PASSWD=my s3cret\" USER=me", u"\"PASSWD=********\" USER=me"},
+    // several, empty, other separators
+    {u"PASSWD=s3cret USER=me passwd=s3cret2", u"PASSWD=******** USER=me passwd=********"},
+    {u"USER=me PASSWD=", u"USER=me PASSWD=********"},
+    {u"USER=me\tPASSWD=s3cret\tLANG=E", u"USER=me\tPASSWD=********\tLANG=E"},
+    // look-alikes and other quoted values stay as they are
+    {u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc", u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc"},
+    {u"ASHOST=\"host one\" SYSNR=00", u"ASHOST=\"host one\" SYSNR=00"},
+    {u"", u""},
+};
+
+TEST(PasswordMask, ConnectionStringPasswordsAreMaskedAndTheRestKept) {
+  for (const auto& c : kMaskCases) {
+    SCOPED_TRACE(ToUtf8(c.input));
+    const std::u16string masked = detail::KavrelMaskPasswords(c.input);
+    EXPECT_EQ(masked, c.masked);
+    EXPECT_EQ(masked.find(u"s3cret"), std::u16string::npos);
+  }
+}
+
+TEST(PasswordMask, AcceptArgumentsAreJoinedAndMasked) {
+  std::u16string entries[] = {u"/srv/prog", u"-aPROG", u"-gHOST", u"-xsapgw00",
+                              u"PASSWD=s3cret", u"-t"};
+  SAP_UC* argv[] = {entries[0].data(), entries[1].data(), entries[2].data(), entries[3].data(),
+                    entries[4].data(), entries[5].data(), nullptr};
+  EXPECT_EQ(detail::KavrelArgvTraceText(argv),
+            u"/srv/prog;-aPROG;-gHOST;-xsapgw00;PASSWD=********;-t");
+  EXPECT_EQ(detail::KavrelArgvTraceText(nullptr), u"");
+}
+
+}  // namespace
+}  // namespace kavrel
