@@ -80,7 +80,8 @@ TEST_F(Registry, ObjectsComeAndGoOnSeveralThreadsWhileTheRegistryIsWalked) {
   std::thread walker([&] {
     while (!stop) {
       conn.PrepareObjects();
-      conn.FindConnectedObject<TestObject>(u"W1");
+      // Only looked for: another thread may free what is found right after.
+      conn.FindConnectedObject(u"W1", KavrelConnectedClassOf<TestObject>());
       conn.UnprepareObjects();
     }
   });

@@ -138,7 +138,9 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   // afterwards.
   void DisconnectObjects();
   // First registered object of AClass (or derived) named AName, case
-  // ignored; null when none.
+  // ignored; null when none. The registry does not keep the object alive:
+  // a thread that did not make it may use the result only while it knows
+  // the object's owner keeps it.
   TKavrelConnectedObjectQM* FindConnectedObject(std::u16string_view AName,
                                                 TKavrelConnectedObjectClassQM AClass) const;
   template <class T>
