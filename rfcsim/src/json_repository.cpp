@@ -108,8 +108,8 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
   for (const auto& u : js.value("users", json::array()))
     s->users.push_back({Str(u, "client", s->default_client), Upper(Str(u, "user")),
                         Str(u, "password"), u.value("locked", false)});
-  for (const auto& [g, text] : js.value("function_groups", json::object()).items())
-    s->groups[Upper(g)] = text.get<std::string>();
+  const json groups = js.value("function_groups", json::object());
+  for (const auto& [g, text] : groups.items()) s->groups[Upper(g)] = text.get<std::string>();
   for (const auto& st : js.value("structures", json::array())) {
     std::vector<Component> components;
     std::string name = Upper(Str(st, "name"));

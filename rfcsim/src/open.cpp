@@ -115,6 +115,13 @@ ConnectionPtr Open(const std::string& text, OpenError* err) {
     *err = {kGroupProgram, "INVALID_PARAMETER", error};
     return nullptr;
   }
+  if (Upper(Get(p, "TYPE")) == "E") {
+    // This library never starts programs on behalf of a connection string,
+    // whatever else the string names.
+    *err = {kGroupNotSupported, "START_PROGRAM_REFUSED",
+            "TYPE=E: starting an external program is not supported"};
+    return nullptr;
+  }
   if (Upper(Get(p, "TYPE")) == "R" || !Get(p, "TPNAME").empty()) {
     // A registered server program, reached through the gateway.
     ConnectionPtr c = OpenRegistered(p, &err->group, &err->key, &err->message);

@@ -179,9 +179,10 @@ bool Numeric(Kind k) {
 int Compare(const Type& type, const Value& v, const std::string& literal) {
   if (Numeric(type.kind)) {
     double a = Data(&type, const_cast<Value*>(&v)).Float();
+    std::string text = Trim(literal);
     char* end = nullptr;
-    double b = std::strtod(Trim(literal).c_str(), &end);
-    if (*end != 0) throw WhereError("'" + literal + "' is not a number");
+    double b = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != 0) throw WhereError("'" + literal + "' is not a number");
     return a < b ? -1 : a > b ? 1 : 0;
   }
   std::string a = ToText(type, v);
