@@ -202,6 +202,11 @@ RFC_RC GatewayCall(const GatewayRequestPtr& q, std::string* exception_out) {
   return Fail(q->rc, q->group, q->key, q->message);
 }
 
+bool GatewayAnswersItself(const std::string& function) {
+  const std::string name = Upper(function);
+  return name == "RFC_PING" || name == "RFC_SYSTEM_INFO";
+}
+
 RFC_RC GatewayClientCall(Connection& client, const std::string& function,
                          RFC_PARAMETER* exporting, RFC_PARAMETER* importing, RFC_TABLE* tables,
                          const std::string& tid, rfc_char_t** exception) {

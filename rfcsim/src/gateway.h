@@ -64,6 +64,10 @@ ConnectionPtr OpenRegistered(const ConnectParams& params, int* group, std::strin
 // RFC_EXCEPTION. Records the outcome as the thread's error information.
 RFC_RC GatewayCall(const GatewayRequestPtr& request, std::string* exception_out);
 
+// Function modules that the server side of the library answers itself
+// (RFC_PING, RFC_SYSTEM_INFO), without the registered program's code.
+bool GatewayAnswersItself(const std::string& function);
+
 // The client side of a connection to a registered program.
 RFC_RC GatewayClientCall(Connection& client, const std::string& function,
                          RFC_PARAMETER* exporting, RFC_PARAMETER* importing, RFC_TABLE* tables,
