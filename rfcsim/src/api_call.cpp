@@ -53,7 +53,7 @@ extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE handle, rfc_char_t* function,
     return Injected(*fault, handle, exception);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return InvalidHandle("RfcCallReceive", handle, exception);
-  if (!c->program_id.empty())
+  if (!c->program_id.empty() && !GatewayAnswersItself(name))
     return GatewayClientCall(*c, name, exporting, importing, tables, {}, exception);
   CallGuard guard(*c);
   if (!guard.ok()) return Busy("RfcCallReceive", guard.error(), exception);
