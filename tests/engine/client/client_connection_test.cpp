@@ -431,5 +431,78 @@ TEST_F(ClientConnection, InformationReportOfInactiveAndActiveConnections) {
   for (const auto& line : info) EXPECT_EQ(line.find(RFCSIM_DEMO_PASSWORD), std::u16string::npos);
 }
 
+TEST_F(ClientConnection, DetectsThePartnersFormatsFromSystemInformation) {
+  // Null: the field is left as the partner reports it.
+  const struct {
+    const char* name;
+    bool big_ints, ibm_floats;
+    const char16_t* chartyp;
+    const char16_t* inttyp;
+    const char16_t* flotyp;
+    TKavrelIntTypeQM ints;
+    TKavrelFloatTypeQM floats;
+    TKavrelBytesPerCharQM chars;
+  } cases[] = {
+      {"little-endian IEEE, 4103", false, false, u"4103", nullptr, nullptr, itLittleEndian, ftIEEE, bcTwo},
+      {"4102 is two bytes too", false, false, u"4102", nullptr, nullptr, itLittleEndian, ftIEEE, bcTwo},
+      {"4101 is one byte", false, false, u"4101", nullptr, nullptr, itLittleEndian, ftIEEE, bcOne},
+      {"big-endian IBM370", true, true, u"4101", nullptr, nullptr, itBigEndian, ftIBM370, bcOne},
+      {"letter case of LIT and IE3 is ignored", true, false, u"4101", u"lit", u"ie3", itLittleEndian, ftIEEE, bcOne},
+      {"BIG with plausible little-endian resources is little-endian", false, false, u"4101", u"BIG", nullptr,
+       itLittleEndian, ftIEEE, bcOne},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    RfcSimReset();
+    RfcSimSetNumberFormat(tc.big_ints, tc.ibm_floats);
+    ASSERT_EQ(RfcSimSetPartnerAttribute(u"RFCCHARTYP", tc.chartyp), 0);
+    if (tc.inttyp) {
+      ASSERT_EQ(RfcSimSetPartnerAttribute(u"RFCINTTYP", tc.inttyp), 0);
+    }
+    if (tc.flotyp) {
+      ASSERT_EQ(RfcSimSetPartnerAttribute(u"RFCFLOTYP", tc.flotyp), 0);
+    }
+    TKavrelClientConnectionQM c;
+    FullLogon(c);
+    c.Open();
+    EXPECT_EQ(c.DetectedIntType(), tc.ints);
+    EXPECT_EQ(c.DetectedFloatType(), tc.floats);
+    EXPECT_EQ(c.DetectedBytesPerChar(), tc.chars);
+    Lines info;
+    c.GetInfo(info);
+    ASSERT_GE(info.size(), 3u);
+    EXPECT_EQ(info[info.size() - 3],
+              tc.ints == itBigEndian ? u"Integer representation = Big-endian" : u"Integer representation = Little-endian");
+    EXPECT_EQ(info[info.size() - 2],
+              tc.floats == ftIBM370 ? u"Float representation = IBM370" : u"Float representation = IEEE");
+    EXPECT_EQ(info.back(), tc.chars == bcTwo ? u"Bytes per char = Two" : u"Bytes per char = One");
+  }
+}
+
+TEST_F(ClientConnection, SilencedSystemInformationFailureYieldsTheFallbackFormats) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  c.OnErrorEvent().Add(Key(), [](void*, const std::exception&, TKavrelErrorActionQM& action) { action = eaSilence; });
+  RfcSimFailNext(u"RfcCallReceive", RFC_FAILURE, u"no information");
+  c.Open();
+  EXPECT_TRUE(c.Active());
+  EXPECT_EQ(c.DetectedIntType(), itBigEndian);
+  EXPECT_EQ(c.DetectedFloatType(), ftIBM370);
+  EXPECT_EQ(c.DetectedBytesPerChar(), bcOne);
+}
+
+TEST_F(ClientConnection, UnsilencedDetectionFailureLeavesTheConnectionOpenWithoutAfterConnect) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  int after = 0;
+  c.AfterConnectEvent().Add(Key(), [&](void*) { ++after; });
+  RfcSimFailNext(u"RfcCallReceive", RFC_FAILURE, u"no information");
+  EXPECT_THROW(c.Open(), EKavrelNativeExceptionQM);
+  EXPECT_TRUE(c.Active());
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(c.BusyCount(), 0);
+  c.Close();
+}
+
 }  // namespace
 }  // namespace kavrel
