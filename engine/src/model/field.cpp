@@ -150,7 +150,11 @@ void TKavrelFieldQM::CheckDefinition() {
     KavrelRaiseException(Format(u"Field '%s' is of an unsupported or unknown data type.", FName));
   }
   const bool sized = type == dtCharQM || type == dtBCDQM || type == dtByteQM || type == dtNumQM;
-  if (FName.empty() || type == dtStructureQM || (sized && DataSize() == 0)) {
+  // A component that is itself a structure is complete once it carries the
+  // installed structure's type handle and size (a nested structure that the
+  // structure cache described); the bare structure code is not.
+  const bool openStructure = type == dtStructureQM && (TypeHandle() == RFCTYPE_STRUCTURE || DataSize() == 0);
+  if (FName.empty() || openStructure || (sized && DataSize() == 0)) {
     KavrelRaiseException(Format(u"Field '%s' is not completely defined.", FName));
   }
   if (TKavrelFieldsListQM* list = FieldsList()) {
