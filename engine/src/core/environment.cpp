@@ -31,7 +31,7 @@ void TraceProc(const std::u16string& className, const std::u16string& msg) {
 
 // The generated default name, "./Kavrel" + tick count, is never reported.
 bool IsDefaultTraceName(const std::u16string& name) {
-  static const std::u16string prefix = u"./Kavrel";
+  constexpr std::u16string_view prefix = u"./Kavrel";
   return name.size() >= prefix.size() && SameText(std::u16string_view(name).substr(0, prefix.size()), prefix);
 }
 

@@ -15,6 +15,9 @@
 #include "trace_file_support.h"
 
 namespace kavrel {
+namespace detail {
+void ShutdownEngine();  // the engine's step of the process's end
+}  // namespace detail
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,6 +186,29 @@ TEST_F(EnvironmentTest, TraceFileThatCannotBeCreated) {
   EXPECT_FALSE(active);
   EXPECT_EQ(name, bad);
   TKavrelEnvironmentQM::TraceEnv(u"dropped");  // safe with an inactive tracer
+}
+
+// The process's end gives back the application's own use only: a component
+// that is freed later still finds its environment, counts out and traces.
+TEST_F(EnvironmentTest, ShutdownReleasesOnlyTheApplicationsUse) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this test's folder
+  const fs::path file = dir_ / "shutdown.trc";
+  EXPECT_EXIT(
+      {
+        KavrelSetTracing(true, FromUtf8(file.string()));
+        KavrelInitialize();                  // never given back by the application
+        TKavrelEnvironmentQM::IncObjects();  // a component still alive
+        detail::ShutdownEngine();
+        if (FKavrelEnvironment() == nullptr || TKavrelEnvironmentQM::ObjectCount() != 1) std::_Exit(2);
+        TKavrelEnvironmentQM::TraceEnv(u"after shutdown");
+        TKavrelEnvironmentQM::DecObjects();  // the component goes after the engine's end
+        TKavrelEnvironmentQM::DecObjects();  // a stray extra release changes nothing
+        std::_Exit(FKavrelEnvironment() == nullptr && TKavrelEnvironmentQM::ObjectCount() == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string text = ReadTraceText(file);
+  EXPECT_NE(text.find("after shutdown"), std::string::npos);
+  EXPECT_NE(text.find("terminated"), std::string::npos);
 }
 
 TEST_F(EnvironmentTest, CfgFileComesFromTheUserKeyWhenItExists) {
