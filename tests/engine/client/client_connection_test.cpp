@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kavrel/client/client_connection.h"
+#include "kavrel/conn/function.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/model/parameter.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/platform/text.h"
@@ -333,21 +335,30 @@ TEST_F(ClientConnection, TransactionIdsFollowTheirStates) {
   EXPECT_FALSE(c.TransActive());  // closing clears it
 }
 
-TEST_F(ClientConnection, TransactionalCallCarriesTheTransactionId) {
+TEST_F(ClientConnection, TransactionalCallRunsUnderTheTransactionId) {
   TKavrelClientConnectionQM c;
   FullLogon(c);
   c.Open();
+  TKavrelFunctionQM f;
+  f.SetName(u"STFC_CONNECTION");
+  f.SetConnection(&c);
+  f.SetCallType(ftTransactionalQM);
+  f.SetPrepared(true);
+  f.InParameterByName(u"REQUTEXT")->SetAsString(u"queued");
+  EXPECT_THROW(f.ExecFunction(true), EKavrelExceptionQM);  // no transaction yet
+
   c.StartTransaction();
   RfcSimClearCallLog();
-  RFC_PARAMETER exporting[1] = {};
-  RFC_TABLE tables[1] = {};
-  TKavrelEnvironmentQM::RfcIndirectCallEx(c.Handle(), u"STFC_CONNECTION", exporting, tables, c.TID().c_str());
+  EXPECT_TRUE(f.ExecFunction(true));
   c.EndTransaction();
-  ASSERT_GE(RfcSimCallLogCount(), 2u);
-  RFCSIM_LOG_ENTRY entry{};
-  ASSERT_EQ(RfcSimCallLogEntry(0, &entry), 0);
-  EXPECT_EQ(std::u16string(entry.entry_point), u"RfcIndirectCallEx");
-  EXPECT_EQ(std::u16string(entry.function), u"STFC_CONNECTION");
+  EXPECT_FALSE(c.TransActive());
+  Lines calls;
+  for (unsigned i = 0; i < RfcSimCallLogCount(); ++i) {
+    RFCSIM_LOG_ENTRY entry{};
+    ASSERT_EQ(RfcSimCallLogEntry(i, &entry), 0);
+    calls.push_back(std::u16string(entry.entry_point) + u" " + entry.function);
+  }
+  EXPECT_EQ(calls, (Lines{u"RfcIndirectCallEx STFC_CONNECTION", u"RfcConfirmTransID "}));
 }
 
 TEST_F(ClientConnection, FailedTransactionStartFollowsTheErrorHandlers) {
