@@ -299,6 +299,54 @@ TEST_F(CallTest, TransactionalCallRunsOncePerTid) {
             RFC_INVALID_PARAMETER);
 }
 
+TEST_F(CallTest, NestedStructuresTravelThroughTheirOwnHandles) {
+  Installed address(u"ZKV_ADDRESS", {{u"STREET", RFCTYPE_CHAR, 30},
+                                     {u"CITY", RFCTYPE_CHAR, 25},
+                                     {u"ZIP", RFCTYPE_NUM, 5},
+                                     {u"COUNTRY", RFCTYPE_CHAR, 3}});
+  // ZKV_PERSON: NAME C(30), BIRTH D, ADDRESS (nested), SCORE I.
+  std::u16string n1 = u"NAME", n2 = u"BIRTH", n3 = u"ADDRESS", n4 = u"SCORE";
+  std::uint32_t a2 = address.size();
+  std::vector<RFC_UNICODE_TYPE_ELEMENT> elements = {
+      {n1.data(), RFCTYPE_CHAR, 0, 30, 0, 60, 0, 120, 0},
+      {n2.data(), RFCTYPE_DATE, 0, 8, 30, 16, 60, 32, 120},
+      {n3.data(), address.handle(), 0, a2 / 2, 38, a2, 76, a2 * 2, 152},
+      {n4.data(), RFCTYPE_INT, 0, 4, 104, 4, 204, 4, 404}};
+  std::u16string name = u"ZKV_PERSON";
+  RFC_TYPEHANDLE person = 0;
+  ASSERT_EQ(RfcInstallUnicodeStructureU(name.data(), elements.data(), 4, 0, nullptr, &person),
+            RFC_OK);
+  const std::uint32_t size = 208;
+  Params in, out;
+  auto* p = static_cast<char*>(in.Add(u"PERSON", person, size));
+  PutChars(p, u"Ada", 30);
+  PutChars(p + 76 + address.Off(u"CITY"), u"London", 25);
+  std::int32_t score = 99;
+  std::memcpy(p + 204, &score, 4);
+  auto* back = static_cast<char*>(out.Add(u"PERSON_OUT", person, size));
+  Tables tables;
+  ITAB_H persons = tables.Add(u"PERSONS", person, size);
+  for (const char16_t* who : {u"first", u"second"}) PutChars(ItAppLineU(persons), who, 30);
+  ASSERT_EQ(Call(h_, u"Z_KV_ECHO_NESTED", in, out, tables), RFC_OK) << N(ErrorMessage());
+  EXPECT_EQ(GetChars(back, 30), u"Ada");
+  EXPECT_EQ(address.Text(back + 76, u"CITY"), u"London");
+  EXPECT_EQ(address.Text(back + 76, u"ZIP"), u"00000");
+  std::int32_t score_back;
+  std::memcpy(&score_back, back + 204, 4);
+  EXPECT_EQ(score_back, 99);
+  EXPECT_EQ(GetChars(ItGetLineU(persons, 1), 30), u"second");
+  // Installing the same layout again gives the same handle; another layout a new one.
+  RFC_TYPEHANDLE again = 0;
+  RfcInstallUnicodeStructureU(name.data(), elements.data(), 4, 0, nullptr, &again);
+  EXPECT_EQ(again, person);
+  RfcInstallUnicodeStructureU(name.data(), elements.data(), 3, 0, nullptr, &again);
+  EXPECT_NE(again, person);
+  // A component that names a handle nobody installed is refused.
+  elements[2].type = 9999;
+  EXPECT_EQ(RfcInstallUnicodeStructureU(name.data(), elements.data(), 4, 0, nullptr, &again),
+            RFC_INVALID_PARAMETER);
+}
+
 TEST_F(CallTest, InjectedExceptionNamesTheException) {
   RfcSimFailNext(u"RfcCallReceive", RFC_EXCEPTION, u"COMMUNICATION_TEST");
   Params none, none_out;

@@ -2,7 +2,9 @@
 // attributes, closing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 #include "sim_test_util.h"
@@ -129,7 +131,32 @@ TEST_F(ConnectionTest, AttributesAreFilledAndScriptable) {
   RfcCloseU(h);  // closing twice is harmless
 }
 
-TEST_F(ConnectionTest, InjectedFaultsDelaysAndTheCallLog) {
+TEST_F(ConnectionTest, ErrorInformationBelongsToTheFailingThread) {
+  RFC_HANDLE h = OpenDemo();
+  ASSERT_NE(h, 0u);
+  std::thread other([] {
+    RFC_ATTRIBUTES a{};
+    EXPECT_EQ(RfcGetAttributesU(0xFFFF, &a), RFC_INVALID_HANDLE);
+    RFC_ERROR_INFO_EX info{};
+    RfcLastErrorExU(&info);
+    EXPECT_EQ(std::u16string(info.key), u"INVALID_HANDLE");
+  });
+  other.join();
+  RFC_ERROR_INFO_EX mine{};
+  RfcLastErrorExU(&mine);
+  EXPECT_EQ(mine.group, 0);  // the open succeeded here
+  RfcCloseU(h);
+}
+
+TEST_F(ConnectionTest, ScriptedDelayIsWaitedOut) {
+  RfcSimSetDelay(u"RfcOpenEx", 30);
+  auto start = std::chrono::steady_clock::now();
+  RFC_HANDLE h = OpenDemo();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  RfcCloseU(h);
+}
+
+TEST_F(ConnectionTest, InjectedFaultsAndTheCallLog) {
   RfcSimFailNext(u"RfcOpenEx", RFC_FAILURE, u"gateway down");
   RFC_ERROR_INFO_EX info{};
   EXPECT_EQ(Open(u"ASHOST=h " + DemoLogon(), &info), 0u);
