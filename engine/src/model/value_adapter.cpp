@@ -231,6 +231,15 @@ void TKavrelValueAdapterQM::Erase() {
       break;
     }
     case dtBCDQM:
+      if (FValueFormat == vtTextQM) {
+        // A packed field of a text row holds number text, often longer than
+        // any packed buffer: its initial value is the text "0".
+        std::u16string text(FSize / 2, u' ');
+        if (!text.empty()) text.back() = u'0';
+        const std::string units = detail::TextToUnits(text);
+        DoSetData(FDataType, FTypeHandle, units.data(), static_cast<std::uint32_t>(units.size()));
+        break;
+      }
       SetAsBCD(0);
       break;
     case dtByteQM:
