@@ -1,0 +1,261 @@
+// Calls one SAP function module and prints what it returns.
+//
+//   kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]
+//
+// Opens a client connection from the alias NAME (default "Demo") of the
+// alias file FILE (default examples/demo-aliases.ini, the stand-in's demo
+// system), reads the module's interface from the SAP system, sets the
+// import parameters given on the command line (STRUCT.FIELD=VALUE sets one
+// field of a structure), calls the module and prints its export parameters
+// and tables and the time the call took. Logon values the alias lacks (the
+// password: alias files never hold it in clear text) are asked for on the
+// terminal, or read one per line from standard input when that is no
+// terminal.
+//
+// Exit codes: 0 done, 2 bad command line, 3 logon or connection failure,
+// 4 the call failed.
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kavrel/client/client_connection.h"
+#include "kavrel/conn/function.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/field.h"
+#include "kavrel/model/parameter.h"
+#include "kavrel/model/table.h"
+#include "kavrel/platform/text.h"
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int kMaxRowsShown = 20;
+
+struct Options {
+  std::string aliasFile = "examples/demo-aliases.ini";
+  std::string aliasName = "Demo";
+  std::string function;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]\n"
+               "  FILE     alias file (default examples/demo-aliases.ini)\n"
+               "  NAME     alias in it (default Demo)\n"
+               "  VALUE    sets an import parameter; STRUCT.FIELD=VALUE sets a structure field\n"
+               "example: kavrel_call STFC_CONNECTION REQUTEXT=\"hello\"\n");
+}
+
+// False (with a message) for a command line that cannot be used.
+bool ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      Usage(stdout);
+      std::exit(0);
+    }
+    if (a == "--aliases" || a == "--alias") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kavrel_call: %s needs a value\n", a.c_str());
+        return false;
+      }
+      (a == "--aliases" ? o.aliasFile : o.aliasName) = argv[++i];
+    } else if (o.function.empty()) {
+      if (a.empty() || a.front() == '-' || a.find('=') != std::string::npos) {
+        std::fprintf(stderr, "kavrel_call: '%s' is no function module name\n", a.c_str());
+        return false;
+      }
+      o.function = a;
+    } else {
+      const std::size_t eq = a.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "kavrel_call: '%s' is not of the form NAME=VALUE\n", a.c_str());
+        return false;
+      }
+      o.values.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+    }
+  }
+  if (o.function.empty()) {
+    Usage(stderr);
+    return false;
+  }
+  return true;
+}
+
+// One line from standard input; false at its end. With echo off for
+// secrets typed at a terminal.
+bool ReadLine(const char* prompt, bool secret, std::u16string& value) {
+  const bool terminal = ::isatty(STDIN_FILENO) != 0;
+  if (terminal) std::fprintf(stderr, "%s", prompt);
+  termios saved{};
+  const bool hide = terminal && secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (hide) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string line;
+  const bool got = static_cast<bool>(std::getline(std::cin, line));
+  if (hide) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  value = FromUtf8(line);
+  std::fill(line.begin(), line.end(), '\0');
+  return got;
+}
+
+// The login callback: asks for the values the alias left empty; false
+// (the logon is cancelled) when input ends first.
+bool AskLogon(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd, std::u16string& ALang) {
+  struct Item {
+    std::u16string& value;
+    const char* prompt;
+    bool secret;
+  } items[] = {{AMandant, "Client: ", false},
+               {AUser, "User: ", false},
+               {APwd, "Password: ", true},
+               {ALang, "Language: ", false}};
+  for (Item& item : items) {
+    if (!item.value.empty()) continue;
+    if (!ReadLine(item.prompt, item.secret, item.value)) return false;
+  }
+  return true;
+}
+
+// Sets NAME=VALUE or STRUCT.FIELD=VALUE; false with a message when the
+// module has no such import.
+bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string& value) {
+  const std::size_t dot = name.find('.');
+  TKavrelParameterQM* p = f.FindInParameter(FromUtf8(name.substr(0, dot)));
+  if (p == nullptr) {
+    std::fprintf(stderr, "kavrel_call: %s has no import parameter %s; its imports are:",
+                 ToUtf8(f.Name()).c_str(), name.substr(0, dot).c_str());
+    for (int i = 0; i < f.InParams().Count(); ++i)
+      std::fprintf(stderr, " %s", ToUtf8(f.InParams().Parameters(i)->Name()).c_str());
+    std::fprintf(stderr, "\n");
+    return false;
+  }
+  if (dot == std::string::npos) {
+    p->SetAsString(FromUtf8(value));
+    return true;
+  }
+  TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1)));
+  if (field == nullptr) {
+    std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", ToUtf8(p->Name()).c_str(),
+                 name.substr(dot + 1).c_str());
+    return false;
+  }
+  field->SetAsString(FromUtf8(value));
+  return true;
+}
+
+void PrintResults(const TKavrelFunctionQM& f) {
+  for (int i = 0; i < f.OutParams().Count(); ++i) {
+    const TKavrelParameterQM* p = f.OutParams().Parameters(i);
+    const std::string name = ToUtf8(p->Name());
+    if (p->SubFields().Count() == 0) {
+      std::printf("  %s = %s\n", name.c_str(), ToUtf8(p->AsString()).c_str());
+      continue;
+    }
+    for (int k = 0; k < p->SubFields().Count(); ++k) {
+      const TKavrelFieldQM* field = p->SubFields().Fields(k);
+      std::printf("  %s.%s = %s\n", name.c_str(), ToUtf8(field->Name()).c_str(), ToUtf8(field->AsString()).c_str());
+    }
+  }
+  for (int i = 0; i < f.Tables().Count(); ++i) {
+    TKavrelTableQM* t = f.Tables().Tables(i);
+    std::printf("  table %s: %d rows\n", ToUtf8(t->Name()).c_str(), t->RecordCount());
+    int shown = 0;
+    for (t->First(); !t->Eof() && shown < kMaxRowsShown; t->Next(), ++shown) {
+      std::string row;
+      for (int k = 0; k < t->Fields().Count(); ++k) {
+        const TKavrelFieldQM* field = t->Fields().Fields(k);
+        if (k > 0) row += " | ";
+        row += ToUtf8(field->Name()) + "=" + ToUtf8(field->AsString());
+      }
+      std::printf("    %s\n", row.c_str());
+    }
+    if (t->RecordCount() > shown) std::printf("    ... %d more\n", t->RecordCount() - shown);
+  }
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArgs(argc, argv, o)) return 2;
+  if (!std::filesystem::is_regular_file(o.aliasFile)) {
+    std::fprintf(stderr, "kavrel_call: alias file '%s' not found\n", o.aliasFile.c_str());
+    return 2;
+  }
+  FKavrelLoginCallBack = &AskLogon;
+
+  try {
+    TKavrelClientConnectionQM connection;
+    connection.SetAliasFileName(FromUtf8(o.aliasFile));
+    connection.SetAliasName(FromUtf8(o.aliasName));
+    try {
+      connection.Open();
+    } catch (const EKavrelAbortQM&) {
+      std::fprintf(stderr, "kavrel_call: logon cancelled\n");
+      return 3;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", o.aliasName.c_str(), e.what());
+      return 3;
+    }
+    std::printf("Connected to %s, client %s, user %s (host %s)\n",
+                ToUtf8(connection.Attributes().SystemID()).c_str(), ToUtf8(connection.Attributes().Client()).c_str(),
+                ToUtf8(connection.Attributes().User()).c_str(),
+                ToUtf8(connection.Attributes().PartnerHost()).c_str());
+
+    TKavrelFunctionQM f;
+    f.SetName(FromUtf8(o.function));
+    f.SetConnection(&connection);
+    try {
+      f.SetPrepared(true);  // reads the interface from the SAP system
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kavrel_call: cannot read the interface of %s: %s\n", o.function.c_str(), e.what());
+      return 4;
+    }
+    for (const auto& [name, value] : o.values) {
+      try {
+        if (!SetImport(f, name, value)) return 2;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", name.c_str(), e.what());
+        return 2;
+      }
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      f.ExecFunction(true);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", o.function.c_str(), MillisecondsSince(start),
+                   e.what());
+      return 4;
+    }
+    const double elapsed = MillisecondsSince(start);
+    std::printf("%s\n", o.function.c_str());
+    PrintResults(f);
+    std::printf("Elapsed: %.1f ms\n", elapsed);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kavrel_call: %s\n", e.what());
+    return 4;
+  }
+  return 0;
+}
