@@ -43,11 +43,11 @@ Installed AllTypes() {
 TEST_F(CallTest, EveryTypeTravelsBothWays) {
   Installed all = AllTypes();
   ASSERT_GE(all.handle(), static_cast<RFC_TYPEHANDLE>(RFCTYPE_MAX_ELEMENTARY));
-  struct Spec {
+  struct Slot {
     const char16_t* name;
     RFC_TYPEHANDLE type;
     std::uint32_t leng;
-  } specs[] = {{u"CHAR10", RFCTYPE_CHAR, 20}, {u"DATE", RFCTYPE_DATE, 16},
+  } slots[] = {{u"CHAR10", RFCTYPE_CHAR, 20}, {u"DATE", RFCTYPE_DATE, 16},
                {u"TIME", RFCTYPE_TIME, 12},   {u"NUMC6", RFCTYPE_NUM, 12},
                {u"PACKED", RFCTYPE_BCD, 8},   {u"RAW4", RFCTYPE_BYTE, 4},
                {u"INT4", RFCTYPE_INT, 4},     {u"INT2", RFCTYPE_INT2, 2},
@@ -56,9 +56,9 @@ TEST_F(CallTest, EveryTypeTravelsBothWays) {
                {u"XML", RFCTYPE_XMLDATA, 0},  {u"STRUCT", all.handle(), all.size()}};
   Params in, out;
   std::vector<void*> ins, outs;
-  for (const auto& s : specs) ins.push_back(in.Add(std::u16string(u"I_") + s.name, s.type, s.leng));
+  for (const auto& s : slots) ins.push_back(in.Add(std::u16string(u"I_") + s.name, s.type, s.leng));
   void* counter_in = in.Add(u"C_COUNTER", RFCTYPE_INT, 4);
-  for (const auto& s : specs) outs.push_back(out.Add(std::u16string(u"E_") + s.name, s.type, s.leng));
+  for (const auto& s : slots) outs.push_back(out.Add(std::u16string(u"E_") + s.name, s.type, s.leng));
   void* counter_out = out.Add(u"C_COUNTER", RFCTYPE_INT, 4);
 
   PutChars(ins[0], u"Grüße", 10);
@@ -94,9 +94,9 @@ TEST_F(CallTest, EveryTypeTravelsBothWays) {
   Tables tables;
   ASSERT_EQ(Call(h_, u"Z_KV_ECHO_ALL_TYPES", in, out, tables), RFC_OK) << N(ErrorMessage());
   for (std::size_t i = 0; i < 10; ++i)
-    EXPECT_EQ(Hex(static_cast<unsigned char*>(outs[i]), specs[i].leng),
-              Hex(static_cast<unsigned char*>(ins[i]), specs[i].leng))
-        << N(specs[i].name);
+    EXPECT_EQ(Hex(static_cast<unsigned char*>(outs[i]), slots[i].leng),
+              Hex(static_cast<unsigned char*>(ins[i]), slots[i].leng))
+        << N(slots[i].name);
   EXPECT_STREQ(*static_cast<RFC_STRING*>(outs[10]), "long text, ünïcödé");
   EXPECT_EQ(out.At(10).leng, std::strlen("long text, ünïcödé"));
   auto* xout = static_cast<RFC_XSTRING*>(outs[11]);
