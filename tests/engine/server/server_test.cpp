@@ -1,0 +1,237 @@
+// Registered servers end to end through the stand-in's gateway: calls from
+// an engine client and from the control interface, failures raised to the
+// caller, the worker thread's handling of its own failures.
+#include "kavrel/client/client_connection.h"
+#include "kavrel/conn/function.h"
+#include "server_test_support.h"
+
+namespace kavrel::test {
+namespace {
+
+const std::u16string kProgram = u"KAVSRV";
+
+std::unique_ptr<TKavrelClientConnectionQM> ClientOf(const std::u16string& AProgram) {
+  auto c = std::make_unique<TKavrelClientConnectionQM>();
+  c->Params()->SetConnectionString(u"TYPE=R GWHOST=" + kGwHost + u" GWSERV=" + kGwServ + u" TPNAME=" + AProgram);
+  c->SetLoginPrompt(false);
+  c->Open();
+  return c;
+}
+
+// The client's side of Z_KV_SRV_ECHO, defined by the application.
+std::unique_ptr<TKavrelFunctionQM> EchoCall(TKavrelClientConnectionQM& AConnection, const char16_t* AName) {
+  auto f = std::make_unique<TKavrelFunctionQM>();
+  f->SetName(AName);
+  TKavrelParameterQM* text = f->InParams().AddParameter();
+  text->SetName(u"TEXT");
+  text->SetDataType(dtCharQM);
+  text->SetCharacterSize(20);
+  TKavrelParameterQM* echo = f->OutParams().AddParameter();
+  echo->SetName(u"ECHO");
+  echo->SetDataType(dtCharQM);
+  echo->SetCharacterSize(20);
+  TKavrelParameterQM* rows = f->OutParams().AddParameter();
+  rows->SetName(u"ROWS");
+  rows->SetDataType(dtIntQM);
+  TKavrelTableQM* lines = f->Tables().AddTable();
+  lines->SetName(u"LINES");
+  lines->SetStructName(u"ZKV_SRV_LINE");
+  TKavrelFieldQM* line = lines->Fields().AddField();
+  line->SetName(u"LINE");
+  line->SetDataType(dtCharQM);
+  line->SetCharacterSize(10);
+  f->SetConnection(&AConnection);
+  return f;
+}
+
+using ServerCalls = ServerTest;
+
+TEST_F(ServerCalls, EngineClientReachesTheRegisteredFunctionsWithValuesAndTables) {
+  TestServer server(kProgram);
+  App().Start();
+  ASSERT_TRUE(server.connection->Active());
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+
+  auto client = ClientOf(kProgram);
+  auto f = EchoCall(*client, u"Z_KV_SRV_ECHO");
+  f->SetPrepared(true);
+  f->InParameterByName(u"TEXT")->SetAsString(u"hello server");
+  TKavrelTableQM* lines = f->TableByName(u"LINES");
+  lines->Open();
+  for (const char16_t* row : {u"one", u"two"}) {
+    lines->Append();
+    lines->FieldByName(u"LINE")->SetAsString(row);
+    lines->Post();
+  }
+  ASSERT_TRUE(f->ExecFunction());
+  EXPECT_EQ(f->OutParameterByName(u"ECHO")->AsString(), u"HELLO SERVER");
+  EXPECT_EQ(f->OutParameterByName(u"ROWS")->AsInteger(), 2);
+  ASSERT_EQ(lines->RecordCount(), 3);
+  lines->Last();
+  EXPECT_EQ(lines->FieldByName(u"LINE")->AsString(), u"ADDED");
+
+  // An ABAP exception raised by the server reaches the engine client.
+  auto failing = EchoCall(*client, u"Z_KV_SRV_FAIL");
+  try {
+    failing->ExecFunction();
+    ADD_FAILURE() << "no exception";
+  } catch (const EKavrelCustomExceptionQM& E) {
+    EXPECT_EQ(E.ID(), u"NOT_ALLOWED");
+  }
+  // The failure was reported, not raised by the dispatch: the server still serves.
+  ASSERT_TRUE(f->ExecFunction());
+  EXPECT_TRUE(server.connection->Active());
+}
+
+TEST_F(ServerCalls, ControlInterfaceCallsAnswerAsTheFunctionsDo) {
+  TestServer server(kProgram);
+  App().Start();
+  const struct {
+    const char16_t* function;
+    RFC_RC rc;
+    const char16_t* echo;
+    const char16_t* exception;
+  } cases[] = {
+      {u"Z_KV_SRV_ECHO", RFC_OK, u"ABC", u""},
+      {u"Z_KV_SRV_FAIL", RFC_EXCEPTION, u"", u"NOT_ALLOWED"},
+      {u"Z_KV_SRV_NONE", RFC_FAILURE, u"", u""},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(ToUtf8(tc.function));
+    std::u16string echo, exception;
+    EXPECT_EQ(ControlCall(kProgram, tc.function, u"abc", {}, &echo, &exception), tc.rc);
+    EXPECT_EQ(echo, tc.echo);
+    EXPECT_EQ(exception, tc.exception);
+  }
+  EXPECT_TRUE(server.connection->Active());
+}
+
+TEST_F(ServerCalls, SilencedFailureSendsTheResultsAsTheyStand) {
+  TestServer server(kProgram);
+  server.echo->SetOnExecute([](TKavrelServerFunctionQM* F) {
+    F->OutParameters().ParameterByName(u"ECHO")->SetAsString(u"PARTIAL");
+    KavrelRaiseException(u"IGNORED");
+  });
+  server.connection->OnErrorEvent().Add(Key(), [](void*, const std::exception&, TKavrelErrorActionQM& a) {
+    a = eaSilence;
+  });
+  App().Start();
+  std::u16string echo;
+  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, &echo), RFC_OK);
+  EXPECT_EQ(echo, u"PARTIAL");
+}
+
+TEST_F(ServerCalls, ServerFunctionsNeedANameAndAnImplementation) {
+  struct Derived : TKavrelServerFunctionQM {
+    void DoExecute() override {}
+  };
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<TKavrelServerFunctionQM>()> make;
+    const char16_t* message;
+  } cases[] = {
+      {"no name", [] { auto f = std::make_unique<TKavrelServerFunctionQM>(); f->SetOnExecute([](auto*) {}); return f; },
+       u"Server function name cannot be empty."},
+      {"no implementation", [] { auto f = std::make_unique<TKavrelServerFunctionQM>(); f->SetName(u"Z_A"); return f; },
+       u"Server function implementation cannot be empty."},
+      {"overridden DoExecute", [] { std::unique_ptr<TKavrelServerFunctionQM> f = std::make_unique<Derived>(); f->SetName(u"Z_A"); return f; },
+       nullptr},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    auto f = tc.make();
+    if (tc.message == nullptr) {
+      EXPECT_NO_THROW(f->CheckDefinition());
+      continue;
+    }
+    try {
+      f->CheckDefinition();
+      ADD_FAILURE() << "no exception";
+    } catch (const EKavrelExceptionQM& E) {
+      EXPECT_EQ(E.Message(), tc.message);
+    }
+  }
+}
+
+TEST_F(ServerCalls, DocumentationLinesAreJoinedWithoutAFinalLineEnd) {
+  TKavrelServerFunctionQM f;
+  const struct {
+    std::vector<std::u16string> lines;
+    std::u16string text;
+  } cases[] = {
+      {{u"first", u"second"}, u"first\r\nsecond"},
+      {{u""}, u""},
+      {{}, u""},
+  };
+  for (const auto& tc : cases) {
+    f.SetDocu(tc.lines);
+    EXPECT_EQ(f.DocuText(), tc.text);
+  }
+}
+
+TEST_F(ServerCalls, AFailingOpenEndsTheThreadAndStartReturns) {
+  TestServer server(kProgram);
+  RfcSimFailNext(u"RfcAccept", RFC_FAILURE, u"gateway refuses");
+  std::vector<std::u16string> errors;
+  server.connection->OnErrorEvent().Add(Key(), [&](void*, const std::exception& E, TKavrelErrorActionQM&) {
+    errors.push_back(detail::KavrelExceptionMessage(E));
+  });
+  App().Start();
+  EXPECT_FALSE(server.connection->Active());
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(App().Terminated());
+  EXPECT_TRUE(App().CanStart());
+  App().Start();  // the ended thread is replaced
+  EXPECT_TRUE(server.connection->Active());
+}
+
+TEST_F(ServerCalls, ALostRegistrationAbortsWithClassAndMessageAndEndsTheThread) {
+  TestServer server(kProgram);
+  App().Start();
+  RfcSimClearCallLog();
+  // The next listen fails: the thread's error handling aborts the connection.
+  RfcSimFailNext(u"RfcListen", RFC_FAILURE, u"line lost");
+  for (int i = 0; i < 2000 && !App().Terminated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(App().Terminated());
+  EXPECT_FALSE(server.connection->Active());
+  bool aborted = false;
+  for (unsigned i = 0; i < RfcSimCallLogCount(); ++i) {
+    RFCSIM_LOG_ENTRY e{};
+    RfcSimCallLogEntry(i, &e);
+    aborted = aborted || std::u16string(e.entry_point) == u"RfcAbort";
+  }
+  EXPECT_TRUE(aborted);
+}
+
+TEST_F(ServerCalls, AbortTextCarriesTheClassAndMessageOnly) {
+  EXPECT_EQ(detail::KavrelExceptionClassName(EKavrelNativeExceptionQM(u"m", RFC_FAILURE)), u"EKavrelNativeExceptionQM");
+  EXPECT_EQ(detail::KavrelExceptionClassName(PlainError(u"m")), u"PlainError");
+  EXPECT_EQ(detail::KavrelExceptionMessage(EKavrelExceptionQM(u"text")), u"text");
+}
+
+TEST_F(ServerCalls, UnpreparingAFunctionTakesItOutOfTheLibrary) {
+  TestServer server(kProgram);
+  App().Start();
+  // Unprepared while the connection serves: the caller is refused instead
+  // of reaching a released callback.
+  server.echo->SetPrepared(false);
+  std::u16string exception;
+  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
+  EXPECT_EQ(exception, u"FUNCTION_NOT_AVAILABLE");
+  server.echo.reset();
+  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
+  EXPECT_TRUE(server.connection->Active());
+}
+
+TEST_F(ServerCalls, DestroyingAStartedConnectionStopsItsThreadFirst) {
+  auto server = std::make_unique<TestServer>(kProgram);
+  App().Start();
+  ASSERT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+  server->connection.reset();  // functions still attached, thread running
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 0u);
+  EXPECT_EQ(App().ConnectionCount(), 0);
+  server.reset();
+}
+
+}  // namespace
+}  // namespace kavrel::test
