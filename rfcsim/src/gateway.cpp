@@ -79,6 +79,8 @@ void Finish(GatewayRequest& q, RFC_RC rc, int group, std::string key, std::strin
   q.message = std::move(message);
   q.exception = std::move(exception);
   q.done = true;
+  // The caller has its answer and may free its records at once.
+  q.abandoned = true;
   q.cv.notify_all();
 }
 
