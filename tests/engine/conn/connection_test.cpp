@@ -2,6 +2,8 @@
 // chain, closing and forced disconnects, and the object registry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "conn_test_support.h"
 #include "kavrel/model/objects_list.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel {
 namespace {
@@ -317,6 +320,25 @@ TEST_F(Connections, IdlePassRunsTheObjectsHandlersThenTheConnections) {
   conn.OnIdleEvent().Add(TKavrelMethodKeyQM::Of(&conn, nullptr), [&](void*) { log.push_back("connection"); });
   object.DoIdle();
   EXPECT_EQ(log, (Log{"object", "connection"}));
+}
+
+TEST_F(Connections, AllowStartProgramJoinsTheNamesWithSemicolons) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "allow.trc";
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  TestConnection conn;
+  conn.AllowStartProgram({u"sapgui", u"rfcexec", u"saprfc"});
+  conn.AllowStartProgram({u"rfcexec"});
+  conn.AllowStartProgram({});
+  KavrelSetTracing(false);  // writes the file
+  // The trace file is UTF-16 with a byte-order mark.
+  const std::string bytes = test::ReadFile(file);
+  ASSERT_GE(bytes.size(), 2u);
+  std::u16string trace((bytes.size() - 2) / 2, u'\0');
+  std::memcpy(trace.data(), bytes.data() + 2, trace.size() * 2);
+  EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='sapgui;rfcexec;saprfc')"), std::u16string::npos);
+  EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='rfcexec')"), std::u16string::npos);
+  EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='')"), std::u16string::npos);
 }
 
 }  // namespace
