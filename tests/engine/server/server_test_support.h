@@ -170,12 +170,12 @@ class ServerTest : public ::testing::Test {
     ::setenv("KAVREL_REGISTRY_DIR", dir.path().c_str(), 1);
     UseLibraryPath(StandInDir());
     detail::KavrelSetProcessArguments(std::vector<std::u16string>{u"/usr/bin/kavrel-server-test"});
-    RfcSimReset();
+    // The stand-in is reset once per process: the server application keeps
+    // the environment (and its structure cache) until the process ends, so
+    // the structures installed in the library must stay as well.
+    static const bool reset = (RfcSimReset(), true);
+    (void)reset;
   }
-  // The stand-in is reset once: the server application keeps the
-  // environment (and its structure cache) for the whole process, so the
-  // structures installed in the library must stay as well.
-  static void TearDownTestSuite() { RfcSimReset(); }
   void SetUp() override {
     KavrelInitialize();
     RfcSimClearCallLog();
