@@ -1,0 +1,120 @@
+// A bounded soak of the transactional server: 8 server connections of one
+// program, several senders, registrations dropped and restored while calls
+// run. Every transaction id a sender saw acknowledged was committed exactly
+// once, however often it had to be sent.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "server_test_support.h"
+
+namespace kavrel::test {
+namespace {
+
+const std::u16string kProgram = u"KAVSOAK";
+constexpr int kConnections = 8;
+constexpr int kSenders = 4;
+constexpr unsigned kCallsPerSender = 500;
+constexpr auto kTimeLimit = std::chrono::seconds(90);
+
+// The server's side of the transactions: work done in a function stays
+// pending until its commit, and is dropped by a rollback.
+struct Ledger {
+  std::mutex lock;
+  std::map<std::u16string, int> pending;
+  std::map<std::u16string, int> committed;
+};
+
+using ServerSoak = ServerTest;
+
+TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
+  App().SetUseTransactionControl(true);
+  Ledger ledger;
+  std::vector<std::unique_ptr<TestServer>> servers;
+  for (int i = 0; i < kConnections; ++i) {
+    servers.push_back(std::make_unique<TestServer>(kProgram));
+    TKavrelServerConnectionQM& c = *servers.back()->connection;
+    // Where the current transaction's work is kept (one dispatch at a time).
+    c.OnCheckTIDEvent().Add(Key(), [&ledger](void*, const std::u16string& tid, TKavrelCheckTIDResultQM& r) {
+      std::lock_guard<std::mutex> g(ledger.lock);
+      if (ledger.committed.count(tid) != 0) r = crCancelQM;
+    });
+    c.OnCommitEvent().Add(Key(), [&ledger](void*, const std::u16string& tid) {
+      std::lock_guard<std::mutex> g(ledger.lock);
+      ledger.committed[tid] += ledger.pending[tid];
+      ledger.pending.erase(tid);
+    });
+    c.OnRollbackEvent().Add(Key(), [&ledger](void*, const std::u16string& tid) {
+      std::lock_guard<std::mutex> g(ledger.lock);
+      ledger.pending.erase(tid);
+    });
+    servers.back()->echo->SetOnExecute([&ledger](TKavrelServerFunctionQM* F) {
+      // The id travels in TEXT as well, so the function knows whose work it is.
+      std::u16string tid = F->InParameters().ParameterByName(u"TEXT")->AsString();
+      tid = std::u16string(24 - tid.size(), u'0') + tid;
+      std::lock_guard<std::mutex> g(ledger.lock);
+      ledger.pending[tid] = 1;
+    });
+  }
+  App().Start();
+  ASSERT_EQ(RfcSimRegistrations(kProgram.c_str()), static_cast<unsigned>(kConnections));
+
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  std::atomic<bool> sendersDone{false};
+  std::atomic<int> finished{0};
+  std::vector<std::vector<std::u16string>> acknowledged(kSenders);
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&, s] {
+      for (unsigned n = 0; n < kCallsPerSender && std::chrono::steady_clock::now() < deadline; ++n) {
+        const unsigned number = static_cast<unsigned>(s) * 100000u + n + 1;
+        const std::u16string tid = Tid(number);
+        const std::u16string text = FromUtf8(std::to_string(number));
+        // Resent until acknowledged, as a caller of transactional RFC does;
+        // every tenth id is sent once more after its acknowledgement.
+        while (std::chrono::steady_clock::now() < deadline) {
+          if (ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid) == RFC_OK) {
+            acknowledged[static_cast<std::size_t>(s)].push_back(tid);
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (n % 10 == 0) ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid);
+      }
+      ++finished;
+    });
+  }
+  // Registrations dropped and restored while the senders run.
+  std::thread chaos([&] {
+    int round = 0;
+    while (!sendersDone && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (++round % 3 == 0) RfcSimDropRegistrations(kProgram.c_str());
+    }
+  });
+  while (finished < kSenders && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    App().Start();  // restores the connections whose threads ended
+  }
+  sendersDone = true;
+  for (auto& t : senders) t.join();
+  chaos.join();
+  App().Stop();
+
+  std::size_t count = 0;
+  std::lock_guard<std::mutex> g(ledger.lock);
+  for (const auto& list : acknowledged) {
+    for (const auto& tid : list) {
+      ++count;
+      auto it = ledger.committed.find(tid);
+      ASSERT_NE(it, ledger.committed.end()) << ToUtf8(tid);
+      EXPECT_EQ(it->second, 1) << ToUtf8(tid);
+    }
+  }
+  EXPECT_EQ(count, static_cast<std::size_t>(kSenders) * kCallsPerSender);
+  for (const auto& [tid, times] : ledger.committed) EXPECT_EQ(times, 1) << ToUtf8(tid);
+}
+
+}  // namespace
+}  // namespace kavrel::test
