@@ -35,7 +35,9 @@ typedef std::uint32_t RFC_TYPEHANDLE;
 // ---------------------------------------------------------------------------
 // Return codes
 
-typedef enum RFC_RC {
+// The underlying type is fixed so that a code beyond the named ones (a
+// newer library) is still a valid value.
+typedef enum RFC_RC : int {
   RFC_OK = 0,
   RFC_FAILURE = 1,
   RFC_EXCEPTION = 2,

@@ -2,6 +2,8 @@
 // call, when the loaded stand-in is older.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +23,10 @@ using Calls = TKavrelLibraryCallsQM;
 class VersionGate : public ::testing::Test {
  protected:
   void Load(const std::string& variant) {
+    // Keep the variant mapped after the loader lets it go: its simulation
+    // holds heap memory that would otherwise show up as leaked.
+    const auto file = test::StandInVariantDir(variant) / "librfc32u.so";
+    ASSERT_NE(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
     std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
     KavrelUnLoadLib();
     test::UseLibraryPath(test::StandInVariantDir(variant));
