@@ -124,7 +124,12 @@ void TKavrelClientConnectionQM::Open() {
   DoAfterConnect();
 }
 
-void TKavrelClientConnectionQM::Close() { TKavrelCustomConnectionQM::Close(); }
+void TKavrelClientConnectionQM::Close() {
+  // Closing from the idle handlers of a running asynchronous call would
+  // free the handle and the parameter records the library still works on.
+  if (RunningCall()) KavrelRaiseException(u"The connection cannot be closed while one of its calls is running.");
+  TKavrelCustomConnectionQM::Close();
+}
 
 void TKavrelClientConnectionQM::MergeAlias() {
   if (!FAliasName.empty()) {

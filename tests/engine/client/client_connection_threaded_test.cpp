@@ -173,5 +173,29 @@ TEST_F(CallLock, ACallStartedFromIdleHandlersOnTheSameConnectionIsRefused) {
   c_.EndCall();
 }
 
+TEST_F(CallLock, ClosingFromIdleHandlersOfARunningCallIsRefused) {
+  OpenDemo();
+  auto f = Echo();
+  f->SetPrepared(true);
+  f->SetAsync(true);
+  f->InParameterByName(u"REQUTEXT")->SetAsString(u"still here");
+  int refused = 0;
+  static char tag;
+  f->OnIdleEvent().Add(TKavrelMethodKeyQM::Of(nullptr, &tag), [&](void*) {
+    try {
+      c_.SetActive(false);
+    } catch (const EKavrelExceptionQM&) {
+      ++refused;
+    }
+  });
+  RfcSimSetListenRetries(1);
+  ASSERT_TRUE(f->ExecFunction(true));
+  EXPECT_GE(refused, 1);
+  EXPECT_TRUE(c_.Active());
+  EXPECT_EQ(f->OutParameterByName(u"ECHOTEXT")->AsString(), u"still here");
+  c_.Close();  // once the call is done, closing works
+  EXPECT_FALSE(c_.Active());
+}
+
 }  // namespace
 }  // namespace kavrel

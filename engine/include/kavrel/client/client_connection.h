@@ -88,6 +88,8 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
 
   // --- opening and closing ---------------------------------------------------
   void Open() override;
+  // The inherited close; refused on the thread whose call is running on
+  // this connection (from an asynchronous call's idle handlers).
   void Close() override;
   // Asks RFC_SYSTEM_INFO for the partner's formats.
   void DoDetectActualDataFormat() override;
