@@ -1,10 +1,10 @@
 // Trace dumps of the records that calls hand to the library.
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/library_calls_internal.h"
+#include "kavrel/platform/number_text.h"
 #include "kavrel/types/data_types.h"
+#include "kavrel/util/utils.h"
 
 namespace kavrel {
 
@@ -17,27 +17,6 @@ T ReadValue(const void* addr) {
   T value;
   std::memcpy(&value, addr, sizeof(T));  // the library's buffers need not be aligned
   return value;
-}
-
-// Float text in the general format: 15 significant digits, exponents
-// written "1E20", "1E-5".
-std::u16string FloatText(double value) {
-  if (std::isnan(value)) return u"NAN";
-  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string text = buf;
-  const auto e = text.find('E');
-  if (e != std::string::npos) {
-    std::string mantissa = text.substr(0, e);
-    std::string exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent[0] == '-';
-    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
-    exponent.erase(0, exponent.find_first_not_of('0'));
-    if (exponent.empty()) exponent = "0";
-    text = mantissa + "E" + (negative ? "-" : "") + exponent;
-  }
-  return FromUtf8(text);
 }
 
 // The value text of one parameter record; leng is the effective length.
@@ -54,7 +33,7 @@ std::u16string ValueText(TKavrelDataTypeQM type, const void* addr, std::uint32_t
     case dtStructureQM:
       return u"\"" + Bytes8(addr, leng) + u"\"";
     case dtFloatQM:
-      return leng >= sizeof(double) ? FloatText(ReadValue<double>(addr)) : u"NULL";
+      return leng >= sizeof(double) ? FloatToText(ReadValue<double>(addr)) : u"NULL";
     case dtIntQM:
       return leng >= 4 ? IntToStr(ReadValue<std::int32_t>(addr)) : u"NULL";
     case dtInt2QM:
@@ -64,7 +43,7 @@ std::u16string ValueText(TKavrelDataTypeQM type, const void* addr, std::uint32_t
     case dtStringQM:
     case dtXMLDataQM: {
       const RFC_STRING text = ReadValue<RFC_STRING>(addr);
-      return u"\"" + FromUtf8(std::string_view(text, leng)) + u"\"";
+      return u"\"" + KavrelUtf8ToAnsi(std::string_view(text, leng)) + u"\"";
     }
     case dtXStringQM: {
       const auto xstring = ReadValue<RFC_XSTRING>(addr);
