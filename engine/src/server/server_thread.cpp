@@ -56,7 +56,6 @@ TKavrelSrvConnectionThreadQM::TKavrelSrvConnectionThreadQM(TKavrelServerConnecti
 }
 
 TKavrelSrvConnectionThreadQM::~TKavrelSrvConnectionThreadQM() {
-  if (FConnection != nullptr && FConnection->FThread == this) FConnection->FThread = nullptr;
   FTerminated = true;
   {
     std::lock_guard<std::mutex> guard(FGateLock);
@@ -71,6 +70,8 @@ TKavrelSrvConnectionThreadQM::~TKavrelSrvConnectionThreadQM() {
       FThread.join();
     }
   }
+  // Cleared once the thread has ended: until then it may still look at it.
+  if (FConnection != nullptr && FConnection->FThread == this) FConnection->FThread = nullptr;
   FConnection = nullptr;
   FEventCounter = nullptr;
 }
