@@ -2,11 +2,16 @@
 
 set(KAVREL_WARNINGS -Wall -Wextra)
 
+# The threaded test executables (see kavrel_test); empty when there are none.
+add_custom_target(kavrel_threaded_tests)
+
 # kavrel_test(<name> LIBS <libs...> [DIR <dir>] [LABELS <labels>])
 # One GoogleTest executable from every *.cpp in DIR (default: the current
 # source dir's <name> subfolder). Files named *_threaded_test.cpp build a
 # second executable, test_<name>_threaded, whose tests also carry the label
-# "threaded" (the ThreadSanitizer stage of CI runs only those).
+# "threaded" (the ThreadSanitizer stage of CI runs only those). Every such
+# executable is also a dependency of the target kavrel_threaded_tests, so that
+# stage builds just them and the stand-in libraries they load.
 function(kavrel_test name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
   if(NOT ARG_DIR)
@@ -21,6 +26,7 @@ function(kavrel_test name)
   endif()
   if(_threaded)
     _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS}" "${ARG_LABELS};threaded")
+    add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()
 
@@ -31,8 +37,17 @@ function(_kavrel_test_executable target sources libs labels)
   target_link_libraries(${target} PRIVATE ${libs} kavrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  # Labels and environment are set by a file that CTest reads after the
+  # discovered tests: gtest_discover_tests(PROPERTIES) passes each list item
+  # as an argument of its own, which kept only the first label ("threaded"
+  # was lost) and the first environment entry.
+  set(_props "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
+  file(WRITE ${_props}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+    "    LABELS \"${labels}\"\n"
+    "    ENVIRONMENT \"KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
 endfunction()

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Builds and runs the test suites.
 #   scripts/test.sh [build-dir] [sanitizers] [ctest arguments...]
+# KAVREL_BUILD_TARGETS (space-separated) builds only those targets instead of
+# the whole tree, e.g. "kavrel_threaded_tests" for the ThreadSanitizer stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 sanitize=${2:-}
 shift $(( $# > 2 ? 2 : $# ))
-scripts/build.sh "$dir" "$sanitize"
+if [[ -n ${KAVREL_BUILD_TARGETS:-} ]]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" >/dev/null
+  # shellcheck disable=SC2086 # a list of target names
+  cmake --build "$dir" --target $KAVREL_BUILD_TARGETS
+else
+  scripts/build.sh "$dir" "$sanitize"
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
