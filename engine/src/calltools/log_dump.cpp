@@ -26,12 +26,21 @@ int ColumnWidth(const TKavrelFieldQM& AField) {
   }
 }
 
+// A value as one line of log text. Raw structure bytes and values from the
+// partner may hold control characters; a line break among them would start
+// a line that looks like a log entry of its own.
+std::u16string LogText(std::u16string AValue) {
+  for (char16_t& c : AValue)
+    if (c < u' ' || c == u'\x7F') c = u'?';
+  return AValue;
+}
+
 void DumpParameters(TKavrelLogFileQM& ALog, const TKavrelParametersListQM& AList) {
   for (int k = 0; k < AList.Count(); ++k) {
     TKavrelParameterQM& p = *AList.Parameters(k);
     ALog.LogMessage(u"");
     ALog.LogMessage(Format(u"Param: %d, name: '%s', type: %s", k, p.GetName(), KavrelDataType2Str(p.DataType())));
-    ALog.LogMessage(u"value: " + p.AsString());
+    ALog.LogMessage(u"value: " + LogText(p.AsString()));
   }
   ALog.LogMessage(u"");
 }
@@ -48,7 +57,7 @@ void DumpTable(TKavrelLogFileQM& ALog, int AIndex, TKavrelTableQM& ATable) {
   if (!ATable.Active()) return;
   for (ATable.First(); !ATable.Eof(); ATable.Next()) {
     text.NewLine();
-    for (int i = 0; i < fields.Count(); ++i) text.SetColValue(i, fields.Fields(i)->AsString());
+    for (int i = 0; i < fields.Count(); ++i) text.SetColValue(i, LogText(fields.Fields(i)->AsString()));
     ALog.LogMessage(text.Line());
   }
 }

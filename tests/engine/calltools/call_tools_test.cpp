@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -195,6 +196,46 @@ TEST_F(IniCall, EveryParameterTypeReachesTheFunctionAndTheLog) {
   }
   EXPECT_EQ(lines.front(), "<time> Start Log");
   EXPECT_EQ(lines.back(), "<time> End Log");
+  // The raw structure value (E_STRUCT) brings no control characters along.
+  for (const auto& line : lines)
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' '; })) << line;
+}
+
+// Each column takes the width of its field's type: I 10, C(20) its 40
+// bytes, P 22, D 10; values are right-aligned.
+TEST_F(IniCall, TableDumpLaysOutColumnsByFieldType) {
+  const std::u16string ini =
+      WriteIni("[Rows]\nRFCFctName=Z_KV_PRODUCE_ROWS\nParamCount=1\nParam1Name=COUNT\nParam1Value=2\n");
+  TKavrelClientConnectionQM connection;
+  connection.SetLoginPrompt(false);
+  connection.Params()->SetPASSWD(RFCSIM_DEMO_PASSWORD);
+  TKavrelIniFileQM tools;
+  tools.ReadConnection(ini, connection);
+  connection.Open();
+  TKavrelFunctionQM function;
+  function.SetConnection(&connection);
+  tools.ReadFunction(ini, u"Rows", function);
+  ASSERT_TRUE(function.ExecFunction());
+  const auto file = dir_ / "rowslog.txt";
+  {
+    TestLog log(file);
+    log.DumpFunction(function);
+  }
+  const Lines lines = ReadLog(file);
+  const auto table = std::find(lines.begin(), lines.end(), "<time> Table: 0, name: 'ROWS'");
+  ASSERT_NE(table, lines.end());
+  ASSERT_GE(lines.end() - table, 6);
+  EXPECT_EQ(*(table - 1), "<time> ----------------");
+  const std::string widths[] = {std::string(10, '-'), std::string(40, '-'), std::string(22, '-'),
+                                std::string(10, '-')};
+  EXPECT_EQ(table[2], widths[0] + "  " + widths[1] + "  " + widths[2] + "  " + widths[3] + "  ");
+  EXPECT_EQ(table[1].substr(0, 7 + 10 + 2), "<time>         ID  ");
+  for (int row = 3; row <= 4; ++row) {
+    SCOPED_TRACE(row);
+    const std::string& line = table[row];
+    ASSERT_EQ(line.size(), 7u + 10 + 2 + 40 + 2 + 22 + 2 + 10 + 2);
+    EXPECT_EQ(line.substr(7, 10), std::string(9, ' ') + std::to_string(row - 2));
+  }
 }
 
 // Malformed files: a clear message, and nothing set from them.
