@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,37 @@ TEST_F(ClientConnection, UnsilencedDetectionFailureLeavesTheConnectionOpenWithou
   EXPECT_EQ(after, 0);
   EXPECT_EQ(c.BusyCount(), 0);
   c.Close();
+}
+
+// The attribute block grows by five lines with libraries above version 70.
+TEST_F(ClientConnection, ReportAttributeBlockFollowsTheLibraryVersion) {
+  const struct {
+    const char* variant;
+    int version;
+    std::size_t attribute_lines;
+  } cases[] = {{"v60", 60, 19}, {"v72", 72, 24}};
+  ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.variant);
+    {
+      std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
+      KavrelUnLoadLib();
+    }
+    test::UseLibraryPath(test::StandInVariantDir(tc.variant));
+    {
+      TKavrelClientConnectionQM c;
+      ASSERT_EQ(FKavrelLibVersion, tc.version);
+      FullLogon(c);
+      c.Open();
+      Lines info;
+      c.GetInfo(info);
+      EXPECT_EQ(info.size(), 14u + 3 + tc.attribute_lines + 3 + 3);
+      EXPECT_EQ(info[17 + tc.attribute_lines + 1], u"CONNECTION OTHER INFO");
+    }
+    std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
+    KavrelUnLoadLib();
+  }
+  test::UseLibraryPath(test::StandInDir());
 }
 
 }  // namespace
