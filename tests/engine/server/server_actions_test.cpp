@@ -77,6 +77,26 @@ TEST_F(ServerActions, SequencesOverSeveralConnections) {
   EXPECT_EQ(echo, u"AFTER");
 }
 
+TEST_F(ServerActions, OnlyOneConnectionOpensAtATime) {
+  TestServer a(kProgram), b(kProgram);
+  std::mutex lock;
+  std::vector<std::u16string> errors;
+  for (TestServer* s : {&a, &b}) {
+    // A short wait for the listener: whichever opens second gives up.
+    s->connection->SetTimeOut(20);
+    s->connection->OnErrorEvent().Add(Key(), [&](void*, const std::exception& E, TKavrelErrorActionQM&) {
+      std::lock_guard<std::mutex> g(lock);
+      errors.push_back(detail::KavrelExceptionMessage(E));
+    });
+  }
+  RfcSimSetDelay(u"RfcAccept", 300);
+  App().Start();
+  RfcSimSetDelay(u"RfcAccept", 0);
+  EXPECT_EQ(a.connection->Active() + b.connection->Active(), 1);
+  EXPECT_EQ(errors, (std::vector<std::u16string>{u"Connection cannot be opened."}));
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+}
+
 TEST_F(ServerActions, UseTransactionControlCannotChangeWhileRunning) {
   TestServer server(kProgram);
   App().Start();
