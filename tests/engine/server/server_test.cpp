@@ -1,6 +1,8 @@
 // Registered servers end to end through the stand-in's gateway: calls from
 // an engine client and from the control interface, failures raised to the
 // caller, the worker thread's handling of its own failures.
+#include <fstream>
+
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
 #include "server_test_support.h"
@@ -104,6 +106,30 @@ TEST_F(ServerCalls, ControlInterfaceCallsAnswerAsTheFunctionsDo) {
     EXPECT_EQ(exception, tc.exception);
   }
   EXPECT_TRUE(server.connection->Active());
+}
+
+TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
+  TempDir dir;
+  const auto ini = dir / "saprfc.ini";
+  std::ofstream(ini) << "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\nGWHOST=gwhost\nGWSERV=sapgw00\n";
+  const char* old = std::getenv("RFC_INI");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("RFC_INI", ini.c_str(), 1);
+  TestServer server(u"unused");
+  server.connection->CommandLine().SetIniDest(u"KAVDEST");
+  // The handler asks the library which module was called.
+  server.echo->SetOnExecute([](TKavrelServerFunctionQM* F) {
+    std::u16string name;
+    TKavrelEnvironmentQM::RfcGetName(F->Connection()->Handle(), name);
+    F->OutParameters().ParameterByName(u"ECHO")->SetAsString(name);
+  });
+  App().Start();
+  if (old != nullptr) ::setenv("RFC_INI", saved.c_str(), 1);
+  else ::unsetenv("RFC_INI");
+  EXPECT_EQ(RfcSimRegistrations(u"KAVINI"), 1u);
+  std::u16string echo;
+  EXPECT_EQ(ControlCall(u"KAVINI", u"z_kv_srv_echo", u"", {}, &echo), RFC_OK);
+  EXPECT_EQ(echo, u"Z_KV_SRV_ECHO");
 }
 
 TEST_F(ServerCalls, SilencedFailureSendsTheResultsAsTheyStand) {
