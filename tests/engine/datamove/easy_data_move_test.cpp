@@ -215,6 +215,38 @@ TEST_F(EasyDataMove, BinaryReadTableFormatIsRefusedForDescribedRows) {
   EXPECT_EQ(FieldNames(r.Table()), (Names{u"WA"}));
 }
 
+// The read function's events reach the reader's own lists; the
+// connection's handlers run once per idle pass and once per failure.
+TEST_F(EasyDataMove, CallEventsReachTheReaderAndTheConnectionOnce) {
+  auto& r = Reader(u"ZKV_ORDER");
+  int before = 0, after = 0, readerIdle = 0, connIdle = 0, readerErrors = 0, connErrors = 0;
+  r.BeforeCallEvent().Add(TKavrelMethodKeyQM::Of(&before, nullptr), [&](void* s) {
+    EXPECT_EQ(s, &r);
+    ++before;
+  });
+  r.AfterCallEvent().Add(TKavrelMethodKeyQM::Of(&after, nullptr), [&](void*) { ++after; });
+  r.OnIdleEvent().Add(TKavrelMethodKeyQM::Of(&readerIdle, nullptr), [&](void*) { ++readerIdle; });
+  connection_->OnIdleEvent().Add(TKavrelMethodKeyQM::Of(&connIdle, nullptr), [&](void*) { ++connIdle; });
+  r.OnErrorEvent().Add(TKavrelMethodKeyQM::Of(&readerErrors, nullptr), [&](void*, const std::exception&, TKavrelErrorActionQM&) { ++readerErrors; });
+  connection_->OnErrorEvent().Add(TKavrelMethodKeyQM::Of(&connErrors, nullptr),
+                                  [&](void*, const std::exception&, TKavrelErrorActionQM&) { ++connErrors; });
+  r.SetPrepared(true);  // the description is read synchronously
+  r.SetAsync(true);
+  RfcSimSetListenRetries(3);
+  r.Open();
+  EXPECT_EQ(r.Table().RecordCount(), 25);
+  EXPECT_EQ(before, 2);
+  EXPECT_EQ(after, 2);
+  EXPECT_FALSE(r.Busy());
+  EXPECT_EQ(readerIdle, 3);
+  EXPECT_EQ(connIdle, 3);
+  r.Close();
+  r.SetName(u"ZKV_NOSUCH");
+  EXPECT_THROW(r.Open(), EKavrelCustomExceptionQM);
+  EXPECT_EQ(readerErrors, 1);
+  EXPECT_EQ(connErrors, 1);
+}
+
 // A DATA the application laid out itself is neither described nor lost:
 // Open connects the read function and the rows arrive in that layout.
 TEST_F(EasyDataMove, ApplicationLayoutReachesTheReadFunction) {
