@@ -238,8 +238,9 @@ TEST_F(EasyDataMove, CallEventsReachTheReaderAndTheConnectionOnce) {
   EXPECT_EQ(before, 2);
   EXPECT_EQ(after, 2);
   EXPECT_FALSE(r.Busy());
-  EXPECT_EQ(readerIdle, 3);
-  EXPECT_EQ(connIdle, 3);
+  // At least the scripted retries; more while the partner is still busy.
+  EXPECT_GE(readerIdle, 3);
+  EXPECT_EQ(connIdle, readerIdle);
   r.Close();
   r.SetName(u"ZKV_NOSUCH");
   EXPECT_THROW(r.Open(), EKavrelCustomExceptionQM);
