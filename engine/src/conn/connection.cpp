@@ -39,8 +39,11 @@ void TKavrelCustomConnectionQM::EnterBusyState() {
 }
 
 void TKavrelCustomConnectionQM::ExitBusyState() {
-  if (FBusyCount < 1) return;
-  if (FBusyCount-- == 1) DoExitBusy();
+  std::int32_t count = FBusyCount.load();
+  do {
+    if (count < 1) return;
+  } while (!FBusyCount.compare_exchange_weak(count, count - 1));
+  if (count == 1) DoExitBusy();
 }
 
 // --- events ------------------------------------------------------------------

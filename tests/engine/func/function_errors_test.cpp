@@ -146,6 +146,7 @@ TEST_F(FunctionErrors, IdleHandlersCannotFreeOrReuseTheRunningCall) {
   f->InParameterByName(u"TEXT")->SetAsString(u"outer");
   std::vector<std::u16string> refusals;
   f->OnIdleEvent().Add(TKavrelMethodKeyQM::Of(f.get(), nullptr), [&](void*) {
+    if (!refusals.empty()) return;  // the stand-in may ask to wait more than once
     refusals.push_back(MessageOf([&] { other->ExecFunction(); }));
     refusals.push_back(MessageOf([&] { f->ExecFunction(); }));
     refusals.push_back(MessageOf([&] { f->SetPrepared(false); }));

@@ -81,10 +81,9 @@ TEST_F(FunctionThreads, CallerThatDoesNotWaitGetsFalse) {
 TEST_F(FunctionThreads, PreparingInsideACallGroupDoesNotDeadlock) {
   // Thread B prepares a function whose parameter structure is not cached
   // yet and so waits, inside the structure lookup, for the call lock that
-  // thread A holds for its call group; A
-  // then prepares a function that needs other uncached structures. Were the
-  // cache lock held across B's description call, A would wait for it while
-  // B waits for A.
+  // thread A holds for its call group; A then prepares a function that
+  // needs other uncached structures. Were the cache lock held across B's
+  // description call, A would wait for it while B waits for A.
   auto nested = Function(u"Z_KV_ECHO_NESTED");
   TKavrelParameterQM* person = nested->InParams().AddParameter();
   person->SetName(u"PERSON");

@@ -28,6 +28,7 @@
 #ifndef KAVREL_CONN_CONNECTION_H
 #define KAVREL_CONN_CONNECTION_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -184,7 +185,9 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   TKavoMulticastNotifyEventQM FOnEnterBusyEvent;
   TKavoMulticastNotifyEventQM FOnExitBusyEvent;
   TKavoMulticastErrorEventQM FOnErrorEvent;
-  std::int32_t FBusyCount = 0;
+  // Functions of several threads share one client connection (their call
+  // lock serialises only the calls), so the count is changed atomically.
+  std::atomic<std::int32_t> FBusyCount{0};
   bool FActive = false;
   RFC_HANDLE FHandle = 0;
   TKavrelIntTypeQM FDetectedIntType = itAutoDetect;
