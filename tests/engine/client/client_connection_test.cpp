@@ -1,6 +1,7 @@
 // Client connections against the stand-in's demo system: opening from an
 // alias and from a connection string, asking for logon data, failures,
 // transaction ids and the information report.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -526,6 +527,10 @@ TEST_F(ClientConnection, ReportAttributeBlockFollowsTheLibraryVersion) {
   ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.variant);
+    // Kept mapped after the engine lets it go: the simulation the library
+    // builds lives as long as the process, not only until an unload.
+    const auto file = test::StandInVariantDir(tc.variant) / "librfc32u.so";
+    ASSERT_NE(::dlopen(file.c_str(), RTLD_NOW | RTLD_NODELETE), nullptr) << ::dlerror();
     {
       std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
       KavrelUnLoadLib();
