@@ -10,10 +10,15 @@
 // The call lock (BeginCall / TryBeginCall / EndCall) serialises function
 // executions over one connection; it is re-entrant for the thread holding
 // it, so an application may group several calls. While a call is running
-// (RunningCall... below, set by ExecFunction between sending and reading
-// back), the same thread may not start another call on the connection:
-// BeginCall and TryBeginCall raise EKavrelExceptionQM instead of nesting. That is how a
-// call started from the idle handlers of an asynchronous call is refused.
+// (EnterRunningCall / ExitRunningCall, set by ExecFunction around the part
+// that talks to the partner), the same thread may not start another call
+// on the connection nor close it: BeginCall, TryBeginCall and Close raise
+// EKavrelExceptionQM instead. That is how a call started from the idle
+// handlers of an asynchronous call is refused.
+//
+// Passwords: ResultAlias keeps the merged parameters after closing, but
+// not the password; it is dropped when the connection closes or an open
+// fails.
 //
 // Transactions: StartTransaction gets a transaction id from the library,
 // EndTransaction confirms it; transactional calls (ExecFunction with
@@ -25,9 +30,10 @@
 //
 // Throws EKavrelExceptionQM: 65517 (Open on an active connection), 65518
 // (transaction operations on an inactive connection), 65525, 65526
-// (transaction state), a call while one runs on the same thread,
-// 65524 (a missing alias, from the storage); EKavrelAbortQM when the login
-// callback is refused; library failures from the traced wrappers.
+// (transaction state), 65524 (a missing alias, from the storage), and for
+// a call or close while a call runs on the same thread; EKavrelAbortQM
+// when the login callback is refused; library failures from the traced
+// wrappers.
 #ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H
 #define KAVREL_CLIENT_CLIENT_CONNECTION_H
 
