@@ -16,7 +16,7 @@ struct ElementSpec {
   std::uint32_t size;  // 0: the size the type implies
 };
 
-TEST(TypeElement, DerivesMissingLengthsAndAlignedOffsets) {
+TEST_F(StructureCache, ElementsDeriveMissingLengthsAndAlignedOffsets) {
   struct Case {
     std::vector<ElementSpec> elements;
     std::vector<std::uint32_t> offset, offset1, offset4, size1, size4;
