@@ -1,4 +1,8 @@
 // TKavrelFunctionQM::ExecFunction: the call of the function module.
+#include <chrono>
+#include <exception>
+#include <thread>
+
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
 #include "kavrel/core/environment.h"
@@ -127,11 +131,27 @@ void TKavrelFunctionQM::CallAsync(TKavrelClientConnectionQM& AConnection) {
   const std::u16string name = Name();
   TKavrelEnvironmentQM::RfcCall(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
                                 static_cast<RFC_TABLE*>(FTables->GetRfcData()));
-  while (TKavrelEnvironmentQM::RfcListen(handle) == static_cast<int>(C_RFC_RETRY)) DoIdle();
+  // A failing idle handler must not leave the call outstanding in the
+  // library (every later call of the connection would be refused): the
+  // call is still waited for and received, then the handler's failure is
+  // raised.
+  std::exception_ptr idleFailure;
+  while (TKavrelEnvironmentQM::RfcListen(handle) == static_cast<int>(C_RFC_RETRY)) {
+    if (idleFailure != nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    try {
+      DoIdle();
+    } catch (...) {
+      idleFailure = std::current_exception();
+    }
+  }
   // Taken again after the idle handlers: the arrays are rebuilt if a
   // handler changed a value's layout.
   TKavrelEnvironmentQM::RfcReceive(handle, static_cast<RFC_PARAMETER*>(FOutParams->GetRfcData()),
                                    static_cast<RFC_TABLE*>(FTables->GetRfcData()));
+  if (idleFailure != nullptr) std::rethrow_exception(idleFailure);
 }
 
 }  // namespace kavrel

@@ -169,5 +169,20 @@ TEST_F(FunctionErrors, IdleHandlersCannotFreeOrReuseTheRunningCall) {
   EXPECT_TRUE(f->ExecFunction());
 }
 
+TEST_F(FunctionErrors, FailingIdleHandlerLeavesNoCallOutstanding) {
+  auto f = Function(u"Z_KV_ECHO_TEXT");
+  f->SetAsync(true);
+  f->SetPrepared(true);
+  f->OnIdleEvent().Add(TKavrelMethodKeyQM::Of(f.get(), nullptr),
+                       [](void*) { KavrelRaiseException(u"idle handler failed"); });
+  RfcSimSetListenRetries(2);
+  EXPECT_EQ(MessageOf([&] { f->ExecFunction(); }), u"idle handler failed");
+  // The connection serves the next call.
+  f->SetAsync(false);
+  f->InParameterByName(u"TEXT")->SetAsString(u"next");
+  ASSERT_TRUE(f->ExecFunction());
+  EXPECT_EQ(f->OutParameterByName(u"ECHO")->AsString(), u"next");
+}
+
 }  // namespace
 }  // namespace kavrel::test

@@ -20,7 +20,9 @@
 // connection: the library may still hold the parameter and table arrays,
 // which those changes would free. Idle handlers of an asynchronous call
 // that try it get an exception instead; a call they start on the same
-// connection is refused by the connection.
+// connection is refused by the connection. When an idle handler fails, the
+// call is still waited for and received (so none stays outstanding in the
+// library), then the handler's failure takes the error road.
 //
 // Threads: one function object is used by one thread at a time. Several
 // functions may call over one connection from several threads; the call
