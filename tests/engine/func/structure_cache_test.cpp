@@ -11,14 +11,14 @@ namespace {
 
 using StructureCache = FuncTest;
 
-struct ElementSpec {
+struct ElementDef {
   TKavrelDataTypeQM type;
   std::uint32_t size;  // 0: the size the type implies
 };
 
 TEST_F(StructureCache, ElementsDeriveMissingLengthsAndAlignedOffsets) {
   struct Case {
-    std::vector<ElementSpec> elements;
+    std::vector<ElementDef> elements;
     std::vector<std::uint32_t> offset, offset1, offset4, size1, size4;
     std::uint32_t dataSize;
   } cases[] = {
@@ -28,7 +28,7 @@ TEST_F(StructureCache, ElementsDeriveMissingLengthsAndAlignedOffsets) {
   };
   for (const Case& c : cases) {
     TKavrelStructureCacheItemQM item;
-    for (const ElementSpec& e : c.elements) {
+    for (const ElementDef& e : c.elements) {
       TKavrelTypeElementQM* element = item.Elements().AddElement();
       element->SetDataType(e.type);
       if (e.size != 0) element->SetDataSize(e.size);
