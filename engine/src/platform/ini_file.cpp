@@ -68,6 +68,21 @@ bool SameAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A name as callers get it: bytes that are not UTF-8 read as replacement
+// characters, so a listed section name of a file in another encoding is
+// looked up in that form too (else it could be listed but never read or
+// erased).
+std::string AsRead(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return ToUtf8(FromUtf8(name));
+  }
+  return std::string(name);
+}
+
+bool SameName(std::string_view inFile, std::string_view wanted) {
+  return SameAscii(inFile, wanted) || SameAscii(AsRead(inFile), wanted);
+}
+
 // The section name of a header line, or false when the line is none.
 bool SectionOf(std::string_view line, std::string_view& name) {
   line = Trim(line);
@@ -201,7 +216,7 @@ class IniFileData {
   std::size_t FindSection(std::string_view section, std::size_t from = 0) const {
     for (std::size_t i = from; i < lines_.size(); ++i) {
       std::string_view name;
-      if (SectionOf(lines_[i], name) && SameAscii(name, section)) return i;
+      if (SectionOf(lines_[i], name) && SameName(name, section)) return i;
     }
     return npos;
   }
@@ -219,7 +234,7 @@ class IniFileData {
     for (std::size_t i = head + 1; i < end; ++i) {
       std::string_view k;
       std::string_view v;
-      if (PairOf(lines_[i], k, v) && SameAscii(k, key)) return i;
+      if (PairOf(lines_[i], k, v) && SameName(k, key)) return i;
     }
     return npos;
   }
@@ -242,7 +257,7 @@ class IniFileData {
       std::string_view name;
       if (!SectionOf(line, name)) continue;
       bool seen = false;
-      for (const auto& s : result) seen = seen || SameAscii(s, name);
+      for (const auto& s : result) seen = seen || SameAscii(AsRead(s), AsRead(name));
       if (!seen) result.emplace_back(name);
     }
     return result;
@@ -275,7 +290,7 @@ class IniFileData {
     bool changed = false;
     for (std::size_t i = 0; i < lines.size();) {
       std::string_view name;
-      if (SectionOf(lines[i], name) && SameAscii(name, section)) {
+      if (SectionOf(lines[i], name) && SameName(name, section)) {
         std::size_t end = i + 1;
         std::string_view other;
         while (end < lines.size() && !SectionOf(lines[end], other)) ++end;

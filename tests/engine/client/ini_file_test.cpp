@@ -125,6 +125,24 @@ TEST(IniFile, EraseSectionRemovesDuplicatesToo) {
   EXPECT_EQ(test::ReadFile(dir / "e.ini"), "[B]\ny=2\n");
 }
 
+// A file in another encoding (here Windows-1252 "M\xFCller"): the names it
+// lists can be read, written and erased again.
+TEST(IniFile, SectionsListedFromANonUtf8FileCanBeReadAndErased) {
+  test::TempDir dir;
+  WriteText(dir / "l.ini", "[M\xFCller]\nUSER=m\n[Other]\nx=1\n[m\xFCller]\nUSER=second\n");
+  IniFile ini(U(dir / "l.ini"));
+  const std::vector<std::u16string> sections = ini.ReadSections();
+  ASSERT_EQ(sections.size(), 2u);
+  const std::u16string& name = sections[0];
+  EXPECT_TRUE(ini.SectionExists(name));
+  EXPECT_EQ(ini.ReadString(name, u"USER", u""), u"m");
+  ini.WriteString(name, u"LANG", u"DE");
+  EXPECT_EQ(ini.ReadString(name, u"LANG", u""), u"DE");
+  ini.EraseSection(name);
+  EXPECT_FALSE(ini.SectionExists(name));
+  EXPECT_EQ(test::ReadFile(dir / "l.ini"), "[Other]\nx=1\n");
+}
+
 TEST(IniFile, RefusesTextThatWouldAddLinesAndLeavesFileAlone) {
   test::TempDir dir;
   WriteText(dir / "i.ini", "[S]\nk=v\n");
