@@ -37,7 +37,9 @@ function(_kavrel_test_executable target sources libs labels)
   target_link_libraries(${target} PRIVATE ${libs} kavrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  # Parameterised tests carry readable names of their own; the raw dump of
+  # each parameter would only bloat the test names.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   # Labels and environment are set by a file that CTest reads after the
   # discovered tests: gtest_discover_tests(PROPERTIES) passes each list item
   # as an argument of its own, which kept only the first label ("threaded"
