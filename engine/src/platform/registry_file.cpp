@@ -80,7 +80,10 @@ RegistryFile RegistryFile::Parse(const std::string& text) {
     start = end + 1;
     if (line.empty() || line[0] == ';' || line == "REGEDIT4") continue;
     if (line.front() == '[' && line.back() == ']') {
-      const std::string name = line.substr(1, line.size() - 2);
+      std::string name = line.substr(1, line.size() - 2);
+      // "[...\Key\]" names the key itself; kept as written, it would be
+      // listed as a subkey that then could not be opened.
+      while (!name.empty() && name.back() == '\\') name.pop_back();
       current = name.empty() || name[0] == '-' ? nullptr : &file.AddSection(FromUtf8(name));
       continue;
     }

@@ -72,6 +72,17 @@ TEST_F(RegistryTest, KeysExistWithTheirSectionsAndEnumerate) {
   EXPECT_FALSE(reg.DeleteKey(u"Software\\Q\\Aliases\\PRD"));
 }
 
+TEST_F(RegistryTest, ASectionWrittenWithATrailingBackslashIsItsKey) {
+  fs::create_directories(dir_ / "reg");
+  std::ofstream(dir_ / "reg" / "registry.reg")
+      << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q\\Aliases\\]\n\"Host\"=\"h\"\n";
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(u"Software\\Q"));
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::u16string>{u"Aliases"}));
+  ASSERT_TRUE(reg.OpenKeyReadOnly(u"Aliases"));
+  EXPECT_EQ(reg.ReadString(u"Host"), u"h");
+}
+
 TEST_F(RegistryTest, MachineFileIsReadOnlyAndUnknownEntriesSurvive) {
   fs::create_directories(dir_ / "reg");
   std::ofstream(dir_ / "reg" / "machine.reg")
