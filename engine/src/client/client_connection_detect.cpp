@@ -2,22 +2,12 @@
 #include "kavrel/client/client_connection.h"
 #include "kavrel/model/field.h"
 #include "kavrel/model/parameter.h"
+#include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
 
 namespace kavrel {
 
 namespace {
-
-bool SameTextIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A resource count that makes sense only when read in the right byte order.
 bool PlausibleCount(std::int32_t n) { return n != 0 && n <= 65535; }
@@ -37,13 +27,13 @@ void TKavrelClientConnectionQM::DoDetectActualDataFormat() {
   const TKavrelBytesPerCharQM chars = (charType == u"4102" || charType == u"4103") ? bcTwo : bcOne;
 
   TKavrelIntTypeQM ints = itBigEndian;
-  if (SameTextIgnoringCase(field(u"RFCINTTYP"), u"LIT") ||
+  if (SameText(field(u"RFCINTTYP"), u"LIT") ||
       PlausibleCount(info.OutParameterByName(u"CURRENT_RESOURCES")->AsInteger()) ||
       PlausibleCount(info.OutParameterByName(u"MAXIMAL_RESOURCES")->AsInteger())) {
     ints = itLittleEndian;
   }
 
-  const TKavrelFloatTypeQM floats = SameTextIgnoringCase(field(u"RFCFLOTYP"), u"IE3") ? ftIEEE : ftIBM370;
+  const TKavrelFloatTypeQM floats = SameText(field(u"RFCFLOTYP"), u"IE3") ? ftIEEE : ftIBM370;
   SetDetectedFormats(ints, floats, chars);
 }
 
