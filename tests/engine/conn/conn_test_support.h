@@ -14,7 +14,7 @@
 #include "kavrel/conn/connection.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
-#include "test_env.h"
+#include "library_fixture.h"
 
 namespace kavrel::test {
 
@@ -103,23 +103,7 @@ class OtherObject : public TestObject {
 
 // Suites that need the stand-in (every connection and object takes an
 // environment use, which loads it).
-class ConnTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    UseLibraryPath(StandInDir());
-    KavrelInitialize();
-  }
-  static void TearDownTestSuite() { KavrelFinalize(); }
-};
-
-inline std::u16string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKavrelExceptionQM& e) {
-    return e.Message();
-  }
-  return u"<no exception>";
-}
+using ConnTest = LibraryTest;
 
 }  // namespace kavrel::test
 

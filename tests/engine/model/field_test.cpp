@@ -8,7 +8,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
-#include "model_test_support.h"
+#include "library_fixture.h"
 
 namespace kavrel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "kavrel/core/library_calls.h"
 #include "kavrel/model/parameter.h"
-#include "model_test_support.h"
+#include "library_fixture.h"
 
 namespace kavrel {
 namespace {

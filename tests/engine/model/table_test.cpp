@@ -11,7 +11,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/model/table.h"
-#include "model_test_support.h"
+#include "library_fixture.h"
 
 namespace kavrel {
 namespace {

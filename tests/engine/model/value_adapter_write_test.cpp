@@ -7,7 +7,7 @@
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
-#include "model_test_support.h"
+#include "library_fixture.h"
 #include "value_adapter_test_support.h"
 
 namespace kavrel::test {
