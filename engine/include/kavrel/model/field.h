@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "kavrel/model/objects_list.h"
+#include "kavrel/model/typed_value.h"
 #include "kavrel/model/value_adapter.h"
 
 namespace kavrel {
@@ -52,7 +53,7 @@ class IKavrelFieldsOwnerQM {
   ~IKavrelFieldsOwnerQM() = default;
 };
 
-class TKavrelFieldQM : public TKavrelListObjectQM {
+class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TKavrelFieldQM> {
  public:
   // Offset value meaning "right after the previous field".
   static constexpr std::uint32_t KavrelNoOffset = 0xFFFFFFFFu;
@@ -97,38 +98,12 @@ class TKavrelFieldQM : public TKavrelListObjectQM {
   bool IsNull() const { return FValueAdapter->IsNull(); }
 
   // --- values ---------------------------------------------------------
-  std::u16string AsString() const { return FValueAdapter->AsString(); }
-  void SetAsString(const std::u16string& v) { FValueAdapter->SetAsString(v); }
-  std::u16string AsVarString() const { return FValueAdapter->AsVarString(); }
-  void SetAsVarString(const std::u16string& v) { FValueAdapter->SetAsVarString(v); }
-  std::u16string AsXMLString() const { return FValueAdapter->AsVarString(); }
-  void SetAsXMLString(const std::u16string& v) { FValueAdapter->SetAsXMLString(v); }
-  std::string AsBytes() const { return FValueAdapter->AsBytes(); }
-  void SetAsBytes(const std::string& v) { FValueAdapter->SetAsBytes(v); }
-  std::string AsVarBytes() const { return FValueAdapter->AsBytes(); }
-  void SetAsVarBytes(const std::string& v) { FValueAdapter->SetAsVarBytes(v); }
-  std::string AsStruct() const { return FValueAdapter->AsStruct(); }
-  void SetAsStruct(const std::string& v) { FValueAdapter->SetAsStruct(v); }
-  std::int32_t AsInteger() const { return FValueAdapter->AsInteger(); }
-  void SetAsInteger(std::int32_t v) { FValueAdapter->SetAsInteger(v); }
-  std::int8_t AsByte() const { return FValueAdapter->AsByte(); }
-  void SetAsByte(std::int8_t v) { FValueAdapter->SetAsByte(v); }
-  std::int16_t AsWord() const { return FValueAdapter->AsWord(); }
-  void SetAsWord(std::int16_t v) { FValueAdapter->SetAsWord(v); }
+  // The other typed accessors come from TKavrelTypedValueQM.
   // The adapter's unsigned 64-bit value, same bits.
   std::int64_t AsNumber() const { return static_cast<std::int64_t>(FValueAdapter->AsNumber()); }
   void SetAsNumber(std::int64_t v) { FValueAdapter->SetAsNumber(static_cast<std::uint64_t>(v)); }
-  double AsDouble() const { return FValueAdapter->AsDouble(); }
-  void SetAsDouble(double v) { FValueAdapter->SetAsDouble(v); }
   // A failing conversion is tried once more; the second failure propagates.
   std::int64_t AsBCD() const;
-  void SetAsBCD(std::int64_t v) { FValueAdapter->SetAsBCD(v); }
-  double AsDate() const { return FValueAdapter->AsDate(); }
-  void SetAsDate(double v) { FValueAdapter->SetAsDate(v); }
-  double AsTime() const { return FValueAdapter->AsTime(); }
-  void SetAsTime(double v) { FValueAdapter->SetAsTime(v); }
-  Variant AsVariant() const { return FValueAdapter->AsVariant(); }
-  void SetAsVariant(const Variant& v) { FValueAdapter->SetAsVariant(v); }
 
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
   TKavrelFieldsListQM* FieldsList() const;

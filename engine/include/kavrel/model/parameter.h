@@ -33,6 +33,7 @@
 
 #include "kavrel/model/field.h"
 #include "kavrel/model/objects_list.h"
+#include "kavrel/model/typed_value.h"
 #include "kavrel/model/value_adapter.h"
 
 namespace kavrel {
@@ -84,7 +85,7 @@ class IKavrelParametersOwnerQM {
   ~IKavrelParametersOwnerQM() = default;
 };
 
-class TKavrelParameterQM : public TKavrelListObjectQM {
+class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TKavrelParameterQM> {
  public:
   // dtNullQM (type code 14), no name, no value buffer, empty sub-fields.
   TKavrelParameterQM();
@@ -129,36 +130,10 @@ class TKavrelParameterQM : public TKavrelListObjectQM {
   TKavrelFieldsListQM& SubFields() const { return *FSubFields; }
 
   // --- values ---------------------------------------------------------
-  std::u16string AsString() const { return FValueAdapter->AsString(); }
-  void SetAsString(const std::u16string& v) { FValueAdapter->SetAsString(v); }
-  std::u16string AsVarString() const { return FValueAdapter->AsVarString(); }
-  void SetAsVarString(const std::u16string& v) { FValueAdapter->SetAsVarString(v); }
-  std::u16string AsXMLString() const { return FValueAdapter->AsVarString(); }
-  void SetAsXMLString(const std::u16string& v) { FValueAdapter->SetAsXMLString(v); }
-  std::string AsBytes() const { return FValueAdapter->AsBytes(); }
-  void SetAsBytes(const std::string& v) { FValueAdapter->SetAsBytes(v); }
-  std::string AsVarBytes() const { return FValueAdapter->AsBytes(); }
-  void SetAsVarBytes(const std::string& v) { FValueAdapter->SetAsVarBytes(v); }
-  std::string AsStruct() const { return FValueAdapter->AsStruct(); }
-  void SetAsStruct(const std::string& v) { FValueAdapter->SetAsStruct(v); }
-  std::int32_t AsInteger() const { return FValueAdapter->AsInteger(); }
-  void SetAsInteger(std::int32_t v) { FValueAdapter->SetAsInteger(v); }
-  std::int8_t AsByte() const { return FValueAdapter->AsByte(); }
-  void SetAsByte(std::int8_t v) { FValueAdapter->SetAsByte(v); }
-  std::int16_t AsWord() const { return FValueAdapter->AsWord(); }
-  void SetAsWord(std::int16_t v) { FValueAdapter->SetAsWord(v); }
+  // The other typed accessors come from TKavrelTypedValueQM.
   std::uint64_t AsNumber() const { return FValueAdapter->AsNumber(); }
   void SetAsNumber(std::uint64_t v) { FValueAdapter->SetAsNumber(v); }
-  double AsDouble() const { return FValueAdapter->AsDouble(); }
-  void SetAsDouble(double v) { FValueAdapter->SetAsDouble(v); }
   std::int64_t AsBCD() const { return FValueAdapter->AsBCD(); }
-  void SetAsBCD(std::int64_t v) { FValueAdapter->SetAsBCD(v); }
-  double AsDate() const { return FValueAdapter->AsDate(); }
-  void SetAsDate(double v) { FValueAdapter->SetAsDate(v); }
-  double AsTime() const { return FValueAdapter->AsTime(); }
-  void SetAsTime(double v) { FValueAdapter->SetAsTime(v); }
-  Variant AsVariant() const { return FValueAdapter->AsVariant(); }
-  void SetAsVariant(const Variant& v) { FValueAdapter->SetAsVariant(v); }
 
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
 
