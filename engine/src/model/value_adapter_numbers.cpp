@@ -1,7 +1,9 @@
 // Rows of the machine numbers: F (8-byte double), I (4-byte), s (2-byte)
 // and b (1-byte unsigned) integers, in the partner's byte order, or as
 // number text in a row read in text form.
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kavrel/model/value_adapter_table.h"
 #include "kavrel/platform/number_text.h"
@@ -53,22 +55,15 @@ bool ReadIntText(const AdapterState& s, RawValue raw, Variant& result) {
   return true;
 }
 
+// I and s: number text, else the machine integer in the partner's byte
+// order.
+template <class TInt>
 Variant ReadInt(const AdapterState& s, RawValue raw) {
   Variant result;
   if (ReadIntText(s, raw, result)) {
     return result;
   }
-  std::int32_t i = 0;
-  ReadMachine(raw, &i, sizeof i, IntsReversed(s));
-  return i == 0 ? Variant::Null() : Variant(i);
-}
-
-Variant ReadInt2(const AdapterState& s, RawValue raw) {
-  Variant result;
-  if (ReadIntText(s, raw, result)) {
-    return result;
-  }
-  std::int16_t i = 0;
+  TInt i = 0;
   ReadMachine(raw, &i, sizeof i, IntsReversed(s));
   return i == 0 ? Variant::Null() : Variant(i);
 }
@@ -140,13 +135,10 @@ std::string LayoutFloat(const AdapterState& s, const HostValue& form) {
   return MachineBytes(&form.x, sizeof form.x, FloatsReversed(s));
 }
 
+// I and s: the low bits of the value in the partner's byte order.
+template <class TInt>
 std::string LayoutInt(const AdapterState& s, const HostValue& form) {
-  const auto i = static_cast<std::int32_t>(static_cast<std::uint32_t>(form.i));
-  return MachineBytes(&i, sizeof i, IntsReversed(s));
-}
-
-std::string LayoutInt2(const AdapterState& s, const HostValue& form) {
-  const auto i = static_cast<std::int16_t>(static_cast<std::uint16_t>(form.i));
+  const auto i = static_cast<TInt>(static_cast<std::make_unsigned_t<TInt>>(form.i));
   return MachineBytes(&i, sizeof i, IntsReversed(s));
 }
 
@@ -158,8 +150,8 @@ std::string LayoutInt1(const AdapterState&, const HostValue& form) {
 }  // namespace
 
 const TypeRules kFloatRules{dtFloatQM, ReadFloat, ConvertFloat, LayoutFloat};
-const TypeRules kIntRules{dtIntQM, ReadInt, ConvertInt, LayoutInt};
-const TypeRules kInt2Rules{dtInt2QM, ReadInt2, ConvertInt2, LayoutInt2};
+const TypeRules kIntRules{dtIntQM, ReadInt<std::int32_t>, ConvertInt, LayoutInt<std::int32_t>};
+const TypeRules kInt2Rules{dtInt2QM, ReadInt<std::int16_t>, ConvertInt2, LayoutInt<std::int16_t>};
 const TypeRules kInt1Rules{dtInt1QM, ReadInt1, ConvertInt1, LayoutInt1};
 
 }  // namespace kavrel::detail
