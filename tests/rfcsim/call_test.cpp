@@ -12,19 +12,7 @@ namespace {
 
 using namespace rfcsim_test;
 
-class CallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RfcSimReset();
-    h_ = OpenDemo();
-    ASSERT_NE(h_, 0u);
-  }
-  void TearDown() override {
-    RfcCloseU(h_);
-    RfcSimReset();
-  }
-  RFC_HANDLE h_ = 0;
-};
+using CallTest = DemoConnectionTest;
 
 Installed AllTypes() {
   return Installed(u"ZKV_ALLTYPES", {{u"CHAR10", RFCTYPE_CHAR, 10},

@@ -11,19 +11,7 @@ namespace {
 
 using namespace rfcsim_test;
 
-class RepositoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RfcSimReset();
-    h_ = OpenDemo();
-    ASSERT_NE(h_, 0u);
-  }
-  void TearDown() override {
-    RfcCloseU(h_);
-    RfcSimReset();
-  }
-  RFC_HANDLE h_ = 0;
-};
+using RepositoryTest = DemoConnectionTest;
 
 struct ReadResult {
   RFC_RC rc;

@@ -1,7 +1,10 @@
 // Small helpers shared by the stand-in's tests: connection strings, record
-// arrays for calls, and reading fixed character fields.
+// arrays for calls, reading fixed character fields, and a suite fixture
+// holding one connection to the demo system.
 #ifndef RFCSIM_TEST_UTIL_H
 #define RFCSIM_TEST_UTIL_H
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,22 @@ inline RFC_HANDLE Open(std::u16string text, RFC_ERROR_INFO_EX* info = nullptr) {
 }
 
 inline RFC_HANDLE OpenDemo() { return Open(u"TYPE=3 ASHOST=anyhost SYSNR=00 " + DemoLogon()); }
+
+// Every test starts on a freshly reset stand-in with one open connection
+// to the demo system (h_), closed again after the test.
+class DemoConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RfcSimReset();
+    h_ = OpenDemo();
+    ASSERT_NE(h_, 0u);
+  }
+  void TearDown() override {
+    RfcCloseU(h_);
+    RfcSimReset();
+  }
+  RFC_HANDLE h_ = 0;
+};
 
 inline std::u16string ErrorMessage() {
   RFC_ERROR_INFO_EX info{};
