@@ -23,6 +23,14 @@ void* NoRow(const char* entry, std::uint32_t line) {
                        std::string(entry) + ": row " + std::to_string(line) + " does not exist");
   return nullptr;
 }
+// ItGetLine and ItGupLine: a row for update is the same row; only the entry
+// point named in a failure differs.
+void* ExistingRow(ITAB_H itab, std::uint32_t line, const char* entry) {
+  ITab* table = Checked(itab, entry);
+  if (table == nullptr) return nullptr;
+  void* row = table->Line(line);
+  return row != nullptr ? row : NoRow(entry, line);
+}
 }  // namespace
 
 extern "C" ITAB_H ItCreateU(rfc_char_t* name, std::uint32_t leng, std::uint32_t /*occu*/,
@@ -40,17 +48,11 @@ extern "C" int ItDeleteU(ITAB_H itab) {
 }
 
 extern "C" void* ItGetLineU(ITAB_H itab, std::uint32_t line) {
-  ITab* table = Checked(itab, "ItGetLine");
-  if (table == nullptr) return nullptr;
-  void* row = table->Line(line);
-  return row != nullptr ? row : NoRow("ItGetLine", line);
+  return ExistingRow(itab, line, "ItGetLine");
 }
 
 extern "C" void* ItGupLineU(ITAB_H itab, std::uint32_t line) {
-  ITab* table = Checked(itab, "ItGupLine");
-  if (table == nullptr) return nullptr;
-  void* row = table->Line(line);
-  return row != nullptr ? row : NoRow("ItGupLine", line);
+  return ExistingRow(itab, line, "ItGupLine");
 }
 
 extern "C" int ItCpyLineU(ITAB_H itab, std::uint32_t line, void* dest) {
