@@ -293,6 +293,12 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
 
 void DecodeDateTime(double value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond) {
+  // Years 1 to 9999 only: the day count of any other value (or of NaN and
+  // the infinities) has no calendar date and would overflow the integers
+  // below.
+  if (!(value > -693594.0 && value < 2958466.0)) {
+    throw ConvertError(Format(u"%s is not a valid date and time value", FloatToText(value)));
+  }
   const double whole = std::trunc(value);
   long long ms = std::llround(std::fabs(value - whole) * 86400000.0);
   if (ms >= 86400000) ms = 86399999;

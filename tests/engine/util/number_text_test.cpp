@@ -86,6 +86,14 @@ TEST(DateTimeText, DaysSince18991230InTheSettingsFormats) {
   int y, m, d, h, n, s, ms;
   DecodeDateTime(-1.25, y, m, d, h, n, s, ms);
   EXPECT_EQ((std::vector<int>{y, m, d, h, n, s}), (std::vector<int>{1899, 12, 29, 6, 0, 0}));
+  DecodeDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59), y, m, d, h, n, s, ms);
+  EXPECT_EQ((std::vector<int>{y, m, d, h, n, s}), (std::vector<int>{9999, 12, 31, 23, 59, 59}));
+  DecodeDateTime(EncodeDateTime(1, 1, 1), y, m, d, h, n, s, ms);
+  EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{1, 1, 1}));
+  // Day counts without a calendar date (raw bytes read as a date-time).
+  for (const double bad : {2958466.0, -693594.5, -4.2459e96, double(NAN), double(INFINITY)}) {
+    EXPECT_THROW(DecodeDateTime(bad, y, m, d, h, n, s, ms), ConvertError) << bad;
+  }
 
   const double value = EncodeDateTime(2024, 2, 29, 13, 5, 9);
   EXPECT_EQ(DateTimeToText(value, German()), u"29.02.2024 13:05:09");
