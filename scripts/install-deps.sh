@@ -7,7 +7,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-tools-dev
-  clang
+  # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes; clang
+  # only recommends it, and recommendations are not installed below.
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,61 @@
+// Connection strings on both sides of the RFC interface: the alias's parser
+// (SetConnectionString) and the stand-in library's (what RfcOpenEx reads).
+//
+// Any text: both parsers only split it. A string the alias builds from what
+// it read must read back - in the alias and in the library - as exactly the
+// values it was built from, or a value could end its pair early and add
+// pairs of its own (a user name sending the logon to another host).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "connect_string.h"
+#include "fuzz_support.h"
+#include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace {
+
+std::u16string_view Trimmed(std::u16string_view v) {
+  while (!v.empty() && v.front() <= u' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() <= u' ') v.remove_suffix(1);
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+
+  rfcsim::ConnectParams params;
+  std::string error;
+  rfcsim::ParseConnectString(raw, &params, &error);
+
+  kavrel::TKavrelAliasQM alias;
+  alias.SetConnectionString(kavrel::FromUtf8(raw));
+  std::u16string built;
+  try {
+    built = alias.GetConnectionString();
+  } catch (const kavrel::EKavrelExceptionQM&) {
+    return 0;  // a value the string cannot carry is refused, which is fine
+  }
+
+  kavrel::TKavrelAliasQM reread;
+  reread.SetConnectionString(built);
+  rfcsim::ConnectParams library;
+  KAVREL_FUZZ_CHECK(rfcsim::ParseConnectString(kavrel::ToUtf8(built), &library, &error));
+  for (const std::u16string_view key : kavrel::detail::kAliasKeys) {
+    const std::u16string original = alias.Value(key);
+    const std::u16string_view expected = Trimmed(original);
+    KAVREL_FUZZ_CHECK(reread.Value(key) == expected);
+    const auto it = library.find(kavrel::ToUtf8(key));
+    if (expected.empty()) {
+      KAVREL_FUZZ_CHECK(it == library.end());
+    } else {
+      KAVREL_FUZZ_CHECK(it != library.end() && it->second == kavrel::ToUtf8(expected));
+    }
+  }
+  return 0;
+}
