@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the benchmarks of bench/ in a Release folder, runs them and prints,
+# for each pair, the engine's figure, the raw figure (the stand-in library
+# driven directly, or the bare mechanism) and how many times slower the
+# engine is (raw items per second / engine items per second).
+#   scripts/bench.sh [build-dir]
+# Figures are medians of 3 repetitions; docs/performance.md explains them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-bench}
+
+# label | engine program:benchmark | raw program:benchmark
+pairs=(
+  "100,000-row table round trip (rows/s)|function_roundtrip_bench:BM_ExecFunction|function_roundtrip_bench:BM_RawLibraryCalls"
+  "Table reader, 100,000 rows (rows/s)|table_reader_bench:BM_TableReader|table_reader_bench:BM_RawStandInCalls/96"
+  "Packed value read (conversions/s)|value_adapter_bench:BM_Read/4|value_conversion_raw_bench:BM_RawBcdToChar"
+  "Packed value write (conversions/s)|value_adapter_bench:BM_Write/4|value_conversion_raw_bench:BM_RawCharToBcd"
+  "Trace enqueue, 1 thread (messages/s)|trace_bench:BM_TraceEnqueue/real_time/threads:1|trace_bench:BM_RawEnqueue/real_time/threads:1"
+  "Trace enqueue, 8 threads (messages/s)|trace_bench:BM_TraceEnqueue/real_time/threads:8|trace_bench:BM_RawEnqueue/real_time/threads:8"
+)
+
+programs=()
+for src in bench/*_bench.cpp; do
+  programs+=("$(basename "$src" .cpp)")
+done
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVREL_SANITIZE= \
+  -DKAVREL_BUILD_BENCH=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_GUI=OFF >/dev/null
+cmake --build "$dir" --target "${programs[@]}"
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for p in "${programs[@]}"; do
+  echo "=== $p ==="
+  "$dir/bench/$p" --benchmark_min_time=2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/$p.csv" --benchmark_out_format=csv
+done
+
+# Median items per second of one benchmark, from its program's CSV file.
+figure() {
+  local program=${1%%:*} name=${1#*:}
+  [[ -f $out/$program.csv ]] || return 0
+  awk -F, -v want="\"${name}_median\"" '
+    /^name,/ { for (i = 1; i <= NF; i++) if ($i == "items_per_second") col = i; next }
+    $1 == want && col { print $col; exit }' "$out/$program.csv"
+}
+
+echo
+echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+printf '| %-40s | %15s | %15s | %14s |\n' "measure" "engine" "raw" "engine slower"
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..17})" \
+  "$(printf -- '-%.0s' {1..17})" "$(printf -- '-%.0s' {1..16})"
+for pair in "${pairs[@]}"; do
+  IFS='|' read -r label engine raw <<<"$pair"
+  e=$(figure "$engine")
+  r=$(figure "$raw")
+  if [[ -z $e || -z $r ]]; then
+    printf '| %-40s | %15s | %15s | %14s |\n' "$label" "${e:-missing}" "${r:-missing}" "-"
+    continue
+  fi
+  awk -v l="$label" -v e="$e" -v r="$r" \
+    'BEGIN { printf "| %-40s | %15.0f | %15.0f | %13.2fx |\n", l, e, r, r / e }'
+done
