@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace kavrel::test {
 
@@ -18,6 +19,21 @@ std::filesystem::path StandInVariantDir(const std::string& variant) {
 
 void UseLibraryPath(const std::filesystem::path& dir) {
   ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+  const char* old = std::getenv(name_.c_str());
+  had_old_ = old != nullptr;
+  if (had_old_) old_ = old;
+  ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_old_) {
+    ::setenv(name_.c_str(), old_.c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
 }
 
 TempDir::TempDir() {

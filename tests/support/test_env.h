@@ -27,6 +27,21 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Sets an environment variable for as long as it lives, then puts back the
+// value it had before, or removes it when it had none.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_old_ = false;
+  std::string old_;
+};
+
 // Reads a whole file as bytes.
 std::string ReadFile(const std::filesystem::path& file);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 
 #include "kavrel/client/alias_list.h"
 #include "kavrel/core/exceptions.h"
@@ -22,17 +23,10 @@ using Lines = std::vector<std::u16string>;
 class AliasStorage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("KAVREL_REGISTRY_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
+    registry_dir_.emplace("KAVREL_REGISTRY_DIR", dir_.path().string());
   }
   void TearDown() override {
-    if (had_old_) {
-      ::setenv("KAVREL_REGISTRY_DIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("KAVREL_REGISTRY_DIR");
-    }
+    registry_dir_.reset();
   }
   std::u16string File() const { return FromUtf8((dir_.path() / "aliases.ini").string()); }
   std::string FileText() const { return test::ReadFile(dir_.path() / "aliases.ini"); }
@@ -47,8 +41,7 @@ class AliasStorage : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  bool had_old_ = false;
-  std::string old_;
+  std::optional<test::ScopedEnv> registry_dir_;
 };
 
 TEST_F(AliasStorage, EveryKeyAndOptionRoundTrips) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,21 +64,14 @@ bool RecordingCallback(std::u16string& AMandant, std::u16string& AUser, std::u16
 class ClientConnection : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("KAVREL_REGISTRY_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
+    registry_dir_.emplace("KAVREL_REGISTRY_DIR", dir_.path().string());
     test::UseLibraryPath(test::StandInDir());
     RfcSimReset();
     gCallback = CallbackState{};
   }
   void TearDown() override {
     RfcSimReset();
-    if (had_old_) {
-      ::setenv("KAVREL_REGISTRY_DIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("KAVREL_REGISTRY_DIR");
-    }
+    registry_dir_.reset();
   }
 
   // An alias file with the section [Demo] holding the given lines.
@@ -92,8 +86,7 @@ class ClientConnection : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  bool had_old_ = false;
-  std::string old_;
+  std::optional<test::ScopedEnv> registry_dir_;
 };
 
 TEST_F(ClientConnection, AliasValuesAreOverriddenByNonEmptyParams) {

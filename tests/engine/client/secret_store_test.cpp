@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/secret_store.h"
@@ -18,21 +19,13 @@ namespace {
 class SecretStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("KAVREL_REGISTRY_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("KAVREL_REGISTRY_DIR", (dir_.path() / "cfg").c_str(), 1);
+    registry_dir_.emplace("KAVREL_REGISTRY_DIR", (dir_.path() / "cfg").string());
   }
   void TearDown() override {
-    if (had_old_) {
-      ::setenv("KAVREL_REGISTRY_DIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("KAVREL_REGISTRY_DIR");
-    }
+    registry_dir_.reset();
   }
   test::TempDir dir_;
-  bool had_old_ = false;
-  std::string old_;
+  std::optional<test::ScopedEnv> registry_dir_;
 };
 
 TEST_F(SecretStore, RoundTripCreatesPrivateKeyFile) {
