@@ -46,13 +46,6 @@ std::optional<HostValue> ConvertBytes(const AdapterState&, const HostValue& v) {
   return form;
 }
 
-std::string LayoutByte(const AdapterState& s, const HostValue& form) {
-  if (s.size == 0 && form.bytes.empty()) {
-    RaiseSizeNotSet();
-  }
-  return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
-}
-
 std::string LayoutXString(const AdapterState& s, const HostValue& form) {
   if (s.valueFormat == vtDeepQM) {
     return form.bytes;
@@ -62,7 +55,7 @@ std::string LayoutXString(const AdapterState& s, const HostValue& form) {
 
 }  // namespace
 
-const TypeRules kByteRules{dtByteQM, ReadByte, ConvertBytes, LayoutByte};
+const TypeRules kByteRules{dtByteQM, ReadByte, ConvertBytes, LayoutFixedBytes};
 const TypeRules kXStringRules{dtXStringQM, ReadXString, ConvertBytes, LayoutXString};
 
 }  // namespace kavrel::detail

@@ -43,13 +43,6 @@ std::optional<HostValue> ConvertStructure(const AdapterState&, const HostValue& 
   return form;
 }
 
-std::string LayoutStructure(const AdapterState& s, const HostValue& form) {
-  if (s.size == 0 && form.bytes.empty()) {
-    RaiseSizeNotSet();
-  }
-  return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
-}
-
 // --- g, v -------------------------------------------------------------------
 
 Variant ReadUtf8(const AdapterState& s, RawValue raw) {
@@ -97,7 +90,7 @@ std::string LayoutUtf8(const AdapterState& s, const HostValue& form) {
 
 }  // namespace
 
-const TypeRules kStructureRules{dtStructureQM, ReadStructure, ConvertStructure, LayoutStructure};
+const TypeRules kStructureRules{dtStructureQM, ReadStructure, ConvertStructure, LayoutFixedBytes};
 const TypeRules kStringRules{dtStringQM, ReadUtf8, ConvertUtf8, LayoutUtf8};
 const TypeRules kXMLDataRules{dtXMLDataQM, ReadUtf8, ConvertUtf8, LayoutUtf8};
 

@@ -247,6 +247,13 @@ std::string ByteStep(const AdapterState& s, const std::string& bytes, char fill,
 
 void RaiseSizeNotSet() { KavrelRaiseException(kMsgSizeNotSet); }
 
+std::string LayoutFixedBytes(const AdapterState& s, const HostValue& form) {
+  if (s.size == 0 && form.bytes.empty()) {
+    RaiseSizeNotSet();
+  }
+  return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
+}
+
 std::string MachineBytes(const void* value, std::size_t width, bool reverse) {
   std::string bytes(static_cast<const char*>(value), width);
   if (reverse) {

@@ -133,6 +133,9 @@ std::string ByteStep(const AdapterState& s, const std::string& bytes, char fill,
                      const char16_t* message);
 // Raises "Parameter DataSize is not set".
 [[noreturn]] void RaiseSizeNotSet();
+// The layout of X and u: the bytes padded with 0x00 up to the size; an
+// empty value needs a size to be laid out.
+std::string LayoutFixedBytes(const AdapterState& s, const HostValue& form);
 // A copy of the machine value's bytes, reversed when asked.
 std::string MachineBytes(const void* value, std::size_t width, bool reverse);
 
