@@ -1,5 +1,6 @@
 // Client call entry points: synchronous, asynchronous (RfcCall, RfcListen,
 // RfcReceive) and transactional (TIDs).
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -82,6 +83,7 @@ extern "C" RFC_RC RfcCallU(RFC_HANDLE handle, rfc_char_t* function, RFC_PARAMETE
   if (call == nullptr) return Refuse(c.get(), outcome, nullptr);
   auto pending = std::make_unique<PendingCall>();
   pending->retries_left = Simulation::Get().ListenRetries();
+  pending->scripted = pending->retries_left > 0;
   pending->call = std::move(call);
   PendingCall* raw = pending.get();
   {
@@ -110,6 +112,14 @@ extern "C" RFC_RC RfcListenU(RFC_HANDLE handle) {
   if (c->pending->retries_left > 0) {
     --c->pending->retries_left;
     return RFC_RETRY;
+  }
+  if (c->pending->scripted) {
+    // A scripted count of retries is exact: once it is used up, the answer
+    // waits for the module instead of depending on how fast it ran. The
+    // wait is bounded; past it the call is still pending.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!c->pending->done && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return c->pending->done ? RFC_OK : RFC_RETRY;
 }

@@ -34,7 +34,8 @@ struct PendingCall {
   std::thread worker;
   std::atomic<bool> done{false};
   Outcome outcome;
-  int retries_left = 0;  // RfcListen answers RFC_RETRY at least this often
+  int retries_left = 0;    // RfcListen answers RFC_RETRY this often first
+  bool scripted = false;   // retries were scripted: after them, wait for the module
 };
 
 class Connection {

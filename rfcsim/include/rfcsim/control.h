@@ -34,8 +34,10 @@ RFCSIM_API void RfcSimFailNext(const SAP_UC* entry_point, RFC_RC code, const SAP
 // Every later call of the entry point waits `milliseconds` first (0: none).
 RFCSIM_API void RfcSimSetDelay(const SAP_UC* entry_point, unsigned milliseconds);
 
-// The next asynchronous calls answer RfcListen with RFC_RETRY at least
-// `count` times before RFC_OK.
+// The next asynchronous calls answer RfcListen with RFC_RETRY exactly
+// `count` times; the listen after them waits for the module and answers
+// RFC_OK. With 0 (the default) RfcListen answers RFC_RETRY for as long as
+// the module runs.
 RFCSIM_API void RfcSimSetListenRetries(int count);
 
 // The call log: one entry per call of a connection, call or transaction
