@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     const double elapsed = MillisecondsSince(start);
     std::printf("%s\n", o.function.c_str());
     PrintResults(f);
-    std::printf("Elapsed: %.1f ms\n", elapsed);
+    std::printf("Elapsed: %.3f ms\n", elapsed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kavrel_call: %s\n", e.what());
     return 4;
