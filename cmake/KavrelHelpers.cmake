@@ -12,8 +12,15 @@ add_custom_target(kavrel_threaded_tests)
 # "threaded" (the ThreadSanitizer stage of CI runs only those). Every such
 # executable is also a dependency of the target kavrel_threaded_tests, so that
 # stage builds just them and the stand-in libraries they load.
+#
+# Tests of the Qt layers pass SUPPORT kavrel_test_support_qt: the same
+# helpers built against qmKavrelRt, so that the test process holds one engine.
+# They run on the offscreen platform.
 function(kavrel_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;SUPPORT" "LIBS;LABELS" ${ARGN})
+  if(NOT ARG_SUPPORT)
+    set(ARG_SUPPORT kavrel_test_support)
+  endif()
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
@@ -22,10 +29,10 @@ function(kavrel_test name)
   list(FILTER _threaded INCLUDE REGEX "_threaded_test\\.cpp$")
   list(FILTER _src EXCLUDE REGEX "_threaded_test\\.cpp$")
   if(_src)
-    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS}" "${ARG_LABELS}")
+    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}")
   endif()
   if(_threaded)
-    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS}" "${ARG_LABELS};threaded")
+    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded")
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()
@@ -34,7 +41,7 @@ function(_kavrel_test_executable target sources libs labels)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(${target} PRIVATE ${libs} kavrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
   # Parameterised tests carry readable names of their own; the raw dump of
@@ -49,7 +56,7 @@ function(_kavrel_test_executable target sources libs labels)
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
     "    LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
+    "    ENVIRONMENT \"KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
 endfunction()

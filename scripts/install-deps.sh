@@ -7,6 +7,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-tools-dev
+  # A compiler cache keeps the several build trees of CI short; a fixed font
+  # keeps offscreen and Xvfb renderings of windows the same on every machine.
+  ccache fonts-dejavu-core
   # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes; clang
   # only recommends it, and recommendations are not installed below.
   clang libclang-rt-14-dev

@@ -1,0 +1,53 @@
+#include "kavrel/components/gui_services.h"
+
+#include <atomic>
+
+#include "kavrel/core/exceptions.h"
+#include "widgets_gui_services.h"
+
+namespace kavrel::gui {
+
+namespace {
+
+std::atomic<GuiServices*> g_installed{nullptr};
+
+GuiServices& WidgetsServices() {
+  static WidgetsGuiServices services;
+  return services;
+}
+
+}  // namespace
+
+void Abort() { throw ESilentAbort(); }
+
+GuiServices& Gui() {
+  GuiServices* installed = g_installed.load(std::memory_order_acquire);
+  return installed ? *installed : WidgetsServices();
+}
+
+void SetGui(GuiServices* services) { g_installed.store(services, std::memory_order_release); }
+
+QString ExceptionMessage(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ESilentAbort&) {
+    return {};
+  } catch (const EKavrelExceptionQM& e) {
+    return QString::fromStdU16String(e.Message());
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error.");
+  }
+}
+
+void ShowException(std::exception_ptr error) noexcept {
+  try {
+    const QString message = ExceptionMessage(error);
+    if (!message.isEmpty()) Gui().ShowError(message);
+  } catch (...) {
+    // The error display itself failed; there is nowhere left to report it.
+  }
+}
+
+}  // namespace kavrel::gui
