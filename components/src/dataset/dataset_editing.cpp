@@ -44,6 +44,12 @@ void DataSet::BeginInsertAppend() {
   if (!CanModify()) DatabaseError(QString::fromLatin1(msg::kDataSetReadOnly), this);
   DoBeforeInsert();
   Fire(FBeforeScroll);
+  insertReturn_ = hasRecord_ ? GetBookmarkData(*active_) : Bookmark();
+}
+
+void DataSet::ReturnFromInsert() {
+  if (!insertReturn_.isEmpty()) InternalGotoBookmark(insertReturn_);
+  insertReturn_.clear();
 }
 
 void DataSet::FinishInsertAppend() {
@@ -57,6 +63,7 @@ void DataSet::FinishInsertAppend() {
     } catch (...) {
     }
     SetState(dsBrowse);
+    ReturnFromInsert();
     Resync();
     throw;
   }
@@ -132,8 +139,10 @@ void DataSet::Post() {
 void DataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   Fire(FBeforeCancel);
+  const bool inserting = state_ == dsInsert;
   InternalCancel();
   SetState(dsBrowse);
+  if (inserting) ReturnFromInsert();
   Resync();
   Fire(FAfterCancel);
   NotifyRecord();

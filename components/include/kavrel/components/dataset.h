@@ -274,6 +274,7 @@ class DataSet : public QObject {
   void FirstRecord();
   void BeginInsertAppend();
   void FinishInsertAppend();
+  void ReturnFromInsert();
   void AddRecord(const QVariantList& values, bool append);
   bool FetchActive(GetMode mode);
   // Runs step with the error event's Retry / Abort / Fail protocol.
@@ -298,6 +299,8 @@ class DataSet : public QObject {
   RecordBuffer* calcBuffer_ = nullptr;
   RecordBuffer* readBuffer_ = nullptr;
   std::uint64_t generation_ = 0;
+  // The record shown before an insert or append, shown again on cancel.
+  Bookmark insertReturn_;
 };
 
 #undef KAVREL_DATASET_EVENT
