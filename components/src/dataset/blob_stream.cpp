@@ -49,7 +49,7 @@ QByteArray BytesOf(const std::string& ABytes) {
 }  // namespace
 
 TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode AMode)
-    : FMode(AMode), FField(AField) {
+    : FMode(AMode), FField(AField), FFieldName(AField->DisplayName()) {
   auto* dataSet = qobject_cast<TKavrelvCustomTableQM*>(AField->Owner());
   FDataSet = dataSet;
   if (dataSet == nullptr) DatabaseError(QString::fromLatin1(msg::kBlobStreamType).arg(AField->DisplayName()));
@@ -90,7 +90,8 @@ TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode A
 }
 
 TKavrelvBlobStreamQM::~TKavrelvBlobStreamQM() {
-  if (!FOpened || !Modified()) return;
+  // A caller that committed has seen any failure already.
+  if (!FOpened || !Modified() || FCommitCalled) return;
   try {
     Commit();
   } catch (...) {
@@ -100,7 +101,7 @@ TKavrelvBlobStreamQM::~TKavrelvBlobStreamQM() {
 
 void TKavrelvBlobStreamQM::CheckNotRO() const {
   if (!FOpened || FMode == bmRead) {
-    DatabaseError(QString::fromLatin1(msg::kFieldReadOnly).arg(FField->DisplayName()), FDataSet.data());
+    DatabaseError(QString::fromLatin1(msg::kFieldReadOnly).arg(FFieldName), FDataSet.data());
   }
 }
 
@@ -112,10 +113,13 @@ void TKavrelvBlobStreamQM::CheckRecord() const {
   const bool same = dataSet != nullptr && FBuffer != nullptr && dataSet->State() == FState &&
                     (FState == dsEdit || FState == dsInsert) && dataSet->GetActiveRecBuf() == FBuffer &&
                     FBuffer->Generation == FGeneration;
-  if (!same) DatabaseError(QString::fromLatin1(msg::kBlobRecordGone).arg(FField->DisplayName()), dataSet);
+  // The field itself goes when the dataset closes: only its name is used
+  // until the record is known to be the same.
+  if (!same) DatabaseError(QString::fromLatin1(msg::kBlobRecordGone).arg(FFieldName), dataSet);
 }
 
 void TKavrelvBlobStreamQM::Commit() {
+  FCommitCalled = true;
   if (!FOpened || !Modified()) return;
   CheckRecord();
   TKavrelvCustomTableQM* dataSet = FDataSet.data();

@@ -24,6 +24,8 @@ void DataSet::SetState(DataSetState state) {
   if (state == state_) return;
   state_ = state;
   modified_ = false;
+  // A field's modified mark belongs to the edit that set it.
+  for (Field* field : fieldList_) field->modified_ = false;
   emit StateChanged(state_);
 }
 

@@ -161,9 +161,9 @@ class TKavrelvCustomTableQM : public data::DataSet {
 // opened for writing remembers that record; Commit writes the content back
 // into it and raises when it cannot: the dataset left edit or insert, went
 // to another record, or closed (the value is then lost, and said so), or
-// the engine refuses the value. The destructor commits an uncommitted,
-// modified stream and shows a failure through the error display; it never
-// throws.
+// the engine refuses the value. The destructor commits a modified stream
+// whose Commit was never called and shows a failure through the error
+// display; it never throws.
 class TKavrelvBlobStreamQM : public data::BlobStream {
  public:
   // Raises "Cannot access to field '%s' using TKavrelvBlobStreamQM." for
@@ -184,10 +184,12 @@ class TKavrelvBlobStreamQM : public data::BlobStream {
   QPointer<TKavrelvCustomTableQM> FDataSet;
   TKavrelFieldQM* FSAPField = nullptr;
   data::Field* FField;
+  QString FFieldName;
   data::RecordBuffer* FBuffer = nullptr;
   std::uint64_t FGeneration = 0;
   data::DataSetState FState = data::dsInactive;
   bool FOpened = false;
+  bool FCommitCalled = false;
 };
 
 }  // namespace kavrel
