@@ -5,11 +5,17 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStringList>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "test_env.h"
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}'; }
 
 namespace kavrel::test {
 
