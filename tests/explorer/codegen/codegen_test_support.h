@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <regex>
 #include <string>
@@ -16,6 +18,7 @@
 #include "codegen/mem_ini_file.h"
 #include "kavrel/client/client_connection.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/platform/text.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -28,18 +31,31 @@ inline std::filesystem::path CodegenSourceDir() {
 class CodegenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    UseLibraryPath(StandInDir());
+    static TempDir registry;
+    ::setenv("KAVREL_REGISTRY_DIR", registry.path().c_str(), 1);
     ::setenv("KAVREL_RFCSIM_REPOSITORY", (CodegenSourceDir() / "fixtures/codegen_repository.json").c_str(), 1);
+    UseLibraryPath(StandInDir());
+  }
+  static void TearDownTestSuite() { ::unsetenv("KAVREL_RFCSIM_REPOSITORY"); }
+  // A fresh simulation and environment per test: the structures a test
+  // installs do not outlive it.
+  void SetUp() override {
+    RfcSimReset();
     KavrelInitialize();
-    RfcSimReset();
+    FConnection = OpenDemoConnection();
   }
-  static void TearDownTestSuite() {
-    RfcSimReset();
+  void TearDown() override {
+    FConnection.reset();
     KavrelFinalize();
-    ::unsetenv("KAVREL_RFCSIM_REPOSITORY");
+    RfcSimReset();
   }
-  void SetUp() override { FConnection = OpenDemoConnection(); }
-  void TearDown() override { FConnection.reset(); }
+  // Starts again with the partner's attributes changed.
+  void Reconnect(std::initializer_list<std::pair<const char16_t*, const char16_t*>> AAttributes) {
+    TearDown();
+    for (const auto& [field, value] : AAttributes) RfcSimSetPartnerAttribute(field, value);
+    KavrelInitialize();
+    FConnection = OpenDemoConnection();
+  }
 
   static std::unique_ptr<TKavrelClientConnectionQM> OpenDemoConnection() {
     auto connection = std::make_unique<TKavrelClientConnectionQM>();
@@ -57,7 +73,7 @@ class CodegenTest : public ::testing::Test {
 inline void AddSection(TKavrelMemIniFileQM& AIni, const std::u16string& AObject, const std::u16string& AType,
                        const std::u16string& AClass, const std::u16string& ABase, const std::u16string& AUnit,
                        const std::u16string& AGen = u"Y") {
-  const std::u16string section = AObject + u"_" + AType;
+  const std::u16string section = AObject + u"_" + LowerCase(AType);
   AIni.WriteString(section, u"Type", AType);
   AIni.WriteString(section, u"Class", AClass);
   AIni.WriteString(section, u"BaseClass", ABase);
