@@ -28,6 +28,12 @@ const MaskCase kMaskCases[] = {
     {u"PASSWD=s3cret USER=me passwd=s3cret2", u"PASSWD=******** USER=me passwd=********"},
     {u"USER=me PASSWD=", u"USER=me PASSWD=********"},
     {u"USER=me\tPASSWD=s3cret\tLANG=E", u"USER=me\tPASSWD=********\tLANG=E"},
+    // keys the library reads as PASSWD: blanks inside quotes, quotes inside
+    {u"\" PASSWD=s3cret\"", u"\" PASSWD=********\""},
+    {u"USER=me \" PASSWD\"=s3cret", u"USER=me \" PASSWD\"=********"},
+    {u"\"PASSWD\t\"=s3cret", u"\"PASSWD\t\"=********"},
+    {u"PA\"SS\"WD=s3cret", u"PA\"SS\"WD=********"},
+    {u"\"\u00a0passwd\u3000\"=s3cret", u"\"\u00a0passwd\u3000\"=********"},
     // look-alikes and other quoted values stay as they are
     {u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc", u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc"},
     {u"ASHOST=\"host one\" SYSNR=00", u"ASHOST=\"host one\" SYSNR=00"},
