@@ -390,7 +390,7 @@ std::string ReadBytes(const std::filesystem::path& file, bool& exists) {
 // A file changed again within the resolution of its time stamps would keep
 // its stamp; so a stamp taken shortly after the file's last change is
 // confirmed by its contents, until it is old enough to be trusted.
-constexpr double kStampResolution = 2.0;
+constexpr double kStampResolution = 1.0;
 
 }  // namespace
 
