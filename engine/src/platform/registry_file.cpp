@@ -169,7 +169,17 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
       keep();
       continue;
     }
-    file.SetValue(file.sections_[current].name, value.name) = std::move(value);
+    // A name given twice: the later one is read, as an import of the file
+    // would take it; the earlier line stays as written.
+    RegistrySection& section = file.sections_[current];
+    for (auto& v : section.values) {
+      if (!v.kept && SameText(v.name, value.name)) {
+        v.kept = true;
+        break;
+      }
+    }
+    value.line = raw;
+    section.values.push_back(std::move(value));
   }
   return file;
 }
