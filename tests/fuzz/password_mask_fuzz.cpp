@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "connect_string.h"
+#include "text.h"
 #include "fuzz_support.h"
 #include "kavrel/core/library_calls.h"
 #include "kavrel/platform/text.h"

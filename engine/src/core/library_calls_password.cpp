@@ -59,7 +59,17 @@ std::size_t ValueEnd(std::u16string_view s, std::size_t v, bool inQuote) {
       }
     }
   }
-  return std::max(parserEnd, quotedEnd);
+  std::size_t end = std::max(parserEnd, quotedEnd);
+  // Where the quoting writer's reading reaches beyond the parser's, the
+  // parser may be inside quotes there, and so still inside an item (its key
+  // may be PASSWD too): the mask goes on to where that item ends, so that
+  // the rest of the string is split as the parser splits it.
+  bool q = inQuote;
+  for (std::size_t k = v; k < end; ++k)
+    if (s[k] == u'"') q = !q;
+  for (; end < n && (q || !IsSeparator(s[end])); ++end)
+    if (s[end] == u'"') q = !q;
+  return end;
 }
 
 }  // namespace
