@@ -12,9 +12,11 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
+#include "platform/file_stamp.h"
 
 namespace kavrel {
 
@@ -147,34 +149,6 @@ int CurrentUmask() {
   return 022;
 }
 
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  mode_t mode = 0;
-
-  bool SameAs(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-  }
-};
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) {
-    stamp.exists = true;
-    stamp.dev = st.st_dev;
-    stamp.ino = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtime = st.st_mtim;
-    stamp.mode = st.st_mode & 07777;
-  }
-  return stamp;
-}
-
 }  // namespace
 
 class IniFileData {
@@ -253,12 +227,15 @@ class IniFileData {
 
   std::vector<std::string> Sections() const {
     std::vector<std::string> result;
+    // Names already listed, as read and in upper case: one lookup per line.
+    std::unordered_set<std::string> seen;
     for (const auto& line : lines_) {
       std::string_view name;
       if (!SectionOf(line, name)) continue;
-      bool seen = false;
-      for (const auto& s : result) seen = seen || SameAscii(AsRead(s), AsRead(name));
-      if (!seen) result.emplace_back(name);
+      std::string folded = AsRead(name);
+      for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (seen.insert(std::move(folded)).second) result.emplace_back(name);
     }
     return result;
   }
