@@ -1,8 +1,12 @@
-// Unit header of the client components: the client connection component.
+// Unit header of the client components: the client connection component,
+// the dataset over an engine table with its blob stream, and the table
+// model over a dataset.
 #ifndef KAVREL_QMKAVRELVCLIENT_H
 #define KAVREL_QMKAVRELVCLIENT_H
 
 #include "kavrel/components/client_connection_component.h"
+#include "kavrel/components/custom_table.h"
+#include "kavrel/components/dataset_model.h"
 #include "kavrel/qmKavrelvStdObj.h"
 
 #endif  // KAVREL_QMKAVRELVCLIENT_H

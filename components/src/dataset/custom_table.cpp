@@ -27,8 +27,11 @@ TKavrelvCustomTableQM::TKavrelvCustomTableQM(QObject* AOwner) : DataSet(AOwner) 
 TKavrelvCustomTableQM::~TKavrelvCustomTableQM() {
   // The descendant closed the dataset already (FreeTable is its); what is
   // left is to leave the remote object's list.
-  QObject::disconnect(FRemoteObjectGone);
-  if (FRemoteObject != nullptr) FRemoteObject->RemoveTable(this);
+  BeginDestroy();
+  if (FRemoteObject != nullptr) {
+    RemoveFreeNotification(FRemoteObject->HostComponent());
+    FRemoteObject->RemoveTable(this);
+  }
   FRemoteObject = nullptr;
   FTable = nullptr;
 }
@@ -37,22 +40,27 @@ TKavrelvCustomTableQM::~TKavrelvCustomTableQM() {
 
 void TKavrelvCustomTableQM::SetRemoteObject(IKavrelvTableHostQM* AObject) {
   if (AObject == FRemoteObject) return;
-  if (!IsLoading()) Close();
-  QObject::disconnect(FRemoteObjectGone);
-  if (FRemoteObject != nullptr) FRemoteObject->RemoveTable(this);
+  if (!IsReading()) Close();
+  if (FRemoteObject != nullptr) {
+    RemoveFreeNotification(FRemoteObject->HostComponent());
+    FRemoteObject->RemoveTable(this);
+  }
   FRemoteObject = AObject;
   if (AObject == nullptr) return;
   AObject->AddTable(this);
-  // The component is going: its list goes with it, so it is only forgotten.
-  FRemoteObjectGone = connect(AObject->HostObject(), &QObject::destroyed, this, [this] {
-    QObject::disconnect(FRemoteObjectGone);
-    FRemoteObject = nullptr;
-    try {
-      Close();
-    } catch (...) {
-      InternalHandleException();
-    }
-  });
+  FreeNotification(AObject->HostComponent());
+}
+
+void TKavrelvCustomTableQM::Notification(Component* AComponent) {
+  DataSet::Notification(AComponent);
+  if (FRemoteObject == nullptr || AComponent != FRemoteObject->HostComponent()) return;
+  // The component is going, and its list with it: it is only forgotten.
+  FRemoteObject = nullptr;
+  try {
+    Close();
+  } catch (...) {
+    InternalHandleException();
+  }
 }
 
 void TKavrelvCustomTableQM::SetReadOnly(bool AValue) {

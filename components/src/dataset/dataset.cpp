@@ -6,7 +6,7 @@
 
 namespace kavrel::data {
 
-DataSet::DataSet(QObject* parent) : QObject(parent) {}
+DataSet::DataSet(QObject* owner) : Component(owner) {}
 
 DataSet::~DataSet() = default;
 
@@ -40,12 +40,22 @@ void DataSet::RestoreState(DataSetState state) { state_ = state; }
 void DataSet::InternalHandleException() { gui::ShowException(std::current_exception()); }
 
 void DataSet::SetActive(bool value) {
+  if (IsLoading()) {
+    // Opening waits until every property and reference of the form is set.
+    streamedActive_ = value;
+    return;
+  }
   if (value == Active()) return;
   if (value) {
     DoOpen();
   } else {
     DoClose();
   }
+}
+
+void DataSet::loaded() {
+  Component::loaded();
+  SetActive(streamedActive_);
 }
 
 void DataSet::DoOpen() {
@@ -310,7 +320,7 @@ void DataSet::GetCalcFields(RecordBuffer& buffer) {
           field->lookupDataSet_->Lookup(field->lookupKeyFields_, keys, field->lookupResultField_);
       if (found.isValid() && !found.isNull()) SetCalcFieldData(*field, &found);
     }
-    if (autoCalcFields_ || saved != dsBrowse) Fire(FOnCalcFields);
+    Fire(FOnCalcFields);
   } catch (...) {
     restore();
     throw;

@@ -29,18 +29,6 @@ constexpr double kCurrencyLimit = 922337203685477.0;
 
 }  // namespace
 
-double DaysOfDate(const QDate& ADate) { return static_cast<double>(QDate(1899, 12, 30).daysTo(ADate)); }
-
-double DaysOfTime(const QTime& ATime) { return ATime.msecsSinceStartOfDay() / 86400000.0; }
-
-QDate DateOfDays(double ADays) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(ADays))); }
-
-QTime TimeOfDays(double ADays) {
-  auto ms = std::llround((ADays - std::floor(ADays)) * 86400000.0);
-  if (ms >= 86400000) ms = 86399999;
-  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
-}
-
 DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   const std::uint32_t size = AField.DataSize();
   const int chars = static_cast<int>(AField.CharacterSize());

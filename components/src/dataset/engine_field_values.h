@@ -6,6 +6,7 @@
 
 #include <QVariant>
 
+#include "day_numbers.h"
 #include "kavrel/components/dataset_fields.h"
 #include "kavrel/model/field.h"
 
@@ -32,12 +33,6 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
 // the field (through ADataSet); the engine's own checks raise its messages.
 void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
                       const QObject* ADataSet);
-
-// Days since 1899-12-30 and back.
-double DaysOfDate(const QDate& ADate);
-double DaysOfTime(const QTime& ATime);
-QDate DateOfDays(double ADays);
-QTime TimeOfDays(double ADays);
 
 }  // namespace kavrel::detail
 

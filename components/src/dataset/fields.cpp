@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "day_numbers.h"
 #include "kavrel/components/dataset.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
@@ -76,17 +77,6 @@ QString Field::DisplayName() const { return displayLabel_.isEmpty() ? FullName()
 
 namespace {
 
-QDate DateOfDays(double days) {
-  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
-}
-
-QTime TimeOfDays(double days) {
-  const double fraction = days - std::floor(days);
-  auto ms = static_cast<int>(std::llround(fraction * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
-  return QTime::fromMSecsSinceStartOfDay(ms);
-}
-
 bool TextToDays(const QString& text, double& days) {
   return TryTextToDateTime(text.trimmed().toStdU16String(), days, *CurrentFormatSettings());
 }
@@ -109,14 +99,14 @@ QVariant Field::Convert(const QVariant& value) const {
       if (value.typeId() == QMetaType::QDate) return value;
       if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
       double days = 0;
-      if (isText && TextToDays(value.toString(), days)) return DateOfDays(days);
+      if (isText && TextToDays(value.toString(), days)) return detail::DateOfDays(days);
       return fail();
     }
     case ftTime: {
       if (value.typeId() == QMetaType::QTime) return value;
       if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
       double days = 0;
-      if (isText && TextToDays(value.toString(), days)) return TimeOfDays(days);
+      if (isText && TextToDays(value.toString(), days)) return detail::TimeOfDays(days);
       return fail();
     }
     case ftFloat: {

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QTime>
 
+#include "dataset/day_numbers.h"
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/platform/format_settings.h"
@@ -99,11 +100,10 @@ QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
   const auto formats = CurrentFormatSettings();
   switch (field.DataType()) {
     case ftDate: {
-      const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(value.toDate()));
-      return QString::fromStdU16String(DateToText(days, *formats));
+      return QString::fromStdU16String(DateToText(detail::DaysOfDate(value.toDate()), *formats));
     }
     case ftTime:
-      return QString::fromStdU16String(TimeToText(value.toTime().msecsSinceStartOfDay() / 86400000.0, *formats));
+      return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *formats));
     case ftFloat:
       return QString::fromStdU16String(FloatToText(value.toDouble(), *formats));
     case ftVarBytes:

@@ -23,11 +23,11 @@ class LocalTableTest : public LibraryTest {
   void Define(const std::vector<LocalField>& AFields) {
     FTable = TKavrelTableQM::CreateStandalone(nullptr);
     FTable->SetName(u"LOCAL");
-    for (const LocalField& spec : AFields) {
+    for (const LocalField& wanted : AFields) {
       TKavrelFieldQM* field = FTable->Fields().AddField();
-      field->SetName(QString::fromLatin1(spec.name).toStdU16String());
-      field->SetDataType(spec.type);
-      if (spec.size != 0) field->SetDataSize(spec.size);
+      field->SetName(QString::fromLatin1(wanted.name).toStdU16String());
+      field->SetDataType(wanted.type);
+      if (wanted.size != 0) field->SetDataSize(wanted.size);
     }
     FDataSet = std::make_unique<TableDataSet>(FTable.get());
     FDataSet->setObjectName("Local");

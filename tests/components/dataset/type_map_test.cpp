@@ -58,12 +58,12 @@ class TypeMap : public test::LibraryTest {
   void SetUp() override {
     FTable = TKavrelTableQM::CreateStandalone(nullptr);
     FTable->SetName(u"TYPES");
-    for (const FieldSpec& spec : kFields) {
+    for (const FieldSpec& wanted : kFields) {
       TKavrelFieldQM* field = FTable->Fields().AddField();
-      field->SetName(QString::fromLatin1(spec.name).toStdU16String());
-      field->SetDataType(spec.type);
-      if (spec.size != 0) field->SetDataSize(spec.size);
-      field->SetDecimals(spec.decimals);
+      field->SetName(QString::fromLatin1(wanted.name).toStdU16String());
+      field->SetDataType(wanted.type);
+      if (wanted.size != 0) field->SetDataSize(wanted.size);
+      field->SetDecimals(wanted.decimals);
     }
     FDataSet = std::make_unique<TableDataSet>(FTable.get());
     FDataSet->setObjectName("Types");

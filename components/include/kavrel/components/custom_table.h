@@ -41,8 +41,10 @@ class IKavrelvTableHostQM {
  public:
   virtual void AddTable(TKavrelvCustomTableQM* ATable) = 0;
   virtual void RemoveTable(TKavrelvCustomTableQM* ATable) = 0;
-  // The component itself: the dataset forgets it when it is destroyed.
-  virtual QObject* HostObject() = 0;
+  // The component itself: the dataset asks it for free notification and
+  // forgets it when it is destroyed (without leaving its list, which goes
+  // with it).
+  virtual Component* HostComponent() = 0;
 
  protected:
   ~IKavrelvTableHostQM() = default;
@@ -50,6 +52,8 @@ class IKavrelvTableHostQM {
 
 class TKavrelvCustomTableQM : public data::DataSet {
   Q_OBJECT
+  Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+  Q_CLASSINFO("Kavrel.Default.ReadOnly", "false")
 
  public:
   explicit TKavrelvCustomTableQM(QObject* AOwner = nullptr);
@@ -60,8 +64,9 @@ class TKavrelvCustomTableQM : public data::DataSet {
   // The engine table shown while open (not owned here).
   TKavrelTableQM* RFCTable() const { return FTable; }
   IKavrelvTableHostQM* RemoteObject() const { return FRemoteObject; }
-  // Closes the dataset (except while it is read from a stored form) and
-  // moves it from the old component's attached list to the new one's.
+  // Closes the dataset (except while its properties are read from a
+  // stored form) and moves it from the old component's attached list to the
+  // new one's.
   void SetRemoteObject(IKavrelvTableHostQM* AObject);
   bool ReadOnly() const { return FReadOnly; }
   // Only while inactive.
@@ -133,6 +138,7 @@ class TKavrelvCustomTableQM : public data::DataSet {
   void InternalDelete() override;
   void InternalRefresh() override;
   bool GetCanModify() const override;
+  void Notification(Component* AComponent) override;
   data::Bookmark GetBookmarkData(const data::RecordBuffer& Buffer) const override;
   void SetBookmarkData(data::RecordBuffer& Buffer, const data::Bookmark& Bookmark) override;
   bool GetDataFieldData(const data::Field& Field, QVariant* Value) override;
@@ -148,7 +154,6 @@ class TKavrelvCustomTableQM : public data::DataSet {
 
   TKavrelTableQM* FTable = nullptr;
   IKavrelvTableHostQM* FRemoteObject = nullptr;
-  QMetaObject::Connection FRemoteObjectGone;
   std::size_t FRecordSize = 0;
   bool FReadOnly = false;
 };

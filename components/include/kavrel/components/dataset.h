@@ -16,6 +16,7 @@
 // Errors: state and field checks raise EDatabaseError through DatabaseError
 // (with the dataset's objectName in front); the descendant's steps raise
 // their own exceptions; a refused operation may end with gui::ESilentAbort.
+// A component: an Active read from a stored form is applied in loaded().
 // Single-threaded: a dataset belongs to the thread that made it.
 #ifndef KAVREL_COMPONENTS_DATASET_H
 #define KAVREL_COMPONENTS_DATASET_H
@@ -28,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "kavrel/components/component.h"
 #include "kavrel/components/dataset_fields.h"
 #include "kavrel/components/dataset_types.h"
 
@@ -41,14 +43,18 @@ namespace kavrel::data {
  private:                                                           \
   Type F##Name;
 
-class DataSet : public QObject {
+class DataSet : public Component {
   Q_OBJECT
+  Q_PROPERTY(bool Active READ Active WRITE SetActive)
+  Q_PROPERTY(bool AutoCalcFields READ AutoCalcFields WRITE SetAutoCalcFields)
+  Q_CLASSINFO("Kavrel.Default.Active", "false")
+  Q_CLASSINFO("Kavrel.Default.AutoCalcFields", "true")
 
  public:
   using NotifyEvent = std::function<void(DataSet& dataSet)>;
   using ErrorEvent = std::function<void(DataSet& dataSet, const std::exception& error, DataAction& action)>;
 
-  explicit DataSet(QObject* parent = nullptr);
+  explicit DataSet(QObject* owner = nullptr);
   // Descendants close the dataset in their own destructors (closing runs
   // their steps).
   ~DataSet() override;
@@ -56,7 +62,9 @@ class DataSet : public QObject {
   // --- state ----------------------------------------------------------
   DataSetState State() const { return state_; }
   bool Active() const { return state_ != dsInactive; }
+  // While the dataset is loaded from a form, the value waits for loaded().
   void SetActive(bool value);
+  void loaded() override;
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
   // True when there is no record (also while inactive).
@@ -66,6 +74,8 @@ class DataSet : public QObject {
   // True once a field of the active record was changed in edit or insert.
   bool Modified() const { return modified_; }
   bool CanModify() const { return GetCanModify(); }
+  // Whether calculated fields follow every change of a field while a
+  // record is edited (they are always computed when a record is read).
   bool AutoCalcFields() const { return autoCalcFields_; }
   void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
   // Raises when the dataset is not active.
@@ -253,8 +263,6 @@ class DataSet : public QObject {
   RecordBuffer* CalcBuffer() const { return calcBuffer_; }
   bool HasRecord() const { return hasRecord_; }
   int CalcFieldCount() const { return calcFieldCount_; }
-  // While true the dataset reads its properties from a stored form.
-  virtual bool IsLoading() const { return false; }
   static void Fire(const NotifyEvent& event, DataSet& dataSet) {
     if (event) event(dataSet);
   }
@@ -288,6 +296,7 @@ class DataSet : public QObject {
   bool modified_ = false;
   bool cursorChanged_ = false;
   bool autoCalcFields_ = true;
+  bool streamedActive_ = false;
   bool defaultFields_ = false;
   int calcFieldCount_ = 0;
   data::FieldDefs fieldDefs_;
