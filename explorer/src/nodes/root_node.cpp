@@ -43,12 +43,23 @@ void TKavrelRootNodeQM::InternalOpen() {
   TKavrelBaseNodeQM::InternalOpen();
   FAliases->SetFileName(FFileName.toStdU16String());
   FAliases->SetActive(true);
-  for (int i = 0; i < FAliases->Count(); ++i) CreateAliasNode(i);
+  try {
+    for (int i = 0; i < FAliases->Count(); ++i) CreateAliasNode(i);
+  } catch (...) {
+    // Half opened: nothing of it stays, so the next opening starts clean.
+    Clear();
+    FAliases->SetActive(false);
+    throw;
+  }
 }
 
 void TKavrelRootNodeQM::InternalClose() {
   TKavrelBaseNodeQM::InternalClose();
   FAliases->SetActive(false);
+  // Closing the storage frees its aliases: the alias nodes that refer to
+  // them go too (silently, the node is closing), so no node is left with a
+  // freed alias and the next opening does not list them twice.
+  Clear();
 }
 
 void TKavrelRootNodeQM::InternalSave() {

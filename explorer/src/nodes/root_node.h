@@ -7,6 +7,8 @@
 // node also sets and resets the process-wide default alias file, the
 // registry value "CfgFile".
 //
+// Closing frees the alias nodes with the aliases they refer to.
+//
 // Setting FileName renames the node (the file name, or "Connection Storage"
 // without one); the main window answers the rename by re-reading the
 // storage. Throws what the storage and the registry throw (EKavrelExceptionQM).

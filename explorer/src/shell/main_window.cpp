@@ -57,7 +57,12 @@ TfrmKavrelExplorerQM::TfrmKavrelExplorerQM(QWidget* parent) : QMainWindow(parent
   ApplyHints();
   FOptions->OnChangeEvent().Add(this, &TfrmKavrelExplorerQM::OptionsChanged);
 
-  gui::Guarded([this] { ResetStorage(true, false); });
+  gui::Guarded([this] {
+    ResetStorage(true, false);
+    // Keyboard users start on the storage item.
+    if (QTreeWidgetItem* first = tvLeft->topLevelItem(0)) tvLeft->setCurrentItem(first);
+  });
+  tvLeft->setFocus();
 
   FUpdateTimer = new QTimer(this);
   FUpdateTimer->setInterval(200);

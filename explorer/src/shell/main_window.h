@@ -119,8 +119,9 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   bool SaveStorage(const QString& AFileName);
   bool SaveStorageAs(const QString& AFileName);
   QString AskSaveAsFileName();
-  // Forgets the items of a subtree (the node's own included).
-  void ForgetSubtree(QTreeWidgetItem* item);
+  // Forgets the items of a subtree (the node's own included); AUnhook also
+  // clears the events of its nodes, which must then be alive.
+  void ForgetSubtree(QTreeWidgetItem* item, bool AUnhook);
   void SetHasChildren(QTreeWidgetItem* item, bool value);
   // Expands without running the opening logic (the node is open already).
   void SetExpandedQuietly(QTreeWidgetItem* item, bool value);

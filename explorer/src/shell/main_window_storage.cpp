@@ -186,7 +186,7 @@ void TfrmKavrelExplorerQM::Open(bool AShowDialog) {
     FRootNode->Clear();
     while (item->childCount() > 0) {
       QTreeWidgetItem* child = item->child(0);
-      ForgetSubtree(child);
+      ForgetSubtree(child, false);
       delete child;
     }
     SetHasChildren(item, FRootNode->CanExpand());

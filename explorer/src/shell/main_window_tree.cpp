@@ -66,12 +66,13 @@ QTreeWidgetItem* TfrmKavrelExplorerQM::AddTreeNode(QTreeWidgetItem* AParentItem,
   return item;
 }
 
-void TfrmKavrelExplorerQM::ForgetSubtree(QTreeWidgetItem* item) {
-  for (int i = 0; i < item->childCount(); ++i) ForgetSubtree(item->child(i));
+void TfrmKavrelExplorerQM::ForgetSubtree(QTreeWidgetItem* item, bool AUnhook) {
+  for (int i = 0; i < item->childCount(); ++i) ForgetSubtree(item->child(i), AUnhook);
+  // Only the pointer is used unless AUnhook says the nodes are alive: a node
+  // that frees its children while closing announces the items afterwards.
   if (TKavrelBaseNodeQM* node = NodeOf(item)) {
     FNodeDictionary.erase(node);
-    // The node no longer has an item: its events have nothing to mirror.
-    node->ClearEvents();
+    if (AUnhook) node->ClearEvents();  // detached: nothing left to mirror
     if (FPage != nullptr && FPage->ObjectNode() == node) DisposePage();
   }
 }
@@ -158,7 +159,7 @@ void TfrmKavrelExplorerQM::NodeDeleted(TKavrelBaseNodeQM* ANode) {
   WaitScope wait(this);
   TreeUpdate update(this);
   QTreeWidgetItem* parentItem = item->parent();
-  ForgetSubtree(item);
+  ForgetSubtree(item, true);
   ++FQuietSelect;
   delete item;
   --FQuietSelect;
@@ -192,7 +193,7 @@ void TfrmKavrelExplorerQM::NodeActiveChanged(TKavrelBaseNodeQM* ANode) {
     } else {
       while (item->childCount() > 0) {
         QTreeWidgetItem* child = item->child(0);
-        ForgetSubtree(child);
+        ForgetSubtree(child, false);
         delete child;
       }
       SetHasChildren(item, ANode->CanExpand());

@@ -73,6 +73,15 @@ TEST_F(RootNodeTest, OpeningListsTheStoredAliasesSortedAndSilently) {
   EXPECT_EQ(root->GetNode(0)->ExplorerOptions(), &options_);  // through the parent
 }
 
+TEST_F(RootNodeTest, ClosingDropsTheAliasNodesAndReopeningListsEachOnce) {
+  auto root = OpenRoot(File("a.ini", "[A]\nTYPE=3\n[B]\nTYPE=3\n"));
+  root->SetActive(false);  // the storage frees its aliases
+  EXPECT_EQ(root->Count(), 0);
+  root->SetActive(true);
+  ASSERT_EQ(root->Count(), 2);
+  EXPECT_EQ(root->GetNode(1)->Alias()->Name(), u"B");
+}
+
 TEST_F(RootNodeTest, ANewAliasReachesTheFileOnlyWhenSaved) {
   const QString file = File("a.ini", "[Old]\nTYPE=3\n");
   {
