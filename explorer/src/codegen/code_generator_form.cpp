@@ -25,6 +25,7 @@
 #include "kavrel/components/gui_services.h"
 #include "kavrel/conn/connection.h"
 #include "kavrel/conn/function.h"
+#include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
 #include "kavrel/types/data_types.h"

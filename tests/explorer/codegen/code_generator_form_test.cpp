@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
