@@ -1,0 +1,97 @@
+#include "taskmenu/editors.h"
+
+#include <QDesignerFormWindowCursorInterface>
+#include <QDesignerFormWindowInterface>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+
+#include "kavrel/components/gui_services.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/designer/component_host.h"
+
+namespace kavrel::designer {
+namespace {
+
+[[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
+
+class DialogChooser : public Chooser {
+ public:
+  std::optional<QString> Choose(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& items, const QString& current) override {
+    bool ok = false;
+    const qsizetype index = items.indexOf(current);
+    const QString chosen = QInputDialog::getItem(parent, title, label, items, index < 0 ? 0 : int(index), false, &ok);
+    if (!ok) return std::nullopt;
+    return chosen;
+  }
+};
+
+DialogChooser g_dialog_chooser;
+Chooser* g_chooser = nullptr;
+
+// The component of a host, or a clear message why there is none.
+QObject* ComponentOf(ComponentHost* host) {
+  if (QObject* component = host->Component()) return component;
+  Fail(QStringLiteral("%1 has no %2 component: the class is not available or could not be created.")
+           .arg(host->objectName(), host->ComponentClassName()));
+}
+
+void ChooseInto(ComponentHost* host, const char* property, const QString& title, const QStringList& items) {
+  if (items.isEmpty()) {
+    gui::Gui().Ask(gui::Severity::Information, title, QStringLiteral("There is nothing to choose from."),
+                   gui::Buttons::Ok, gui::Answer::Ok);
+    return;
+  }
+  const QString current = host->property(property).toString();
+  if (std::optional<QString> chosen = Choosers().Choose(host, title, QLatin1String(property), items, current))
+    WriteProperty(host, property, *chosen);
+}
+
+}  // namespace
+
+Chooser& Choosers() { return g_chooser ? *g_chooser : g_dialog_chooser; }
+void SetChooser(Chooser* chooser) { g_chooser = chooser; }
+
+void WriteProperty(ComponentHost* host, const char* name, const QVariant& value) {
+  if (QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(host)) {
+    form->cursor()->setWidgetProperty(host, QLatin1String(name), value);
+    return;
+  }
+  host->setProperty(name, value);
+}
+
+void EditAliasFileName(ComponentHost* connection) {
+  const QString current = connection->property("AliasFileName").toString();
+  const QString chosen = gui::Gui().OpenFileName(connection, QStringLiteral("Alias File"), current,
+                                                 QStringLiteral("Ini files (*.ini *.INI);;All files (*)"));
+  if (chosen.isEmpty()) return;
+  // The dialog takes existing files only; a name typed past it is refused
+  // here all the same.
+  const QFileInfo file(chosen);
+  if (!file.dir().exists()) Fail(QStringLiteral("The folder %1 does not exist.").arg(file.path()));
+  if (!file.isFile()) Fail(QStringLiteral("The file %1 does not exist.").arg(chosen));
+  WriteProperty(connection, "AliasFileName", chosen);
+}
+
+QStringList AliasNames(ComponentHost* connection) {
+  ComponentOf(connection);
+  return {};
+}
+
+QStringList TableNames(ComponentHost* table) {
+  ComponentOf(table);
+  return {};
+}
+
+void EditAliasName(ComponentHost* connection) {
+  ChooseInto(connection, "AliasName", QStringLiteral("Alias Name"), AliasNames(connection));
+}
+
+void EditTableName(ComponentHost* table) {
+  ChooseInto(table, "TableName", QStringLiteral("Table Name"), TableNames(table));
+}
+
+void ExecuteFunction(ComponentHost* function) { ComponentOf(function); }
+
+}  // namespace kavrel::designer
