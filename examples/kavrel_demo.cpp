@@ -2,7 +2,9 @@
 // stand-in's, or SAP's when it comes first on LD_LIBRARY_PATH), prints what
 // was bound and where the trace went.
 //
-//   kavrel_demo [trace-file]     default: kavrel_demo.trc in the temp folder
+//   kavrel_demo [trace-file]     default: kavrel_demo.trc in a folder of its
+//                                own in the temp folder
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 
@@ -14,8 +16,19 @@
 
 int main(int argc, char** argv) {
   using namespace kavrel;
-  const std::u16string traceFile =
-      argc > 1 ? FromUtf8(argv[1]) : KavrelTempDir() + u"/kavrel_demo.trc";
+  std::u16string traceFile;
+  if (argc > 1) {
+    traceFile = FromUtf8(argv[1]);
+  } else {
+    // A fixed name in a shared folder could be taken first by another user;
+    // a folder made here (mode 0700, name not known in advance) cannot.
+    std::string folder = ToUtf8(KavrelTempDir()) + "/kavrel_demo-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::perror("kavrel_demo: cannot create a folder for the trace");
+      return 1;
+    }
+    traceFile = FromUtf8(folder) + u"/kavrel_demo.trc";
+  }
   KavrelSetTracing(true, traceFile);
   try {
     KavrelInitialize();

@@ -9,6 +9,7 @@
 
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/private_file.h"
 #include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
 
@@ -45,11 +46,11 @@ TKavrelLogFileQM::TKavrelLogFileQM() : TKavrelLogFileQM(DefaultFileName()) {}
 
 TKavrelLogFileQM::TKavrelLogFileQM(std::u16string AFileName) : FFileName(std::move(AFileName)) {
   // Owner-only: the log records the values of parameters and tables.
-  FFile = ::open(ToUtf8(FFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Created without following links, and refused when another user owns it.
+  const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(ToUtf8(FFileName), poAppendQM);
+  FFile = file.fd;
   if (FFile < 0) {
-    const int error = errno;
-    throw PlainError(Format(u"The application log '%s' cannot be opened for writing: %s.", FFileName,
-                            SystemReason(error)));
+    throw PlainError(Format(u"The application log '%s' cannot be opened for writing: %s.", FFileName, file.error));
   }
   try {
     LogMessage(u"Start Log");

@@ -60,6 +60,10 @@ std::u16string HandleText(void* handle) {
   return Format(u"%.8lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
 }
 
+std::u16string DamagedText(const std::string& fileName) {
+  return u"The file " + FromUtf8(fileName) + u" is damaged: it ends before the parts that a library is loaded from.";
+}
+
 std::u16string Trimmed(std::u16string text) {
   while (!text.empty() && text.back() <= u' ') text.pop_back();
   std::size_t start = 0;
@@ -74,6 +78,8 @@ std::string LoadKavrelDll() {
   FKavrelhDll = nullptr;
   const std::string fileName = ToUtf8(FKavrelDllFileName);
   std::string loaded;
+  // Truncated candidates: the system's search below would map them too.
+  std::vector<std::string> damaged;
 
   const char* path = std::getenv("LD_LIBRARY_PATH");
   if (path != nullptr && *path != '\0') {
@@ -97,6 +103,12 @@ std::string LoadKavrelDll() {
         KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
         continue;
       }
+      if (!KavrelElfSegmentsWithinFile(candidate)) {
+        KavrelBaseTrace(u"LoadKavrelDll - " + DamagedText(candidate));
+        KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
+        damaged.push_back(candidate);
+        continue;
+      }
       KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
       KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + FromUtf8(candidate) + u")");
       void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -112,10 +124,17 @@ std::string LoadKavrelDll() {
 
   if (FKavrelhDll == nullptr) {
     KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + FKavrelDllFileName + u")");
-    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::error_code ec;
+    if (fileName.find('/') != std::string::npos && std::filesystem::is_regular_file(fileName, ec) &&
+        !KavrelElfSegmentsWithinFile(fileName))
+      damaged.push_back(fileName);
+    // The system's search takes LD_LIBRARY_PATH too and would crash on a
+    // damaged file there instead of passing over it.
+    void* handle = damaged.empty() ? ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
-      const char* error = ::dlerror();
-      const std::u16string text = Trimmed(FromUtf8(error != nullptr ? error : ""));
+      const char* error = damaged.empty() ? ::dlerror() : nullptr;
+      const std::u16string text =
+          damaged.empty() ? Trimmed(FromUtf8(error != nullptr ? error : "")) : DamagedText(damaged.front());
       KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
       throw EKavrelExceptionQM(
           Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",

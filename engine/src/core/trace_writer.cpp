@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/private_file.h"
 #include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/util/utils.h"
@@ -65,19 +66,16 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
     std::filesystem::path program(ToUtf8(KavrelProgramFileName()));
     name = FromUtf8(program.replace_extension(".trc").string());
   }
-  const std::string path = ToUtf8(name);
-  struct stat st{};
-  if (FAppend && ::stat(path.c_str(), &st) == 0) {
-    FFile = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (FFile < 0)
-      throw StreamError(Format(u"Cannot open file \"%s\". %s", name, std::strerror(errno)));
-  } else {
-    // Traces carry call arguments and table contents: only the owner reads
-    // them, also when an older file of that name was readable by others.
-    FFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (FFile < 0)
-      throw StreamError(Format(u"Cannot create file \"%s\". %s", name, std::strerror(errno)));
-    ::fchmod(FFile, 0600);
+  // Traces carry call arguments and table contents: only the owner reads
+  // them, and a name in a shared folder cannot be pointed elsewhere (a link
+  // to another file, a file another user made first).
+  const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(ToUtf8(name), FAppend ? poAppendQM : poReplaceQM);
+  if (file.fd < 0) {
+    throw StreamError(Format(FAppend ? u"Cannot open file \"%s\". %s" : u"Cannot create file \"%s\". %s", name,
+                             file.error));
+  }
+  FFile = file.fd;
+  if (!FAppend || file.created) {
     detail::RegisterCreatedTraceFile(name);
     WriteRaw(std::u16string(1, u'\xFEFF'));
     WriteLine(u"Kavo version: 3.0.29");

@@ -94,6 +94,34 @@ class ElfReader {
     return false;
   }
 
+  // Program headers and PT_LOAD segments inside the file (see the header).
+  bool SegmentsWithinFile(const TKavrelElfIdentityQM& ident) {
+    const bool is64 = ident.elfClass == ELFCLASS64;
+    if (!is64 && ident.elfClass != ELFCLASS32) return false;
+    const unsigned word = is64 ? 8 : 4;
+    std::uint64_t phoff = 0, phentsize = 0, phnum = 0;
+    if (!ReadUInt(is64 ? 0x20 : 0x1C, word, phoff) || !ReadUInt(is64 ? 0x36 : 0x2A, 2, phentsize) ||
+        !ReadUInt(is64 ? 0x38 : 0x2C, 2, phnum))
+      return false;
+    // PN_XNUM (more headers than the field holds) is no library we load.
+    if (phnum == 0 || phnum == PN_XNUM || phentsize < (is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr)))
+      return false;
+    if (phoff > size_ || phnum * phentsize > size_ - phoff) return false;
+    bool loadable = false;
+    for (std::uint64_t i = 0; i < phnum; ++i) {
+      const std::uint64_t base = phoff + i * phentsize;
+      std::uint64_t type = 0, offset = 0, filesz = 0;
+      if (!ReadUInt(base, 4, type)) return false;
+      if (type != PT_LOAD) continue;
+      if (!ReadUInt(base + (is64 ? 0x08 : 0x04), word, offset) ||
+          !ReadUInt(base + (is64 ? 0x20 : 0x10), word, filesz))
+        return false;
+      if (offset > size_ || filesz > size_ - offset) return false;
+      loadable = true;
+    }
+    return loadable;
+  }
+
  private:
   std::ifstream in_;
   std::uint64_t size_ = 0;
@@ -107,6 +135,12 @@ std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(const std::string& fil
   TKavrelElfIdentityQM ident;
   if (!reader.ReadIdent(ident)) return std::nullopt;
   return ident;
+}
+
+bool KavrelElfSegmentsWithinFile(const std::string& fileName) {
+  ElfReader reader(fileName);
+  TKavrelElfIdentityQM ident;
+  return reader.ReadIdent(ident) && reader.SegmentsWithinFile(ident);
 }
 
 TKavrelElfIdentityQM KavrelProcessElfIdentity() {

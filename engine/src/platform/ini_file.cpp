@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
@@ -253,12 +254,15 @@ class IniFileData {
 
   std::vector<std::string> Sections() const {
     std::vector<std::string> result;
+    // Names already listed, as read and in upper case: one lookup per line.
+    std::unordered_set<std::string> seen;
     for (const auto& line : lines_) {
       std::string_view name;
       if (!SectionOf(line, name)) continue;
-      bool seen = false;
-      for (const auto& s : result) seen = seen || SameAscii(AsRead(s), AsRead(name));
-      if (!seen) result.emplace_back(name);
+      std::string folded = AsRead(name);
+      for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (seen.insert(std::move(folded)).second) result.emplace_back(name);
     }
     return result;
   }

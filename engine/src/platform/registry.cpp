@@ -85,12 +85,12 @@ void TKavrelRegistryQM::CheckWritable() const {
 bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
   const std::u16string path = Resolve(key);
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   const std::u16string section = SectionName(root_, path);
   if (!path.empty() && !file.KeyExists(section)) {
     if (!canCreate || root_ == rrLocalMachineQM) return false;
     file.AddSection(section);
-    file.Save(FileName());
+    detail::SaveCachedRegistryFile(FileName());
   }
   open_ = true;
   readOnly_ = false;
@@ -101,7 +101,7 @@ bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
 bool TKavrelRegistryQM::OpenKeyReadOnly(const std::u16string& key) {
   const std::u16string path = Resolve(key);
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   if (!path.empty() && !file.KeyExists(SectionName(root_, path))) return false;
   open_ = true;
   readOnly_ = true;
@@ -118,7 +118,7 @@ void TKavrelRegistryQM::CloseKey() {
 bool TKavrelRegistryQM::KeyExists(const std::u16string& key) const {
   const std::u16string path = Resolve(key);
   std::lock_guard<std::mutex> guard(RegistryLock());
-  return path.empty() || detail::RegistryFile::Load(FileName()).KeyExists(SectionName(root_, path));
+  return path.empty() || detail::CachedRegistryFile(FileName()).KeyExists(SectionName(root_, path));
 }
 
 bool TKavrelRegistryQM::DeleteKey(const std::u16string& key) {
@@ -127,25 +127,26 @@ bool TKavrelRegistryQM::DeleteKey(const std::u16string& key) {
   if (root_ == rrLocalMachineQM)
     KavrelRaiseException(Format(u"Registry key [%s] is read only.", SectionName(root_, path)));
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   if (!file.DeleteTree(SectionName(root_, path))) return false;
-  file.Save(FileName());
+  detail::SaveCachedRegistryFile(FileName());
   return true;
 }
 
 std::vector<std::u16string> TKavrelRegistryQM::GetKeyNames() const {
   if (!open_) return {};
   std::lock_guard<std::mutex> guard(RegistryLock());
-  return detail::RegistryFile::Load(FileName()).SubkeyNames(SectionName(root_, path_));
+  return detail::CachedRegistryFile(FileName()).SubkeyNames(SectionName(root_, path_));
 }
 
 std::vector<std::u16string> TKavrelRegistryQM::GetValueNames() const {
   if (!open_) return {};
   std::lock_guard<std::mutex> guard(RegistryLock());
   std::vector<std::u16string> names;
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   if (const auto* section = file.Find(SectionName(root_, path_)))
-    for (const auto& value : section->values) names.push_back(value.name);
+    for (const auto& value : section->values)
+      if (!value.kept) names.push_back(value.name);
   return names;
 }
 
@@ -156,7 +157,7 @@ bool TKavrelRegistryQM::ValueExists(const std::u16string& name) const {
 TKavrelRegDataTypeQM TKavrelRegistryQM::GetDataType(const std::u16string& name) const {
   if (!open_) return rdUnknownQM;
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   const auto* value = file.FindValue(SectionName(root_, path_), name);
   return value == nullptr ? rdUnknownQM : value->type;
 }
@@ -165,16 +166,16 @@ bool TKavrelRegistryQM::DeleteValue(const std::u16string& name) {
   if (!open_) return false;
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   if (!file.DeleteValue(SectionName(root_, path_), name)) return false;
-  file.Save(FileName());
+  detail::SaveCachedRegistryFile(FileName());
   return true;
 }
 
 std::u16string TKavrelRegistryQM::ReadString(const std::u16string& name) const {
   if (!open_) return {};
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   const auto* value = file.FindValue(SectionName(root_, path_), name);
   if (value == nullptr) return {};
   if (value->type == rdIntegerQM) return IntToStr(value->dword);
@@ -185,17 +186,17 @@ void TKavrelRegistryQM::WriteString(const std::u16string& name, const std::u16st
   if (!open_) KavrelRaiseException(u"No registry key is open.");
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);
   slot.type = rdStringQM;
   slot.text = value;
-  file.Save(FileName());
+  detail::SaveCachedRegistryFile(FileName());
 }
 
 std::uint32_t TKavrelRegistryQM::ReadInteger(const std::u16string& name) const {
   if (open_) {
     std::lock_guard<std::mutex> guard(RegistryLock());
-    detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+    detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
     if (const auto* value = file.FindValue(SectionName(root_, path_), name)) {
       if (value->type == rdIntegerQM) return value->dword;
       if (value->type == rdStringQM && !value->text.empty() && value->text.size() <= 10) {
@@ -216,11 +217,11 @@ void TKavrelRegistryQM::WriteInteger(const std::u16string& name, std::uint32_t v
   if (!open_) KavrelRaiseException(u"No registry key is open.");
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile file = detail::RegistryFile::Load(FileName());
+  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);
   slot.type = rdIntegerQM;
   slot.dword = value;
-  file.Save(FileName());
+  detail::SaveCachedRegistryFile(FileName());
 }
 
 }  // namespace kavrel

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
+#include <ctime>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
@@ -63,66 +65,125 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// Text that reads back byte for byte: only such a line is taken apart and
+// written again from its parts.
+bool IsUtf8(const std::string& text) { return ToUtf8(FromUtf8(text)) == text; }
+
+// A value line: "Name"=..., or @=... for the default value.
+bool ParseValue(const std::string& line, RegistryValue& value) {
+  std::size_t pos = 0;
+  std::string raw;
+  if (line[0] == '@') {
+    pos = 1;
+  } else if (line[0] == '"') {
+    if (!Unquote(line, pos, raw)) return false;
+    value.name = FromUtf8(raw);
+  } else {
+    return false;
+  }
+  if (pos >= line.size() || line[pos] != '=') return false;
+  const std::string data = line.substr(pos + 1);
+  if (!data.empty() && data[0] == '"') {
+    std::size_t at = 0;
+    // Anything after the closing quote would be lost on a rewrite.
+    if (!Unquote(data, at, raw) || at != data.size()) return false;
+    value.type = rdStringQM;
+    value.text = FromUtf8(raw);
+  } else if (data.rfind("dword:", 0) == 0 && data.size() > 6 && data.size() <= 14 &&
+             data.find_first_not_of("0123456789abcdefABCDEF", 6) == std::string::npos) {
+    value.type = rdIntegerQM;
+    value.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
+  } else if (data.empty() || data.rfind("dword:", 0) == 0) {
+    return false;  // a truncated line
+  } else {
+    value.text = FromUtf8(data);  // another type: kept as written
+  }
+  return true;
+}
+
 [[noreturn]] void RaiseFileError(const char16_t* what, const std::filesystem::path& file, int error) {
   KavrelRaiseException(Format(u"%s registry file \"%s\": %s", what, file.string(), std::strerror(error)));
 }
 
 }  // namespace
 
-RegistryFile RegistryFile::Parse(const std::string& text) {
+RegistryFile RegistryFile::Parse(const std::string& input) {
   RegistryFile file;
-  RegistrySection* current = nullptr;
+  std::string_view text = input;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") file.foreignLine_ = 1;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t current = kNone;
+  // After a header that names no key, lines belong to nothing the reader
+  // could look up: they are kept in place, behind the section before them.
+  bool orphaned = false;
+  int number = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(start, end - start));
+    if (end == std::string_view::npos) end = text.size();
+    const std::string raw(text.substr(start, end - start));
     start = end + 1;
-    if (line.empty() || line[0] == ';' || line == "REGEDIT4") continue;
-    if (line.front() == '[' && line.back() == ']') {
-      std::string name = line.substr(1, line.size() - 2);
-      // "[...\Key\]" names the key itself; kept as written, it would be
-      // listed as a subkey that then could not be opened.
-      while (!name.empty() && name.back() == '\\') name.pop_back();
-      current = name.empty() || name[0] == '-' ? nullptr : &file.AddSection(FromUtf8(name));
+    ++number;
+    if (file.foreignLine_ == 0 && raw.find('\0') != std::string::npos) file.foreignLine_ = number;
+    const std::string line = Trim(raw);
+    if (line.empty() || line == "REGEDIT4") continue;
+    const auto keep = [&] {
+      if (current == kNone) {
+        file.preamble_.push_back(raw);
+      } else if (orphaned) {
+        file.sections_[current].trailer.push_back(raw);
+      } else {
+        RegistryValue kept;
+        kept.kept = true;
+        kept.line = raw;
+        file.sections_[current].values.push_back(std::move(kept));
+      }
+    };
+    const bool utf8 = IsUtf8(line);
+    if (line.front() == '[') {
+      if (utf8 && line.back() == ']') {
+        std::string name = line.substr(1, line.size() - 2);
+        // "[...\Key\]" names the key itself; kept as written, it would be
+        // listed as a subkey that then could not be opened.
+        while (!name.empty() && name.back() == '\\') name.pop_back();
+        if (!name.empty() && name[0] != '-') {
+          RegistrySection& section = file.AddSection(FromUtf8(name));
+          current = static_cast<std::size_t>(&section - file.sections_.data());
+          orphaned = false;
+          continue;
+        }
+      }
+      // A damaged header, or one that deletes a key: it and its lines are
+      // kept as they stand.
+      orphaned = true;
+      keep();
       continue;
     }
-    if (current == nullptr) continue;
+    if (current == kNone || orphaned || !utf8) {
+      keep();
+      continue;
+    }
     RegistryValue value;
-    std::size_t pos = 0;
-    std::string raw;
-    if (line[0] == '@') {
-      pos = 1;
-    } else if (line[0] == '"') {
-      if (!Unquote(line, pos, raw)) continue;
-      value.name = FromUtf8(raw);
-    } else {
+    if (!ParseValue(line, value)) {
+      keep();
       continue;
     }
-    if (pos >= line.size() || line[pos] != '=') continue;
-    const std::string data = line.substr(pos + 1);
-    if (!data.empty() && data[0] == '"') {
-      std::size_t at = 0;
-      if (!Unquote(data, at, raw)) continue;
-      value.type = rdStringQM;
-      value.text = FromUtf8(raw);
-    } else if (data.rfind("dword:", 0) == 0 && data.size() > 6 && data.size() <= 14 &&
-               data.find_first_not_of("0123456789abcdefABCDEF", 6) == std::string::npos) {
-      value.type = rdIntegerQM;
-      value.dword = static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
-    } else {
-      value.text = FromUtf8(data);  // another type: kept as written
-    }
-    file.SetValue(current->name, value.name) = value;
+    file.SetValue(file.sections_[current].name, value.name) = std::move(value);
   }
   return file;
 }
 
 std::string RegistryFile::Serialize() const {
   std::string out = "REGEDIT4\n";
+  for (const auto& line : preamble_) out += line + '\n';
   for (const auto& section : sections_) {
     out += "\n[" + ToUtf8(section.name) + "]\n";
     for (const auto& value : section.values) {
+      if (value.kept) {
+        out += value.line + '\n';
+        continue;
+      }
       out += value.name.empty() ? std::string("@") : Quote(value.name);
       out += '=';
       if (value.type == rdStringQM) {
@@ -136,22 +197,16 @@ std::string RegistryFile::Serialize() const {
       }
       out += '\n';
     }
+    for (const auto& line : section.trailer) out += line + '\n';
   }
   return out;
 }
 
-RegistryFile RegistryFile::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return {};
-    RaiseFileError(u"Cannot read the", file, error);
-  }
-  return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
 void RegistryFile::Save(const std::filesystem::path& file) const {
+  if (foreignLine_ != 0)
+    KavrelRaiseException(Format(u"The registry file \"%s\" is not UTF-8 text (line %d); it is left as it is and "
+                                u"cannot be changed until it is converted.",
+                                file.string(), foreignLine_));
   const std::filesystem::path dir = file.parent_path();
   if (!dir.empty() && !std::filesystem::exists(dir)) {
     std::error_code ec;
@@ -183,42 +238,62 @@ void RegistryFile::Save(const std::filesystem::path& file) const {
   }
 }
 
+void RegistryFile::Reindex() {
+  index_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(UpperCase(sections_[i].name), i);
+}
+
 bool RegistryFile::KeyExists(const std::u16string& section) const {
+  if (Find(section) != nullptr) return true;
   for (const auto& s : sections_)
-    if (SameText(s.name, section) || StartsWithKey(s.name, section)) return true;
+    if (StartsWithKey(s.name, section)) return true;
   return false;
 }
 
 const RegistrySection* RegistryFile::Find(const std::u16string& section) const {
-  for (const auto& s : sections_)
-    if (SameText(s.name, section)) return &s;
-  return nullptr;
+  const auto it = index_.find(UpperCase(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+RegistrySection* RegistryFile::FindMutable(const std::u16string& section) {
+  const auto it = index_.find(UpperCase(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 RegistrySection& RegistryFile::AddSection(const std::u16string& section) {
-  for (auto& s : sections_)
-    if (SameText(s.name, section)) return s;
-  sections_.push_back(RegistrySection{section, {}});
+  if (RegistrySection* s = FindMutable(section)) return *s;
+  index_.emplace(UpperCase(section), sections_.size());
+  sections_.push_back(RegistrySection{section, {}, {}});
   return sections_.back();
 }
 
 bool RegistryFile::DeleteTree(const std::u16string& section) {
-  const auto before = sections_.size();
-  std::erase_if(sections_, [&](const RegistrySection& s) {
-    return SameText(s.name, section) || StartsWithKey(s.name, section);
-  });
-  return sections_.size() != before;
+  std::vector<RegistrySection> kept;
+  kept.reserve(sections_.size());
+  bool deleted = false;
+  for (auto& s : sections_) {
+    if (!SameText(s.name, section) && !StartsWithKey(s.name, section)) {
+      kept.push_back(std::move(s));
+      continue;
+    }
+    deleted = true;
+    // Lines that followed the key without belonging to it stay in the file.
+    auto& before = kept.empty() ? preamble_ : kept.back().trailer;
+    before.insert(before.end(), s.trailer.begin(), s.trailer.end());
+  }
+  sections_ = std::move(kept);
+  Reindex();
+  return deleted;
 }
 
 std::vector<std::u16string> RegistryFile::SubkeyNames(const std::u16string& section) const {
   std::vector<std::u16string> names;
+  std::unordered_set<std::u16string> known;
   for (const auto& s : sections_) {
     if (!StartsWithKey(s.name, section)) continue;
     std::u16string child = s.name.substr(section.size() + 1);
     child = child.substr(0, child.find(u'\\'));
-    bool known = false;
-    for (const auto& n : names) known = known || SameText(n, child);
-    if (!known && !child.empty()) names.push_back(child);
+    if (!child.empty() && known.insert(UpperCase(child)).second) names.push_back(std::move(child));
   }
   return names;
 }
@@ -226,23 +301,138 @@ std::vector<std::u16string> RegistryFile::SubkeyNames(const std::u16string& sect
 const RegistryValue* RegistryFile::FindValue(const std::u16string& section, const std::u16string& name) const {
   if (const auto* s = Find(section))
     for (const auto& v : s->values)
-      if (SameText(v.name, name)) return &v;
+      if (!v.kept && SameText(v.name, name)) return &v;
   return nullptr;
 }
 
 RegistryValue& RegistryFile::SetValue(const std::u16string& section, const std::u16string& name) {
   RegistrySection& s = AddSection(section);
   for (auto& v : s.values)
-    if (SameText(v.name, name)) return v;
-  s.values.push_back(RegistryValue{name, rdUnknownQM, {}, 0});
+    if (!v.kept && SameText(v.name, name)) return v;
+  s.values.push_back(RegistryValue{name, rdUnknownQM, {}, 0, false, {}});
   return s.values.back();
 }
 
 bool RegistryFile::DeleteValue(const std::u16string& section, const std::u16string& name) {
-  for (auto& s : sections_)
-    if (SameText(s.name, section))
-      return std::erase_if(s.values, [&](const RegistryValue& v) { return SameText(v.name, name); }) > 0;
+  if (RegistrySection* s = FindMutable(section))
+    return std::erase_if(s->values, [&](const RegistryValue& v) { return !v.kept && SameText(v.name, name); }) > 0;
   return false;
+}
+
+namespace {
+
+// What identifies one version of a file on disk.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::filesystem::path& file) {
+  FileStamp stamp;
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0) {
+    stamp.exists = true;
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime = st.st_mtim;
+    stamp.ctime = st.st_ctim;
+  }
+  return stamp;
+}
+
+double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; }
+
+struct CachedFile {
+  FileStamp stamp;
+  double seenAt = 0;  // when the stamp was last confirmed
+  std::string bytes;  // the file's contents as parsed or written
+  RegistryFile file;
+};
+
+std::unordered_map<std::string, CachedFile>& Cache() {
+  // Never destroyed: objects freed during the process's end may still read.
+  static auto* cache = new std::unordered_map<std::string, CachedFile>;
+  return *cache;
+}
+
+double Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Seconds(now);
+}
+
+std::string ReadBytes(const std::filesystem::path& file, bool& exists) {
+  exists = true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+      exists = false;
+      return {};
+    }
+    RaiseFileError(u"Cannot read the", file, error);
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file changed again within the resolution of its time stamps would keep
+// its stamp; so a stamp taken shortly after the file's last change is
+// confirmed by its contents, until it is old enough to be trusted.
+constexpr double kStampResolution = 2.0;
+
+}  // namespace
+
+RegistryFile RegistryFile::Load(const std::filesystem::path& file) {
+  bool exists = false;
+  const std::string bytes = ReadBytes(file, exists);
+  return exists ? Parse(bytes) : RegistryFile();
+}
+
+RegistryFile& CachedRegistryFile(const std::filesystem::path& file) {
+  const FileStamp stamp = StampOf(file);
+  const double now = Now();
+  auto& cache = Cache();
+  const auto it = cache.find(file.string());
+  const bool known = it != cache.end();
+  if (known && it->second.stamp == stamp &&
+      (!stamp.exists || it->second.seenAt - Seconds(stamp.mtime) > kStampResolution)) {
+    return it->second.file;
+  }
+  bool exists = false;
+  std::string bytes = ReadBytes(file, exists);
+  CachedFile& slot = cache[file.string()];
+  if (!known || bytes != slot.bytes || !exists) slot.file = exists ? RegistryFile::Parse(bytes) : RegistryFile();
+  slot.bytes = std::move(bytes);
+  slot.stamp = stamp;
+  slot.seenAt = now;
+  return slot.file;
+}
+
+void SaveCachedRegistryFile(const std::filesystem::path& file) {
+  auto& cache = Cache();
+  const auto it = cache.find(file.string());
+  if (it == cache.end()) return;
+  try {
+    it->second.file.Save(file);
+  } catch (...) {
+    cache.erase(it);
+    throw;
+  }
+  it->second.bytes = it->second.file.Serialize();
+  it->second.stamp = StampOf(file);
+  it->second.seenAt = Now();
 }
 
 }  // namespace kavrel::detail

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kavrel/platform/registry.h"
@@ -16,15 +17,25 @@ struct RegistryValue {
   TKavrelRegDataTypeQM type = rdUnknownQM;
   std::u16string text;  // rdStringQM; for rdUnknownQM the raw right-hand side
   std::uint32_t dword = 0;
+  // A line that could not be read as a value (a truncated line, an unclosed
+  // quote, bytes that are no UTF-8): kept as it stood, never looked up.
+  bool kept = false;
+  std::string line;
 };
 
 struct RegistrySection {
   std::u16string name;  // full key, root included: "HKEY_CURRENT_USER\Software\..."
   std::vector<RegistryValue> values;
+  // Lines after the section that belong to no key the reader could name (a
+  // damaged section header and what follows it), written back after it.
+  std::vector<std::string> trailer;
 };
 
 // Section names and value names compare without regard to case. Values of
-// types the engine does not use are kept as written.
+// types the engine does not use, and lines it cannot read, are kept as
+// written: a rewrite never drops what the file held. A file in another
+// encoding (UTF-16, NUL bytes) is read as far as possible but never
+// rewritten: Save throws, naming the file and the line.
 class RegistryFile {
  public:
   // A missing file is an empty registry; an unreadable one throws.
@@ -47,9 +58,26 @@ class RegistryFile {
   std::string Serialize() const;
   static RegistryFile Parse(const std::string& text);
 
+  // 0, or the first line (1-based) that makes the file one never to rewrite.
+  int ForeignLine() const { return foreignLine_; }
+
  private:
+  RegistrySection* FindMutable(const std::u16string& section);
+  void Reindex();
+
+  std::vector<std::string> preamble_;  // unreadable lines before the first section
   std::vector<RegistrySection> sections_;
+  std::unordered_map<std::u16string, std::size_t> index_;  // upper-case name -> section
+  int foreignLine_ = 0;
 };
+
+// The parsed file of a path, shared by every registry object of the
+// process and parsed again only when the file changed on disk. The caller
+// holds the registry's process-wide lock across the access and any change.
+RegistryFile& CachedRegistryFile(const std::filesystem::path& file);
+// Saves the shared file after a change; when saving fails the shared copy
+// is dropped (the next access reads the disk again) and the error passes on.
+void SaveCachedRegistryFile(const std::filesystem::path& file);
 
 }  // namespace kavrel::detail
 

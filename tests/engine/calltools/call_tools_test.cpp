@@ -105,6 +105,21 @@ TEST(ApplicationLog, AFolderThatCannotBeWrittenIsNamedInTheError) {
   }
 }
 
+// The log records parameter values: a link left under its name in a
+// shared folder is refused, and the file it leads to stays as it was.
+TEST(ApplicationLog, ALinkUnderItsNameIsRefused) {
+  test::TempDir dir;
+  std::ofstream(dir / "victim") << "keep";
+  std::filesystem::create_symlink(dir / "victim", dir / "toollog.txt");
+  try {
+    TestLog log(dir / "toollog.txt");
+    ADD_FAILURE() << "opened through the link";
+  } catch (const PlainError& e) {
+    EXPECT_NE(e.Message().find(u"symbolic link"), std::u16string::npos) << e.what();
+  }
+  EXPECT_EQ(test::ReadFile(dir / "victim"), "keep");
+}
+
 class IniCall : public ::testing::Test {
  protected:
   void SetUp() override {

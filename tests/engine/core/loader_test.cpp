@@ -50,6 +50,14 @@ void WriteBrokenSameClass(const fs::path& file) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
 }
 
+// The first bytes of a real library: its header and program headers are
+// there, its segments are not (a copy cut short, a full disk).
+void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
+  const std::string whole = test::ReadFile(test::StandInVariantDir("v72") / "librfc32u.so");
+  ASSERT_GT(whole.size(), bytes);
+  std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
+}
+
 struct LoaderCase {
   const char* name;
   // LD_LIBRARY_PATH built from folders of the fixture (see Folder()).
@@ -64,10 +72,14 @@ void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
+  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k"};
+
   void SetUp() override {
     FKavrelUnloadAll();
     WriteOtherClassDecoy(temp_ / "decoy" / "librfc32u.so");
     WriteBrokenSameClass(temp_ / "broken" / "librfc32u.so");
+    WriteTruncatedLibrary(temp_ / "cut4k" / "librfc32u.so", 4096);
+    WriteTruncatedLibrary(temp_ / "cut100k" / "librfc32u.so", 100 * 1024);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / "librfc32u.so", temp_ / "cwd" / "librfc32u.so");
@@ -89,13 +101,14 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
 
   fs::path Folder(const std::string& name) {
     if (name.empty()) return {};
-    if (name == "decoy" || name == "broken" || name == "empty" || name == "cwd") return temp_ / name;
+    for (const char* own : kOwnFolders)
+      if (name == own) return temp_ / name;
     return test::StandInVariantDir(name);
   }
 
   test::TempDir tempDir_;
   fs::path temp_ = [this] {
-    for (const char* sub : {"decoy", "broken", "empty", "cwd"}) fs::create_directory(tempDir_.path() / sub);
+    for (const char* sub : kOwnFolders) fs::create_directory(tempDir_.path() / sub);
     return tempDir_.path();
   }();
   fs::path oldCwd_;
@@ -165,6 +178,12 @@ const LoaderCase kCases[] = {
     // links (FileVersion 72), and the version comes from that file.
     {"NoPathFallsBackToSystemSearch", {}, u"librfc32u.so", 72, nullptr,
      u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(librfc32u.so)"},
+    // A truncated library is refused before it is mapped, as other unusable
+    // candidates are, and never reached through the system's search.
+    {"TruncatedTo4kSkipped", {"cut4k", "v64"}, u"librfc32u.so", 64, nullptr,
+     u"is damaged: it ends before the parts that a library is loaded from."},
+    {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"librfc32u.so", 60, nullptr, u"Verify file result: Failed"},
+    {"OnlyATruncatedLibrary", {"cut100k"}, u"librfc32u.so", 0, u"cut100k/librfc32u.so is damaged", nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"librfc32u.so", 0,
      u"Entry point [ItLengU] was not found in SAP RFC library - [librfc32u.so]", nullptr},
     {"NothingLoadable", {"empty"}, u"librfc32u_absent.so", 0,

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +60,35 @@ TEST(Tracer, HeaderRepeatsOnEachChangeOfMessageClass) {
       "\n" + kInternalHeader + Internal("terminated");
   EXPECT_EQ(MaskTrace(ReadTraceText(dir / "t.trc")), expected);
   EXPECT_EQ(test::FileMode(dir / "t.trc"), 0600u);
+}
+
+// Lines queued from their parts reuse queue records round after round: each
+// line must carry its own texts, in order, under the technical header that
+// message objects of that class share.
+TEST(Tracer, LinesFromPartsKeepTheirTextsAcrossReusedRecords) {
+  test::TempDir dir;
+  const fs::path file = dir / "parts.trc";
+  std::string expected;
+  {
+    TKavrelTracerQM tracer(Name(file), false);
+    tracer.SetFlushMaxMsgNo(7);
+    tracer.SetActive(true);
+    for (int i = 0; i < 600; ++i) {
+      // Texts of changing length: a reused record must not keep a longer
+      // text's tail.
+      const std::string text = std::string(std::size_t(i % 23), 'x') + "#" + std::to_string(i);
+      if (i % 50 == 49) {
+        tracer.AddTraceMsg(Tech(FromUtf8(text).c_str()));
+        expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     E     TKavrelFunctionQM                BAPI_X               " + text + "\n";
+      } else {
+        tracer.AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(text), mtInformationQM);
+        expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  " + text + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header() + kInternalHeader + Internal("started") + "\n" +
+                                                 kTechHeader + expected + "\n" + kInternalHeader +
+                                                 Internal("terminated"));
 }
 
 TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
@@ -154,6 +185,77 @@ TEST(TraceFileWriter, ReplacedFileIsOwnerOnly) {
   TKavrelTracerQM tracer(Name(file), false);
   tracer.SetActive(true);
   EXPECT_EQ(test::FileMode(file), 0600u);
+}
+
+// What another user can leave under a trace file's name in a shared
+// folder. The writer refuses each, in both modes, without touching what the
+// name leads to and without waiting.
+struct PlantedCase {
+  const char* name;
+  const char* reason;  // part of the error
+  void (*plant)(const fs::path& name, const fs::path& victim);
+};
+
+const PlantedCase kPlanted[] = {
+    {"LinkToAnotherFile", "symbolic link", [](const fs::path& n, const fs::path& v) { fs::create_symlink(v, n); }},
+    {"DanglingLink", "symbolic link",
+     [](const fs::path& n, const fs::path& v) { fs::create_symlink(v.string() + ".new", n); }},
+    {"HardLink", "hard links", [](const fs::path& n, const fs::path& v) { fs::create_hard_link(v, n); }},
+    {"Fifo", "not a regular file", [](const fs::path& n, const fs::path&) { ASSERT_EQ(::mkfifo(n.c_str(), 0666), 0); }},
+    {"Folder", "", [](const fs::path& n, const fs::path&) { fs::create_directory(n); }},
+    {"FileOfAnotherUser", "another user",
+     [](const fs::path& n, const fs::path&) {
+       std::ofstream(n) << "planted";
+       fs::permissions(n, fs::perms(0666));
+       ASSERT_EQ(::chown(n.c_str(), 65534, 65534), 0);
+     }},
+};
+
+class PlantedTraceFile : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedTraceFile, IsRefusedAndLeftAlone) {
+  if (std::string(GetParam().name) == "FileOfAnotherUser" && ::geteuid() != 0)
+    GTEST_SKIP() << "needs to give a file away";
+  for (const bool append : {false, true}) {
+    test::TempDir dir;
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    fs::permissions(victim, fs::perms(0644));
+    const fs::path name = dir / "shared.trc";
+    GetParam().plant(name, victim);
+    TKavrelTraceFileWriterQM writer;
+    writer.SetTraceFileName(Name(name));
+    writer.SetAppend(append);
+    try {
+      writer.SetActive(true);
+      FAIL() << "opened, append " << append;
+    } catch (const StreamError& e) {
+      EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(writer.GetActive());
+    EXPECT_EQ(test::ReadFile(victim), "keep me");
+    EXPECT_EQ(test::FileMode(victim), 0644u);
+    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedTraceFile, ::testing::ValuesIn(kPlanted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An own file that others could read is made owner-only also when the
+// trace is appended to it.
+TEST(TraceFileWriter, AppendedFileIsOwnerOnly) {
+  test::TempDir dir;
+  const fs::path file = dir / "mine.trc";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms(0644));
+  TKavrelTraceFileWriterQM writer;
+  writer.SetTraceFileName(Name(file));
+  writer.SetAppend(true);
+  writer.SetActive(true);
+  EXPECT_EQ(test::FileMode(file), 0600u);
+  writer.SetActive(false);
+  EXPECT_EQ(test::ReadFile(file).substr(0, 3), "old");
 }
 
 TEST(TraceFileWriter, UnwritableFileRaisesAndStaysInactive) {

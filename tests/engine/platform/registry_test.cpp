@@ -102,6 +102,89 @@ TEST_F(RegistryTest, MachineFileIsReadOnlyAndUnknownEntriesSurvive) {
   EXPECT_NE(test::ReadFile(dir_ / "reg" / "registry.reg").find("\"Blob\"=hex:01,02\n"), std::string::npos);
 }
 
+// Lines the reader cannot take apart stay in the file, in place, through
+// every rewrite; the values around them keep reading as before.
+TEST_F(RegistryTest, LinesThatCannotBeReadSurviveAChange) {
+  fs::create_directories(dir_ / "reg");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  const std::vector<std::string> damaged = {
+      "\"Client\"=\"100",                   // unclosed quote
+      "\"Host",                             // truncated line
+      "\"Lang\"=",                          // no value
+      "\"Odd\"=\"x\" trailing",              // text after the value
+      "\"Bytes\"=\"\xff\xfe\"",              // no UTF-8
+      "; a comment",
+      "[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\BROKEN",  // header without ]
+      "\"User\"=\"behind the broken header\"",
+      "[-HKEY_CURRENT_USER\\Software\\Gone]",
+  };
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel]\n\"CfgFile\"=\"/home/me/a.ini\"\n";
+  text += "\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\DEV]\n";
+  for (std::size_t i = 0; i < 6; ++i) text += damaged[i] + "\r\n";
+  text += "\"Host\"=\"dev.example\"\n";
+  for (std::size_t i = 6; i < damaged.size(); ++i) text += damaged[i] + "\n";
+  text += "\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\PRD]\n\"Host\"=\"prd.example\"\n";
+  std::ofstream(file, std::ios::binary) << text;
+
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Quillmont\\Kavrel\\Aliases\\DEV", false));
+  EXPECT_EQ(reg.GetValueNames(), (std::vector<std::u16string>{u"Host"}));
+  reg.WriteString(u"User", u"me");
+  ASSERT_TRUE(reg.OpenKey(u"\\Software\\Quillmont\\Kavrel\\Aliases\\NEW", true));
+  reg.WriteString(u"Host", u"new.example");
+  EXPECT_TRUE(reg.DeleteKey(u"\\Software\\Quillmont\\Kavrel\\Aliases\\PRD"));
+
+  const std::string after = test::ReadFile(file);
+  for (std::size_t i = 0; i < damaged.size(); ++i)
+    EXPECT_NE(after.find(damaged[i] + (i < 6 ? "\r\n" : "\n")), std::string::npos) << damaged[i];
+  TKavrelRegistryQM again;
+  ASSERT_TRUE(again.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel"));
+  EXPECT_EQ(again.ReadString(u"CfgFile"), u"/home/me/a.ini");
+  ASSERT_TRUE(again.OpenKeyReadOnly(u"Aliases\\DEV"));
+  EXPECT_EQ(again.ReadString(u"Host"), u"dev.example");
+  EXPECT_EQ(again.ReadString(u"User"), u"me");  // the new value is not behind the broken header
+  ASSERT_TRUE(again.OpenKeyReadOnly(u"\\Software\\Quillmont\\Kavrel\\Aliases"));
+  EXPECT_EQ(again.GetKeyNames(), (std::vector<std::u16string>{u"DEV", u"NEW"}));
+}
+
+// A file in another encoding is never rewritten: the change fails with the
+// file's name and line, and the file keeps every byte.
+TEST_F(RegistryTest, AFileInAnotherEncodingIsNeverRewritten) {
+  fs::create_directories(dir_ / "reg");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  std::u16string wide = u"\xFEFFREGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Q]\r\n\"CfgFile\"=\"/a.ini\"\r\n";
+  std::string bytes;
+  for (char16_t c : wide) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  std::ofstream(file, std::ios::binary) << bytes;
+  TKavrelRegistryQM reg;
+  try {
+    if (reg.OpenKey(u"Software\\Q", true)) reg.WriteString(u"X", u"y");
+    FAIL() << "the write was not refused";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(test::ReadFile(file), bytes);
+}
+
+// The parsed file is shared between reads, but a change made by someone
+// else - even of the same size at once - is seen by the next access.
+TEST_F(RegistryTest, ReadsFollowChangesMadeByOthers) {
+  fs::create_directories(dir_ / "reg");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  std::ofstream(file) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n\"Host\"=\"aaa\"\n";
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(u"Software\\Q"));
+  EXPECT_EQ(reg.ReadString(u"Host"), u"aaa");
+  std::ofstream(file) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n\"Host\"=\"bbb\"\n";
+  EXPECT_EQ(reg.ReadString(u"Host"), u"bbb");
+  fs::remove(file);
+  EXPECT_EQ(reg.ReadString(u"Host"), u"");
+}
+
 TEST_F(RegistryTest, DefaultLocationFollowsXdgConfigHome) {
   ::unsetenv("KAVREL_REGISTRY_DIR");
   const char* old = std::getenv("XDG_CONFIG_HOME");

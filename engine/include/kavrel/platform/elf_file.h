@@ -27,6 +27,13 @@ std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(const std::string& fil
 // Identity of the running process (what a loadable library must match).
 TKavrelElfIdentityQM KavrelProcessElfIdentity();
 
+// Whether the file holds everything the dynamic loader maps from it: its
+// program headers, and the file contents of every loadable segment, lie
+// within the file. A truncated library passes the identity check but would
+// end the process inside dlopen (its mapping reaches past the end of the
+// file); false for such a file and for one that is not ELF at all.
+bool KavrelElfSegmentsWithinFile(const std::string& fileName);
+
 // Contents of a ".verinfo" section.
 struct TKavrelVerInfoQM {
   std::uint16_t major = 0, minor = 0, release = 0, build = 0;  // numeric file version
