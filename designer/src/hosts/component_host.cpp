@@ -285,12 +285,16 @@ ComponentHost* ComponentHost::FindOnForm(const QWidget* anchor, const QString& n
 }
 
 void FinishLoading(QWidget* form) {
-  QList<ComponentHost*> hosts = form->findChildren<ComponentHost*>();
-  if (auto* self = qobject_cast<ComponentHost*>(form)) hosts.prepend(self);
+  // Hosts are matched by class name: those of a QUiLoader form come from
+  // the plugin's copy of the class, not from the one linked here.
+  QList<QObject*> hosts;
+  if (form->inherits("kavrel::designer::ComponentHost")) hosts << form;
+  for (QWidget* w : form->findChildren<QWidget*>())
+    if (w->inherits("kavrel::designer::ComponentHost")) hosts << w;
   std::exception_ptr first;
-  for (ComponentHost* host : hosts) {
+  for (QObject* host : hosts) {
     try {
-      host->ResolveReferences();
+      QMetaObject::invokeMethod(host, "ResolveReferences", Qt::DirectConnection);
     } catch (...) {
       if (!first) first = std::current_exception();
     }

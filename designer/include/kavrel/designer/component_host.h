@@ -54,7 +54,9 @@ class ComponentHost : public QWidget {
   // the host of that name on the same form (or at none when there is no
   // such host). Throws EKavrelExceptionQM when a name names no host at run
   // time.
-  void ResolveReferences();
+  // Invokable by name, so that FinishLoading also reaches hosts that a
+  // QUiLoader made through the plugin's own copy of this class.
+  Q_INVOKABLE void ResolveReferences();
   // The host of the given object name on the form of `anchor`, or null.
   static ComponentHost* FindOnForm(const QWidget* anchor, const QString& name);
 
@@ -107,10 +109,10 @@ class ComponentHost : public QWidget {
   QHash<QString, QString> references_;  // property -> host name
 };
 
-// Phase two of a run-time .ui form: resolves the references of every host
-// under `form` and runs the loaded() step of their components (connection
-// components first). Throws what resolving or loading throws; every
-// component has run loaded() by then.
+// Phase two of a run-time .ui form (compiled by uic or read by QUiLoader):
+// resolves the references of every host under `form` and runs the loaded()
+// step of their components (connection components first). Throws what
+// resolving or loading throws; every component has run loaded() by then.
 void FinishLoading(QWidget* form);
 
 }  // namespace kavrel::designer
