@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
 
 static void InitDesignerIcons() { Q_INIT_RESOURCE(designer_icons); }
 
@@ -16,7 +17,7 @@ QWidget* MakeHost(QWidget* parent) {
 
 // A component class that is built: one line in the table below each.
 template <class C>
-QObject* Make(QObject* owner) {
+Component* Make(QObject* owner) {
   return new C(owner);
 }
 
@@ -25,7 +26,7 @@ QObject* Make(QObject* owner) {
 const QList<ComponentClass>& ComponentClasses() {
   static const QList<ComponentClass> classes = {
       {"TKavrelvClientConnectionQM", "kavrel::designer::ClientConnectionHost", "ClientConnection",
-       "Client connection to an SAP system", nullptr, &MakeHost<ClientConnectionHost>},
+       "Client connection to an SAP system", &Make<TKavrelvClientConnectionQM>, &MakeHost<ClientConnectionHost>},
       {"TKavrelvFunctionQM", "kavrel::designer::FunctionHost", "Function",
        "Function module called over a client connection", nullptr, &MakeHost<FunctionHost>},
       {"TKavrelvTableQM", "kavrel::designer::TableHost", "Table",

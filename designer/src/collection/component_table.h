@@ -12,6 +12,10 @@
 class QObject;
 class QWidget;
 
+namespace kavrel {
+class Component;
+}
+
 namespace kavrel::designer {
 
 struct ComponentClass {
@@ -21,7 +25,7 @@ struct ComponentClass {
   const char* tool_tip;
   // Creates the component as a child of `owner`; null while the class is
   // not built into the runtime library.
-  QObject* (*create_component)(QObject* owner);
+  Component* (*create_component)(QObject* owner);
   QWidget* (*create_host)(QWidget* parent);
 };
 

@@ -5,9 +5,12 @@
 #include <QJsonObject>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QTimer>
 #include <exception>
 
 #include "collection/component_table.h"
+#include "kavrel/components/component.h"
+#include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
 
@@ -125,6 +128,7 @@ ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
     if (designing_) {
       // A component that cannot be made leaves an empty host: the form can
       // still be edited, saved and the host deleted.
+      kavrel::Component::DesigningScope scope;
       gui::Guarded([&] { component_ = entry->create_component(this); });
     } else {
       component_ = entry->create_component(this);
@@ -134,6 +138,11 @@ ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
     connect(this, &QObject::objectNameChanged, component_.data(), [this](const QString& name) {
       if (component_) component_->setObjectName(name);
     });
+    // The form's values are only remembered until the form is finished.
+    component_->BeginLoading();
+    if (designing_) {
+      QTimer::singleShot(0, this, [this] { gui::Guarded([this] { FinishLoading(FormRoot(this)); }); });
+    }
   }
   // At run time the host is a holder only: it never shows.
   if (!designing_) setVisible(false);
@@ -298,6 +307,13 @@ void FinishLoading(QWidget* form) {
     } catch (...) {
       if (!first) first = std::current_exception();
     }
+  }
+  // Components of one shared library, whoever made the hosts. Only those
+  // still loading run their loaded() step.
+  try {
+    forms::FormStore::FinishLoading(form->findChildren<kavrel::Component*>());
+  } catch (...) {
+    if (!first) first = std::current_exception();
   }
   if (first) std::rethrow_exception(first);
 }

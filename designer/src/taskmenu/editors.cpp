@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QInputDialog>
 
+#include "kavrel/client/alias_list.h"
+#include "kavrel/client/client_connection.h"
 #include "kavrel/components/gui_services.h"
+#include "kavrel/qmKavrelvClient.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/designer/component_host.h"
 
@@ -75,8 +78,21 @@ void EditAliasFileName(ComponentHost* connection) {
 }
 
 QStringList AliasNames(ComponentHost* connection) {
-  ComponentOf(connection);
-  return {};
+  // The storage class belongs to the component class, not to an engine
+  // connection: the list works also for a component whose engine connection
+  // could not be created, and for a host without component.
+  std::unique_ptr<TKavrelCustomAliasListQM> storage;
+  if (auto* component = qobject_cast<TKavrelvClientConnectionQM*>(connection->Component())) {
+    storage = component->GetAliasList();
+  } else {
+    storage = TKavrelClientConnectionQM::DefaultAliasStorageClass()();
+    const QString file = connection->property("AliasFileName").toString();
+    if (!file.isEmpty()) storage->SetFileName(file.toStdU16String());
+  }
+  storage->Open();
+  QStringList names;
+  for (int i = 0; i < storage->Count(); ++i) names << QString::fromStdU16String(storage->Names(i));
+  return names;
 }
 
 QStringList TableNames(ComponentHost* table) {

@@ -3,7 +3,10 @@
 
 #include <QMetaProperty>
 
+#include "component_fixture.h"
+#include "kavrel/client/alias.h"
 #include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
 
 namespace kavrel {
@@ -12,7 +15,13 @@ namespace {
 using designer::ClientConnectionHost;
 using designer::ComponentHost;
 
-TEST(HostProperties, ParamsNeverCarryThePassword) {
+// The hosts' components reach the stand-in; nothing may open a dialog.
+class HostProperties : public test::ComponentTest {
+ protected:
+  test::ScopedGui gui_;
+};
+
+TEST_F(HostProperties, ParamsNeverCarryThePassword) {
   ComponentHost::DesignTimeScope designing;
   ClientConnectionHost host;
   host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret LANG=EN"));
@@ -22,9 +31,13 @@ TEST(HostProperties, ParamsNeverCarryThePassword) {
   EXPECT_TRUE(stored.contains(QStringLiteral("USER=DEMO")));
   // What Qt Designer reads to write the form.
   EXPECT_EQ(host.property("Params").toString(), stored);
+  // The component has it all the same.
+  auto* component = qobject_cast<TKavrelvClientConnectionQM*>(host.Component());
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Params()->PASSWD(), u"secret");
 }
 
-TEST(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
+TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
   QWidget form, other_form;
   auto* connection = new ClientConnectionHost(&form);
   connection->setObjectName(QStringLiteral("Connection1"));
@@ -39,7 +52,7 @@ TEST(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
   EXPECT_TRUE(function->ReferenceName("Connection").isEmpty());
 }
 
-TEST(HostProperties, RunTimeHostsStayHiddenWhenTheFormShows) {
+TEST_F(HostProperties, RunTimeHostsStayHiddenWhenTheFormShows) {
   QWidget form;
   auto* host = new designer::TableHost(&form);
   form.show();
@@ -52,7 +65,7 @@ TEST(HostProperties, RunTimeHostsStayHiddenWhenTheFormShows) {
 
 // Every host publishes the stored properties of its component under their
 // names; a .ui form holds nothing else of it.
-TEST(HostProperties, PublishTheComponentsStoredProperties) {
+TEST_F(HostProperties, PublishTheComponentsStoredProperties) {
   struct Case {
     const char* cls;
     ComponentHost* (*make)();

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "../designer_support.h"
+#include "component_fixture.h"
+#include "scripted_gui.h"
 
 namespace kavrel {
 namespace {
@@ -27,9 +29,12 @@ QString DisplayName(const QDesignerCustomWidgetInterface* widget) {
   return re.match(widget->domXml()).captured(1);
 }
 
-class PluginTest : public ::testing::Test {
+// The components of the hosts reach the stand-in; nothing may open a
+// dialog.
+class PluginTest : public test::ComponentTest {
  protected:
   void SetUp() override {
+    ComponentTest::SetUp();
     loader_.setFileName(QStringLiteral(KAVREL_DESIGNER_PLUGIN_DIR "/libqmKavrelIde.so"));
     QObject* instance = loader_.instance();
     ASSERT_NE(instance, nullptr) << loader_.errorString().toStdString();
@@ -39,6 +44,7 @@ class PluginTest : public ::testing::Test {
 
   QPluginLoader loader_;
   QDesignerCustomWidgetCollectionInterface* collection_ = nullptr;
+  test::ScopedGui gui_;
 };
 
 TEST_F(PluginTest, OffersTheSevenComponentClassesInPaletteOrder) {
@@ -84,6 +90,7 @@ TEST_F(PluginTest, MakesVisibleHostsForTheDesignerAndHiddenOnesForRunTime) {
     EXPECT_FALSE(designed->isHidden());
     EXPECT_EQ(designed->sizeHint(), QSize(28, 28));
   }
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PluginTest, RegistersTheTaskMenusWithTheDesigner) {

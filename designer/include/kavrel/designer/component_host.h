@@ -22,7 +22,9 @@
 //
 // Design time: the component is in the designing state; a failure of a
 // property setter is shown in a message box instead of leaving the
-// designer. A host whose component class is not built, or whose component
+// designer. A form that the designer reads is finished the same way once
+// the designer is idle again (the hosts of the form exist by then), so
+// Active and Prepared apply after the connections they need. A host whose component class is not built, or whose component
 // could not be created, keeps the values it is given.
 //
 // Threads: the GUI thread only.
@@ -33,6 +35,8 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+
+#include "kavrel/components/component.h"
 
 namespace kavrel::designer {
 
@@ -45,7 +49,7 @@ class ComponentHost : public QWidget {
   QString ComponentClassName() const { return class_name_; }
   // The component; null when its class is not built into this library or
   // its creation failed while designing.
-  QObject* Component() const { return component_; }
+  kavrel::Component* Component() const { return component_; }
   bool IsDesigning() const { return designing_; }
 
   // The name a reference property holds ("" when none).
@@ -104,7 +108,7 @@ class ComponentHost : public QWidget {
 
   QString class_name_;
   bool designing_;
-  QPointer<QObject> component_;
+  QPointer<kavrel::Component> component_;
   QVariantHash kept_;                 // values without component
   QHash<QString, QString> references_;  // property -> host name
 };
