@@ -1,6 +1,7 @@
 #include "collection/component_table.h"
 
 #include <QFile>
+#include <QHash>
 
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -21,7 +22,53 @@ Component* Make(QObject* owner) {
   return new C(owner);
 }
 
+QHash<QString, ComponentFactory>& Replaced() {
+  static QHash<QString, ComponentFactory> replaced;
+  return replaced;
+}
+
+const FunctionOperations* g_function_ops = nullptr;
+
+// The function operations of a function component class: one line below
+// names the class once it is built.
+template <class F>
+QStringList TableNamesOf(Component* function) {
+  QStringList names;
+  auto* f = qobject_cast<F*>(function);
+  if (!f || !f->Tables()) return names;
+  for (int i = 0; i < f->Tables()->Count(); ++i) names << QString::fromStdU16String(f->Tables()->Items(i)->Name());
+  return names;
+}
+
+template <class F>
+bool ExecuteOf(Component* function) {
+  auto* f = qobject_cast<F*>(function);
+  return f && f->ExecFunction(true);
+}
+
+const FunctionOperations* BuiltInFunctionOps() { return nullptr; }
+
 }  // namespace
+
+ComponentFactory ComponentFactoryOf(const ComponentClass& entry) {
+  return Replaced().value(QLatin1String(entry.class_name), entry.create_component);
+}
+
+ComponentFactory ReplaceComponentFactory(const QString& class_name, ComponentFactory factory) {
+  const ComponentClass* entry = FindComponentClass(class_name);
+  if (!entry) return nullptr;
+  const QString key = QLatin1String(entry->class_name);
+  ComponentFactory previous = Replaced().value(key, nullptr);
+  if (factory) {
+    Replaced().insert(key, factory);
+  } else {
+    Replaced().remove(key);
+  }
+  return previous;
+}
+
+const FunctionOperations* FunctionOps() { return g_function_ops ? g_function_ops : BuiltInFunctionOps(); }
+void SetFunctionOps(const FunctionOperations* operations) { g_function_ops = operations; }
 
 const QList<ComponentClass>& ComponentClasses() {
   static const QList<ComponentClass> classes = {

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QWidget;
@@ -17,6 +18,8 @@ class Component;
 }
 
 namespace kavrel::designer {
+
+using ComponentFactory = Component* (*)(QObject* owner);
 
 struct ComponentClass {
   const char* class_name;    // the component class, shown on the palette
@@ -33,6 +36,23 @@ struct ComponentClass {
 const QList<ComponentClass>& ComponentClasses();
 // The entry of a component class name (case ignored), or null.
 const ComponentClass* FindComponentClass(const QString& class_name);
+
+// The factory a host uses for its component class: the table's, unless a
+// test replaced it. Returns the previous replacement (null: the table's).
+ComponentFactory ComponentFactoryOf(const ComponentClass& entry);
+ComponentFactory ReplaceComponentFactory(const QString& class_name, ComponentFactory factory);
+
+// What the function editors need of the function component beyond its
+// published properties; null while its class is not built.
+struct FunctionOperations {
+  // The names of the table parameters of a prepared function, in order.
+  QStringList (*table_names)(Component* function);
+  // ExecFunction, waiting for the connection's call lock.
+  bool (*execute)(Component* function);
+};
+const FunctionOperations* FunctionOps();
+// Tests install their own; null restores the built-in ones.
+void SetFunctionOps(const FunctionOperations* operations);
 
 // The palette group.
 QString PaletteGroup();

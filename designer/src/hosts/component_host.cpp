@@ -124,14 +124,15 @@ ComponentHost::DesignTimeScope::~DesignTimeScope() { t_designing = previous_; }
 ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
     : QWidget(parent), class_name_(QLatin1String(class_name)), designing_(t_designing) {
   setToolTip(class_name_);
-  if (const ComponentClass* entry = FindComponentClass(class_name_); entry && entry->create_component) {
+  const ComponentClass* entry = FindComponentClass(class_name_);
+  if (ComponentFactory create = entry ? ComponentFactoryOf(*entry) : nullptr) {
     if (designing_) {
       // A component that cannot be made leaves an empty host: the form can
       // still be edited, saved and the host deleted.
       kavrel::Component::DesigningScope scope;
-      gui::Guarded([&] { component_ = entry->create_component(this); });
+      gui::Guarded([&] { component_ = create(this); });
     } else {
-      component_ = entry->create_component(this);
+      component_ = create(this);
     }
   }
   if (component_) {
@@ -275,7 +276,9 @@ void ComponentHost::ResolveReference(const QString& property, const QString& nam
       Fail(QStringLiteral("%1.%2: there is no component named '%3'.").arg(objectName(), property, name));
   }
   if (p.read(component_).value<QObject*>() == target) return;
-  if (!p.write(component_, QVariant::fromValue(target)))
+  // A null reference is written as a null of the property's own type: a
+  // null QObject* does not convert to it.
+  if (!p.write(component_, target ? QVariant::fromValue(target) : QVariant(p.metaType())))
     Fail(QStringLiteral("%1.%2: the reference cannot be set.").arg(objectName(), property));
 }
 

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMetaProperty>
+#include <functional>
 
 #include "kavrel/client/alias_list.h"
 #include "kavrel/client/client_connection.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "kavrel/core/exceptions.h"
+#include "collection/component_table.h"
 #include "kavrel/designer/component_host.h"
 
 namespace kavrel::designer {
@@ -34,8 +37,8 @@ DialogChooser g_dialog_chooser;
 Chooser* g_chooser = nullptr;
 
 // The component of a host, or a clear message why there is none.
-QObject* ComponentOf(ComponentHost* host) {
-  if (QObject* component = host->Component()) return component;
+kavrel::Component* ComponentOf(ComponentHost* host) {
+  if (kavrel::Component* component = host->Component()) return component;
   Fail(QStringLiteral("%1 has no %2 component: the class is not available or could not be created.")
            .arg(host->objectName(), host->ComponentClassName()));
 }
@@ -96,8 +99,42 @@ QStringList AliasNames(ComponentHost* connection) {
 }
 
 QStringList TableNames(ComponentHost* table) {
-  ComponentOf(table);
-  return {};
+  // Only a function with a connection is asked; any other table dataset
+  // offers an empty list and contacts no system.
+  ComponentHost* function_host = ComponentHost::FindOnForm(table, table->ReferenceName("Func"));
+  if (!function_host) return {};
+  kavrel::Component* function = ComponentOf(function_host);
+  function_host->ResolveReferences();
+  if (!function->property("Connection").value<QObject*>()) return {};
+  const FunctionOperations* operations = FunctionOps();
+  if (!operations) {
+    Fail(QStringLiteral("The table parameters of %1 cannot be listed: the function component class is not available.")
+             .arg(function_host->objectName()));
+  }
+  // Reading the interface needs a prepared function; the state the form
+  // stores is left as it was, whatever happens. Setting Prepared does not
+  // open an inactive connection: preparing then fails with the engine's
+  // message.
+  const bool was_prepared = function->property("Prepared").toBool();
+  auto set_prepared = [function](bool value) {
+    const int index = function->metaObject()->indexOfProperty("Prepared");
+    function->metaObject()->property(index).write(function, value);
+  };
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[&] {
+    if (!was_prepared) {
+      try {
+        set_prepared(false);
+      } catch (...) {
+        // Unpreparing a function that did not prepare fails; it stays
+        // unprepared, which is what is wanted.
+      }
+    }
+  }};
+  set_prepared(true);
+  return operations->table_names(function);
 }
 
 void EditAliasName(ComponentHost* connection) {
@@ -108,6 +145,24 @@ void EditTableName(ComponentHost* table) {
   ChooseInto(table, "TableName", QStringLiteral("Table Name"), TableNames(table));
 }
 
-void ExecuteFunction(ComponentHost* function) { ComponentOf(function); }
+void ExecuteFunction(ComponentHost* host) {
+  kavrel::Component* function = ComponentOf(host);
+  host->ResolveReferences();
+  const FunctionOperations* operations = FunctionOps();
+  if (!operations) {
+    Fail(QStringLiteral("%1 cannot be executed: the function component class is not available.").arg(host->objectName()));
+  }
+  // The call reaches a live system from inside the designer: the user says
+  // so first. Without a connection nothing is reached, and the call fails
+  // with the engine's message.
+  if (auto* connection = function->property("Connection").value<QObject*>()) {
+    const QString text = QStringLiteral("Execute the function module %1 over the connection %2?")
+                             .arg(function->property("ObjName").toString(), connection->objectName());
+    if (gui::Gui().Ask(gui::Severity::Question, QStringLiteral("Execute"), text, gui::Buttons::YesNo,
+                       gui::Answer::No) != gui::Answer::Yes)
+      return;
+  }
+  operations->execute(function);
+}
 
 }  // namespace kavrel::designer
