@@ -6,7 +6,9 @@
 // alias file FILE (default examples/demo-aliases.ini, the stand-in's demo
 // system), reads the module's interface from the SAP system, sets the
 // import parameters given on the command line (STRUCT.FIELD=VALUE sets one
-// field of a structure), calls the module and prints its export parameters
+// field of a structure; each name once; RAW and XSTRING values as
+// hexadecimal digits; INT1 and INT2 values within their ranges), calls the
+// module and prints its export parameters
 // and tables and the time the call took. Logon values the alias lacks (the
 // password: alias files never hold it in clear text) are asked for on the
 // terminal, or read one per line from standard input when that is no
@@ -17,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -51,7 +54,9 @@ void Usage(std::FILE* out) {
                "usage: kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]\n"
                "  FILE     alias file (default examples/demo-aliases.ini)\n"
                "  NAME     alias in it (default Demo)\n"
-               "  VALUE    sets an import parameter; STRUCT.FIELD=VALUE sets a structure field\n"
+               "  VALUE    sets an import parameter; STRUCT.FIELD=VALUE sets a structure field;\n"
+               "           each NAME once. RAW and XSTRING values are hexadecimal digits, two\n"
+               "           per byte (0A1BFF); INT1 takes 0 to 255, INT2 -32768 to 32767\n"
                "example: kavrel_call STFC_CONNECTION REQUTEXT=\"hello\"\n");
 }
 
@@ -81,7 +86,14 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "kavrel_call: '%s' is not of the form NAME=VALUE\n", a.c_str());
         return false;
       }
-      o.values.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+      const std::string name = a.substr(0, eq);
+      for (const auto& given : o.values) {
+        if (SameText(FromUtf8(given.first), FromUtf8(name))) {
+          std::fprintf(stderr, "kavrel_call: %s is given more than once\n", name.c_str());
+          return false;
+        }
+      }
+      o.values.emplace_back(name, a.substr(eq + 1));
     }
   }
   if (o.function.empty()) {
@@ -133,6 +145,62 @@ bool AskLogon(std::u16string& AMandant, std::u16string& AUser, std::u16string& A
   return true;
 }
 
+// Bytes from hexadecimal digits, two per byte, as the test screen of the
+// function builder takes them; false for anything else.
+bool HexBytes(const std::string& text, std::string& bytes) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (text.size() % 2 != 0) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]);
+    const int low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+// Sets one value in the form its type takes; false with a message for a
+// value that does not fit. The conversion of a text to INT1 or INT2 would
+// wrap (300 -> 44), so their ranges are checked here; a value that is no
+// number at all is left to the conversion, which names the fault.
+template <class T>
+bool SetTyped(T& target, const std::string& name, const std::string& value) {
+  const TKavrelDataTypeQM type = target.DataType();
+  if (type == dtInt1QM || type == dtInt2QM) {
+    const long min = type == dtInt1QM ? 0 : -32768;
+    const long max = type == dtInt1QM ? 255 : 32767;
+    std::size_t begin = value.find_first_not_of(' ');
+    std::size_t end = value.find_last_not_of(' ');
+    if (begin != std::string::npos) {
+      const char* first = value.data() + begin + (value[begin] == '+' ? 1 : 0);
+      long number = 0;
+      const auto [ptr, ec] = std::from_chars(first, value.data() + end + 1, number);
+      if (ptr == value.data() + end + 1 && (ec == std::errc::result_out_of_range || number < min || number > max)) {
+        std::fprintf(stderr, "kavrel_call: value of %s: %s is outside the range of %s (%ld to %ld)\n", name.c_str(),
+                     value.c_str(), type == dtInt1QM ? "INT1" : "INT2", min, max);
+        return false;
+      }
+    }
+  } else if (type == dtByteQM || type == dtXStringQM) {
+    std::string bytes;
+    if (!HexBytes(value, bytes)) {
+      std::fprintf(stderr, "kavrel_call: value of %s: '%s' is not hexadecimal bytes (two digits per byte, as 0A1BFF)\n",
+                   name.c_str(), value.c_str());
+      return false;
+    }
+    type == dtByteQM ? target.SetAsBytes(bytes) : target.SetAsVarBytes(bytes);
+    return true;
+  }
+  target.SetAsString(FromUtf8(value));
+  return true;
+}
+
 // Sets NAME=VALUE or STRUCT.FIELD=VALUE; false with a message when the
 // module has no such import.
 bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string& value) {
@@ -146,18 +214,28 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
     std::fprintf(stderr, "\n");
     return false;
   }
-  if (dot == std::string::npos) {
-    p->SetAsString(FromUtf8(value));
-    return true;
-  }
+  if (dot == std::string::npos) return SetTyped(*p, name, value);
   TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1)));
   if (field == nullptr) {
     std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", ToUtf8(p->Name()).c_str(),
                  name.substr(dot + 1).c_str());
     return false;
   }
-  field->SetAsString(FromUtf8(value));
-  return true;
+  return SetTyped(*field, name, value);
+}
+
+// A value as it is printed: RAW and XSTRING as hexadecimal digits, the form
+// they are entered in.
+template <class T>
+std::string Shown(const T& value) {
+  if (value.DataType() != dtByteQM && value.DataType() != dtXStringQM) return ToUtf8(value.AsString());
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char byte : value.AsBytes()) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
+  return hex;
 }
 
 void PrintResults(const TKavrelFunctionQM& f) {
@@ -165,12 +243,12 @@ void PrintResults(const TKavrelFunctionQM& f) {
     const TKavrelParameterQM* p = f.OutParams().Parameters(i);
     const std::string name = ToUtf8(p->Name());
     if (p->SubFields().Count() == 0) {
-      std::printf("  %s = %s\n", name.c_str(), ToUtf8(p->AsString()).c_str());
+      std::printf("  %s = %s\n", name.c_str(), Shown(*p).c_str());
       continue;
     }
     for (int k = 0; k < p->SubFields().Count(); ++k) {
       const TKavrelFieldQM* field = p->SubFields().Fields(k);
-      std::printf("  %s.%s = %s\n", name.c_str(), ToUtf8(field->Name()).c_str(), ToUtf8(field->AsString()).c_str());
+      std::printf("  %s.%s = %s\n", name.c_str(), ToUtf8(field->Name()).c_str(), Shown(*field).c_str());
     }
   }
   for (int i = 0; i < f.Tables().Count(); ++i) {
@@ -182,7 +260,7 @@ void PrintResults(const TKavrelFunctionQM& f) {
       for (int k = 0; k < t->Fields().Count(); ++k) {
         const TKavrelFieldQM* field = t->Fields().Fields(k);
         if (k > 0) row += " | ";
-        row += ToUtf8(field->Name()) + "=" + ToUtf8(field->AsString());
+        row += ToUtf8(field->Name()) + "=" + Shown(*field);
       }
       std::printf("    %s\n", row.c_str());
     }

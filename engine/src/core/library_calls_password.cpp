@@ -3,8 +3,9 @@
 //
 // The connection string is split as the engine's own parser splits it:
 // items end at blanks and control characters outside double quotes, and a
-// double quote switches between outside and inside. The value of a PASSWD
-// item is replaced by "********". Where a value is malformed (a quote
+// double quote switches between outside and inside. The value of an item
+// whose key reads as PASSWD - in any case, with quotes anywhere in it and
+// blanks around it - is replaced by "********". Where a value is malformed (a quote
 // inside it, no closing quote), the mask reaches as far as any reader could
 // take the value to reach, so no part of a password is left in clear.
 #include <algorithm>
@@ -18,6 +19,20 @@ namespace {
 constexpr char16_t kMask[] = u"********";
 
 bool IsSeparator(char16_t c) { return c <= u' '; }
+
+// Blanks that a reader may trim from a key: control characters and the
+// Unicode spaces. Quoted, they belong to the key as written, but the
+// library reads " PASSWD" as PASSWD all the same.
+bool IsBlank(char16_t c) {
+  return c <= u' ' || c == 0x7F || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsPasswordKey(std::u16string_view key) {
+  while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
+  while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
+  return SameText(key, u"PASSWD");
+}
 
 // End (exclusive) of a value that starts at v; inQuote is the quote state
 // at its start.
@@ -44,7 +59,17 @@ std::size_t ValueEnd(std::u16string_view s, std::size_t v, bool inQuote) {
       }
     }
   }
-  return std::max(parserEnd, quotedEnd);
+  std::size_t end = std::max(parserEnd, quotedEnd);
+  // Where the quoting writer's reading reaches beyond the parser's, the
+  // parser may be inside quotes there, and so still inside an item (its key
+  // may be PASSWD too): the mask goes on to where that item ends, so that
+  // the rest of the string is split as the parser splits it.
+  bool q = inQuote;
+  for (std::size_t k = v; k < end; ++k)
+    if (s[k] == u'"') q = !q;
+  for (; end < n && (q || !IsSeparator(s[end])); ++end)
+    if (s[end] == u'"') q = !q;
+  return end;
 }
 
 }  // namespace
@@ -73,7 +98,7 @@ std::u16string KavrelMaskPasswords(std::u16string_view s) {
       if ((!q && IsSeparator(c)) || c == u'=') break;
       key += c;
     }
-    if (j < n && s[j] == u'=' && SameText(key, u"PASSWD")) {
+    if (j < n && s[j] == u'=' && IsPasswordKey(key)) {
       out.append(s.substr(i, j + 1 - i));
       out += kMask;
       if (q) out += u'"';  // the whole pair was quoted: keep it closed

@@ -16,6 +16,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
+#include "platform/file_stamp.h"
 
 namespace kavrel {
 
@@ -146,34 +147,6 @@ int CurrentUmask() {
     }
   }
   return 022;
-}
-
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  mode_t mode = 0;
-
-  bool SameAs(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-  }
-};
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) {
-    stamp.exists = true;
-    stamp.dev = st.st_dev;
-    stamp.ino = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtime = st.st_mtim;
-    stamp.mode = st.st_mode & 07777;
-  }
-  return stamp;
 }
 
 }  // namespace

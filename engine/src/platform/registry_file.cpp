@@ -14,6 +14,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
+#include "platform/file_stamp.h"
 
 namespace kavrel::detail {
 
@@ -169,7 +170,17 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
       keep();
       continue;
     }
-    file.SetValue(file.sections_[current].name, value.name) = std::move(value);
+    // A name given twice: the later one is read, as an import of the file
+    // would take it; the earlier line stays as written.
+    RegistrySection& section = file.sections_[current];
+    for (auto& v : section.values) {
+      if (!v.kept && SameText(v.name, value.name)) {
+        v.kept = true;
+        break;
+      }
+    }
+    value.line = raw;
+    section.values.push_back(std::move(value));
   }
   return file;
 }
@@ -321,36 +332,6 @@ bool RegistryFile::DeleteValue(const std::u16string& section, const std::u16stri
 
 namespace {
 
-// What identifies one version of a file on disk.
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
-
-  bool operator==(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
-
-FileStamp StampOf(const std::filesystem::path& file) {
-  FileStamp stamp;
-  struct stat st{};
-  if (::stat(file.c_str(), &st) == 0) {
-    stamp.exists = true;
-    stamp.dev = st.st_dev;
-    stamp.ino = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtime = st.st_mtim;
-    stamp.ctime = st.st_ctim;
-  }
-  return stamp;
-}
-
 double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; }
 
 struct CachedFile {
@@ -390,7 +371,7 @@ std::string ReadBytes(const std::filesystem::path& file, bool& exists) {
 // A file changed again within the resolution of its time stamps would keep
 // its stamp; so a stamp taken shortly after the file's last change is
 // confirmed by its contents, until it is old enough to be trusted.
-constexpr double kStampResolution = 2.0;
+constexpr double kStampResolution = 1.0;
 
 }  // namespace
 
@@ -401,12 +382,12 @@ RegistryFile RegistryFile::Load(const std::filesystem::path& file) {
 }
 
 RegistryFile& CachedRegistryFile(const std::filesystem::path& file) {
-  const FileStamp stamp = StampOf(file);
+  const FileStamp stamp = StampOf(file.string());
   const double now = Now();
   auto& cache = Cache();
   const auto it = cache.find(file.string());
   const bool known = it != cache.end();
-  if (known && it->second.stamp == stamp &&
+  if (known && it->second.stamp.SameAs(stamp) &&
       (!stamp.exists || it->second.seenAt - Seconds(stamp.mtime) > kStampResolution)) {
     return it->second.file;
   }
@@ -431,7 +412,7 @@ void SaveCachedRegistryFile(const std::filesystem::path& file) {
     throw;
   }
   it->second.bytes = it->second.file.Serialize();
-  it->second.stamp = StampOf(file);
+  it->second.stamp = StampOf(file.string());
   it->second.seenAt = Now();
 }
 

@@ -18,9 +18,10 @@ struct RegistryValue {
   std::u16string text;  // rdStringQM; for rdUnknownQM the raw right-hand side
   std::uint32_t dword = 0;
   // A line that could not be read as a value (a truncated line, an unclosed
-  // quote, bytes that are no UTF-8): kept as it stood, never looked up.
+  // quote, bytes that are no UTF-8, a name given again further down): kept
+  // as it stood, never looked up.
   bool kept = false;
-  std::string line;
+  std::string line;  // the line as read from the file (empty for a new value)
 };
 
 struct RegistrySection {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/loader.h"
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
 
@@ -47,11 +48,52 @@ struct CipherCtx {
       u"altered.");
 }
 
+void TraceKeyFile(const std::u16string& text) {
+  if (TKavrelTraceProcQM proc = FKavrelTraceProc.load()) proc(u"KavrelSecretStore", text);
+}
+
+// The key's folder is the user's own (mode 0700, as the registry makes it):
+// one that others may list is narrowed, one of another user is refused,
+// since its owner could put another key in place.
+void CheckKeyFolder(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path();
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0) return;  // a missing folder is made with 0700
+  if (st.st_uid != ::geteuid())
+    KavrelRaiseException(Format(u"The folder of the key file '%s' belongs to another user.", file.string()));
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) == 0)
+    TraceKeyFile(Format(u"The folder '%s' of the key file was open to others: its mode is now 0700.", dir.string()));
+}
+
 bool ReadKey(const std::filesystem::path& file, Key& key) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  CheckKeyFolder(file);
+  // Without blocking: a FIFO in the key file's place must fail, not wait
+  // for a writer forever.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     FailKeyFile(file, "read", errno);
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    FailKeyFile(file, "read", error);
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    KavrelRaiseException(Format(!S_ISREG(st.st_mode) ? u"The key file '%s' is not a regular file."
+                                                      : u"The key file '%s' belongs to another user.",
+                                file.string()));
+  }
+  if ((st.st_mode & 077) != 0) {
+    // Readable by others: made owner-only before its key is used again.
+    if (::fchmod(fd, 0600) != 0) {
+      const int error = errno;
+      ::close(fd);
+      FailKeyFile(file, "protect", error);
+    }
+    TraceKeyFile(Format(u"The key file '%s' was readable by others: its mode is now 0600.", file.string()));
   }
   unsigned char buffer[kKeySize + 1];
   std::size_t got = 0;
@@ -82,6 +124,7 @@ void CreateKey(const std::filesystem::path& file, Key& key) {
     // A folder made here is the user's own, as the registry makes it.
     ::chmod(file.parent_path().c_str(), 0700);
   }
+  CheckKeyFolder(file);
   if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1) {
     KavrelRaiseException(u"Cannot create a protection key: no random bytes available.");
   }

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/loader.h"
 #include "kavrel/platform/secret_store.h"
 #include "kavrel/platform/text.h"
 #include "test_env.h"
@@ -91,6 +94,69 @@ TEST_F(SecretStore, WrongKeyOrAlteredValueIsAClearError) {
 
   std::filesystem::remove(SecretKeyFileName());
   EXPECT_THROW(UnprotectSecret(stored), EKavrelExceptionQM);
+}
+
+unsigned ModeOf(const std::filesystem::path& file) {
+  struct stat st{};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::vector<std::u16string>& KeyTrace() {
+  static std::vector<std::u16string> lines;
+  return lines;
+}
+void CollectKeyTrace(const std::u16string&, const std::u16string& msg) { KeyTrace().push_back(msg); }
+
+// A key file or folder that others could read is made owner-only, with a
+// trace line saying so, and the key still opens what it protected.
+TEST_F(SecretStore, KeyFileAndFolderOpenToOthersAreMadeOwnerOnly) {
+  const std::u16string stored = ProtectSecret(u"s3cret");
+  const auto key = SecretKeyFileName();
+  std::filesystem::permissions(key, std::filesystem::perms(0644));
+  std::filesystem::permissions(key.parent_path(), std::filesystem::perms(0755));
+  KeyTrace().clear();
+  FKavrelTraceProc.store(&CollectKeyTrace);
+  EXPECT_EQ(UnprotectSecret(stored), u"s3cret");
+  FKavrelTraceProc.store(nullptr);
+  EXPECT_EQ(ModeOf(key), 0600u);
+  EXPECT_EQ(ModeOf(key.parent_path()), 0700u);
+  ASSERT_EQ(KeyTrace().size(), 2u);
+  EXPECT_NE(KeyTrace()[0].find(u"its mode is now 0700"), std::u16string::npos);
+  EXPECT_NE(KeyTrace()[1].find(u"was readable by others: its mode is now 0600"), std::u16string::npos);
+}
+
+// Something else in the key file's place is refused at once: nothing waits
+// on a FIFO, nothing is read from a file another user could have written.
+TEST_F(SecretStore, KeyFileThatIsNoRegularFileOfThisUserIsRefused) {
+  const std::u16string stored = ProtectSecret(u"s3cret");
+  const auto key = SecretKeyFileName();
+  struct Case {
+    const char* name;
+    const char16_t* error;
+    void (*plant)(const std::filesystem::path&);
+  } cases[] = {
+      {"fifo", u"is not a regular file", [](const std::filesystem::path& k) { ASSERT_EQ(::mkfifo(k.c_str(), 0600), 0); }},
+      {"folder", u"is not a regular file", [](const std::filesystem::path& k) { std::filesystem::create_directory(k); }},
+      {"another user's", u"belongs to another user",
+       [](const std::filesystem::path& k) {
+         std::ofstream(k, std::ios::binary) << std::string(32, 'k');
+         ASSERT_EQ(::chown(k.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && ::geteuid() != 0) continue;
+    std::filesystem::remove(key);
+    c.plant(key);
+    for (int protect = 0; protect < 2; ++protect) {
+      try {
+        protect != 0 ? ProtectSecret(u"x") : UnprotectSecret(stored);
+        ADD_FAILURE() << "used";
+      } catch (const EKavrelExceptionQM& e) {
+        EXPECT_NE(e.Message().find(c.error), std::u16string::npos) << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace

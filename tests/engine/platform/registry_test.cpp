@@ -121,6 +121,7 @@ TEST_F(RegistryTest, LinesThatCannotBeReadSurviveAChange) {
   std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel]\n\"CfgFile\"=\"/home/me/a.ini\"\n";
   text += "\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\DEV]\n";
   for (std::size_t i = 0; i < 6; ++i) text += damaged[i] + "\r\n";
+  text += "\"Host\"=\"first.example\"\n";  // given twice: the later one counts
   text += "\"Host\"=\"dev.example\"\n";
   for (std::size_t i = 6; i < damaged.size(); ++i) text += damaged[i] + "\n";
   text += "\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\PRD]\n\"Host\"=\"prd.example\"\n";
@@ -137,6 +138,7 @@ TEST_F(RegistryTest, LinesThatCannotBeReadSurviveAChange) {
   const std::string after = test::ReadFile(file);
   for (std::size_t i = 0; i < damaged.size(); ++i)
     EXPECT_NE(after.find(damaged[i] + (i < 6 ? "\r\n" : "\n")), std::string::npos) << damaged[i];
+  EXPECT_NE(after.find("\"Host\"=\"first.example\"\n"), std::string::npos);
   TKavrelRegistryQM again;
   ASSERT_TRUE(again.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel"));
   EXPECT_EQ(again.ReadString(u"CfgFile"), u"/home/me/a.ini");

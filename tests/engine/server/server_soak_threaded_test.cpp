@@ -1,10 +1,15 @@
 // A bounded soak of the transactional server: 8 server connections of one
 // program, several senders, registrations dropped and restored while calls
-// run. Every transaction id a sender saw acknowledged was committed exactly
-// once, however often it had to be sent.
+// run, a function that fails half-way through the first run of some
+// transactions (its work rolled back, the id sent again), and every id
+// confirmed once acknowledged (after which the server forgets it). Every
+// transaction id a sender saw acknowledged was committed exactly once,
+// however often it had to be sent, and every confirmed id was forgotten.
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "server_test_support.h"
@@ -19,12 +24,19 @@ constexpr unsigned kCallsPerSender = 500;
 constexpr auto kTimeLimit = std::chrono::seconds(90);
 
 // The server's side of the transactions: work done in a function stays
-// pending until its commit, and is dropped by a rollback.
+// pending until its commit, and is dropped by a rollback; a confirmed id is
+// forgotten (its count moves to `forgotten`).
 struct Ledger {
   std::mutex lock;
   std::map<std::u16string, int> pending;
   std::map<std::u16string, int> committed;
+  std::map<std::u16string, int> forgotten;
+  std::set<std::u16string> failedOnce;
+  int rollbacks = 0;
 };
+
+// Every seventh id fails in the middle of its first run.
+bool FailsFirst(const std::u16string& tid) { return std::stoul(ToUtf8(tid)) % 7 == 0; }
 
 using ServerSoak = ServerTest;
 
@@ -48,6 +60,14 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
     c.OnRollbackEvent().Add(Key(), [&ledger](void*, const std::u16string& tid) {
       std::lock_guard<std::mutex> g(ledger.lock);
       ledger.pending.erase(tid);
+      ++ledger.rollbacks;
+    });
+    c.OnConfirmEvent().Add(Key(), [&ledger](void*, const std::u16string& tid) {
+      std::lock_guard<std::mutex> g(ledger.lock);
+      if (auto it = ledger.committed.find(tid); it != ledger.committed.end()) {
+        ledger.forgotten[tid] += it->second;
+        ledger.committed.erase(it);
+      }
     });
     servers.back()->echo->SetOnExecute([&ledger](TKavrelServerFunctionQM* F) {
       // The id travels in TEXT as well, so the function knows whose work it is.
@@ -55,6 +75,8 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
       tid = std::u16string(24 - tid.size(), u'0') + tid;
       std::lock_guard<std::mutex> g(ledger.lock);
       ledger.pending[tid] = 1;
+      // Work done, then a failure: the rollback must drop it.
+      if (FailsFirst(tid) && ledger.failedOnce.insert(tid).second) KavrelRaiseException(u"HALF_DONE");
     });
   }
   App().Start();
@@ -81,6 +103,10 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (n % 10 == 0) ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid);
+        // Confirmed until a server takes the confirmation; never sent again.
+        while (std::chrono::steady_clock::now() < deadline &&
+               RfcSimServerConfirm(kProgram.c_str(), tid.c_str()) != RFC_OK)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       ++finished;
     });
@@ -107,13 +133,20 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
   for (const auto& list : acknowledged) {
     for (const auto& tid : list) {
       ++count;
-      auto it = ledger.committed.find(tid);
-      ASSERT_NE(it, ledger.committed.end()) << ToUtf8(tid);
+      // Confirmed: forgotten by the server, and run exactly once before.
+      EXPECT_EQ(ledger.committed.count(tid), 0u) << ToUtf8(tid);
+      auto it = ledger.forgotten.find(tid);
+      ASSERT_NE(it, ledger.forgotten.end()) << ToUtf8(tid);
       EXPECT_EQ(it->second, 1) << ToUtf8(tid);
+      if (FailsFirst(tid)) {
+        EXPECT_EQ(ledger.failedOnce.count(tid), 1u) << ToUtf8(tid);
+      }
     }
   }
   EXPECT_EQ(count, static_cast<std::size_t>(kSenders) * kCallsPerSender);
-  for (const auto& [tid, times] : ledger.committed) EXPECT_EQ(times, 1) << ToUtf8(tid);
+  EXPECT_GE(ledger.rollbacks, static_cast<int>(count / 7));
+  EXPECT_TRUE(ledger.pending.empty());
+  for (const auto& [tid, times] : ledger.forgotten) EXPECT_EQ(times, 1) << ToUtf8(tid);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ const MaskCase kMaskCases[] = {
     {u"PassWd=s3cret", u"PassWd=********"},
     // quoted values with blanks, quotes inside, no closing quote
     {u"PASSWD=\"my s3cret\" USER=me", u"PASSWD=******** USER=me"},
-    {u"PASSWD=\"a\"b s3cret\" USER=me", u"PASSWD=******** USER=me"},
+    {u"PASSWD=\"a\"b s3cret\" USER=me", u"PASSWD=********"},
     {u"PASSWD=ab\"cd s3cret USER=me", u"PASSWD=********"},
     {u"PASSWD=\"unclosed s3cret USER=me", u"PASSWD=********"},
     {u"\"PASSWD=my s3cret\" USER=me", u"\"PASSWD=********\" USER=me"},
@@ -28,6 +28,15 @@ const MaskCase kMaskCases[] = {
     {u"PASSWD=s3cret USER=me passwd=s3cret2", u"PASSWD=******** USER=me passwd=********"},
     {u"USER=me PASSWD=", u"USER=me PASSWD=********"},
     {u"USER=me\tPASSWD=s3cret\tLANG=E", u"USER=me\tPASSWD=********\tLANG=E"},
+    // keys the library reads as PASSWD: blanks inside quotes, quotes inside
+    {u"\" PASSWD=s3cret\"", u"\" PASSWD=********\""},
+    {u"USER=me \" PASSWD\"=s3cret", u"USER=me \" PASSWD\"=********"},
+    {u"\"PASSWD\t\"=s3cret", u"\"PASSWD\t\"=********"},
+    {u"PA\"SS\"WD=s3cret", u"PA\"SS\"WD=********"},
+    {u"\"\u00a0passwd\u3000\"=s3cret", u"\"\u00a0passwd\u3000\"=********"},
+    // a quoted value read to its last quote leaves the library inside an
+    // item that goes on - and whose key is PASSWD as well
+    {u"PASSWD=\"a\"b s3cret\" X=\"Y PASSWD=s3cret2 USER=me", u"PASSWD=******** PASSWD=******** USER=me"},
     // look-alikes and other quoted values stay as they are
     {u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc", u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc"},
     {u"ASHOST=\"host one\" SYSNR=00", u"ASHOST=\"host one\" SYSNR=00"},

@@ -63,8 +63,9 @@ class TKavrelEnvironmentQM : public TKavrelLibraryCallsQM {
   // as any line traced while tracing is switched.
   static bool Tracing();
 
-  // The value "CfgFile" of the key "Software\Quillmont\Kavrel": current user,
-  // else local machine; empty when not found.
+  // The value "CfgFile" of the key "Software\Quillmont\Kavrel": the current
+  // user's when the value exists there (empty included), else the local
+  // machine's; empty when neither has it.
   static std::u16string ReadCfgFileName();
   // Writes "CfgFile" under the current user; throws EKavrelExceptionQM when
   // the key cannot be opened or created.

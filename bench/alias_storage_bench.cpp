@@ -1,0 +1,74 @@
+// Alias files with many aliases: listing the sections of an ini file, and
+// listing and reading the alias keys of the registry file (every registry
+// access goes through the file's parsed copy, parsed again only when the
+// file changed). Each should grow linearly with the number of aliases.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kavrel/platform/ini_file.h"
+#include "kavrel/platform/registry.h"
+#include "kavrel/platform/text.h"
+
+namespace {
+
+using namespace kavrel;
+
+// A private folder of the run, removed at its end.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "kavrel-alias-bench-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    return std::filesystem::path(name);
+  }();
+  return folder;
+}
+
+std::string AliasName(std::int64_t i) { return "ALIAS" + std::to_string(i); }
+
+void BM_IniSections(benchmark::State& state) {
+  const auto file = Folder() / ("aliases-" + std::to_string(state.range(0)) + ".ini");
+  {
+    std::ofstream out(file);
+    for (std::int64_t i = 0; i < state.range(0); ++i) out << "[" << AliasName(i) << "]\nASHOST=h\nSYSNR=00\n";
+  }
+  IniFile ini(FromUtf8(file.string()));
+  for (auto _ : state) benchmark::DoNotOptimize(ini.ReadSections());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniSections)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Complexity(benchmark::oN);
+
+// What the registry alias storage does to read every alias: list the keys,
+// then open each and read a value.
+void BM_RegistryAliases(benchmark::State& state) {
+  const auto dir = Folder() / ("reg-" + std::to_string(state.range(0)));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "registry.reg");
+    out << "REGEDIT4\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+      out << "\n[HKEY_CURRENT_USER\\Software\\Quillmont\\Kavrel\\Aliases\\" << AliasName(i)
+          << "]\n\"ASHOST\"=\"h\"\n\"SYSNR\"=\"00\"\n";
+  }
+  ::setenv("KAVREL_REGISTRY_DIR", dir.c_str(), 1);
+  for (auto _ : state) {
+    TKavrelRegistryQM reg;
+    reg.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel\\Aliases");
+    for (const auto& name : reg.GetKeyNames()) {
+      TKavrelRegistryQM alias;
+      alias.OpenKeyReadOnly(u"Software\\Quillmont\\Kavrel\\Aliases\\" + name);
+      benchmark::DoNotOptimize(alias.ReadString(u"ASHOST"));
+    }
+  }
+  ::unsetenv("KAVREL_REGISTRY_DIR");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RegistryAliases)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+// The call tool run as a user runs it, against the stand-in's demo system:
+// values are checked against their types before anything is sent.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kavrel/platform/text.h"
+#include "rfcsim/control.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+ToolRun RunTool(const std::string& args) {
+  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
+                              "' | LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
+                              "' Z_KV_ECHO_ALL_TYPES " + args + " 2>&1";
+  ToolRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct CallCase {
+  const char* args;
+  int exitCode;
+  const char* output;  // part of what the tool prints
+};
+
+const CallCase kCallCases[] = {
+    // INT1 and INT2 would wrap in the conversion (300 -> 44): refused
+    {"I_INT1=300", 2, "I_INT1: 300 is outside the range of INT1 (0 to 255)"},
+    {"I_INT1=-1", 2, "outside the range of INT1"},
+    {"I_INT2=32768", 2, "I_INT2: 32768 is outside the range of INT2 (-32768 to 32767)"},
+    {"I_STRUCT.INT2=-99999999999999999999", 2, "outside the range of INT2"},
+    {"I_INT1=255 I_INT2=-32768", 0, "E_INT2 = -32768\n  E_INT1 = 255"},
+    // RAW and XSTRING are entered and shown as hexadecimal bytes
+    {"I_XSTRING=CAFEbabe00 I_STRUCT.RAW4=0A1BFF01", 0, "E_XSTRING = CAFEBABE00"},
+    {"I_STRUCT.RAW4=0A1BFF01", 0, "E_STRUCT.RAW4 = 0A1BFF01"},
+    {"I_RAW4=0A1", 2, "I_RAW4: '0A1' is not hexadecimal bytes"},
+    {"I_XSTRING=zz", 2, "I_XSTRING: 'zz' is not hexadecimal bytes"},
+    // a name given twice is an error, not "last one wins"
+    {"I_INT4=1 i_int4=2", 2, "i_int4 is given more than once"},
+};
+
+TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
+  for (const CallCase& c : kCallCases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace kavrel
