@@ -2,6 +2,18 @@
 
 set(KAVREL_WARNINGS -Wall -Wextra)
 
+# Precompiled Qt headers: the Qt headers are most of the compile time of a
+# small Qt source file, so each Qt target parses them once. Sanitizer and
+# normal trees each build their own.
+option(KAVREL_QT_PCH "Precompile the Qt headers of the Qt targets" ON)
+function(kavrel_qt_pch target)
+  cmake_parse_arguments(ARG "" "" "EXTRA" ${ARGN})
+  if(KAVREL_QT_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARG_EXTRA}
+      <QObject> <QString> <QVariant> <QList> <QPointer> <functional> <memory> <string> <vector>)
+  endif()
+endfunction()
+
 # The threaded test executables (see kavrel_test); empty when there are none.
 add_custom_target(kavrel_threaded_tests)
 
@@ -45,6 +57,11 @@ function(_kavrel_test_executable target sources libs labels)
   # Qt tests may declare small QObject classes of their own.
   if("kavrel_test_support_qt" IN_LIST libs)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    # One precompiled header for every Qt test executable of the tree: the
+    # support library's (same flags and definitions).
+    if(KAVREL_QT_PCH)
+      target_precompile_headers(${target} REUSE_FROM kavrel_test_support_qt)
+    endif()
   endif()
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)

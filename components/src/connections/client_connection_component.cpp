@@ -19,6 +19,16 @@ TKavrelvClientConnectionQM::TKavrelvClientConnectionQM(QObject* AOwner)
 
 TKavrelvClientConnectionQM::~TKavrelvClientConnectionQM() {
   BeginDestroy();
+  // The engine closes the connection when it goes, after the handlers are
+  // removed: the attached components close their datasets now, while the
+  // parameters and tables of their functions still exist.
+  if (Active()) {
+    try {
+      NotifyActiveChange(false);
+    } catch (...) {
+      // A destructor goes on; the engine still detaches every function.
+    }
+  }
   // The face must not outlive the alias it shows.
   FParams->SetAlias(nullptr);
 }

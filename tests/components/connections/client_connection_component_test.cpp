@@ -142,11 +142,12 @@ TEST_F(ClientConnectionComponent, AFailedOpeningRaisesAtRunTimeAndIsSwallowedWhi
 TEST_F(ClientConnectionComponent, AttachedComponentsHearOfEveryClosingBeforeTheFunctionsAreUnprepared) {
   struct Case {
     const char* road;
-    std::function<void(TKavrelvClientConnectionQM&, TKavrelFunctionQM&)> close;
+    std::function<void(std::unique_ptr<TKavrelvClientConnectionQM>&, TKavrelFunctionQM&)> close;
   } cases[] = {
-      {"Active false", [](auto& c, auto&) { c.SetActive(false); }},
-      {"alias changed", [](auto& c, auto&) { c.SetAliasName("Other"); }},
-      {"alias file changed", [](auto& c, auto&) { c.SetAliasFileName("/nowhere/aliases.ini"); }},
+      {"Active false", [](auto& c, auto&) { c->SetActive(false); }},
+      {"alias changed", [](auto& c, auto&) { c->SetAliasName("Other"); }},
+      {"alias file changed", [](auto& c, auto&) { c->SetAliasFileName("/nowhere/aliases.ini"); }},
+      {"component destroyed", [](auto& c, auto&) { c.reset(); }},
       {"system failure",
        [](auto&, auto& f) {
          f.SetName(u"Z_KV_SYSTEM_FAILURE");
@@ -154,7 +155,7 @@ TEST_F(ClientConnectionComponent, AttachedComponentsHearOfEveryClosingBeforeTheF
        }},
       {"system failure silenced",
        [](auto& c, auto& f) {
-         c.SetOnError([](QObject*, const std::exception&, TKavrelErrorActionQM& action) { action = eaSilence; });
+         c->SetOnError([](QObject*, const std::exception&, TKavrelErrorActionQM& action) { action = eaSilence; });
          f.SetName(u"Z_KV_SYSTEM_FAILURE");
          EXPECT_FALSE(f.ExecFunction());
        }},
@@ -162,16 +163,16 @@ TEST_F(ClientConnectionComponent, AttachedComponentsHearOfEveryClosingBeforeTheF
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.road);
     notes_.clear();
-    TKavrelvClientConnectionQM c;
-    c.ParamsProperties()->SetConnectionString(test::DemoParams());
-    c.SetActive(true);
+    auto c = std::make_unique<TKavrelvClientConnectionQM>();
+    c->ParamsProperties()->SetConnectionString(test::DemoParams());
+    c->SetActive(true);
     TKavrelFunctionQM function;
-    function.SetConnection(c.RfcConnection());
+    function.SetConnection(c->RfcConnection());
     function.SetName(u"Z_KV_ECHO_TEXT");
     function.SetPrepared(true);
-    Attach(c, &function);
+    Attach(*c, &function);
     tc.close(c, function);
-    EXPECT_FALSE(c.Active());
+    if (c) EXPECT_FALSE(c->Active());
     ASSERT_FALSE(notes_.empty());
     EXPECT_EQ(notes_.front(), "inactive (prepared)");
     EXPECT_FALSE(function.Prepared());

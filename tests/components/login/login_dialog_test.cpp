@@ -1,0 +1,106 @@
+// The login dialog: which control has the focus when it opens, what OK,
+// Cancel and Escape give back, and its form as the keyboard reaches it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "kavrel/qmfKavrelLogin.h"
+
+namespace kavrel {
+namespace {
+
+struct Values {
+  std::u16string mandant, user, pwd, lang;
+  friend bool operator==(const Values&, const Values&) = default;
+};
+
+// Runs the dialog function; `act` works on the open form, as a user would.
+bool RunDialog(Values& v, const std::function<void(TfrmKavrelLoginQM&)>& act) {
+  bool acted = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget());
+    if (!form) return;
+    acted = true;
+    act(*form);
+  });
+  const bool result = KavrelLoginDialog(v.mandant, v.user, v.pwd, v.lang);
+  EXPECT_TRUE(acted) << "the dialog did not open";
+  return result;
+}
+
+TEST(LoginDialog, FocusStartsAtTheFirstMissingValue) {
+  struct Case {
+    Values given;
+    const char* focused;
+  } cases[] = {
+      {{u"", u"DEMO", u"pw", u"EN"}, "edtMandant"},
+      {{u"001", u"", u"pw", u"EN"}, "edtUserName"},
+      {{u"001", u"DEMO", u"", u"EN"}, "edtPassword"},
+      {{u"001", u"DEMO", u"pw", u""}, "edtLanguage"},
+      // All four given: OK has the focus, so Enter confirms at once.
+      {{u"001", u"DEMO", u"pw", u"EN"}, "btnOk"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.focused);
+    Values v = tc.given;
+    QString focused;
+    const bool ok = RunDialog(v, [&](TfrmKavrelLoginQM& form) {
+      focused = form.focusWidget() ? form.focusWidget()->objectName() : QString();
+      QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(focused, tc.focused);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(v, tc.given);
+  }
+}
+
+TEST(LoginDialog, OkGivesBackWhatWasEnteredAndCancelNothing) {
+  struct Case {
+    const char* what;
+    bool confirm;
+    Values expected;
+  } cases[] = {
+      // A cleared value goes back empty.
+      {"OK", true, {u"002", u"", u"secret", u"DE"}},
+      {"Cancel", false, {u"001", u"DEMO", u"", u"EN"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Values v{u"001", u"DEMO", u"", u"EN"};
+    const bool ok = RunDialog(v, [&](TfrmKavrelLoginQM& form) {
+      form.edtMandant->setText("002");
+      form.edtUserName->clear();
+      form.edtPassword->setText("secret");
+      form.edtLanguage->setText("DE");
+      QTest::mouseClick(tc.confirm ? form.btnOk : form.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(ok, tc.confirm);
+    EXPECT_EQ(v, tc.expected);
+  }
+}
+
+TEST(LoginDialog, FormReadsAsTheUserSeesIt) {
+  TfrmKavrelLoginQM form;
+  EXPECT_EQ(form.windowTitle(), "SAP R/3 Login");
+  EXPECT_EQ(form.pnlTitle->text(), "User credentials");
+  EXPECT_EQ(form.edtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(form.btnOk->isDefault());
+  // Each label's accelerator reaches its edit control.
+  EXPECT_EQ(form.lblMandant->buddy(), form.edtMandant);
+  EXPECT_EQ(form.lblUserName->buddy(), form.edtUserName);
+  EXPECT_EQ(form.lblPassword->buddy(), form.edtPassword);
+  EXPECT_EQ(form.lblLanguage->buddy(), form.edtLanguage);
+  EXPECT_EQ(form.edtMandant->nextInFocusChain(), form.edtUserName);
+  EXPECT_EQ(form.edtUserName->nextInFocusChain(), form.edtPassword);
+  EXPECT_EQ(form.edtPassword->nextInFocusChain(), form.edtLanguage);
+}
+
+}  // namespace
+}  // namespace kavrel
