@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev
-  qt6-base-dev qt6-tools-dev
+  # libqt6opengl6-dev: Qt Designer's CMake package needs OpenGL's, which qt6-base-dev lacks.
+  qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   # A compiler cache keeps the several build trees of CI short; a fixed font
   # keeps offscreen and Xvfb renderings of windows the same on every machine.
   ccache fonts-dejavu-core

@@ -1,0 +1,114 @@
+#include "collection/component_table.h"
+
+#include <QFile>
+#include <QHash>
+
+#include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
+
+static void InitDesignerIcons() { Q_INIT_RESOURCE(designer_icons); }
+
+namespace kavrel::designer {
+namespace {
+
+template <class Host>
+QWidget* MakeHost(QWidget* parent) {
+  return new Host(parent);
+}
+
+// A component class that is built: one line in the table below each.
+template <class C>
+Component* Make(QObject* owner) {
+  return new C(owner);
+}
+
+QHash<QString, ComponentFactory>& Replaced() {
+  static QHash<QString, ComponentFactory> replaced;
+  return replaced;
+}
+
+const FunctionOperations* g_function_ops = nullptr;
+
+// The function operations of a function component class: one line below
+// names the class once it is built.
+template <class F>
+QStringList TableNamesOf(Component* function) {
+  QStringList names;
+  auto* f = qobject_cast<F*>(function);
+  if (!f || !f->Tables()) return names;
+  for (int i = 0; i < f->Tables()->Count(); ++i) names << QString::fromStdU16String(f->Tables()->Items(i)->Name());
+  return names;
+}
+
+template <class F>
+bool ExecuteOf(Component* function) {
+  auto* f = qobject_cast<F*>(function);
+  return f && f->ExecFunction(true);
+}
+
+const FunctionOperations* BuiltInFunctionOps() { return nullptr; }
+
+}  // namespace
+
+ComponentFactory ComponentFactoryOf(const ComponentClass& entry) {
+  return Replaced().value(QLatin1String(entry.class_name), entry.create_component);
+}
+
+ComponentFactory ReplaceComponentFactory(const QString& class_name, ComponentFactory factory) {
+  const ComponentClass* entry = FindComponentClass(class_name);
+  if (!entry) return nullptr;
+  const QString key = QLatin1String(entry->class_name);
+  ComponentFactory previous = Replaced().value(key, nullptr);
+  if (factory) {
+    Replaced().insert(key, factory);
+  } else {
+    Replaced().remove(key);
+  }
+  return previous;
+}
+
+const FunctionOperations* FunctionOps() { return g_function_ops ? g_function_ops : BuiltInFunctionOps(); }
+void SetFunctionOps(const FunctionOperations* operations) { g_function_ops = operations; }
+
+const QList<ComponentClass>& ComponentClasses() {
+  static const QList<ComponentClass> classes = {
+      {"TKavrelvClientConnectionQM", "kavrel::designer::ClientConnectionHost", "ClientConnection",
+       "Client connection to an SAP system", &Make<TKavrelvClientConnectionQM>, &MakeHost<ClientConnectionHost>},
+      {"TKavrelvFunctionQM", "kavrel::designer::FunctionHost", "Function",
+       "Function module called over a client connection", nullptr, &MakeHost<FunctionHost>},
+      {"TKavrelvTableQM", "kavrel::designer::TableHost", "Table",
+       "Dataset over a table parameter of a function module", nullptr, &MakeHost<TableHost>},
+      {"TKavrelvParamsQM", "kavrel::designer::ParamsHost", "Params",
+       "Dataset over the import and export parameters of a function module", nullptr, &MakeHost<ParamsHost>},
+      {"TKavrelvServerTableQM", "kavrel::designer::ServerTableHost", "ServerTable",
+       "Dataset over the rows of an SAP table", nullptr, &MakeHost<ServerTableHost>},
+      {"TKavrelvServerConnectionQM", "kavrel::designer::ServerConnectionHost", "ServerConnection",
+       "RFC server connection registered at an SAP gateway", nullptr, &MakeHost<ServerConnectionHost>},
+      {"TKavrelvServerFunctionQM", "kavrel::designer::ServerFunctionHost", "ServerFunction",
+       "Function module served to SAP systems", nullptr, &MakeHost<ServerFunctionHost>},
+  };
+  return classes;
+}
+
+const ComponentClass* FindComponentClass(const QString& class_name) {
+  for (const ComponentClass& c : ComponentClasses())
+    if (class_name.compare(QLatin1String(c.class_name), Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+QString PaletteGroup() { return QStringLiteral("Quillmont Kavo RFC"); }
+
+QString HostsHeader() { return QStringLiteral("kavrel/designer/hosts.h"); }
+
+QIcon PaletteIcon(const QString& class_name) {
+  static const bool loaded = (InitDesignerIcons(), true);
+  (void)loaded;
+  QString base = QStringLiteral(":/kavrel/designer/icons/") + class_name.toUpper();
+  if (!QFile::exists(base + QStringLiteral(".png"))) base = QStringLiteral(":/kavrel/designer/icons/TEMPLATE");
+  QIcon icon;
+  icon.addFile(base + QStringLiteral(".png"), QSize(24, 24));
+  icon.addFile(base + QStringLiteral("16.png"), QSize(16, 16));
+  return icon;
+}
+
+}  // namespace kavrel::designer

@@ -1,0 +1,42 @@
+#include "kavrel/designer/hosts.h"
+
+#include "kavrel/client/alias.h"
+
+namespace kavrel::designer {
+
+ClientConnectionHost::ClientConnectionHost(QWidget* parent) : ComponentHost(parent, "TKavrelvClientConnectionQM") {
+  if (!Component()) setLoginPrompt(true);
+}
+
+QString ClientConnectionHost::StoredParams() const {
+  // The form never receives the password: the string is rebuilt without
+  // its PASSWD pair (a value that cannot be parsed is not kept at all).
+  try {
+    TKavrelAliasQM alias;
+    alias.SetConnectionString(Get("Params.ConnectionString").toString().toStdU16String());
+    alias.SetPASSWD(u"");
+    return QString::fromStdU16String(alias.GetConnectionString());
+  } catch (...) {
+    return {};
+  }
+}
+
+FunctionHost::FunctionHost(QWidget* parent) : ComponentHost(parent, "TKavrelvFunctionQM") {}
+
+TableHost::TableHost(QWidget* parent) : ComponentHost(parent, "TKavrelvTableQM") {
+  if (!Component()) setAutoCalcFields(true);
+}
+
+ParamsHost::ParamsHost(QWidget* parent) : ComponentHost(parent, "TKavrelvParamsQM") {
+  if (!Component()) setAutoCalcFields(true);
+}
+
+ServerTableHost::ServerTableHost(QWidget* parent) : ComponentHost(parent, "TKavrelvServerTableQM") {
+  if (!Component()) setAutoCalcFields(true);
+}
+
+ServerConnectionHost::ServerConnectionHost(QWidget* parent) : ComponentHost(parent, "TKavrelvServerConnectionQM") {}
+
+ServerFunctionHost::ServerFunctionHost(QWidget* parent) : ComponentHost(parent, "TKavrelvServerFunctionQM") {}
+
+}  // namespace kavrel::designer

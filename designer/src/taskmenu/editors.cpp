@@ -1,0 +1,168 @@
+#include "taskmenu/editors.h"
+
+#include <QDesignerFormWindowCursorInterface>
+#include <QDesignerFormWindowInterface>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMetaProperty>
+#include <functional>
+
+#include "kavrel/client/alias_list.h"
+#include "kavrel/client/client_connection.h"
+#include "kavrel/components/gui_services.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "kavrel/core/exceptions.h"
+#include "collection/component_table.h"
+#include "kavrel/designer/component_host.h"
+
+namespace kavrel::designer {
+namespace {
+
+[[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
+
+class DialogChooser : public Chooser {
+ public:
+  std::optional<QString> Choose(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& items, const QString& current) override {
+    bool ok = false;
+    const qsizetype index = items.indexOf(current);
+    const QString chosen = QInputDialog::getItem(parent, title, label, items, index < 0 ? 0 : int(index), false, &ok);
+    if (!ok) return std::nullopt;
+    return chosen;
+  }
+};
+
+DialogChooser g_dialog_chooser;
+Chooser* g_chooser = nullptr;
+
+// The component of a host, or a clear message why there is none.
+kavrel::Component* ComponentOf(ComponentHost* host) {
+  if (kavrel::Component* component = host->Component()) return component;
+  Fail(QStringLiteral("%1 has no %2 component: the class is not available or could not be created.")
+           .arg(host->objectName(), host->ComponentClassName()));
+}
+
+void ChooseInto(ComponentHost* host, const char* property, const QString& title, const QStringList& items) {
+  if (items.isEmpty()) {
+    gui::Gui().Ask(gui::Severity::Information, title, QStringLiteral("There is nothing to choose from."),
+                   gui::Buttons::Ok, gui::Answer::Ok);
+    return;
+  }
+  const QString current = host->property(property).toString();
+  if (std::optional<QString> chosen = Choosers().Choose(host, title, QLatin1String(property), items, current))
+    WriteProperty(host, property, *chosen);
+}
+
+}  // namespace
+
+Chooser& Choosers() { return g_chooser ? *g_chooser : g_dialog_chooser; }
+void SetChooser(Chooser* chooser) { g_chooser = chooser; }
+
+void WriteProperty(ComponentHost* host, const char* name, const QVariant& value) {
+  if (QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(host)) {
+    form->cursor()->setWidgetProperty(host, QLatin1String(name), value);
+    return;
+  }
+  host->setProperty(name, value);
+}
+
+void EditAliasFileName(ComponentHost* connection) {
+  const QString current = connection->property("AliasFileName").toString();
+  const QString chosen = gui::Gui().OpenFileName(connection, QStringLiteral("Alias File"), current,
+                                                 QStringLiteral("Ini files (*.ini *.INI);;All files (*)"));
+  if (chosen.isEmpty()) return;
+  // The dialog takes existing files only; a name typed past it is refused
+  // here all the same.
+  const QFileInfo file(chosen);
+  if (!file.dir().exists()) Fail(QStringLiteral("The folder %1 does not exist.").arg(file.path()));
+  if (!file.isFile()) Fail(QStringLiteral("The file %1 does not exist.").arg(chosen));
+  WriteProperty(connection, "AliasFileName", chosen);
+}
+
+QStringList AliasNames(ComponentHost* connection) {
+  // The storage class belongs to the component class, not to an engine
+  // connection: the list works also for a component whose engine connection
+  // could not be created, and for a host without component.
+  std::unique_ptr<TKavrelCustomAliasListQM> storage;
+  if (auto* component = qobject_cast<TKavrelvClientConnectionQM*>(connection->Component())) {
+    storage = component->GetAliasList();
+  } else {
+    storage = TKavrelClientConnectionQM::DefaultAliasStorageClass()();
+    const QString file = connection->property("AliasFileName").toString();
+    if (!file.isEmpty()) storage->SetFileName(file.toStdU16String());
+  }
+  storage->Open();
+  QStringList names;
+  for (int i = 0; i < storage->Count(); ++i) names << QString::fromStdU16String(storage->Names(i));
+  return names;
+}
+
+QStringList TableNames(ComponentHost* table) {
+  // Only a function with a connection is asked; any other table dataset
+  // offers an empty list and contacts no system.
+  ComponentHost* function_host = ComponentHost::FindOnForm(table, table->ReferenceName("Func"));
+  if (!function_host) return {};
+  kavrel::Component* function = ComponentOf(function_host);
+  function_host->ResolveReferences();
+  if (!function->property("Connection").value<QObject*>()) return {};
+  const FunctionOperations* operations = FunctionOps();
+  if (!operations) {
+    Fail(QStringLiteral("The table parameters of %1 cannot be listed: the function component class is not available.")
+             .arg(function_host->objectName()));
+  }
+  // Reading the interface needs a prepared function; the state the form
+  // stores is left as it was, whatever happens. Setting Prepared does not
+  // open an inactive connection: preparing then fails with the engine's
+  // message.
+  const bool was_prepared = function->property("Prepared").toBool();
+  auto set_prepared = [function](bool value) {
+    const int index = function->metaObject()->indexOfProperty("Prepared");
+    function->metaObject()->property(index).write(function, value);
+  };
+  struct Restore {
+    std::function<void()> run;
+    ~Restore() { run(); }
+  } restore{[&] {
+    if (!was_prepared) {
+      try {
+        set_prepared(false);
+      } catch (...) {
+        // Unpreparing a function that did not prepare fails; it stays
+        // unprepared, which is what is wanted.
+      }
+    }
+  }};
+  set_prepared(true);
+  return operations->table_names(function);
+}
+
+void EditAliasName(ComponentHost* connection) {
+  ChooseInto(connection, "AliasName", QStringLiteral("Alias Name"), AliasNames(connection));
+}
+
+void EditTableName(ComponentHost* table) {
+  ChooseInto(table, "TableName", QStringLiteral("Table Name"), TableNames(table));
+}
+
+void ExecuteFunction(ComponentHost* host) {
+  kavrel::Component* function = ComponentOf(host);
+  host->ResolveReferences();
+  const FunctionOperations* operations = FunctionOps();
+  if (!operations) {
+    Fail(QStringLiteral("%1 cannot be executed: the function component class is not available.").arg(host->objectName()));
+  }
+  // The call reaches a live system from inside the designer: the user says
+  // so first. Without a connection nothing is reached, and the call fails
+  // with the engine's message.
+  if (auto* connection = function->property("Connection").value<QObject*>()) {
+    const QString text = QStringLiteral("Execute the function module %1 over the connection %2?")
+                             .arg(function->property("ObjName").toString(), connection->objectName());
+    if (gui::Gui().Ask(gui::Severity::Question, QStringLiteral("Execute"), text, gui::Buttons::YesNo,
+                       gui::Answer::No) != gui::Answer::Yes)
+      return;
+  }
+  operations->execute(function);
+}
+
+}  // namespace kavrel::designer

@@ -1,0 +1,51 @@
+// Helpers of the designer tests: a form-editor core with an extension
+// manager (what Qt Designer hands a plugin), and a scripted chooser for the
+// value lists of the property editors.
+#ifndef KAVREL_TESTS_DESIGNER_DESIGNER_SUPPORT_H
+#define KAVREL_TESTS_DESIGNER_DESIGNER_SUPPORT_H
+
+#include <QDesignerFormEditorInterface>
+#include <QExtensionManager>
+#include <deque>
+#include <stdexcept>
+
+#include "taskmenu/editors.h"
+
+namespace kavrel::test {
+
+class FormEditorCore : public QDesignerFormEditorInterface {
+ public:
+  FormEditorCore() { setExtensionManager(new QExtensionManager(this)); }
+};
+
+// Answers the value lists from a script and records what they offered.
+class ScriptedChooser : public designer::Chooser {
+ public:
+  std::deque<std::optional<QString>> answers;  // nullopt: cancel
+  QList<QStringList> offered;
+
+  std::optional<QString> Choose(QWidget*, const QString&, const QString&, const QStringList& items,
+                                const QString&) override {
+    offered << items;
+    if (answers.empty()) throw std::logic_error("unscripted value list");
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+class ScopedChooser {
+ public:
+  ScopedChooser() { designer::SetChooser(&chooser_); }
+  ~ScopedChooser() { designer::SetChooser(nullptr); }
+  ScopedChooser(const ScopedChooser&) = delete;
+  ScopedChooser& operator=(const ScopedChooser&) = delete;
+  ScriptedChooser* operator->() { return &chooser_; }
+
+ private:
+  ScriptedChooser chooser_;
+};
+
+}  // namespace kavrel::test
+
+#endif  // KAVREL_TESTS_DESIGNER_DESIGNER_SUPPORT_H

@@ -1,0 +1,77 @@
+// A form made in the designer, at run time: compiled by uic, or read by
+// QUiLoader through the built plugin. The form's Active applies only once
+// the application has connected its handlers and finished the form.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QUiLoader>
+#include <memory>
+
+#include "component_fixture.h"
+#include "kavrel/client/alias.h"
+#include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "scripted_gui.h"
+#include "ui_demo_form.h"
+
+namespace kavrel {
+namespace {
+
+class UiFormTest : public test::ComponentTest {
+ protected:
+  // The form holds no password: the application gives it at login.
+  static void SupplyPassword(TKavrelvClientConnectionQM* connection, int* logins) {
+    connection->SetOnLogin([logins](TKavrelCustomConnectionQM*, TKavrelAliasQM* params) {
+      ++*logins;
+      params->SetPASSWD(RFCSIM_DEMO_PASSWORD);
+    });
+  }
+
+  test::ScopedGui gui_;
+};
+
+TEST_F(UiFormTest, ACompiledFormConnectsOnceFinished) {
+  QWidget form;
+  Ui::DemoForm ui;
+  ui.setupUi(&form);
+  form.show();
+  EXPECT_FALSE(ui.Connection1->isVisible());
+  auto* connection = qobject_cast<TKavrelvClientConnectionQM*>(ui.Connection1->Component());
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->objectName(), QStringLiteral("Connection1"));
+  EXPECT_FALSE(connection->Active());  // only remembered while loading
+  EXPECT_EQ(ui.Function1->Connection(), QStringLiteral("Connection1"));
+  EXPECT_EQ(ui.Table1->Func(), QStringLiteral("Function1"));
+
+  int logins = 0;
+  SupplyPassword(connection, &logins);
+  designer::FinishLoading(&form);
+  EXPECT_TRUE(connection->Active());
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(gui_->errors.isEmpty());
+}
+
+TEST_F(UiFormTest, AFormReadThroughThePluginConnectsOnceFinished) {
+  QUiLoader loader;
+  loader.clearPluginPaths();
+  loader.addPluginPath(QStringLiteral(KAVREL_DESIGNER_PLUGIN_DIR));
+  QFile file(QStringLiteral(KAVREL_SOURCE_DIR "/tests/designer/forms/demo_form.ui"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::unique_ptr<QWidget> form(loader.load(&file));
+  ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
+  QWidget* host = form->findChild<QWidget*>(QStringLiteral("Connection1"));
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(host->isHidden());
+  auto* connection = host->findChild<TKavrelvClientConnectionQM*>();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_FALSE(connection->Active());
+
+  int logins = 0;
+  SupplyPassword(connection, &logins);
+  designer::FinishLoading(form.get());
+  EXPECT_TRUE(connection->Active());
+  EXPECT_EQ(logins, 1);
+}
+
+}  // namespace
+}  // namespace kavrel

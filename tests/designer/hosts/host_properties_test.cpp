@@ -1,0 +1,105 @@
+// The hosts' published properties: what a .ui form keeps of a component.
+#include <gtest/gtest.h>
+
+#include <QMetaProperty>
+
+#include "component_fixture.h"
+#include "kavrel/client/alias.h"
+#include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "scripted_gui.h"
+
+namespace kavrel {
+namespace {
+
+using designer::ClientConnectionHost;
+using designer::ComponentHost;
+
+// The hosts' components reach the stand-in; nothing may open a dialog.
+class HostProperties : public test::ComponentTest {
+ protected:
+  test::ScopedGui gui_;
+};
+
+TEST_F(HostProperties, ParamsNeverCarryThePassword) {
+  ComponentHost::DesignTimeScope designing;
+  ClientConnectionHost host;
+  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret LANG=EN"));
+  const QString stored = host.Params();
+  EXPECT_FALSE(stored.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive));
+  EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+  EXPECT_TRUE(stored.contains(QStringLiteral("USER=DEMO")));
+  // What Qt Designer reads to write the form.
+  EXPECT_EQ(host.property("Params").toString(), stored);
+  // The component has it all the same.
+  auto* component = qobject_cast<TKavrelvClientConnectionQM*>(host.Component());
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Params()->PASSWD(), u"secret");
+}
+
+TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
+  QWidget form, other_form;
+  auto* connection = new ClientConnectionHost(&form);
+  connection->setObjectName(QStringLiteral("Connection1"));
+  auto* stranger = new ClientConnectionHost(&other_form);
+  stranger->setObjectName(QStringLiteral("Connection2"));
+  auto* function = new designer::FunctionHost(&form);
+  function->setConnection(QStringLiteral(" Connection1 "));
+  EXPECT_EQ(function->Connection(), QStringLiteral("Connection1"));
+  EXPECT_EQ(ComponentHost::FindOnForm(function, QStringLiteral("Connection1")), connection);
+  EXPECT_EQ(ComponentHost::FindOnForm(function, QStringLiteral("Connection2")), nullptr);
+  function->setConnection(QString());
+  EXPECT_TRUE(function->ReferenceName("Connection").isEmpty());
+}
+
+TEST_F(HostProperties, RunTimeHostsStayHiddenWhenTheFormShows) {
+  QWidget form;
+  auto* host = new designer::TableHost(&form);
+  form.show();
+  EXPECT_FALSE(host->isVisible());
+  ComponentHost::DesignTimeScope designing;
+  auto* designed = new designer::TableHost(&form);
+  designed->show();
+  EXPECT_TRUE(designed->isVisible());
+}
+
+// Every host publishes the stored properties of its component under their
+// names; a .ui form holds nothing else of it.
+TEST_F(HostProperties, PublishTheComponentsStoredProperties) {
+  struct Case {
+    const char* cls;
+    ComponentHost* (*make)();
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"TKavrelvClientConnectionQM", [] () -> ComponentHost* { return new ClientConnectionHost; },
+       {"AliasFileName", "AliasName", "Params", "ParamsName", "ParamsPasswordMode", "ParamsDataFormat", "Active",
+        "LoginPrompt", "WaitCursor"}},
+      {"TKavrelvFunctionQM", [] () -> ComponentHost* { return new designer::FunctionHost; },
+       {"ObjName", "Prepared", "Connection", "Async", "DataFormat", "CallType"}},
+      {"TKavrelvTableQM", [] () -> ComponentHost* { return new designer::TableHost; },
+       {"Func", "TableName", "ReadOnly", "Active", "AutoCalcFields"}},
+      {"TKavrelvParamsQM", [] () -> ComponentHost* { return new designer::ParamsHost; },
+       {"Func", "ParamKinds", "ReadOnly", "Active", "AutoCalcFields", "ObjectView"}},
+      {"TKavrelvServerTableQM", [] () -> ComponentHost* { return new designer::ServerTableHost; },
+       {"Connection", "TableName", "RowCount", "RowSkips", "Select", "Where", "DataFormat", "ReadOnly", "Active",
+        "AutoCalcFields"}},
+      {"TKavrelvServerConnectionQM", [] () -> ComponentHost* { return new designer::ServerConnectionHost; },
+       {"CommandLine", "DataFormat", "WaitCursor"}},
+      {"TKavrelvServerFunctionQM", [] () -> ComponentHost* { return new designer::ServerFunctionHost; },
+       {"Connection", "DataFormat", "Docu", "ObjName", "Prepared"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    std::unique_ptr<ComponentHost> host(c.make());
+    EXPECT_EQ(host->ComponentClassName(), QLatin1String(c.cls));
+    const QMetaObject* meta = host->metaObject();
+    QStringList names;
+    for (int i = ComponentHost::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+      names << QLatin1String(meta->property(i).name());
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+}  // namespace
+}  // namespace kavrel

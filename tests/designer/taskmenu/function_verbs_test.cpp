@@ -1,0 +1,178 @@
+// "Table Name..." and "Execute" over a function component. A stand-in
+// function component (published ObjName, Prepared, Connection, as the real
+// one) on a client connection to the demo system shows what the editors do
+// with the form's state: listing the tables never changes the stored
+// Prepared, and Execute asks before it calls.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesignerTaskMenuExtension>
+
+#include "../designer_support.h"
+#include "collection/component_table.h"
+#include "collection/custom_widgets.h"
+#include "component_fixture.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "scripted_gui.h"
+#include "taskmenu/editors.h"
+
+namespace kavrel {
+
+class FakeFunction : public Component {
+  Q_OBJECT
+  Q_PROPERTY(QString ObjName READ ObjName WRITE SetObjName)
+  Q_PROPERTY(bool Prepared READ Prepared WRITE SetPrepared)
+  Q_PROPERTY(kavrel::TKavrelvClientConnectionQM* Connection READ Connection WRITE SetConnection)
+ public:
+  explicit FakeFunction(QObject* owner) : Component(owner) { last = this; }
+
+  QString ObjName() const { return name_; }
+  void SetObjName(const QString& v) { name_ = v; }
+  bool Prepared() const { return prepared_; }
+  // As the engine: preparing needs an open connection and never opens one.
+  void SetPrepared(bool v) {
+    if (IsLoading()) return;
+    if (v && !prepared_) {
+      if (!connection_ || !connection_->Active()) throw EKavrelExceptionQM(u"RFC connection is not active.");
+      ++prepares;
+    }
+    prepared_ = v;
+  }
+  TKavrelvClientConnectionQM* Connection() const { return connection_; }
+  void SetConnection(TKavrelvClientConnectionQM* v) { connection_ = v; }
+
+  int prepares = 0;
+  int executions = 0;
+  QList<bool> prepared_while_listing;
+  static inline FakeFunction* last = nullptr;
+
+ private:
+  QString name_;
+  bool prepared_ = false;
+  QPointer<TKavrelvClientConnectionQM> connection_;
+};
+
+namespace {
+
+const designer::FunctionOperations kFakeOperations = {
+    [](Component* f) {
+      auto* fake = static_cast<FakeFunction*>(f);
+      fake->prepared_while_listing << fake->Prepared();
+      return QStringList{QStringLiteral("ROWS"), QStringLiteral("ITEMS")};
+    },
+    [](Component* f) {
+      ++static_cast<FakeFunction*>(f)->executions;
+      return true;
+    },
+};
+
+class FunctionVerbsTest : public test::ComponentTest {
+ protected:
+  void SetUp() override {
+    ComponentTest::SetUp();
+    previous_ = designer::ReplaceComponentFactory(QStringLiteral("TKavrelvFunctionQM"),
+                                                  [](QObject* owner) -> Component* { return new FakeFunction(owner); });
+    designer::SetFunctionOps(&kFakeOperations);
+    designer::RegisterTaskMenus(&core_);
+    designer::ComponentHost::DesignTimeScope designing;
+    connection_ = new designer::ClientConnectionHost(&form_);
+    connection_->setObjectName(QStringLiteral("Connection1"));
+    connection_->setParams(test::DemoParams());
+    function_ = new designer::FunctionHost(&form_);
+    function_->setObjectName(QStringLiteral("Function1"));
+    function_->setObjName(QStringLiteral("Z_KV_PRODUCE_ROWS"));
+    function_->setConnection(QStringLiteral("Connection1"));
+    table_ = new designer::TableHost(&form_);
+    table_->setObjectName(QStringLiteral("Table1"));
+    table_->setFunc(QStringLiteral("Function1"));
+    designer::FinishLoading(&form_);
+    fake_ = FakeFunction::last;
+  }
+  void TearDown() override {
+    designer::SetFunctionOps(nullptr);
+    designer::ReplaceComponentFactory(QStringLiteral("TKavrelvFunctionQM"), previous_);
+    ComponentTest::TearDown();
+  }
+
+  void Run(QWidget* host, const QString& text) {
+    auto* menu = qt_extension<QDesignerTaskMenuExtension*>(core_.extensionManager(), host);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->taskActions())
+      if (action->text() == text) return action->trigger();
+    FAIL() << "no action " << text.toStdString();
+  }
+  void Connect() { connection_->setActive(true); }
+
+  designer::ComponentFactory previous_ = nullptr;
+  test::FormEditorCore core_;
+  QWidget form_;
+  designer::ClientConnectionHost* connection_ = nullptr;
+  designer::FunctionHost* function_ = nullptr;
+  designer::TableHost* table_ = nullptr;
+  FakeFunction* fake_ = nullptr;
+  test::ScopedGui gui_;
+  test::ScopedChooser chooser_;
+};
+
+TEST_F(FunctionVerbsTest, TableNamesArePreparedForAndPreparedIsRestored) {
+  ASSERT_NE(fake_, nullptr);
+  ASSERT_EQ(fake_->Connection(), connection_->Component());
+  Connect();
+  chooser_->answers = {QStringLiteral("ITEMS")};
+  Run(table_, QStringLiteral("Table Name..."));
+  EXPECT_EQ(chooser_->offered, QList<QStringList>{(QStringList{QStringLiteral("ROWS"), QStringLiteral("ITEMS")})});
+  EXPECT_EQ(table_->TableName(), QStringLiteral("ITEMS"));
+  EXPECT_EQ(fake_->prepared_while_listing, QList<bool>{true});
+  EXPECT_FALSE(fake_->Prepared());  // the saved form is unchanged
+  EXPECT_FALSE(function_->Prepared());
+
+  // A function that was prepared stays so.
+  function_->setPrepared(true);
+  EXPECT_EQ(designer::TableNames(table_).size(), 2);
+  EXPECT_TRUE(fake_->Prepared());
+  EXPECT_TRUE(gui_->errors.isEmpty());
+}
+
+TEST_F(FunctionVerbsTest, WithoutFunctionOrConnectionTheListIsEmptyAndNothingIsContacted) {
+  function_->setConnection(QString());
+  EXPECT_TRUE(designer::TableNames(table_).isEmpty());
+  function_->setConnection(QStringLiteral("Connection1"));
+  table_->setFunc(QString());
+  EXPECT_TRUE(designer::TableNames(table_).isEmpty());
+  table_->setFunc(QStringLiteral("NoSuchFunction"));
+  gui_->answers = {gui::Answer::Ok};
+  Run(table_, QStringLiteral("Table Name..."));
+  EXPECT_EQ(gui_->questions.size(), 1);  // "nothing to choose from"
+  EXPECT_TRUE(chooser_->offered.isEmpty());
+  EXPECT_EQ(fake_->prepares, 0);
+  EXPECT_FALSE(qobject_cast<TKavrelvClientConnectionQM*>(connection_->Component())->Active());
+}
+
+TEST_F(FunctionVerbsTest, AnInactiveConnectionIsNotOpenedForTheList) {
+  Run(table_, QStringLiteral("Table Name..."));
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("RFC connection is not active."));
+  EXPECT_FALSE(qobject_cast<TKavrelvClientConnectionQM*>(connection_->Component())->Active());
+  EXPECT_FALSE(fake_->Prepared());
+  EXPECT_TRUE(table_->TableName().isEmpty());
+}
+
+TEST_F(FunctionVerbsTest, ExecuteAsksNamingFunctionAndConnectionFirst) {
+  Connect();
+  gui_->answers = {gui::Answer::No, gui::Answer::Yes};
+  Run(function_, QStringLiteral("Execute"));
+  EXPECT_EQ(fake_->executions, 0);
+  Run(function_, QStringLiteral("Execute"));
+  EXPECT_EQ(fake_->executions, 1);
+  ASSERT_EQ(gui_->questions.size(), 2);
+  EXPECT_TRUE(gui_->questions[0].startsWith(QStringLiteral("Execute|")));
+  EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Z_KV_PRODUCE_ROWS")));
+  EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Connection1")));
+}
+
+}  // namespace
+}  // namespace kavrel
+
+#include "function_verbs_test.moc"
