@@ -108,7 +108,6 @@ TEST(ApplicationLog, AFolderThatCannotBeWrittenIsNamedInTheError) {
 class IniCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
     test::UseLibraryPath(test::StandInDir());
     RfcSimReset();
     FormatSettings fs;
@@ -134,6 +133,7 @@ class IniCall : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
   std::u16string old_library_;
 };
 
