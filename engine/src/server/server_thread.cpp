@@ -235,18 +235,20 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection, 
             }
           }
         };
+        bool skipFailure = false;
         try {
           if (app != nullptr && app->HasTransactionControl()) {
             app->LockTransactionConnection(&AConnection);
             locked = true;
           }
-          AConnection.FSkipFailure = false;
-          TKavrelEnvironmentQM::RfcDispatchExt(AConnection.Handle(), AConnection.FSkipFailure);
+          AConnection.FSkipFailure = &skipFailure;
+          TKavrelEnvironmentQM::RfcDispatchExt(AConnection.Handle(), skipFailure);
         } catch (...) {
           if (gone()) {
             unlockWhenGone();
             throw;
           }
+          AConnection.FSkipFailure = nullptr;
           if (locked) {
             try {
               app->UnlockTransactionConnection();
@@ -261,6 +263,7 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection, 
           unlockWhenGone();
           return;
         }
+        AConnection.FSkipFailure = nullptr;
         try {
           if (locked) app->UnlockTransactionConnection();
         } catch (...) {
