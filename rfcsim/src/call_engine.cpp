@@ -19,6 +19,9 @@ CallGuard::CallGuard(Connection& connection, bool allow_pending) : connection_(c
   }
   connection.busy = true;
   ok_ = true;
+  // A new call starts uncancelled; a cancel of the outstanding asynchronous
+  // call stays in force for the receive that collects it.
+  if (connection.pending != nullptr) return;
   std::lock_guard<std::mutex> cancel_lock(connection.cancel.mutex);
   connection.cancel.cancelled = false;
 }

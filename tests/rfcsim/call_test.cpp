@@ -3,8 +3,6 @@
 // RFC_RETRY, cancelling, and transactional calls (one run per TID).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "sim_test_util.h"
 
@@ -224,30 +222,29 @@ TEST_F(CallTest, AsynchronousCallAnswersRetryUntilDone) {
 }
 
 TEST_F(CallTest, SlowCallIsCancelledAndTheConnectionEnds) {
+  // Sent asynchronously, the call is outstanding when RfcCall returns: the
+  // cancel cannot come before it, however loaded the machine is.
   Params in, out;
-  std::int32_t ms = 20000;
+  std::int32_t ms = 3600 * 1000;  // only the cancel ends it
   std::memcpy(in.Add(u"MILLISECONDS", RFCTYPE_INT, 4), &ms, 4);
   Tables tables;
-  RFC_RC rc = RFC_OK;
-  std::thread caller([&] { rc = Call(h_, u"Z_KV_SLOW", in, out, tables); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::u16string fn = u"Z_KV_SLOW";
+  ASSERT_EQ(RfcCallU(h_, fn.data(), in.data(), tables.data()), RFC_OK);
   EXPECT_EQ(RfcCancelU(h_, 0), RFC_OK);
-  caller.join();
-  EXPECT_EQ(rc, RFC_CANCELED);
+  rfc_char_t* ex = nullptr;
+  EXPECT_EQ(RfcReceiveU(h_, out.data(), tables.data(), &ex), RFC_CANCELED);
   EXPECT_EQ(RfcCancelU(h_, 0), RFC_INVALID_HANDLE);
 }
 
 TEST_F(CallTest, ResetEndsAnOutstandingSlowCall) {
   Params in;
-  std::int32_t ms = 20000;
+  std::int32_t ms = 3600 * 1000;  // only the reset ends it
   std::memcpy(in.Add(u"MILLISECONDS", RFCTYPE_INT, 4), &ms, 4);
   Tables tables;
   std::u16string fn = u"Z_KV_SLOW";
   ASSERT_EQ(RfcCallU(h_, fn.data(), in.data(), tables.data()), RFC_OK);
   EXPECT_EQ(RfcListenU(h_), RFC_RETRY);
-  auto start = std::chrono::steady_clock::now();
-  RfcSimReset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  RfcSimReset();  // returns only once the call has ended
   EXPECT_EQ(RfcListenU(h_), RFC_INVALID_HANDLE);
 }
 

@@ -64,10 +64,11 @@ TEST_F(ConnectionTest, RefusedOpensGiveNoHandleAndErrorInformation) {
 }
 
 TEST_F(ConnectionTest, UnknownHostFailsOnceRepositoryFilesDefineSystems) {
-  std::string path = ::testing::TempDir() + "rfcsim_repo_hosts.json";
+  kavrel::test::TempDir dir;
+  const std::string path = (dir / "rfcsim_repo_hosts.json").string();
   std::ofstream(path) << R"({"systems":[{"sysid":"QAS","host":"qas","sysnr":"01",
       "users":[{"client":"200","user":"ALICE","password":"a1"}]}]})";
-  setenv("KAVREL_RFCSIM_REPOSITORY", path.c_str(), 1);
+  kavrel::test::ScopedEnv repository("KAVREL_RFCSIM_REPOSITORY", path);
   RfcSimReset();
   RFC_ERROR_INFO_EX info{};
   EXPECT_EQ(Open(u"ASHOST=nowhere SYSNR=00 " + DemoLogon(), &info), 0u);
@@ -81,14 +82,14 @@ TEST_F(ConnectionTest, UnknownHostFailsOnceRepositoryFilesDefineSystems) {
   h = Open(u"ASHOST=localhost SYSNR=00 " + DemoLogon(), &info);  // the demo under its own name
   EXPECT_NE(h, 0u);
   RfcCloseU(h);
-  unsetenv("KAVREL_RFCSIM_REPOSITORY");
 }
 
 TEST_F(ConnectionTest, DestinationComesFromTheIniFile) {
-  std::string path = ::testing::TempDir() + "rfcsim_saprfc.ini";
+  kavrel::test::TempDir dir;
+  const std::string path = (dir / "rfcsim_saprfc.ini").string();
   std::ofstream(path) << "# test destinations\nDEST=OTHER\nTYPE=3\nASHOST=x\nSYSNR=zz\n\n"
                          "DEST=DEMO1\nTYPE=A\nASHOST=\"demo host\"\nSYSNR=00\n";
-  setenv("RFC_INI", path.c_str(), 1);
+  kavrel::test::ScopedEnv rfcIni("RFC_INI", path);
   RFC_ERROR_INFO_EX info{};
   RFC_HANDLE h = Open(u"DEST=DEMO1 " + DemoLogon(), &info);
   ASSERT_NE(h, 0u) << N(info.message);
@@ -98,7 +99,6 @@ TEST_F(ConnectionTest, DestinationComesFromTheIniFile) {
   EXPECT_EQ(std::u16string(a.partner_host), u"demo host");
   RfcCloseU(h);
   EXPECT_EQ(Open(u"DEST=MISSING " + DemoLogon(), &info), 0u);
-  unsetenv("RFC_INI");
 }
 
 TEST_F(ConnectionTest, AttributesAreFilledAndScriptable) {

@@ -288,7 +288,8 @@ TEST_F(RepositoryTest, JsonTableRowsKeepTheirTableAndFields) {
 }
 
 TEST_F(RepositoryTest, JsonFileAddsUsersTablesAndFunctions) {
-  std::string path = ::testing::TempDir() + "rfcsim_repo_functions.json";
+  kavrel::test::TempDir dir;
+  const std::string path = (dir / "rfcsim_repo_functions.json").string();
   std::ofstream(path) << R"({"systems":[{"sysid":"KVD",
       "users":[{"client":"001","user":"BOB","password":"b0b"}],
       "structures":[{"name":"ZJ_ITEM","fields":[{"name":"ID","type":"N","length":4},
@@ -297,7 +298,7 @@ TEST_F(RepositoryTest, JsonFileAddsUsersTablesAndFunctions) {
       "functions":[{"name":"Z_J_ECHO","group":"ZJ","params":[
           {"class":"I","name":"I_QTY","type":"I"},{"class":"E","name":"E_QTY","type":"N","length":6}]},
         {"name":"Z_J_FAIL","behavior":"raise:BROKEN","params":[]}]}]})";
-  setenv("KAVREL_RFCSIM_REPOSITORY", path.c_str(), 1);
+  kavrel::test::ScopedEnv repository("KAVREL_RFCSIM_REPOSITORY", path);
   RfcSimReset();
   RFC_HANDLE h = Open(u"ASHOST=anywhere CLIENT=001 USER=BOB PASSWD=b0b");
   ASSERT_NE(h, 0u) << N(ErrorMessage());
@@ -321,7 +322,6 @@ TEST_F(RepositoryTest, JsonFileAddsUsersTablesAndFunctions) {
   RFC_ERROR_INFO_EX info{};
   EXPECT_EQ(Open(u"ASHOST=x " + DemoLogon(), &info), 0u);
   EXPECT_NE(std::u16string(info.message).find(u"NONE"), std::u16string::npos);
-  unsetenv("KAVREL_RFCSIM_REPOSITORY");
 }
 
 }  // namespace

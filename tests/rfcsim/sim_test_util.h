@@ -15,6 +15,7 @@
 
 #include "kavrel/rfc_api.h"
 #include "rfcsim/control.h"
+#include "test_env.h"
 
 namespace rfcsim_test {
 

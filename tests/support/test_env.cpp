@@ -1,9 +1,13 @@
 #include "test_env.h"
 
+#include "rfcsim/control.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -21,11 +25,19 @@ void UseLibraryPath(const std::filesystem::path& dir) {
   ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
   const char* old = std::getenv(name_.c_str());
   had_old_ = old != nullptr;
   if (had_old_) old_ = old;
-  ::setenv(name_.c_str(), value.c_str(), 1);
+  Set(value);
+}
+
+void ScopedEnv::Set(const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
 }
 
 ScopedEnv::~ScopedEnv() {
@@ -34,6 +46,20 @@ ScopedEnv::~ScopedEnv() {
   } else {
     ::unsetenv(name_.c_str());
   }
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+std::u16string DemoConnectionString() {
+  return std::u16string(u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=") + RFCSIM_DEMO_CLIENT +
+         u" USER=" + RFCSIM_DEMO_USER + u" PASSWD=" + RFCSIM_DEMO_PASSWORD;
 }
 
 TempDir::TempDir() {

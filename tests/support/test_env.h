@@ -3,6 +3,8 @@
 #define KAVREL_TESTS_TEST_ENV_H
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace kavrel::test {
@@ -27,12 +29,15 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Sets an environment variable for as long as it lives, then puts back the
-// value it had before, or removes it when it had none.
+// Sets an environment variable (or removes it: nullopt) for as long as it
+// lives, then puts back the value it had before, or removes it when it had
+// none - also when an assertion ends the test early.
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, const std::string& value);
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
   ~ScopedEnv();
+  // Another value (or none) until the end; the original still comes back.
+  void Set(const std::optional<std::string>& value);
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
@@ -41,6 +46,15 @@ class ScopedEnv {
   bool had_old_ = false;
   std::string old_;
 };
+
+// The connection string of the stand-in's demo system with its logon.
+std::u16string DemoConnectionString();
+
+// Waits, yielding, until the condition holds: for a state another thread
+// reaches without a signal to wait on. The result never depends on the
+// machine's speed; the deadline (two minutes) only turns a hang into a
+// failure.
+bool Eventually(const std::function<bool()>& condition);
 
 // Reads a whole file as bytes.
 std::string ReadFile(const std::filesystem::path& file);

@@ -31,10 +31,23 @@ TKavrelServerConnectionQM::TKavrelServerConnectionQM()
 TKavrelServerConnectionQM::~TKavrelServerConnectionQM() {
   // The thread uses every part of this connection: it ends (closing the
   // connection) before any of them is destroyed.
-  delete FThread;
-  FThread = nullptr;
-  if (TKavrelServerApplicationQM* app = detail::KavrelServerApplicationIfExists())
+  // Freed by a handler of its own dispatch, this connection may hold the
+  // application's transaction lock (only its thread can); its thread will
+  // not give it back, so it goes back here.
+  const bool onOwnThread = FThread != nullptr && FThread->IsCurrentThread();
+  if (FThread != nullptr) {
+    FThread->FConnectionGoing = true;
+    delete FThread;  // which takes itself out of FThread
+  }
+  if (TKavrelServerApplicationQM* app = detail::KavrelServerApplicationIfExists()) {
     app->RemoveConnection(this);
+    if (onOwnThread && app->TransactionalConnection() == this) {
+      try {
+        app->UnlockTransactionConnection();
+      } catch (...) {
+      }
+    }
+  }
 }
 
 TKavrelDataFormatQM* TKavrelServerConnectionQM::GetParentDataFormat() const {

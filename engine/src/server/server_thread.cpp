@@ -52,7 +52,12 @@ int TKavrelEventCounterQM::Count() {
 TKavrelSrvConnectionThreadQM::TKavrelSrvConnectionThreadQM(TKavrelServerConnectionQM* AConnection)
     : FConnection(AConnection) {
   if (FConnection != nullptr) FConnection->FThread = this;
-  FThread = std::thread([this] { Run(); });
+  // The lambda keeps its own reference to the orphan record: after the
+  // object was freed under it, the worker reads that and nothing else.
+  FThread = std::thread([this, orphan = FOrphan] {
+    Run();
+    if (orphan->freed) FinishOrphan(*orphan);
+  });
 }
 
 TKavrelSrvConnectionThreadQM::~TKavrelSrvConnectionThreadQM() {
@@ -64,7 +69,28 @@ TKavrelSrvConnectionThreadQM::~TKavrelSrvConnectionThreadQM() {
   FGate.notify_all();
   if (FThread.joinable()) {
     if (IsCurrentThread()) {
-      // Freed from its own handler: it cannot wait for itself.
+      // Freed by code the worker runs: it cannot wait for itself.
+      Orphan& orphan = *FOrphan;
+      if (FConnectionGoing && FConnection != nullptr) {
+        orphan.connectionGone = true;
+        if (FConnection->Active()) orphan.handle = FConnection->Handle();
+        try {
+          // The connection's use ends with it; the worker is still inside
+          // the library and must keep it loaded until it has left.
+          TKavrelEnvironmentQM::IncObjects();
+          orphan.environmentHeld = true;
+        } catch (...) {
+        }
+      }
+      // Out of the connection before the acknowledgement: the acting thread
+      // looks at the connection's thread once it has it, and nothing here
+      // writes what it reads after that.
+      if (FConnection != nullptr && FConnection->FThread == this) FConnection->FThread = nullptr;
+      // Marked before the acknowledgement: the action it wakes must not
+      // look at this thread or its connection any more.
+      orphan.freed = true;
+      // An action waiting for this thread would otherwise wait forever.
+      NotifyStateChanged(true);
       FThread.detach();
     } else {
       FThread.join();
@@ -111,6 +137,16 @@ void TKavrelSrvConnectionThreadQM::WaitAtGate() {
   FGate.wait(lock, [this] { return FGateOpen; });
   FGateOpen = false;
   FSuspended = false;
+}
+
+void TKavrelSrvConnectionThreadQM::FinishOrphan(Orphan& AOrphan) {
+  if (!AOrphan.connectionGone) return;  // the connection lives on; it is its owner's
+  try {
+    if (AOrphan.handle != 0) TKavrelEnvironmentQM::RfcClose(AOrphan.handle);
+  } catch (...) {
+    // A connection that cannot be closed cleanly is left to the library.
+  }
+  if (AOrphan.environmentHeld) TKavrelEnvironmentQM::DecObjects();
 }
 
 void TKavrelSrvConnectionThreadQM::Run() {
@@ -164,8 +200,13 @@ void TKavrelSrvConnectionThreadQM::RefreshState() {
   Trace(kThreadClass, u"RefreshState: end");
 }
 
-void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection) {
+void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection, const Orphan& AOrphan) {
+  // Handlers run in Open, DoIdle, the busy events and the dispatch; any of
+  // them may free this thread (and the connection). After each, nothing of
+  // either is touched once that happened.
+  const auto gone = [&AOrphan] { return AOrphan.freed.load(); };
   AConnection.Open();
+  if (gone()) return;
   RefreshState();
   int rc = 0;
   while (!IsTerminated() && AConnection.Active() && rc == 0) {
@@ -173,20 +214,41 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection) 
       rc = RFC_RETRY;
       while (!IsTerminated() && rc == RFC_RETRY && FState.load() == tsExecuteQM && AConnection.Active()) {
         rc = TKavrelEnvironmentQM::RfcListen(AConnection.Handle());
-        if (rc == RFC_RETRY) AConnection.DoIdle();
+        if (rc == RFC_RETRY) {
+          AConnection.DoIdle();
+          if (gone()) return;
+        }
       }
       if (rc == RFC_OK && AConnection.Active()) {
         AConnection.EnterBusyState();
+        if (gone()) return;
         TKavrelServerApplicationQM* app = detail::KavrelServerApplicationIfExists();
         bool locked = false;
+        // The transaction lock of a connection freed with its thread was
+        // given back when it left the application; a thread freed alone
+        // gives it back here.
+        const auto unlockWhenGone = [&] {
+          if (locked && !AOrphan.connectionGone) {
+            try {
+              app->UnlockTransactionConnection();
+            } catch (...) {
+            }
+          }
+        };
+        bool skipFailure = false;
         try {
           if (app != nullptr && app->HasTransactionControl()) {
             app->LockTransactionConnection(&AConnection);
             locked = true;
           }
-          AConnection.FSkipFailure = false;
-          TKavrelEnvironmentQM::RfcDispatchExt(AConnection.Handle(), AConnection.FSkipFailure);
+          AConnection.FSkipFailure = &skipFailure;
+          TKavrelEnvironmentQM::RfcDispatchExt(AConnection.Handle(), skipFailure);
         } catch (...) {
+          if (gone()) {
+            unlockWhenGone();
+            throw;
+          }
+          AConnection.FSkipFailure = nullptr;
           if (locked) {
             try {
               app->UnlockTransactionConnection();
@@ -197,6 +259,11 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection) 
           AConnection.ExitBusyState();
           throw;
         }
+        if (gone()) {
+          unlockWhenGone();
+          return;
+        }
+        AConnection.FSkipFailure = nullptr;
         try {
           if (locked) app->UnlockTransactionConnection();
         } catch (...) {
@@ -204,8 +271,10 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection) 
           throw;
         }
         AConnection.ExitBusyState();
+        if (gone()) return;
       }
     } catch (...) {
+      if (gone()) throw;
       if (rc == RFC_RETRY && FState.load() != tsExecuteQM) rc = 0;
       RefreshState();
       throw;
@@ -218,15 +287,19 @@ void TKavrelSrvConnectionThreadQM::Loop(TKavrelServerConnectionQM& AConnection) 
 void TKavrelSrvConnectionThreadQM::Execute() {
   Trace(kThreadClass, u"Execute: begin");
   TKavrelServerConnectionQM* connection = FConnection;
+  // A copy: the member goes with this object when a handler frees it.
+  const std::shared_ptr<Orphan> orphan = FOrphan;
   if (connection == nullptr) {
     Trace(kThreadClass, u"Execute: No Connection");
   } else {
     try {
-      Loop(*connection);
+      Loop(*connection, *orphan);
     } catch (const std::exception& E) {
+      if (orphan->freed) return;
       try {
         TKavrelErrorActionQM action = eaDefault;
         connection->DoError(E, action);
+        if (orphan->freed) return;
         if ((action == eaDefault || action == eaReRaise) && connection->Active())
           connection->Abort(u"[" + detail::KavrelExceptionClassName(E) + u"] " +
                             detail::KavrelExceptionMessage(E));
@@ -234,16 +307,19 @@ void TKavrelSrvConnectionThreadQM::Execute() {
         // The worker thread ends in any case; nothing leaves it.
       }
     } catch (...) {
+      if (orphan->freed) return;
       try {
         if (connection->Active()) connection->Abort(u"[Exception] Unknown failure.");
       } catch (...) {
       }
     }
+    if (orphan->freed) return;
     try {
       if (connection->Active()) connection->Close();
     } catch (...) {
       // A connection that cannot be closed cleanly is left to the library.
     }
+    if (orphan->freed) return;
   }
   FTerminated = true;
   NotifyStateChanged(true);
@@ -340,6 +416,10 @@ int TKavrelServerConnectionListQM::GetItemsForState(TKavrelSrvAppStateQM AState,
 void TKavrelServerConnectionListQM::ExecuteAction(TKavrelSrvAppActionQM AAction, std::uint32_t ATimeOut) {
   TKavrelReadGuardQM guard(FSync);
   TKavrelEventCounterQM counter;
+  // Each connection's thread record as the action found it: a handler may
+  // free its own connection (and thread) while the action waits.
+  std::vector<std::shared_ptr<TKavrelSrvConnectionThreadQM::Orphan>> orphans;
+  orphans.reserve(FList.size());
   for (TKavrelServerConnectionQM* c : FList) {
     TKavrelSrvConnectionThreadQM* t = c->FThread;
     switch (AAction) {
@@ -370,13 +450,16 @@ void TKavrelServerConnectionListQM::ExecuteAction(TKavrelSrvAppActionQM AAction,
         }
         break;
     }
+    orphans.push_back(t != nullptr ? t->FOrphan : nullptr);
   }
   TraceEnter(u"WaitCompletion");
   counter.Wait(ATimeOut);
   TraceExit(u"WaitCompletion");
   TraceEnter(u"Killing threads");
-  for (TKavrelServerConnectionQM* c : FList) {
-    TKavrelSrvConnectionThreadQM* t = c->FThread;
+  for (std::size_t i = 0; i < FList.size(); ++i) {
+    // Freed with its thread on the worker: neither exists any more.
+    if (orphans[i] != nullptr && orphans[i]->freed) continue;
+    TKavrelSrvConnectionThreadQM* t = FList[i]->FThread;
     if (t != nullptr && (AAction == saStopQM || t->State() == tsTerminateQM)) delete t;
   }
   TraceExit(u"Killing threads");

@@ -123,7 +123,6 @@ TEST(ApplicationLog, ALinkUnderItsNameIsRefused) {
 class IniCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
     test::UseLibraryPath(test::StandInDir());
     RfcSimReset();
     FormatSettings fs;
@@ -149,6 +148,7 @@ class IniCall : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
   std::u16string old_library_;
 };
 

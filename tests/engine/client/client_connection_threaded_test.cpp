@@ -30,11 +30,14 @@ class CallLock : public ::testing::Test {
     test::UseLibraryPath(test::StandInDir());
     RfcSimReset();
   }
+  // Never the registry of whoever runs the tests.
+  test::TempDir dir_;
+  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
+
   void TearDown() override { RfcSimReset(); }
 
   void OpenDemo() {
-    c_.Params()->SetConnectionString(u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=" RFCSIM_DEMO_CLIENT
-                                     u" USER=" RFCSIM_DEMO_USER u" PASSWD=" RFCSIM_DEMO_PASSWORD);
+    c_.Params()->SetConnectionString(test::DemoConnectionString());
     c_.Open();
   }
 

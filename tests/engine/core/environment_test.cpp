@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "kavrel/core/environment.h"
@@ -36,8 +37,8 @@ class EnvironmentTest : public ::testing::Test {
     KavrelSetTracing(false);
     oldCwd_ = fs::current_path();
     fs::current_path(dir_.path());
-    ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-    ::unsetenv("RFC_INI");
+    registryDir_.emplace("KAVREL_REGISTRY_DIR", (dir_ / "registry").string());
+    rfcIni_.emplace("RFC_INI", std::nullopt);
   }
 
   void TearDown() override {
@@ -47,11 +48,13 @@ class EnvironmentTest : public ::testing::Test {
     FKavrelEnableUnload = false;
     FKavrelDllFileName = u"librfc32u.so";
     fs::current_path(oldCwd_);
-    ::unsetenv("KAVREL_REGISTRY_DIR");
+    rfcIni_.reset();
+    registryDir_.reset();
   }
 
   test::TempDir dir_;
   fs::path oldCwd_;
+  std::optional<test::ScopedEnv> registryDir_, rfcIni_;
 };
 
 TEST_F(EnvironmentTest, TraceFileOfOneUseMatchesGolden) {
@@ -235,7 +238,7 @@ TEST_F(EnvironmentTest, CfgFileComesFromTheUserValueWhenItExists) {
 
 TEST_F(EnvironmentTest, CfgFileThatCannotBeSaved) {
   std::ofstream(dir_ / "not-a-folder") << "x";
-  ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "not-a-folder").c_str(), 1);
+  registryDir_->Set((dir_ / "not-a-folder").string());
   try {
     TKavrelEnvironmentQM::WriteCfgFileName(u"/x.ini");
     FAIL() << "saved";
@@ -248,14 +251,13 @@ TEST_F(EnvironmentTest, CfgFileThatCannotBeSaved) {
 }
 
 TEST_F(EnvironmentTest, RfcIniLocation) {
-  ::setenv("RFC_INI", "", 1);
+  rfcIni_->Set("");
   EXPECT_EQ(KavrelGetSAPRFCINIFileName(), u"");
   std::ofstream("SAPRFC.INI") << "DEST=X\n";
   EXPECT_EQ(KavrelGetSAPRFCINIFileName(), u"SAPRFC.INI");
   const std::string longName = "/" + std::string(300, 'a') + "/saprfc.ini";
-  ::setenv("RFC_INI", longName.c_str(), 1);
+  rfcIni_->Set(longName);
   EXPECT_EQ(KavrelGetSAPRFCINIFileName(), FromUtf8(longName));  // never cut off
-  ::unsetenv("RFC_INI");
 }
 
 }  // namespace

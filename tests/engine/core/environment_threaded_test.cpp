@@ -78,7 +78,15 @@ TEST_F(EnvironmentThreads, TraceWhileTracingIsSwitched) {
   stop = true;
   for (auto& thread : tracers) thread.join();
   KavrelSetTracing(false);
-  SUCCEED();
+  // The last switch on (i = 38) wrote "switch2": its tracer ended cleanly,
+  // so the file has its mark, whole lines only and the closing line last.
+  const std::string text = test::ReadTraceText(dir_ / "switch2");
+  EXPECT_EQ(text.rfind("<no BOM>", 0), std::string::npos);
+  EXPECT_EQ(text.find("<CR missing>"), std::string::npos);
+  ASSERT_FALSE(text.empty());
+  const std::size_t lastLine = text.rfind('\n', text.size() - 2);
+  EXPECT_NE(text.substr(lastLine == std::string::npos ? 0 : lastLine + 1).find("terminated"), std::string::npos)
+      << text.substr(text.size() > 400 ? text.size() - 400 : 0);
 }
 
 // Uses taken and given back on many threads, with tracing on: the count

@@ -23,13 +23,11 @@ using Names = std::vector<std::u16string>;
 class EasyDataMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("KAVREL_REGISTRY_DIR", dir_.path().c_str(), 1);
     test::UseLibraryPath(test::StandInDir());
     RfcSimReset();
     connection_ = std::make_unique<TKavrelClientConnectionQM>();
     connection_->SetLoginPrompt(false);
-    connection_->Params()->SetConnectionString(u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=" +
-                                               std::u16string(RFCSIM_DEMO_PASSWORD));
+    connection_->Params()->SetConnectionString(test::DemoConnectionString());
   }
   void TearDown() override {
     reader_.reset();
@@ -71,6 +69,7 @@ class EasyDataMove : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
   std::unique_ptr<TKavrelClientConnectionQM> connection_;
   std::unique_ptr<TKavrelEasyDataMoveQM> reader_;
 };

@@ -4,11 +4,11 @@
 #define KAVREL_TESTS_FUNC_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kavrel/client/client_connection.h"
@@ -39,13 +39,14 @@ inline const char* kExtraRepository = R"({"systems": [{"sysid": "KVD",
 class FuncTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static TempDir dir;
-    const auto file = dir / "extra.json";
+    FSuite.emplace();
+    const auto file = FSuite->dir / "extra.json";
     std::ofstream(file) << kExtraRepository;
-    ::setenv("KAVREL_RFCSIM_REPOSITORY", file.c_str(), 1);
-    ::setenv("KAVREL_REGISTRY_DIR", dir.path().c_str(), 1);
+    FSuite->repository.emplace("KAVREL_RFCSIM_REPOSITORY", file.string());
+    FSuite->registry.emplace("KAVREL_REGISTRY_DIR", FSuite->dir.path().string());
     UseLibraryPath(StandInDir());
   }
+  static void TearDownTestSuite() { FSuite.reset(); }
 
   void SetUp() override {
     RfcSimReset();
@@ -61,9 +62,7 @@ class FuncTest : public ::testing::Test {
   }
 
   static void Logon(TKavrelClientConnectionQM& AConnection) {
-    AConnection.Params()->SetConnectionString(std::u16string(u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=") +
-                                              RFCSIM_DEMO_CLIENT + u" USER=" + RFCSIM_DEMO_USER +
-                                              u" PASSWD=" + RFCSIM_DEMO_PASSWORD);
+    AConnection.Params()->SetConnectionString(DemoConnectionString());
     AConnection.SetActive(true);
   }
 
@@ -77,6 +76,15 @@ class FuncTest : public ::testing::Test {
   static TKavrelStructureCacheQM& Cache() { return *FKavrelEnvironment()->StructureCache(); }
 
   std::unique_ptr<TKavrelClientConnectionQM> FConnection;
+
+ private:
+  // The suite's folder and the variables pointing at it, given back when
+  // the suite ends.
+  struct Suite {
+    TempDir dir;
+    std::optional<ScopedEnv> repository, registry;
+  };
+  static inline std::optional<Suite> FSuite;
 };
 
 // Calls of the function module AFunction (upper case) in the call log.

@@ -1,5 +1,6 @@
-// Every unit header compiles on its own and together with the others, in
-// any order an application may include them.
+// The unit headers together, in an order unlike their layering; each one
+// alone is compiled from a translation unit of its own that the build
+// generates (tests/CMakeLists.txt).
 #include "kavrel/qmKavrelServer.h"
 #include "kavrel/qmKavrelCallTools.h"
 #include "kavrel/qmKavrelDataMove.h"

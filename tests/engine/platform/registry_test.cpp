@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("KAVREL_REGISTRY_DIR", (dir_ / "reg").c_str(), 1); }
-  void TearDown() override { ::unsetenv("KAVREL_REGISTRY_DIR"); }
   test::TempDir dir_;
+  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", (dir_ / "reg").string()};
 };
 
 TEST_F(RegistryTest, ValuesKeepTheirTypeAcrossARewrite) {
@@ -188,10 +187,8 @@ TEST_F(RegistryTest, ReadsFollowChangesMadeByOthers) {
 }
 
 TEST_F(RegistryTest, DefaultLocationFollowsXdgConfigHome) {
-  ::unsetenv("KAVREL_REGISTRY_DIR");
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  registryDir_.Set(std::nullopt);
+  test::ScopedEnv configHome("XDG_CONFIG_HOME", (dir_ / "cfg").string());
   EXPECT_EQ(TKavrelRegistryQM().FileName(), dir_ / "cfg" / "Quillmont" / "registry.reg");
   EXPECT_EQ(TKavrelRegistryQM(rrLocalMachineQM).FileName(), fs::path("/etc/xdg/Quillmont/registry.reg"));
   TKavrelRegistryQM reg;
@@ -199,11 +196,6 @@ TEST_F(RegistryTest, DefaultLocationFollowsXdgConfigHome) {
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "cfg" / "Quillmont").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  if (old != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kavrel/platform/system.h"
+#include "test_env.h"
 
 namespace kavrel {
 namespace {
@@ -34,23 +35,13 @@ TEST(System, ExitNoticeNeverBlocksOnAFullStderr) {
 }
 
 TEST(System, TempFolderRule) {
-  const char* names[] = {"TEMP", "TMP"};
-  std::string saved[2];
-  bool had[2];
-  for (int i = 0; i < 2; ++i) {
-    const char* v = std::getenv(names[i]);
-    had[i] = v != nullptr;
-    saved[i] = had[i] ? v : "";
-  }
-  ::setenv("TEMP", "/t1", 1);
-  ::setenv("TMP", "/t2", 1);
+  test::ScopedEnv temp("TEMP", "/t1");
+  test::ScopedEnv tmp("TMP", "/t2");
   EXPECT_EQ(KavrelTempDir(), u"/t1");
-  ::unsetenv("TEMP");
+  temp.Set(std::nullopt);
   EXPECT_EQ(KavrelTempDir(), u"/t2");
-  ::unsetenv("TMP");
+  tmp.Set(std::nullopt);
   EXPECT_EQ(KavrelTempDir(), u"/tmp");
-  for (int i = 0; i < 2; ++i)
-    if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ const std::u16string kProgram = u"KAVSOAK";
 constexpr int kConnections = 8;
 constexpr int kSenders = 4;
 constexpr unsigned kCallsPerSender = 500;
-constexpr auto kTimeLimit = std::chrono::seconds(90);
+// Registrations are dropped after every this many acknowledgements: the
+// disturbance follows the work done, not the clock.
+constexpr int kDropEvery = 40;
 
 // The server's side of the transactions: work done in a function stays
 // pending until its commit, and is dropped by a rollback; a confirmed id is
@@ -82,25 +84,28 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
   App().Start();
   ASSERT_EQ(RfcSimRegistrations(kProgram.c_str()), static_cast<unsigned>(kConnections));
 
-  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-  std::atomic<bool> sendersDone{false};
+  // Every sender sends all its ids however long that takes: the count at
+  // the end is exact, never what a deadline left.
   std::atomic<int> finished{0};
+  std::atomic<int> acknowledgements{0};
   std::vector<std::vector<std::u16string>> acknowledged(kSenders);
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s) {
     senders.emplace_back([&, s] {
-      for (unsigned n = 0; n < kCallsPerSender && std::chrono::steady_clock::now() < deadline; ++n) {
+      for (unsigned n = 0; n < kCallsPerSender; ++n) {
         const unsigned number = static_cast<unsigned>(s) * 100000u + n + 1;
         const std::u16string tid = Tid(number);
         const std::u16string text = FromUtf8(std::to_string(number));
         // Resent until acknowledged, as a caller of transactional RFC does;
         // every tenth id is sent once more after its acknowledgement.
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
           if (ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid) == RFC_OK) {
             acknowledged[static_cast<std::size_t>(s)].push_back(tid);
+            // Registrations dropped while the other senders' calls run.
+            if (++acknowledgements % kDropEvery == 0) RfcSimDropRegistrations(kProgram.c_str());
             break;
           }
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::this_thread::yield();  // the connections are being restored
         }
         if (n % 10 == 0) ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid);
         // Confirmed until a server takes the confirmation; never sent again.
@@ -111,21 +116,13 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
       ++finished;
     });
   }
-  // Registrations dropped and restored while the senders run.
-  std::thread chaos([&] {
-    int round = 0;
-    while (!sendersDone && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      if (++round % 3 == 0) RfcSimDropRegistrations(kProgram.c_str());
-    }
-  });
-  while (finished < kSenders && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (finished < kSenders) {
     App().Start();  // restores the connections whose threads ended
+    // Only paces the restarts (each is a whole server action); what the
+    // test checks does not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  sendersDone = true;
   for (auto& t : senders) t.join();
-  chaos.join();
   App().Stop();
 
   std::size_t count = 0;

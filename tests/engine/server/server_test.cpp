@@ -2,6 +2,7 @@
 // an engine client and from the control interface, failures raised to the
 // caller, the worker thread's handling of its own failures.
 #include <fstream>
+#include <optional>
 
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
@@ -112,9 +113,7 @@ TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
   TempDir dir;
   const auto ini = dir / "saprfc.ini";
   std::ofstream(ini) << "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\nGWHOST=gwhost\nGWSERV=sapgw00\n";
-  const char* old = std::getenv("RFC_INI");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("RFC_INI", ini.c_str(), 1);
+  std::optional<ScopedEnv> rfcIni(std::in_place, "RFC_INI", ini.string());
   TestServer server(u"unused");
   server.connection->CommandLine().SetIniDest(u"KAVDEST");
   // The handler asks the library which module was called.
@@ -124,12 +123,38 @@ TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
     F->OutParameters().ParameterByName(u"ECHO")->SetAsString(name);
   });
   App().Start();
-  if (old != nullptr) ::setenv("RFC_INI", saved.c_str(), 1);
-  else ::unsetenv("RFC_INI");
+  rfcIni.reset();  // read by the start only
   EXPECT_EQ(RfcSimRegistrations(u"KAVINI"), 1u);
   std::u16string echo;
   EXPECT_EQ(ControlCall(u"KAVINI", u"z_kv_srv_echo", u"", {}, &echo), RFC_OK);
   EXPECT_EQ(echo, u"Z_KV_SRV_ECHO");
+}
+
+TEST_F(ServerCalls, FailingDataTransferInsideAHandlerIsReportedAndTheServerGoesOn) {
+  TestServer server(kProgram);
+  int handled = 0;
+  server.echo->SetOnExecute([&handled](TKavrelServerFunctionQM* F) {
+    ++handled;
+    F->OutParameters().ParameterByName(u"ECHO")->SetAsString(F->InParameters().ParameterByName(u"TEXT")->AsString());
+  });
+  App().Start();
+  struct Case {
+    const char16_t* entryPoint;
+    int handledAfter;  // the handler runs only once the imports arrived
+  } cases[] = {{u"RfcGetData", 0}, {u"RfcSendData", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.entryPoint));
+    handled = 0;
+    RfcSimFailNext(c.entryPoint, RFC_FAILURE, u"transfer broke");
+    std::u16string echo, exception;
+    EXPECT_NE(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"lost", {}, &echo, &exception), RFC_OK);
+    EXPECT_NE(echo, u"lost");
+    EXPECT_EQ(handled, c.handledAfter);
+    // The failure was the call's, not the connection's: the next call is served.
+    EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"next", {}, &echo), RFC_OK);
+    EXPECT_EQ(echo, u"next");
+    EXPECT_TRUE(server.connection->Active());
+  }
 }
 
 TEST_F(ServerCalls, SilencedFailureSendsTheResultsAsTheyStand) {
@@ -217,8 +242,7 @@ TEST_F(ServerCalls, ALostRegistrationAbortsWithClassAndMessageAndEndsTheThread) 
   RfcSimClearCallLog();
   // The next listen fails: the thread's error handling aborts the connection.
   RfcSimFailNext(u"RfcListen", RFC_FAILURE, u"line lost");
-  for (int i = 0; i < 2000 && !App().Terminated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(App().Terminated());
+  EXPECT_TRUE(Eventually([] { return App().Terminated(); }));
   EXPECT_FALSE(server.connection->Active());
   bool aborted = false;
   for (unsigned i = 0; i < RfcSimCallLogCount(); ++i) {

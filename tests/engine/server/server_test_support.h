@@ -5,11 +5,11 @@
 #define KAVREL_TESTS_SERVER_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,8 +166,8 @@ inline RFC_RC ControlCall(const std::u16string& AProgramId, const char16_t* AFun
 class ServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static TempDir dir;
-    ::setenv("KAVREL_REGISTRY_DIR", dir.path().c_str(), 1);
+    FSuite.emplace();
+    FSuite->registry.emplace("KAVREL_REGISTRY_DIR", FSuite->dir.path().string());
     UseLibraryPath(StandInDir());
     detail::KavrelSetProcessArguments(std::vector<std::u16string>{u"/usr/bin/kavrel-server-test"});
     // The stand-in is reset once per process: the server application keeps
@@ -185,7 +185,15 @@ class ServerTest : public ::testing::Test {
     App().SetUseTransactionControl(false);
     KavrelFinalize();
   }
+  static void TearDownTestSuite() { FSuite.reset(); }
   static TKavrelServerApplicationQM& App() { return *KavrelServerApplication(); }
+
+ private:
+  struct Suite {
+    TempDir dir;
+    std::optional<ScopedEnv> registry;
+  };
+  static inline std::optional<Suite> FSuite;
 };
 
 }  // namespace kavrel::test

@@ -96,7 +96,9 @@ class TKavrelServerConnectionQM : public TKavrelCustomConnectionQM {
 
   // Set by a server function that has told its caller of a failure: the
   // running dispatch accepts the failure answer once (worker thread only).
-  void MarkFailureReported() { FSkipFailure = true; }
+  void MarkFailureReported() {
+    if (FSkipFailure != nullptr) *FSkipFailure = true;
+  }
 
   TKavrelSrvConnectionThreadQM* Thread() const { return FThread; }
   const std::u16string& AbortMessage() const { return FAbortMessage; }
@@ -128,7 +130,9 @@ class TKavrelServerConnectionQM : public TKavrelCustomConnectionQM {
   std::unique_ptr<TKavrelDataFormatQM> FDataFormat;
   std::unique_ptr<TKavrelServerCommandLineQM> FCommandLine;
   TKavrelSrvConnectionThreadQM* FThread = nullptr;  // created and freed by the actions
-  bool FSkipFailure = false;
+  // The running dispatch's flag, which lives on its worker's stack: a
+  // handler may free this connection before the dispatch has read it.
+  bool* FSkipFailure = nullptr;
   std::uint32_t FTimeOut = 0xFFFFFFFFu;
   std::u16string FAbortMessage;
 };

@@ -19,12 +19,21 @@
 // takes no further counter, so a Stop or Pause racing with its end does not
 // wait for it; a Start frees a thread that has ended or is ending (joining
 // it) before it creates a new one.
+//
+// Freed on its own thread (a handler that frees its server connection): the
+// thread cannot wait for itself. Its destructor gives the acknowledgement it
+// still owes and lets the thread run on detached; from then on the worker
+// touches neither the freed thread object nor the connection. When the
+// connection went with it, the worker holds an environment use of its own
+// until it ends and closes the RFC handle the connection left open once the
+// dispatch it is in has returned.
 #ifndef KAVREL_SERVER_SERVER_THREAD_H
 #define KAVREL_SERVER_SERVER_THREAD_H
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,7 +54,9 @@ class TKavrelEventCounterQM {
   void BeginEvent();
   void EndEvent();
   // Returns when every begun event has ended; ATimeOut (milliseconds, all
-  // ones: none) only bounds each single wait.
+  // ones: none) only bounds each single wait. A thread freed before it
+  // acknowledged gives its acknowledgement in its destructor, so the wait
+  // ends once every thread has acknowledged or is gone.
   void Wait(std::uint32_t ATimeOut);
   int Count();
 
@@ -81,15 +92,34 @@ class TKavrelSrvConnectionThreadQM : public TKavrelObjectBaseQM {
   virtual void Execute();
 
  private:
+  friend class TKavrelServerConnectionQM;
+  friend class TKavrelServerConnectionListQM;
+
+  // What the worker still needs after its thread object was freed on the
+  // worker itself; shared between the object and the running thread.
+  struct Orphan {
+    std::atomic<bool> freed{false};
+    bool connectionGone = false;   // the connection was freed with it
+    bool environmentHeld = false;  // an environment use to give back
+    RFC_HANDLE handle = 0;         // left open by the freed connection
+  };
+
   void Run();
+  // The end of a worker whose thread object was freed under it.
+  static void FinishOrphan(Orphan& AOrphan);
   void RefreshState();
   // AFinal: the last acknowledgement; no counter is taken after it.
   void NotifyStateChanged(bool AFinal = false);
   // Parks at the gate until Resume (or destruction) opens it.
   void WaitAtGate();
-  void Loop(TKavrelServerConnectionQM& AConnection);
+  // Returns early (touching nothing) when the thread object was freed by
+  // code it ran.
+  void Loop(TKavrelServerConnectionQM& AConnection, const Orphan& AOrphan);
 
   TKavrelServerConnectionQM* FConnection;
+  // Set by the connection's destructor before it frees this thread.
+  bool FConnectionGoing = false;
+  std::shared_ptr<Orphan> FOrphan = std::make_shared<Orphan>();
   TKavrelEventCounterQM* FEventCounter = nullptr;
   std::mutex FEventCounterLock;
   bool FFinished = false;  // under FEventCounterLock
