@@ -10,7 +10,12 @@
 // to case; a key exists when its section exists in the file (or a section
 // below it does). Values are strings or dwords and keep their type. Every
 // change rewrites the whole file atomically (temporary file + rename) under
-// a process-wide lock, so a crash never leaves half a file.
+// a process-wide lock, so a crash never leaves half a file. Lines the reader
+// cannot take apart (a truncated line, an unclosed quote, bytes that are no
+// UTF-8, a damaged key header and what follows it) are written back as they
+// stood; a file in another encoding (UTF-16, NUL bytes) is never rewritten:
+// a change throws, naming the file and the line. The file is parsed once per
+// change on disk and shared by every registry object of the process.
 //
 //   REGEDIT4
 //

@@ -11,6 +11,11 @@
 // 0600. A protected value is therefore readable only by the same user on the
 // same machine (or wherever the key file is copied).
 //
+// The key file must be a regular file of this user, read without blocking
+// (a FIFO in its place fails at once), and its folder must belong to this
+// user; otherwise EKavrelExceptionQM. A key file or folder that others may
+// read is narrowed to 0600 / 0700, with a line in the engine's trace.
+//
 // A value without the mark is clear text written by older programs and is
 // returned unchanged. A value with the mark that does not open (another key,
 // an altered value) raises EKavrelExceptionQM; the message never holds the
