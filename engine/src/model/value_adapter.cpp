@@ -77,7 +77,7 @@ bool TKavrelValueAdapterQM::TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& r
     return false;
   }
   type = dtNullQM;
-  RFC_TYPEHANDLE code = KavrelDataType2TypeHandle(dtNullQM);
+  RFC_TYPEHANDLE code = RFCTYPE_NULL;  // dtNullQM's code
   const void* data = nullptr;
   std::uint32_t len = 0;
   DoGetData(type, code, data, len);
