@@ -47,19 +47,19 @@ std::string ColumnName(int k) {
 }
 bool IsText(int k) { return k % 2 == 0; }
 
-// The repository file with table ZKV_WIDE, written once, and the stand-in
+// The repository file with table ZKV_BENCH, written once, and the stand-in
 // pointed at it before the first connection.
 void EnsureSetup() {
   static const bool done = [] {
     const auto file = std::filesystem::temp_directory_path() / "kavrel_table_reader_bench.json";
     {
       std::ofstream out(file);
-      out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_WIDE","fields":[)";
+      out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_BENCH","fields":[)";
       for (int k = 0; k < kColumns; ++k) {
         out << (k > 0 ? "," : "") << R"({"name":")" << ColumnName(k) << R"(","type":")"
             << (IsText(k) ? 'C' : 'N') << R"(","length":)" << kWidth << "}";
       }
-      out << R"(]}],"tables":[{"name":"ZKV_WIDE","structure":"ZKV_WIDE","rows":[)";
+      out << R"(]}],"tables":[{"name":"ZKV_BENCH","structure":"ZKV_BENCH","rows":[)";
       std::string row;
       for (int i = 0; i < kRows; ++i) {
         row.assign(i > 0 ? ",{" : "{");
@@ -83,7 +83,10 @@ void EnsureSetup() {
     ::setenv("LD_LIBRARY_PATH", KAVREL_RFCSIM_DIR, 1);
     RfcSimReset();
     KavrelInitialize();
-    std::filesystem::remove(file);  // the stand-in has read it
+    // The stand-in reads the file at the first connection; it goes at exit.
+    std::atexit([] {
+      std::filesystem::remove(std::filesystem::temp_directory_path() / "kavrel_table_reader_bench.json");
+    });
     return true;
   }();
   (void)done;
@@ -111,7 +114,7 @@ void BM_TableReader(benchmark::State& state) {
   connection.Open();
   TKavrelEasyDataMoveQM reader;
   reader.SetConnection(&connection);
-  reader.SetName(u"ZKV_WIDE");
+  reader.SetName(u"ZKV_BENCH");
   reader.SetPrepared(true);
   TKavrelTableQM& data = reader.Table();
   std::vector<TKavrelFieldQM*> fields;
@@ -158,7 +161,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
     state.SkipWithError("logon failed");
     return;
   }
-  CharParam query(u"QUERY_TABLE", u"ZKV_WIDE", 30), delimiter(u"DELIMITER", u"", 1), noData(u"NO_DATA", u"", 1);
+  CharParam query(u"QUERY_TABLE", u"ZKV_BENCH", 30), delimiter(u"DELIMITER", u"", 1), noData(u"NO_DATA", u"", 1);
   std::int32_t zero = 0;
   std::u16string rowCount = u"ROWCOUNT", rowSkips = u"ROWSKIPS";
   const auto text = [](CharParam& p) {

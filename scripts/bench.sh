@@ -19,6 +19,25 @@ pairs=(
   "Trace enqueue, 8 threads (messages/s)|trace_bench:BM_TraceEnqueue/real_time/threads:8|trace_bench:BM_RawEnqueue/real_time/threads:8"
 )
 
+# label | program:benchmark, reported alone (no raw counterpart)
+singles=(
+  "Field read, CHAR AsString (reads/s)|field_read_bench:BM_ReadChar"
+  "Field read, DATE AsDate (reads/s)|field_read_bench:BM_ReadDate"
+  "Field read, TIME AsTime (reads/s)|field_read_bench:BM_ReadTime"
+  "Field read, INT AsInteger (reads/s)|field_read_bench:BM_ReadInt"
+  "Field read, FLOAT AsDouble (reads/s)|field_read_bench:BM_ReadFloat"
+  "Field read, packed AsBCD (reads/s)|field_read_bench:BM_ReadPackedAsBCD"
+  "Field write, packed SetAsBCD (writes/s)|field_read_bench:BM_WritePackedAsBCD"
+)
+
+# label | program:benchmark whose latency percentiles are printed
+latencies=(
+  "Trace enqueue, 1 thread|trace_bench:BM_TraceEnqueue/real_time/threads:1"
+  "Trace enqueue, 8 threads|trace_bench:BM_TraceEnqueue/real_time/threads:8"
+  "Bare locked queue, 1 thread|trace_bench:BM_RawEnqueue/real_time/threads:1"
+  "Bare locked queue, 8 threads|trace_bench:BM_RawEnqueue/real_time/threads:8"
+)
+
 programs=()
 for src in bench/*_bench.cpp; do
   programs+=("$(basename "$src" .cpp)")
@@ -35,12 +54,13 @@ for p in "${programs[@]}"; do
     --benchmark_out="$out/$p.csv" --benchmark_out_format=csv
 done
 
-# Median items per second of one benchmark, from its program's CSV file.
+# Median of one column (default items_per_second) of one benchmark, from
+# its program's CSV file.
 figure() {
-  local program=${1%%:*} name=${1#*:}
+  local program=${1%%:*} name=${1#*:} column=${2:-items_per_second}
   [[ -f $out/$program.csv ]] || return 0
-  awk -F, -v want="\"${name}_median\"" '
-    /^name,/ { for (i = 1; i <= NF; i++) if ($i == "items_per_second") col = i; next }
+  awk -F, -v want="\"${name}_median\"" -v column="$column" '
+    /^name,/ { for (i = 1; i <= NF; i++) if ($i == column || $i == "\"" column "\"") col = i; next }
     $1 == want && col { print $col; exit }' "$out/$program.csv"
 }
 
@@ -59,4 +79,23 @@ for pair in "${pairs[@]}"; do
   fi
   awk -v l="$label" -v e="$e" -v r="$r" \
     'BEGIN { printf "| %-40s | %15.0f | %15.0f | %13.2fx |\n", l, e, r, r / e }'
+done
+
+echo
+printf '| %-40s | %15s |\n' "measure" "engine"
+printf '|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..17})"
+for single in "${singles[@]}"; do
+  IFS='|' read -r label bench <<<"$single"
+  e=$(figure "$bench")
+  awk -v l="$label" -v e="${e:-0}" 'BEGIN { printf "| %-40s | %15.0f |\n", l, e }'
+done
+
+echo
+printf '| %-40s | %9s | %9s | %9s |\n' "single enqueue latency (ns)" "p50" "p99" "p99.9"
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..11})" \
+  "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..11})"
+for latency in "${latencies[@]}"; do
+  IFS='|' read -r label bench <<<"$latency"
+  awk -v l="$label" -v a="$(figure "$bench" p50_ns)" -v b="$(figure "$bench" p99_ns)" \
+    -v c="$(figure "$bench" p999_ns)" 'BEGIN { printf "| %-40s | %9.0f | %9.0f | %9.0f |\n", l, a, b, c }'
 done

@@ -84,17 +84,23 @@ void Echo(FunctionCall& call) {
 // (a node, a key and a value per field), so rows never stay in the document.
 class PackedRows {
  public:
-  void Add(const json& row) {
-    for (const auto& [field, value] : row.items()) {
-      auto [it, added] = name_ids_.try_emplace(field, static_cast<std::uint32_t>(names_.size()));
-      if (added) names_.push_back(field);
-      const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-      Put(it->second);
+  // One field of the row being read: its text, or the JSON text of a
+  // number or Boolean.
+  void AddCell(const std::string& field, const json& value) {
+    auto [it, added] = name_ids_.try_emplace(field, static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(field);
+    Put(it->second);
+    if (value.is_string()) {
+      const std::string& text = value.get_ref<const std::string&>();
+      Put(static_cast<std::uint32_t>(text.size()));
+      cells_ += text;
+    } else {
+      const std::string text = value.dump();
       Put(static_cast<std::uint32_t>(text.size()));
       cells_ += text;
     }
-    row_ends_.push_back(cells_.size());
   }
+  void EndRow() { row_ends_.push_back(cells_.size()); }
   std::size_t RowCount() const { return row_ends_.size(); }
   const std::vector<std::string>& Names() const { return names_; }
   // Calls cell(name id, text) for each field of the row, in file order.
@@ -260,26 +266,41 @@ void LoadJsonRepository(const std::string& path, std::vector<SystemPtr>* systems
   if (!in) throw std::runtime_error("repository file " + path + " cannot be read");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("repository file " + path + " cannot be read");
-  // The parser hands each table row over as soon as it is complete; it is
-  // packed and dropped from the document (systems[s].tables[t].rows[r]:
-  // the row object ends at depth 6).
+  // The fields of table rows (systems[s].tables[t].rows[r], the row object
+  // at depth 6) are packed as the parser meets them and never enter the
+  // document: their keys are refused, and the row objects, left empty, are
+  // dropped at their end.
   PendingRows pending;
   std::vector<std::string> keys;
+  bool in_row = false;
+  std::string field;
   auto on_event = [&](int depth, json::parse_event_t event, json& parsed) {
     const auto d = static_cast<std::size_t>(depth);
     auto key_is = [&](std::size_t at, const char* name) { return keys.size() > at && keys[at] == name; };
     switch (event) {
       case json::parse_event_t::key:
+        if (in_row) {
+          field = parsed.get<std::string>();
+          return false;  // the value arrives next, for its row only
+        }
         keys.resize(d + 1);
         keys[d] = parsed.get<std::string>();
         break;
+      case json::parse_event_t::value:
+        if (in_row && d == 7) pending.back().back().AddCell(field, parsed);
+        break;
       case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        if (in_row) throw std::runtime_error(path + ": a field of a table row holds a list or an object");
+        if (event == json::parse_event_t::array_start) break;
         if (d == 2 && key_is(1, "systems")) pending.emplace_back();
         if (d == 4 && key_is(1, "systems") && key_is(3, "tables")) pending.back().emplace_back();
+        if (d == 6 && key_is(1, "systems") && key_is(3, "tables") && key_is(5, "rows")) in_row = true;
         break;
       case json::parse_event_t::object_end:
-        if (d == 6 && key_is(1, "systems") && key_is(3, "tables") && key_is(5, "rows")) {
-          pending.back().back().Add(parsed);
+        if (in_row) {
+          in_row = false;
+          pending.back().back().EndRow();
           return false;
         }
         break;

@@ -276,6 +276,8 @@ TEST_F(RepositoryTest, JsonTableRowsKeepTheirTableAndFields) {
            "tables":[{"name":"T","structure":"S","rows":[{"G":"1"}]}]}]})", u"no field G"},
       {R"({"systems":[{"sysid":"X","structures":[{"name":"S","fields":[{"name":"F"}]}],
            "tables":[{"name":"T","structure":"S","rows":["F"]}]}]})", u"rows must be a list of objects"},
+      {R"({"systems":[{"sysid":"X","structures":[{"name":"S","fields":[{"name":"F"}]}],
+           "tables":[{"name":"T","structure":"S","rows":[{"F":[1]}]}]}]})", u"holds a list or an object"},
   };
   for (const auto& c : broken) {
     std::ofstream(path) << c.file;

@@ -51,12 +51,14 @@ void TKavrelTraceWriterBaseQM::CheckInactive() const {
 TKavrelTraceFileWriterQM::TKavrelTraceFileWriterQM() = default;
 
 TKavrelTraceFileWriterQM::~TKavrelTraceFileWriterQM() {
+  EndBatch();
   if (FFile >= 0) ::close(FFile);
 }
 
 void TKavrelTraceFileWriterQM::SetActive(bool value) {
   if (value == GetActive()) return;
   if (!value) {
+    EndBatch();
     ::close(FFile);
     FFile = -1;
     return;
@@ -91,21 +93,36 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
 
 void TKavrelTraceFileWriterQM::WriteRaw(const std::u16string& text) {
   if (FFile < 0 || text.empty()) return;
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
+  std::string local;
+  std::string& bytes = FBatching ? FPending : local;
+  bytes.reserve(bytes.size() + text.size() * 2);
   for (char16_t c : text) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
+  // A large batch goes out in parts of about a megabyte.
+  if (!FBatching || FPending.size() >= (1u << 20)) {
+    WriteBytes(bytes.data(), bytes.size());
+    bytes.clear();
+  }
+}
+
+void TKavrelTraceFileWriterQM::WriteBytes(const char* data, std::size_t size) {
   // A failing write (full disk, removed medium) loses this text only; the
   // tracer keeps running and tries again with the next message.
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(FFile, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(FFile, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
+}
+
+void TKavrelTraceFileWriterQM::EndBatch() {
+  FBatching = false;
+  if (FFile >= 0 && !FPending.empty()) WriteBytes(FPending.data(), FPending.size());
+  FPending.clear();
 }
 
 void TKavrelTraceFileWriterQM::WriteLine(const std::u16string& s) { WriteRaw(s + u"\r\n"); }

@@ -171,6 +171,7 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
     FBatch.Swap(FQueueList);
   }
   auto& recordMsg = static_cast<detail::TKavrelTracerRecordMsgQM&>(*FRecordMsg);
+  FTraceWriter->BeginBatch();
   const std::size_t count = FBatch.Count();
   for (std::size_t i = 0; i < count; ++i) {
     TKavrelTraceRecordQM& record = FBatch[i];
@@ -190,6 +191,7 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
     if (!msg) recordMsg.GiveBack(record);
     if (differs) FLastTraceWriterClass = &msgClass;
   }
+  FTraceWriter->EndBatch();
   FBatch.Clear();
 }
 

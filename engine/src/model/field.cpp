@@ -34,7 +34,7 @@ void* TKavrelFieldQM::GetRfcData() {
   if (list == nullptr) KavrelRaiseException(u"To get RFC data, field must be in list.");
   unsigned char* record = nullptr;
   std::size_t recordSize = 0;
-  if (auto* param = dynamic_cast<TKavrelParameterQM*>(list->Owner())) {
+  if (TKavrelParameterQM* param = list->FOwnerParameter) {
     // Sub-field of a structure parameter: the record is its value buffer.
     if (param->DataPtr() == nullptr) param->CheckDefinition();
     record = static_cast<unsigned char*>(param->DataPtr());

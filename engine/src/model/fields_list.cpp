@@ -2,11 +2,15 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
+#include "kavrel/model/parameter.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
 
-TKavrelFieldsListQM::TKavrelFieldsListQM(TKavrelObjectQM* AOwner) : TKavrelObjectsListQM(AOwner) {}
+// Owners create their list while they are constructed, after their bases:
+// the cast already sees a parameter as one.
+TKavrelFieldsListQM::TKavrelFieldsListQM(TKavrelObjectQM* AOwner)
+    : TKavrelObjectsListQM(AOwner), FOwnerParameter(dynamic_cast<TKavrelParameterQM*>(AOwner)) {}
 
 TKavrelFieldsListQM::~TKavrelFieldsListQM() = default;
 

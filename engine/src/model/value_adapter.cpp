@@ -63,13 +63,36 @@ void TKavrelValueAdapterQM::DoSetData(TKavrelDataTypeQM dataType, RFC_TYPEHANDLE
   }
 }
 
-detail::AdapterState TKavrelValueAdapterQM::State() const {
+detail::AdapterState TKavrelValueAdapterQM::State(TKavrelDataTypeQM type) const {
   detail::AdapterState s;
   s.size = FSize;
   s.decimals = FDecimals;
   s.valueFormat = FValueFormat;
-  s.dataFormat = GetDataFormat();
+  if (detail::UsesDataFormat(type)) s.dataFormat = GetDataFormat();
   return s;
+}
+
+bool TKavrelValueAdapterQM::TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& raw) const {
+  if (!FOnGetData) {
+    return false;
+  }
+  type = dtNullQM;
+  RFC_TYPEHANDLE code = RFCTYPE_NULL;  // dtNullQM's code
+  const void* data = nullptr;
+  std::uint32_t len = 0;
+  DoGetData(type, code, data, len);
+  raw = {static_cast<const std::uint8_t*>(data), len};
+  return data != nullptr;
+}
+
+Variant TKavrelValueAdapterQM::ConvertRaw(TKavrelDataTypeQM type,
+                                          const detail::RawValue& raw) const {
+  const detail::AdapterState state = State(type);
+  std::int64_t currency = 0;
+  if (type == dtBCDQM && detail::DirectPackedCurrency(state, raw, currency)) {
+    return currency == 0 ? Variant::Null() : Variant::FromCurrency(currency);
+  }
+  return detail::RulesOf(type).read(state, raw);
 }
 
 void TKavrelValueAdapterQM::RethrowPlaced() const {
@@ -101,18 +124,12 @@ Variant TKavrelValueAdapterQM::AsVariant() const {
 }
 
 Variant TKavrelValueAdapterQM::ReadVariant() const {
-  if (!FOnGetData) {
+  TKavrelDataTypeQM type;
+  detail::RawValue raw;
+  if (!TakeRaw(type, raw)) {
     return Variant::Null();
   }
-  TKavrelDataTypeQM type = dtNullQM;
-  RFC_TYPEHANDLE code = KavrelDataType2TypeHandle(dtNullQM);
-  const void* data = nullptr;
-  std::uint32_t len = 0;
-  DoGetData(type, code, data, len);
-  if (data == nullptr) {
-    return Variant::Null();
-  }
-  return detail::RulesOf(type).read(State(), {static_cast<const std::uint8_t*>(data), len});
+  return ConvertRaw(type, raw);
 }
 
 bool TKavrelValueAdapterQM::IsNull() const { return AsVariant().IsNull(); }
@@ -148,7 +165,7 @@ void TKavrelValueAdapterQM::SetHost(const HostValue& value, TKavrelDataTypeQM na
 void TKavrelValueAdapterQM::WriteHost(const HostValue& value, TKavrelDataTypeQM natural) {
   const TKavrelDataTypeQM target = ConvToType(natural);
   const detail::TypeRules& rules = detail::RulesOf(target);
-  const detail::AdapterState state = State();
+  const detail::AdapterState state = State(target);
   // Conversion errors come first: nothing reaches the owner before the
   // value is known to fit.
   const std::optional<HostValue> form = rules.convert(state, value);
@@ -240,6 +257,18 @@ void TKavrelValueAdapterQM::SetAsTime(double value) {
   SetHost(Real(HostColumn::Time, value), dtTimeQM);
 }
 void TKavrelValueAdapterQM::SetAsBCD(std::int64_t value) {
+  // Into a packed number whose digits take the value exactly: laid out
+  // directly, with the checks of WriteHost in the same order.
+  std::string packed;
+  if (ConvToType(dtBCDQM) == dtBCDQM &&
+      detail::DirectCurrencyPacked(FSize, FDecimals, value, packed)) {
+    Placed([&] {
+      CheckRO();
+      CheckDataType(dtBCDQM, 0);
+      DoSetData(dtBCDQM, 0, packed.data(), static_cast<std::uint32_t>(packed.size()));
+    });
+    return;
+  }
   SetHost(Signed(HostColumn::BCD, value), dtBCDQM);
 }
 
@@ -347,7 +376,7 @@ void TKavrelValueAdapterQM::AssignFrom(const TKavrelValueAdapterQM* source) {
       // would round beyond four decimals and overflow above 9.2e14.
       if (ConvToType(dtBCDQM) == dtBCDQM && data != nullptr) {
         const auto text = detail::PackedText(
-            source->State(), {static_cast<const std::uint8_t*>(data), len});
+            source->State(dtBCDQM), {static_cast<const std::uint8_t*>(data), len});
         if (text) {
           WriteHost(Text(HostColumn::String, *text), dtBCDQM);
           break;

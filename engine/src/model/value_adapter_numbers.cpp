@@ -160,6 +160,24 @@ std::string LayoutInt1(const AdapterState&, const HostValue& form) {
 
 }  // namespace
 
+std::int32_t MachineInt32(const AdapterState& s, RawValue raw) {
+  std::int32_t i = 0;
+  ReadMachine(raw, &i, sizeof i, IntsReversed(s));
+  return i;
+}
+
+double MachineDouble(const AdapterState& s, RawValue raw) {
+  double x = 0;
+  ReadMachine(raw, &x, sizeof x, false);
+  if (x == 0) {  // as ReadFloat: both zeros of the stored form are initial
+    return 0.0;
+  }
+  if (FloatsReversed(s)) {
+    ReadMachine(raw, &x, sizeof x, true);
+  }
+  return x;
+}
+
 const TypeRules kFloatRules{dtFloatQM, ReadFloat, ConvertFloat, LayoutFloat};
 const TypeRules kIntRules{dtIntQM, ReadInt<std::int32_t>, ConvertInt, LayoutInt<std::int32_t>};
 const TypeRules kInt2Rules{dtInt2QM, ReadInt<std::int16_t>, ConvertInt2, LayoutInt<std::int16_t>};

@@ -3,6 +3,7 @@
 // text handed to the library always uses a point as decimal separator; the
 // text shown to the host uses the locale's.
 #include <algorithm>
+#include <cstdint>
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
@@ -16,14 +17,19 @@ namespace kavrel::detail {
 
 namespace {
 
+// RFC_BCD is the library's whole output buffer.
+constexpr std::uint32_t kPackedBufferSize = sizeof(RFC_BCD);
+
 // Room for the library's text of a packed number: 31 digits, a sign and a
 // decimal point need 33 characters, more than the 32 one might expect.
 constexpr int kPackedTextCapacity = 64;
 
 std::u16string PackedToChar(const AdapterState& s, RawValue raw) {
   TKavrelStringBuilderQM text(kPackedTextCapacity);
+  // The wrapper needs room for out_len characters and a terminating zero:
+  // out_len one below the capacity keeps it from growing the buffer.
   TKavrelEnvironmentQM::RfcConvertBCDToChar(raw.data, raw.len, s.decimals, text,
-                                            static_cast<std::uint32_t>(text.Capacity()));
+                                            static_cast<std::uint32_t>(text.Capacity() - 1));
   return text.ToString();
 }
 
@@ -88,8 +94,6 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
   return form;
 }
 
-// RFC_BCD is the library's whole output buffer.
-constexpr std::uint32_t kPackedBufferSize = sizeof(RFC_BCD);
 
 std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
   const std::uint32_t outLen = s.size != 0 ? s.size : 16;
@@ -140,6 +144,69 @@ const TKavrelDataFormatQM& FormatOf(const AdapterState& s) {
   // numbers and the digit-count mapping of packed numbers.
   static const TKavrelDataFormatQM defaults;
   return s.dataFormat != nullptr ? *s.dataFormat : defaults;
+}
+
+namespace {
+
+// Ten to the power 0 to 4: currency's decimals over a packed number's.
+constexpr std::int64_t kScale[] = {10000, 1000, 100, 10, 1};
+
+// The library's conversions write trace lines while tracing is on, and
+// both take the locale's decimal separator into account: the digits are
+// worked directly only when neither can make a difference.
+bool DirectAllowed(std::int32_t decimals) {
+  return decimals >= 0 && decimals <= 4 && !TKavrelEnvironmentQM::Tracing() &&
+         CurrentFormatSettings()->DecimalSeparator == u'.';
+}
+
+}  // namespace
+
+bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& value) {
+  if (raw.len == 0 || raw.len > 16 || !EndsInSign(raw) || !DirectAllowed(s.decimals) ||
+      FormatOf(s).MapBCD(static_cast<int>(raw.len), s.decimals) != bmCurrency) {
+    return false;
+  }
+  unsigned __int128 magnitude = 0;
+  for (std::uint32_t n = 0; n + 1 < 2 * raw.len; ++n) {
+    const unsigned digit = n % 2 == 0 ? raw.data[n / 2] >> 4 : raw.data[n / 2] & 0x0F;
+    if (digit > 9) return false;  // the library reports the invalid digit
+    magnitude = magnitude * 10 + digit;
+  }
+  magnitude *= kScale[s.decimals];
+  const unsigned sign = raw.data[raw.len - 1] & 0x0F;
+  const bool negative = sign == 0x0B || sign == 0x0D;
+  if (magnitude > static_cast<unsigned __int128>(INT64_MAX) || (negative && magnitude == 0)) {
+    return false;
+  }
+  value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool DirectCurrencyPacked(std::uint32_t size, std::int32_t decimals, std::int64_t value,
+                          std::string& bytes) {
+  const std::uint32_t outLen = size != 0 ? size : 16;
+  if (outLen > kPackedBufferSize || !DirectAllowed(decimals) || value == INT64_MIN ||
+      value % kScale[decimals] != 0) {
+    return false;
+  }
+  std::uint64_t digits = static_cast<std::uint64_t>(value < 0 ? -value : value) /
+                         static_cast<std::uint64_t>(kScale[decimals]);
+  bytes.assign(outLen, '\0');
+  // Nibbles from the right: the sign (C, or D for a negative number), then
+  // the digits.
+  std::uint32_t nibble = 2 * outLen - 1;
+  auto put = [&](unsigned v) {
+    char& byte = bytes[nibble / 2];
+    byte = static_cast<char>(nibble % 2 == 0 ? (byte & 0x0F) | (v << 4) : (byte & 0xF0) | v);
+  };
+  put(value < 0 ? 0x0D : 0x0C);
+  while (digits != 0) {
+    if (nibble == 0) return false;  // more digits than the target holds
+    --nibble;
+    put(static_cast<unsigned>(digits % 10));
+    digits /= 10;
+  }
+  return true;
 }
 
 const TypeRules kBCDRules{dtBCDQM, ReadBCD, ConvertBCD, LayoutBCD};

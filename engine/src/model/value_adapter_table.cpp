@@ -46,12 +46,20 @@ const TypeRules& RulesOf(TKavrelDataTypeQM type) {
 // --- taking raw bytes apart -------------------------------------------------
 
 std::u16string RawText(RawValue raw) {
-  std::u16string text(raw.len / 2, u'\0');
-  if (!text.empty()) {
-    std::memcpy(text.data(), raw.data, text.size() * 2);
+  // The trailing blanks are found in the raw bytes, so the text is copied
+  // once at its final length (the bytes need not be aligned).
+  const auto unit = [&raw](std::size_t i) {
+    char16_t c;
+    std::memcpy(&c, raw.data + 2 * i, sizeof c);
+    return c;
+  };
+  std::size_t n = raw.len / 2;
+  while (n > 0 && unit(n - 1) == u' ') --n;
+  std::u16string text;
+  if (n > 0) {
+    text.resize(n);
+    std::memcpy(text.data(), raw.data, n * 2);
   }
-  const auto last = text.find_last_not_of(u' ');
-  text.resize(last == std::u16string::npos ? 0 : last + 1);
   return text;
 }
 

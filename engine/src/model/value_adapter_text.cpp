@@ -218,6 +218,48 @@ std::string LayoutTime(const AdapterState&, const HostValue& form) {
 const TypeRules kCharRules{dtCharQM, ReadChar, ConvertChar, LayoutChar};
 // N reads as its digits as they stand (leading zeros kept, never a number).
 const TypeRules kNumRules{dtNumQM, ReadChar, ConvertNum, LayoutNum};
+namespace {
+
+// count UTF-16 digits from the raw bytes at character from; false for any
+// other character.
+bool RawDigits(RawValue raw, std::size_t from, std::size_t count, int& value) {
+  value = 0;
+  for (std::size_t k = from; k < from + count; ++k) {
+    const char16_t c = static_cast<char16_t>(raw.data[2 * k] | (raw.data[2 * k + 1] << 8));
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DirectDate(RawValue raw, double& days) {
+  int y = 0, m = 0, d = 0;
+  if (raw.len != 16 || !RawDigits(raw, 0, 4, y) || !RawDigits(raw, 4, 2, m) ||
+      !RawDigits(raw, 6, 2, d)) {
+    return false;
+  }
+  if (y == 0 && m == 0 && d == 0) {
+    days = 0;  // "00000000", the initial value
+    return true;
+  }
+  if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || y < 1) return false;
+  days = EncodeDateTime(y, m, d);
+  return true;
+}
+
+bool DirectTime(RawValue raw, double& days) {
+  int h = 0, n = 0, sec = 0;
+  if (raw.len != 12 || !RawDigits(raw, 0, 2, h) || !RawDigits(raw, 2, 2, n) ||
+      !RawDigits(raw, 4, 2, sec)) {
+    return false;
+  }
+  if (h > 23 || n > 59 || sec > 59) return false;
+  days = (h * 3600 + n * 60 + sec) / 86400.0;  // "000000" gives 0, the initial value
+  return true;
+}
+
 const TypeRules kDateRules{dtDateQM, ReadDate, ConvertDate, LayoutDate};
 const TypeRules kTimeRules{dtTimeQM, ReadTime, ConvertTime, LayoutTime};
 

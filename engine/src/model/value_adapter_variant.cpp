@@ -13,9 +13,24 @@
 
 namespace kavrel {
 
+// The typed getters take the direct path of the types they are mostly used
+// with (the text of a character value, machine integers and doubles, dates,
+// times; packed numbers in ConvertRaw) and the variant of the read
+// conversion otherwise; both give the same result.
+
 std::u16string TKavrelValueAdapterQM::AsString() const {
   return Placed([this] {
-    const Variant v = ReadVariant();
+    TKavrelDataTypeQM type;
+    detail::RawValue raw;
+    if (!TakeRaw(type, raw)) {
+      return std::u16string();
+    }
+    if (type == dtCharQM) {
+      std::u16string text = detail::RawText(raw);
+      if (detail::AllNul(text)) text.clear();
+      return text;
+    }
+    const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? std::u16string() : v.ToText();
   });
 }
@@ -33,7 +48,15 @@ std::string TKavrelValueAdapterQM::AsStruct() const { return AsBytes(); }
 
 std::int32_t TKavrelValueAdapterQM::AsInteger() const {
   return Placed([this] {
-    const Variant v = ReadVariant();
+    TKavrelDataTypeQM type;
+    detail::RawValue raw;
+    if (!TakeRaw(type, raw)) {
+      return 0;
+    }
+    if (type == dtIntQM && FValueFormat != vtTextQM) {
+      return detail::MachineInt32(State(type), raw);
+    }
+    const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? 0 : v.ToInt32();
   });
 }
@@ -48,7 +71,20 @@ std::int16_t TKavrelValueAdapterQM::AsWord() const {
 
 double TKavrelValueAdapterQM::AsDouble() const {
   return Placed([this] {
-    const Variant v = ReadVariant();
+    TKavrelDataTypeQM type;
+    detail::RawValue raw;
+    if (!TakeRaw(type, raw)) {
+      return 0.0;
+    }
+    double x = 0;
+    if (type == dtFloatQM && FValueFormat != vtTextQM) {
+      return detail::MachineDouble(State(type), raw);
+    }
+    if ((type == dtDateQM && detail::DirectDate(raw, x)) ||
+        (type == dtTimeQM && detail::DirectTime(raw, x))) {
+      return x;
+    }
+    const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? 0.0 : v.ToDouble();
   });
 }
@@ -79,7 +115,7 @@ Variant TKavrelValueAdapterQM::NumberVariant() const {
   if (type == dtNumQM) {
     return Variant(TextToUInt64(detail::RawText(raw)));
   }
-  const detail::AdapterState state = State();
+  const detail::AdapterState state = State(type);
   if (type == dtBCDQM && detail::FormatOf(state).MapBCD(static_cast<int>(len), FDecimals) == bmInt64) {
     // Packed numbers of 10 to 19 digits: a minus sign reads signed, as the
     // variant of such a value does.

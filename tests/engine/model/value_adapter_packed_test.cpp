@@ -3,10 +3,13 @@
 // decimal separators, the kinds each mapping reads as, and copies.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "library_fixture.h"
+#include "test_env.h"
 #include "value_adapter_test_support.h"
 
 namespace kavrel::test {
@@ -83,6 +86,86 @@ TEST_F(PackedValue, ReadsByMapping) {
   owner.format.SetMapBCDToType(bmDouble);
   owner.Hold(Hex("00 00 00 15 0C"));
   EXPECT_TRUE(owner.adapter.AsVariant() == Variant(1.5));
+}
+
+// While tracing is off, packed numbers mapped to currency are read and
+// written from their digits; while it is on, through the library (whose
+// calls are traced). Both must give the same values, bytes and errors.
+TEST_F(PackedValue, DigitsGiveWhatTheLibraryGives) {
+  TempDir dir;
+  const auto traced = [&](bool on) {
+    if (on) {
+      KavrelSetTracing(true, FromUtf8((dir / "packed.trc").string()));
+    } else {
+      KavrelSetTracing(false);
+    }
+  };
+  const auto outcome = [](const std::function<std::u16string()>& action) -> std::u16string {
+    try {
+      return action();
+    } catch (const EKavrelExceptionQM& e) {
+      return u"error: " + e.Message();
+    } catch (const PlainError& e) {
+      return u"error: " + e.Message();
+    }
+  };
+  const struct {
+    std::uint32_t size;
+    std::int32_t decimals;
+    const char* hex;
+  } reads[] = {
+      {5, 2, "00 01 23 45 6D"},              // negative
+      {5, 2, "00 00 00 00 0C"},              // zero: null
+      {5, 2, "00 00 00 00 0D"},              // negative zero
+      {5, 4, "12 34 56 78 9C"},              // four decimals
+      {5, 2, "00 00 0A 00 0C"},              // a digit above 9
+      {9, 2, "99 99 99 99 99 99 99 99 9C"},  // beyond currency's range
+      {9, 2, "00 00 00 00 00 00 00 12 3F"},  // sign F, positive
+  };
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.hex);
+    std::u16string results[2];
+    for (bool on : {false, true}) {
+      traced(on);
+      FakeOwner owner;
+      owner.Define(dtBCDQM, c.size, vtFlatQM, c.decimals);
+      owner.Hold(Hex(c.hex));
+      results[on] = outcome([&] {
+        const Variant v = owner.adapter.AsVariant();
+        return IntToStr(int(v.Kind())) + u" " + IntToStr(owner.adapter.AsBCD()) + u" " +
+               owner.adapter.AsString();
+      });
+    }
+    traced(false);
+    EXPECT_EQ(ToUtf8(results[0]), ToUtf8(results[1]));
+  }
+  const struct {
+    std::uint32_t size;
+    std::int32_t decimals;
+    std::int64_t currency;
+  } writes[] = {
+      {5, 2, 123456700}, {5, 2, -5000000}, {5, 2, 0}, {5, 2, 12345678},  // the last one rounds
+      {3, 0, 999990000}, {3, 0, 1000000000},                            // 5 digits fit, 6 do not
+      {8, 4, -9223372036854775807 - 1},                                  // the lowest currency
+      {0, 2, 700},                                                       // no size: 16 bytes
+  };
+  for (const auto& c : writes) {
+    SCOPED_TRACE(c.currency);
+    std::u16string results[2];
+    for (bool on : {false, true}) {
+      traced(on);
+      FakeOwner owner;
+      owner.Define(dtBCDQM, c.size, vtFlatQM, c.decimals);
+      results[on] = outcome([&] {
+        owner.adapter.SetAsBCD(c.currency);
+        std::u16string hex;
+        for (unsigned char b : owner.bytes) hex += Format(u"%.2X", unsigned(b));
+        return hex;
+      });
+    }
+    traced(false);
+    EXPECT_EQ(ToUtf8(results[0]), ToUtf8(results[1]));
+  }
 }
 
 TEST_F(PackedValue, BytesThatLookLikeTextStillReadAsPacked) {

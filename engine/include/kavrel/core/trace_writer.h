@@ -38,6 +38,12 @@ class TKavrelTraceFileWriterQM : public TKavrelTraceWriterBaseQM {
   void WriteMessage(const TKavrelTracerMsgQM& msg, bool writeHeader, bool first) override;
   // Writes the line's characters and CR LF.
   void WriteLine(const std::u16string& s);
+  // What is written from BeginBatch to EndBatch reaches the file in one
+  // write at EndBatch (or when the writer is switched off): the tracer's
+  // thread brackets each batch, so a batch costs one system call, not one
+  // per line. The bytes are the same.
+  void BeginBatch() { FBatching = true; }
+  void EndBatch();
 
   const std::u16string& TraceFileName() const { return FTraceFileName; }
   // Adds ".trc" when the name has no extension.
@@ -49,8 +55,11 @@ class TKavrelTraceFileWriterQM : public TKavrelTraceWriterBaseQM {
 
  private:
   void WriteRaw(const std::u16string& text);
+  void WriteBytes(const char* data, std::size_t size);
 
   int FFile = -1;
+  bool FBatching = false;
+  std::string FPending;  // the batch's bytes, not yet written
   std::u16string FTraceFileName;
   bool FAppend = false;
 };

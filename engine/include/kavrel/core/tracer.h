@@ -63,7 +63,7 @@ class TKavrelTraceRecordQueueQM {
 
  private:
   static constexpr std::size_t kBlockSize = 256;
-  static constexpr std::size_t kKeptBlocks = 16;
+  static constexpr std::size_t kKeptBlocks = 64;
   using Block = std::array<TKavrelTraceRecordQM, kBlockSize>;
   std::vector<std::unique_ptr<Block>> FBlocks;
   std::size_t FCount = 0;

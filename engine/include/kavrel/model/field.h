@@ -40,6 +40,7 @@
 namespace kavrel {
 
 class TKavrelFieldsListQM;
+class TKavrelParameterQM;
 
 // Implemented by the internal table that owns a fields list.
 class IKavrelFieldsOwnerQM {
@@ -167,6 +168,9 @@ class TKavrelFieldsListQM : public TKavrelObjectsListQM {
   // Fills the cached offsets of the fields up to AIndex.
   void ComputeOffsets(int AIndex) const;
 
+  // The structure parameter whose value buffer is the record, or null. The
+  // owner never changes, so it is told apart once, not at every access.
+  TKavrelParameterQM* const FOwnerParameter;
   std::unique_ptr<unsigned char[]> FRecordBuffer;
   void* FExternalRecordBuffer = nullptr;
   bool FReadOnly = false;

@@ -34,6 +34,7 @@ namespace kavrel {
 namespace detail {
 struct HostValue;
 struct AdapterState;
+struct RawValue;
 }  // namespace detail
 
 // How the owner lays out its raw value: a parameter's own buffer (deep), a
@@ -187,7 +188,14 @@ class TKavrelValueAdapterQM {
   std::uint64_t ReadNumber() const;
   void WriteVariant(const Variant& value);
 
-  detail::AdapterState State() const;
+  // What the conversions of type need; the owner's data format is asked
+  // only for the types whose conversions depend on it (byte order of the
+  // machine numbers, the mapping of packed numbers).
+  detail::AdapterState State(TKavrelDataTypeQM type) const;
+  // The owner's raw value and its type; false when there is none.
+  bool TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& raw) const;
+  // The read conversion of type applied to raw, as AsVariant gives it.
+  Variant ConvertRaw(TKavrelDataTypeQM type, const detail::RawValue& raw) const;
   TKavrelDataTypeQM ConvToType(TKavrelDataTypeQM natural) const;
   // Converts a setter's host value to the target type and writes it.
   void SetHost(const detail::HostValue& value, TKavrelDataTypeQM natural);

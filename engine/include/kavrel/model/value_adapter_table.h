@@ -74,6 +74,12 @@ struct TypeRules {
 
 // The row of a data type.
 const TypeRules& RulesOf(TKavrelDataTypeQM type);
+// Whether the conversions of a type read AdapterState::dataFormat: only the
+// machine numbers (byte order) and the packed numbers (their mapping).
+constexpr bool UsesDataFormat(TKavrelDataTypeQM type) {
+  return type == dtFloatQM || type == dtIntQM || type == dtInt2QM || type == dtInt1QM ||
+         type == dtBCDQM;
+}
 
 // The rows, one per family source file.
 extern const TypeRules kCharRules, kNumRules, kDateRules, kTimeRules;
@@ -98,6 +104,29 @@ bool AllNul(std::u16string_view text);
 // Copies at most width bytes into a zero-filled machine value; reverses the
 // bytes when asked (big-endian integers, IBM/370 floats).
 void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse);
+
+// --- direct reads -------------------------------------------------------
+// The typed getters' shortcuts around the variant. Each gives what the
+// type's read conversion and the variant would give; the ones that return
+// false leave the value to that general path (which also raises the errors).
+
+// A machine integer or double of a binary row (0 for the initial value).
+std::int32_t MachineInt32(const AdapterState& s, RawValue raw);
+double MachineDouble(const AdapterState& s, RawValue raw);
+// A date (16 bytes, eight digits) or time (12 bytes, six digits) that is
+// valid or initial.
+bool DirectDate(RawValue raw, double& days);
+bool DirectTime(RawValue raw, double& days);
+// A packed number mapped to currency, decoded from its digits while
+// tracing is off (the library's conversion and its trace lines otherwise):
+// valid digits and sign, at most four decimals, within currency's range,
+// and a locale whose decimal separator is a point.
+bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& value);
+// The packed bytes of a currency value for a packed target of s.size bytes
+// (16 when 0), while tracing is off: only when the value has no digits
+// below the target's decimals and fits.
+bool DirectCurrencyPacked(std::uint32_t size, std::int32_t decimals, std::int64_t value,
+                          std::string& bytes);
 
 // --- host values --------------------------------------------------------
 
