@@ -172,7 +172,9 @@ TEST_F(ClientConnectionComponent, AttachedComponentsHearOfEveryClosingBeforeTheF
     function.SetPrepared(true);
     Attach(*c, &function);
     tc.close(c, function);
-    if (c) EXPECT_FALSE(c->Active());
+    if (c) {
+      EXPECT_FALSE(c->Active());
+    }
     ASSERT_FALSE(notes_.empty());
     EXPECT_EQ(notes_.front(), "inactive (prepared)");
     EXPECT_FALSE(function.Prepared());
