@@ -241,13 +241,11 @@ std::unique_ptr<RecordBuffer> DataSet::NewRecordBuffer() const {
 
 void DataSet::AllocateBuffers() {
   active_ = NewRecordBuffer();
-  calc_ = NewRecordBuffer();
   hasRecord_ = false;
 }
 
 void DataSet::FreeBuffers() {
   active_.reset();
-  calc_.reset();
   calcBuffer_ = nullptr;
   hasRecord_ = false;
   ++generation_;

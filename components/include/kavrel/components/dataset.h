@@ -1,9 +1,9 @@
 // DataSet: the base of the datasets - records over rows that live
 // elsewhere, one active record at a time.
 //
-// The dataset owns its field definitions, its fields and its record
-// buffers: the active record's buffer and one buffer for computing
-// calculated fields. The rows and the cursor over them belong to the
+// The dataset owns its field definitions, its fields and the active
+// record's buffer (calculated fields are computed into whichever buffer a
+// record is read into). The rows and the cursor over them belong to the
 // descendant, which implements the Internal... steps (open, fetch a record
 // into a buffer, edit, post, ...). The public operations bring the dataset
 // from state to state, fire the events in order and keep the active record
@@ -304,7 +304,6 @@ class DataSet : public Component {
   std::vector<Field*> fields_;
   std::vector<Field*> fieldList_;
   std::unique_ptr<RecordBuffer> active_;
-  std::unique_ptr<RecordBuffer> calc_;
   RecordBuffer* calcBuffer_ = nullptr;
   RecordBuffer* readBuffer_ = nullptr;
   std::uint64_t generation_ = 0;
