@@ -2,7 +2,7 @@
 // systems and browses their function modules.
 #include <QApplication>
 
-#include "kavrel/components/gui_services.h"
+#include "kavrel/qmfKavrelLogin.h"  // loading qmKavrelRt installs the login dialog
 #include "shell/images.h"
 #include "shell/main_window.h"
 
