@@ -6,6 +6,7 @@
 
 #include "codegen/code_text.h"
 #include "codegen/type_maps.h"
+#include "kavrel/components/client_connection_component.h"
 #include "kavrel/conn/connection.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/format_settings.h"
@@ -164,6 +165,11 @@ void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelCustomConnectionQM* AConnection,
     texts.push_back(WriteUnit(*AConnection, generated, unit.Name, versionText));
   }
   for (std::size_t i = 0; i < AUnits.size(); ++i) AUnits[i].Text = std::move(texts[i]);
+}
+
+void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelvClientConnectionQM* AConnection, CustomIniFile& AParams,
+                                         std::vector<TKavrelGeneratedUnitQM>& AUnits) {
+  Gen(AConnection != nullptr ? AConnection->RfcConnection() : nullptr, AParams, AUnits);
 }
 
 TKavrelFunctionCodeGeneratorQM::TKavrelFunctionCodeGeneratorQM() = default;

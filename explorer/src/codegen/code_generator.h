@@ -25,7 +25,8 @@
 //   implementation 2   body of the destructor
 //   implementation 3   further member definitions, each after a separator
 //
-// The connection is not owned; it must be open. Throws the SAP calls'
+// The connection (an engine connection, or the connection component whose
+// engine connection is used) is not owned; it must be open. Throws the SAP calls'
 // exceptions, the type maps' messages (type_maps.h), "Unsupported parameter
 // class '%s' in parameters description", and EKavrelExceptionQM for a
 // missing connection, an empty class name and partners older than 4.6D
@@ -45,6 +46,7 @@ namespace kavrel {
 
 class TKavrelCustomConnectionQM;
 class TKavrelConnectionAttributesQM;
+class TKavrelvClientConnectionQM;
 class TKavrelFieldQM;
 class TKavrelFunctionQM;
 class TKavrelTableQM;
@@ -62,6 +64,9 @@ class TKavrelFunctionCodeGeneratorQM {
   // no classes). AUnits' texts are replaced only when the whole generation
   // succeeded.
   static void Gen(TKavrelCustomConnectionQM* AConnection, CustomIniFile& AParams,
+                  std::vector<TKavrelGeneratedUnitQM>& AUnits);
+  // The same over the engine connection of a connection component.
+  static void Gen(TKavrelvClientConnectionQM* AConnection, CustomIniFile& AParams,
                   std::vector<TKavrelGeneratedUnitQM>& AUnits);
 
   TKavrelFunctionCodeGeneratorQM();

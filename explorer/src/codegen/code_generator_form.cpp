@@ -22,6 +22,7 @@
 #include "codegen/code_text.h"
 #include "codegen/mem_ini_file.h"
 #include "codegen/unit_files.h"
+#include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/conn/connection.h"
 #include "kavrel/conn/function.h"
@@ -190,6 +191,13 @@ bool TfrmKavrelFunctionCodeGeneratorQM::Execute(TKavrelCustomConnectionQM* AConn
   auto form = std::make_unique<TfrmKavrelFunctionCodeGeneratorQM>();
   return form->InternalExecute(AConnection, AFunctionName, std::move(ABeginWait), std::move(AEndWait),
                                AShowConfirmations);
+}
+
+bool TfrmKavrelFunctionCodeGeneratorQM::Execute(TKavrelvClientConnectionQM* AConnection,
+                                                const std::u16string& AFunctionName, TWaitProcQM ABeginWait,
+                                                TWaitProcQM AEndWait, bool AShowConfirmations) {
+  return Execute(AConnection != nullptr ? static_cast<TKavrelCustomConnectionQM*>(AConnection->RfcConnection()) : nullptr,
+                 AFunctionName, std::move(ABeginWait), std::move(AEndWait), AShowConfirmations);
 }
 
 void TfrmKavrelFunctionCodeGeneratorQM::Setup(TKavrelCustomConnectionQM* AConnection,

@@ -14,7 +14,9 @@
 // GUI services' error display and leaves the dialog open; a refused
 // overwrite ends the generation silently.
 //
-// The connection is not owned and must stay open while the dialog runs.
+// The connection (the alias node's connection component, whose engine
+// connection is used, or an engine connection) is not owned and must stay
+// open while the dialog runs.
 #ifndef KAVREL_EXPLORER_CODEGEN_CODE_GENERATOR_FORM_H
 #define KAVREL_EXPLORER_CODEGEN_CODE_GENERATOR_FORM_H
 
@@ -30,6 +32,7 @@ class QTableWidget;
 namespace kavrel {
 
 class TKavrelCustomConnectionQM;
+class TKavrelvClientConnectionQM;
 
 class TfrmKavrelFunctionCodeGeneratorQM : public QDialog {
   Q_OBJECT
@@ -40,6 +43,9 @@ class TfrmKavrelFunctionCodeGeneratorQM : public QDialog {
   // Creates the dialog without owner, runs it modally and frees it; true
   // when units were generated. AShowConfirmations: the explorer option that
   // asks before existing files are replaced.
+  static bool Execute(TKavrelvClientConnectionQM* AConnection, const std::u16string& AFunctionName,
+                      TWaitProcQM ABeginWait, TWaitProcQM AEndWait, bool AShowConfirmations = true);
+  // The same over an engine connection.
   static bool Execute(TKavrelCustomConnectionQM* AConnection, const std::u16string& AFunctionName,
                       TWaitProcQM ABeginWait, TWaitProcQM AEndWait, bool AShowConfirmations = true);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codegen/code_generator_form.h"
+#include "kavrel/components/client_connection_component.h"
 #include "codegen_test_support.h"
 #include "library_fixture.h"
 #include "scripted_gui.h"
@@ -192,7 +193,13 @@ TEST_F(CodeGeneratorForm, AFailingGenerationKeepsTheEarlierUnitAndTheDialogOpen)
   EXPECT_NE(form->result(), QDialog::Accepted);
 }
 
-TEST_F(CodeGeneratorForm, ExecuteRunsTheDialogAndWritesTheUnits) {
+TEST_F(CodeGeneratorForm, ExecuteOverAConnectionComponentWritesTheUnits) {
+  // As the function page opens it: over the alias node's component.
+  TKavrelvClientConnectionQM component;
+  component.SetLoginPrompt(false);
+  component.Params()->SetConnectionString(u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=" +
+                                          std::u16string(RFCSIM_DEMO_PASSWORD));
+  component.SetActive(true);
   const fs::path folder = FDir / "execute";
   int rounds = 0;
   std::function<void()> drive = [&] {
@@ -208,7 +215,7 @@ TEST_F(CodeGeneratorForm, ExecuteRunsTheDialogAndWritesTheUnits) {
     if (form->isVisible()) form->reject();
   };
   QTimer::singleShot(0, drive);
-  EXPECT_TRUE(TfrmKavrelFunctionCodeGeneratorQM::Execute(FConnection.get(), u"Z_KV_ECHO_TEXT", nullptr, nullptr));
+  EXPECT_TRUE(TfrmKavrelFunctionCodeGeneratorQM::Execute(&component, u"Z_KV_ECHO_TEXT", nullptr, nullptr));
   EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
   EXPECT_NE(ReadFile(folder / "qmKavrelZ_KV_ECHO_TEXT.h").find("GetECHO() const"), std::string::npos);
 }

@@ -166,7 +166,7 @@ TEST_F(CodegenFailures, RefuseClearlyAndLeaveTheUnitsAlone) {
   }
   std::vector<TKavrelGeneratedUnitQM> units;
   TKavrelMemIniFileQM ini;
-  EXPECT_EQ(MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(nullptr, ini, units); }),
+  EXPECT_EQ(MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(static_cast<TKavrelCustomConnectionQM*>(nullptr), ini, units); }),
             u"Source code cannot be generated: no connection is given.");
 }
 
