@@ -101,5 +101,35 @@ TEST_F(HostProperties, PublishTheComponentsStoredProperties) {
   }
 }
 
+// Values set on the host reach the component, and the host reads them back
+// as the form keeps them; a value that cannot be set is shown while
+// designing and changes nothing.
+TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThem) {
+  ComponentHost::DesignTimeScope designing;
+  ClientConnectionHost host;
+  auto* component = qobject_cast<TKavrelvClientConnectionQM*>(host.Component());
+  ASSERT_NE(component, nullptr);
+  host.setAliasName(QStringLiteral("QAS"));
+  host.setLoginPrompt(false);
+  host.setWaitCursor(QStringLiteral("BusyCursor"));
+  host.setParamsPasswordMode(QStringLiteral("pmSaveEncryptedQM"));
+  host.setParamsDataFormat(QStringLiteral(R"({"IntType":"itBigEndian"})"));
+  EXPECT_EQ(component->AliasName(), QStringLiteral("QAS"));
+  EXPECT_FALSE(component->LoginPrompt());
+  EXPECT_EQ(component->WaitCursor(), Qt::BusyCursor);
+  EXPECT_EQ(host.WaitCursor(), QStringLiteral("BusyCursor"));
+  EXPECT_EQ(host.ParamsPasswordMode(), QStringLiteral("pmSaveEncryptedQM"));
+  EXPECT_EQ(host.ParamsDataFormat(), QStringLiteral(R"({"IntType":"itBigEndian"})"));
+  host.setParamsDataFormat(QString());
+  EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
+
+  host.setWaitCursor(QStringLiteral("NoSuchCursor"));
+  host.setParamsDataFormat(QStringLiteral("{not json"));
+  host.setParamsDataFormat(QStringLiteral(R"({"NoSuchOption":1})"));
+  EXPECT_EQ(gui_->errors.size(), 3);
+  EXPECT_EQ(host.WaitCursor(), QStringLiteral("BusyCursor"));
+  EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
+}
+
 }  // namespace
 }  // namespace kavrel
