@@ -1,16 +1,24 @@
 // Rows per second read from an SAP table: through the table reader (call,
 // text layout, typed field access) against the same RFC_READ_TABLE call
 // made with raw library calls and the text rows cut by hand. Both read
-// the same 100,000 rows of a table that a repository file adds to the
-// stand-in's demo system.
+// the same 100,000 rows of 150 columns of a table that a repository file
+// adds to the stand-in's demo system.
+//
+// Each benchmark also reports the heap the rows hold once read (held_MB,
+// glibc's count of bytes in use after the read minus before it) and that
+// figure over the raw row data (100,000 rows of 900 bytes): a reader that
+// copies or converts the rows on the way shows there.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavrel/client/client_connection.h"
 #include "kavrel/core/environment.h"
@@ -25,22 +33,49 @@ namespace {
 using namespace kavrel;
 
 constexpr int kRows = 100000;
+// Columns F001 to F150: odd ones C(3), read as text; even ones N(3), read
+// as integers. A text row is 450 characters, 900 bytes.
+constexpr int kColumns = 150;
+constexpr int kWidth = 3;
+constexpr std::uint32_t kRowBytes = 2 * kColumns * kWidth;
 const std::u16string kLogon = u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=";
 
-// The repository file with table ZKV_BENCH (ID, NAME, AMOUNT), written
-// once, and the stand-in pointed at it before the first connection.
+std::string ColumnName(int k) {
+  char name[8];
+  std::snprintf(name, sizeof name, "F%03d", k + 1);
+  return name;
+}
+bool IsText(int k) { return k % 2 == 0; }
+
+// The repository file with table ZKV_WIDE, written once, and the stand-in
+// pointed at it before the first connection.
 void EnsureSetup() {
   static const bool done = [] {
     const auto file = std::filesystem::temp_directory_path() / "kavrel_table_reader_bench.json";
     {
       std::ofstream out(file);
-      out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_BENCH","fields":[)"
-          << R"({"name":"ID","type":"I"},{"name":"NAME","type":"C","length":20},)"
-          << R"({"name":"AMOUNT","type":"P","length":8,"decimals":2}]}],)"
-          << R"("tables":[{"name":"ZKV_BENCH","structure":"ZKV_BENCH","rows":[)";
-      for (int i = 1; i <= kRows; ++i) {
-        out << (i > 1 ? "," : "") << R"({"ID":")" << i << R"(","NAME":"Row )" << i << R"(","AMOUNT":")" << i % 1000
-            << "." << i % 100 << "\"}";
+      out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_WIDE","fields":[)";
+      for (int k = 0; k < kColumns; ++k) {
+        out << (k > 0 ? "," : "") << R"({"name":")" << ColumnName(k) << R"(","type":")"
+            << (IsText(k) ? 'C' : 'N') << R"(","length":)" << kWidth << "}";
+      }
+      out << R"(]}],"tables":[{"name":"ZKV_WIDE","structure":"ZKV_WIDE","rows":[)";
+      std::string row;
+      for (int i = 0; i < kRows; ++i) {
+        row.assign(i > 0 ? ",{" : "{");
+        for (int k = 0; k < kColumns; ++k) {
+          const int v = (i * 7 + k) % 1000;
+          char cell[32];
+          if (IsText(k)) {
+            std::snprintf(cell, sizeof cell, R"(%s"F%03d":"%c%c%c")", k > 0 ? "," : "", k + 1,
+                          'A' + v % 26, 'a' + v / 26 % 26, '0' + v % 10);
+          } else {
+            std::snprintf(cell, sizeof cell, R"(%s"F%03d":"%d")", k > 0 ? "," : "", k + 1, v);
+          }
+          row += cell;
+        }
+        row += "}";
+        out << row;
       }
       out << "]}]}]}";
     }
@@ -48,9 +83,18 @@ void EnsureSetup() {
     ::setenv("LD_LIBRARY_PATH", KAVREL_RFCSIM_DIR, 1);
     RfcSimReset();
     KavrelInitialize();
+    std::filesystem::remove(file);  // the stand-in has read it
     return true;
   }();
   (void)done;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void ReportHeld(benchmark::State& state, std::size_t before, std::size_t after) {
+  const double held = after > before ? double(after - before) : 0.0;
+  state.counters["held_MB"] = held / 1e6;
+  state.counters["held_per_row_data"] = held / (double(kRows) * kRowBytes);
 }
 
 std::u16string Trimmed(std::u16string_view s) {
@@ -67,24 +111,32 @@ void BM_TableReader(benchmark::State& state) {
   connection.Open();
   TKavrelEasyDataMoveQM reader;
   reader.SetConnection(&connection);
-  reader.SetName(u"ZKV_BENCH");
+  reader.SetName(u"ZKV_WIDE");
   reader.SetPrepared(true);
   TKavrelTableQM& data = reader.Table();
-  TKavrelFieldQM* id = data.FieldByName(u"ID");
-  TKavrelFieldQM* name = data.FieldByName(u"NAME");
-  TKavrelFieldQM* amount = data.FieldByName(u"AMOUNT");
+  std::vector<TKavrelFieldQM*> fields;
+  for (int k = 0; k < kColumns; ++k) fields.push_back(data.FieldByName(FromUtf8(ColumnName(k))));
   std::int64_t sum = 0;
+  std::size_t before = 0, after = 0;
   for (auto _ : state) {
+    before = HeapInUse();
     reader.Open();
+    after = HeapInUse();
     for (data.First(); !data.Eof(); data.Next()) {
-      sum += id->AsInteger() + amount->AsBCD();
-      benchmark::DoNotOptimize(name->AsString());
+      for (int k = 0; k < kColumns; ++k) {
+        if (IsText(k)) {
+          benchmark::DoNotOptimize(fields[k]->AsString());
+        } else {
+          sum += fields[k]->AsInteger();
+        }
+      }
     }
     if (data.RecordCount() != kRows) state.SkipWithError("wrong row count");
     reader.Close();
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
+  ReportHeld(state, before, after);
 }
 BENCHMARK(BM_TableReader)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +158,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
     state.SkipWithError("logon failed");
     return;
   }
-  CharParam query(u"QUERY_TABLE", u"ZKV_BENCH", 30), delimiter(u"DELIMITER", u"", 1), noData(u"NO_DATA", u"", 1);
+  CharParam query(u"QUERY_TABLE", u"ZKV_WIDE", 30), delimiter(u"DELIMITER", u"", 1), noData(u"NO_DATA", u"", 1);
   std::int32_t zero = 0;
   std::u16string rowCount = u"ROWCOUNT", rowSkips = u"ROWSKIPS";
   const auto text = [](CharParam& p) {
@@ -119,10 +171,8 @@ void BM_RawStandInCalls(benchmark::State& state) {
                                {}};
   RFC_PARAMETER importing[] = {{}};
   std::u16string dataName = u"DATA", fieldsName = u"FIELDS", optionsName = u"OPTIONS";
-  // Rows of TAB512's full 1024 bytes, or of the 96 bytes the three fields
-  // take (as the reader lays DATA out).
-  const auto rowBytes = static_cast<std::uint32_t>(state.range(0));
-  ITAB_H dataTab = itCreate(dataName.data(), rowBytes, 0, 0);
+  // Rows of the 900 bytes the fields take, as the reader lays DATA out.
+  ITAB_H dataTab = itCreate(dataName.data(), kRowBytes, 0, 0);
   ITAB_H fieldsTab = itCreate(fieldsName.data(), 2 * (30 + 6 + 6 + 1 + 60), 0, 0);
   ITAB_H optionsTab = itCreate(optionsName.data(), 2 * 72, 0, 0);
   RFC_TABLE tables[] = {{dataName.data(), 4, RFCTYPE_CHAR, 0, dataTab, RFC_ITMODE_BYREFERENCE, 0},
@@ -131,20 +181,30 @@ void BM_RawStandInCalls(benchmark::State& state) {
                         {}};
   std::u16string function = u"RFC_READ_TABLE";
   std::int64_t sum = 0;
+  std::size_t before = 0, after = 0;
   for (auto _ : state) {
+    itFree(dataTab);
+    before = HeapInUse();
     rfc_char_t* exception = nullptr;
     if (RfcCallReceive(handle, function.data(), exporting, importing, tables, &exception) != RFC_OK) {
       state.SkipWithError("call failed");
       break;
     }
-    // Text rows: ID 11 characters, NAME 20, AMOUNT 17 (all fields, no
-    // delimiter), cut and converted as the reader's fields do.
+    after = HeapInUse();
+    // Every field cut from the text row (no delimiter) and converted as the
+    // reader's fields do: text trimmed, numbers parsed.
     const std::uint32_t rows = itFill(dataTab);
     for (std::uint32_t i = 1; i <= rows; ++i) {
       const auto* row = static_cast<const char16_t*>(itGetLine(dataTab, i));
-      const std::u16string_view line(row, rowBytes / 2);
-      sum += TextToInt32(Trimmed(line.substr(0, 11))) + TextToCurr(Trimmed(line.substr(31, 17)));
-      benchmark::DoNotOptimize(Trimmed(line.substr(11, 20)));
+      const std::u16string_view line(row, kRowBytes / 2);
+      for (int k = 0; k < kColumns; ++k) {
+        const std::u16string_view cell = line.substr(std::size_t(k) * kWidth, kWidth);
+        if (IsText(k)) {
+          benchmark::DoNotOptimize(Trimmed(cell));
+        } else {
+          sum += TextToInt32(Trimmed(cell));
+        }
+      }
     }
     if (rows != kRows) state.SkipWithError("wrong row count");
   }
@@ -154,8 +214,9 @@ void BM_RawStandInCalls(benchmark::State& state) {
   itDelete(optionsTab);
   RfcClose(handle);
   state.SetItemsProcessed(state.iterations() * kRows);
+  ReportHeld(state, before, after);
 }
-BENCHMARK(BM_RawStandInCalls)->Arg(1024)->Arg(96)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawStandInCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,17 @@
 // threads tracing at once, against the bare cost of appending an owned
 // string to a mutex-guarded queue (the least any such hand-over can cost).
 // The tracer's own thread writes the file meanwhile, as in a traced program.
+//
+// Besides throughput, each benchmark reports the latency of single
+// enqueues (p50, p99, p99.9 in nanoseconds, each thread's percentile
+// averaged over the threads): a producer that now and then waits for the
+// worker or for a regrowing queue shows there, not in the mean.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -17,8 +25,10 @@
 namespace {
 
 using namespace kavrel;
+using Clock = std::chrono::steady_clock;
 
 const std::u16string kText = u"RfcCallReceiveExU: Handle: 00000001 Function: BAPI_CUSTOMER_GETLIST";
+const std::u16string kClass = u"TKavrelEnvironmentQM";
 
 std::string TraceFileName() {
   return "/tmp/kavrel-trace-bench-" + std::to_string(::getpid()) + ".trc";
@@ -36,12 +46,57 @@ TKavrelTracerQM& Tracer() {
   return *tracer;
 }
 
+// Latencies of single enqueues of one thread, in nanoseconds.
+class Latencies {
+ public:
+  Latencies() { samples_.reserve(1 << 22); }
+  template <class F>
+  void Time(F&& enqueue) {
+    const auto start = Clock::now();
+    enqueue();
+    const auto end = Clock::now();
+    if (samples_.size() < samples_.capacity())
+      samples_.push_back(
+          std::uint32_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
+  }
+  void Report(benchmark::State& state) {
+    if (samples_.empty()) return;
+    std::sort(samples_.begin(), samples_.end());
+    auto at = [this](double q) {
+      return double(samples_[std::min(samples_.size() - 1, std::size_t(q * samples_.size()))]);
+    };
+    state.counters["p50_ns"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
+    state.counters["p99_ns"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+    state.counters["p999_ns"] = benchmark::Counter(at(0.999), benchmark::Counter::kAvgThreads);
+  }
+
+ private:
+  std::vector<std::uint32_t> samples_;
+};
+
+// The hand-over every traced call uses (TKavrelEnvironmentQM::Trace): the
+// line's parts copied into a queued record.
 void BM_TraceEnqueue(benchmark::State& state) {
   TKavrelTracerQM& tracer = Tracer();
+  Latencies latencies;
   for (auto _ : state) {
-    tracer.AddTraceMsg(std::make_unique<TKavrelTracerMsgQM>(kText, mtInformationQM));
+    latencies.Time([&] { tracer.AddTechMsg(kClass, u"---", kText, mtInformationQM); });
   }
   state.SetItemsProcessed(state.iterations());
+  latencies.Report(state);
+}
+
+// A message object created by the caller and handed over whole.
+void BM_TraceEnqueueMsgObject(benchmark::State& state) {
+  TKavrelTracerQM& tracer = Tracer();
+  Latencies latencies;
+  for (auto _ : state) {
+    latencies.Time([&] {
+      tracer.AddTraceMsg(std::make_unique<TKavrelTracerMsgQM>(kText, mtInformationQM));
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+  latencies.Report(state);
 }
 
 // The raw hand-over: an owned copy of the text appended under a lock, the
@@ -53,19 +108,22 @@ struct RawQueue {
 
 void BM_RawEnqueue(benchmark::State& state) {
   static RawQueue queue;
+  Latencies latencies;
   for (auto _ : state) {
-    auto item = std::make_unique<std::u16string>(kText);
     std::vector<std::unique_ptr<std::u16string>> taken;
-    {
+    latencies.Time([&] {
+      auto item = std::make_unique<std::u16string>(kText);
       std::lock_guard<std::mutex> hold(queue.lock);
       queue.items.push_back(std::move(item));
       if (queue.items.size() >= 100) taken.swap(queue.items);
-    }
+    });
   }
   state.SetItemsProcessed(state.iterations());
+  latencies.Report(state);
 }
 
 BENCHMARK(BM_TraceEnqueue)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TraceEnqueueMsgObject)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_RawEnqueue)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace

@@ -42,6 +42,10 @@ function(_kavrel_test_executable target sources libs labels)
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Qt tests may declare small QObject classes of their own.
+  if("kavrel_test_support_qt" IN_LIST libs)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
   # Parameterised tests carry readable names of their own; the raw dump of

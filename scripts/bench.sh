@@ -12,7 +12,7 @@ dir=${1:-build-bench}
 # label | engine program:benchmark | raw program:benchmark
 pairs=(
   "100,000-row table round trip (rows/s)|function_roundtrip_bench:BM_ExecFunction|function_roundtrip_bench:BM_RawLibraryCalls"
-  "Table reader, 100,000 rows (rows/s)|table_reader_bench:BM_TableReader|table_reader_bench:BM_RawStandInCalls/96"
+  "Table reader, 100,000 x 150 (rows/s)|table_reader_bench:BM_TableReader|table_reader_bench:BM_RawStandInCalls"
   "Packed value read (conversions/s)|value_adapter_bench:BM_Read/4|value_conversion_raw_bench:BM_RawBcdToChar"
   "Packed value write (conversions/s)|value_adapter_bench:BM_Write/4|value_conversion_raw_bench:BM_RawCharToBcd"
   "Trace enqueue, 1 thread (messages/s)|trace_bench:BM_TraceEnqueue/real_time/threads:1|trace_bench:BM_RawEnqueue/real_time/threads:1"

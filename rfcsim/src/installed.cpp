@@ -80,9 +80,4 @@ InstalledPtr FindInstalled(RFC_TYPEHANDLE handle) {
   return it == Reg().by_handle.end() ? nullptr : it->second;
 }
 
-void ResetInstalled() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Reg() = Registry();
-}
-
 }  // namespace rfcsim

@@ -40,7 +40,6 @@ RFC_TYPEHANDLE FirstStructureHandle();
 InstalledPtr Install(const std::string& name, std::vector<InstalledElement> elements,
                      std::string* error);
 InstalledPtr FindInstalled(RFC_TYPEHANDLE handle);
-void ResetInstalled();
 
 }  // namespace rfcsim
 

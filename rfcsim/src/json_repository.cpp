@@ -27,9 +27,12 @@
 // added to that system. "echo" copies every import to the export of the
 // same name (or of the name with I_ replaced by E_) and returns tables
 // unchanged.
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "call_context.h"
 #include "repository.h"
@@ -76,7 +79,82 @@ void Echo(FunctionCall& call) {
   }
 }
 
-void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::string& file) {
+// The rows of one table as the parser met them, packed as their texts: a
+// row of a large table kept as a JSON object costs several times its text
+// (a node, a key and a value per field), so rows never stay in the document.
+class PackedRows {
+ public:
+  void Add(const json& row) {
+    for (const auto& [field, value] : row.items()) {
+      auto [it, added] = name_ids_.try_emplace(field, static_cast<std::uint32_t>(names_.size()));
+      if (added) names_.push_back(field);
+      const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+      Put(it->second);
+      Put(static_cast<std::uint32_t>(text.size()));
+      cells_ += text;
+    }
+    row_ends_.push_back(cells_.size());
+  }
+  std::size_t RowCount() const { return row_ends_.size(); }
+  const std::vector<std::string>& Names() const { return names_; }
+  // Calls cell(name id, text) for each field of the row, in file order.
+  template <class F>
+  void ForEachCell(std::size_t row, F&& cell) const {
+    std::size_t pos = row == 0 ? 0 : row_ends_[row - 1];
+    while (pos < row_ends_[row]) {
+      const std::uint32_t id = Get(&pos);
+      const std::uint32_t length = Get(&pos);
+      cell(id, std::string_view(cells_).substr(pos, length));
+      pos += length;
+    }
+  }
+
+ private:
+  void Put(std::uint32_t n) { cells_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+  std::uint32_t Get(std::size_t* pos) const {
+    std::uint32_t n;
+    std::memcpy(&n, cells_.data() + *pos, sizeof n);
+    *pos += sizeof n;
+    return n;
+  }
+
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::uint32_t> name_ids_;
+  std::string cells_;
+  std::vector<std::size_t> row_ends_;
+};
+
+// Packed rows by system and table, in the order of the file.
+using PendingRows = std::vector<std::vector<PackedRows>>;
+
+void LoadRows(const PackedRows& packed, const Type& line, const std::string& name,
+              const std::string& where, DbTable* table) {
+  // Field names are looked up once per table, not once per cell.
+  std::vector<int> index_of(packed.Names().size());
+  for (std::size_t i = 0; i < index_of.size(); ++i) {
+    index_of[i] = FindComponent(line, packed.Names()[i]);
+    if (index_of[i] < 0)
+      throw std::runtime_error(where + ": table " + name + " has no field " + packed.Names()[i]);
+  }
+  const Value initial = Initial(line);
+  table->rows.reserve(table->rows.size() + packed.RowCount());
+  for (std::size_t r = 0; r < packed.RowCount(); ++r) {
+    Value row = initial;
+    packed.ForEachCell(r, [&](std::uint32_t id, std::string_view text) {
+      const int index = index_of[id];
+      try {
+        FromText(*line.components[index].type, text, &row.items[index]);
+      } catch (const ConversionError& e) {
+        throw std::runtime_error(where + ": table " + name + ", field " + packed.Names()[id] +
+                                 ": " + e.what());
+      }
+    });
+    table->rows.push_back(std::move(row));
+  }
+}
+
+void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::string& file,
+                const std::vector<PackedRows>* rows) {
   std::string sysid = Upper(Str(js, "sysid"));
   if (sysid.empty()) throw std::runtime_error(file + ": a system without sysid");
   SystemPtr s;
@@ -125,7 +203,10 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
     if (line == nullptr) throw std::runtime_error(where + ": table type without a known line");
     s->AddType(TableOf(line, Upper(Str(tt, "name"))));
   }
-  for (const auto& tb : js.value("tables", json::array())) {
+  const auto tables = js.find("tables");
+  const std::size_t table_count = tables != js.end() && tables->is_array() ? tables->size() : 0;
+  for (std::size_t t = 0; t < table_count; ++t) {
+    const json& tb = (*tables)[t];
     std::string name = Upper(Str(tb, "name"));
     std::string structure = Str(tb, "structure", name);
     TypePtr line = s->FindType(structure);
@@ -133,20 +214,11 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
       throw std::runtime_error(where + ": table " + name + " refers to the unknown structure " +
                                structure);
     DbTable table{name, Str(tb, "text"), line, {}};
-    for (const auto& r : tb.value("rows", json::array())) {
-      Value row = Initial(*line);
-      for (const auto& [field, value] : r.items()) {
-        int index = FindComponent(*line, field);
-        if (index < 0) throw std::runtime_error(where + ": table " + name + " has no field " + field);
-        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-        try {
-          FromText(*line->components[index].type, text, &row.items[index]);
-        } catch (const ConversionError& e) {
-          throw std::runtime_error(where + ": table " + name + ", field " + field + ": " + e.what());
-        }
-      }
-      table.rows.push_back(std::move(row));
-    }
+    // Row objects were taken out while parsing; anything left is no row.
+    const auto left = tb.find("rows");
+    if (left != tb.end() && !(left->is_array() && left->empty()))
+      throw std::runtime_error(where + ": table " + name + ": rows must be a list of objects");
+    if (rows != nullptr && t < rows->size()) LoadRows((*rows)[t], *line, name, where, &table);
     s->tables[name] = std::move(table);
   }
   for (const auto& fn : js.value("functions", json::array())) {
@@ -184,12 +256,44 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
 }  // namespace
 
 void LoadJsonRepository(const std::string& path, std::vector<SystemPtr>* systems) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("repository file " + path + " cannot be read");
-  json doc;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("repository file " + path + " cannot be read");
+  // The parser hands each table row over as soon as it is complete; it is
+  // packed and dropped from the document (systems[s].tables[t].rows[r]:
+  // the row object ends at depth 6).
+  PendingRows pending;
+  std::vector<std::string> keys;
+  auto on_event = [&](int depth, json::parse_event_t event, json& parsed) {
+    const auto d = static_cast<std::size_t>(depth);
+    auto key_is = [&](std::size_t at, const char* name) { return keys.size() > at && keys[at] == name; };
+    switch (event) {
+      case json::parse_event_t::key:
+        keys.resize(d + 1);
+        keys[d] = parsed.get<std::string>();
+        break;
+      case json::parse_event_t::object_start:
+        if (d == 2 && key_is(1, "systems")) pending.emplace_back();
+        if (d == 4 && key_is(1, "systems") && key_is(3, "tables")) pending.back().emplace_back();
+        break;
+      case json::parse_event_t::object_end:
+        if (d == 6 && key_is(1, "systems") && key_is(3, "tables") && key_is(5, "rows")) {
+          pending.back().back().Add(parsed);
+          return false;
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
   try {
-    doc = json::parse(in);
-    for (const auto& js : doc.value("systems", json::array())) LoadSystem(js, systems, path);
+    const json doc = json::parse(text, on_event);
+    const auto list = doc.find("systems");
+    const std::size_t count = list != doc.end() && list->is_array() ? list->size() : 0;
+    for (std::size_t i = 0; i < count; ++i)
+      LoadSystem((*list)[i], systems, path, i < pending.size() ? &pending[i] : nullptr);
   } catch (const json::exception& e) {
     throw std::runtime_error("repository file " + path + ": " + e.what());
   }

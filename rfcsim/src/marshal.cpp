@@ -126,8 +126,11 @@ void ReadElementary(const Type& t, const unsigned char* src, std::uint32_t room,
     case Kind::kTime:
     case Kind::kNum: {
       std::string text = GetChars(src, room);
-      // Fields the caller never filled hold zeros: they read as blank.
-      text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+      // Fields the caller never filled hold zeros: that unfilled tail reads
+      // as blank. A U+0000 the caller wrote inside the value is part of it.
+      std::size_t filled = text.size();
+      while (filled > 0 && text[filled - 1] == '\0') --filled;
+      text.resize(filled);
       if (t.kind == Kind::kChar) {
         v->s = text;
         while (!v->s.empty() && v->s.back() == ' ') v->s.pop_back();

@@ -165,7 +165,10 @@ void Simulation::Reset() {
   // Outstanding asynchronous calls end (and their threads are joined) here,
   // outside the lock, since their modules may still be running.
   for (auto& [handle, connection] : closing) connection->AbandonPending();
-  ResetInstalled();
+  // Installed structures stay: like the RFC library's, their type handles
+  // live as long as the process, and a live engine keeps them in its
+  // structure cache. Dropping them would make every later call that uses
+  // a cached handle fail with "unknown structure handle".
 }
 
 }  // namespace rfcsim

@@ -242,6 +242,51 @@ TEST_F(RepositoryTest, FunctionAndGroupSearch) {
   EXPECT_EQ(ex, u"NO_FUNCTION_FOUND");
 }
 
+// Rows are taken from the file while it is parsed: fields in any order and
+// of any JSON kind, each table of each system keeping its own rows, and rows
+// that are no objects or name unknown fields refused.
+TEST_F(RepositoryTest, JsonTableRowsKeepTheirTableAndFields) {
+  std::string path = ::testing::TempDir() + "rfcsim_repo_rows.json";
+  std::ofstream(path) << R"({"systems":[{"sysid":"KVD",
+      "structures":[{"name":"ZR_ROW","fields":[{"name":"ID","type":"N","length":3},
+                                               {"name":"NAME","type":"C","length":5}]}],
+      "tables":[{"name":"ZR_ONE","rows":[{"NAME":"a","ID":1},{"id":"2","name":"b"}],"structure":"ZR_ROW"},
+                {"name":"ZR_TWO","structure":"ZR_ROW","rows":[{"ID":"9"}]}]},
+    {"sysid":"KVD","tables":[{"name":"ZR_THREE","structure":"ZR_ROW","rows":[{"NAME":"c"}]}]}]})";
+  setenv("KAVREL_RFCSIM_REPOSITORY", path.c_str(), 1);
+  RfcSimReset();
+  RFC_HANDLE h = Open(u"ASHOST=anywhere " + DemoLogon());
+  ASSERT_NE(h, 0u) << N(ErrorMessage());
+  ReadResult one = ReadTable(h, u"ZR_ONE", {}, {});
+  ASSERT_EQ(one.rows.size(), 2u);
+  EXPECT_EQ(one.rows[0], u"001a");
+  EXPECT_EQ(one.rows[1], u"002b");
+  ReadResult two = ReadTable(h, u"ZR_TWO", {}, {});
+  ASSERT_EQ(two.rows.size(), 1u);
+  EXPECT_EQ(two.rows[0], u"009");
+  ReadResult three = ReadTable(h, u"ZR_THREE", {}, {});
+  ASSERT_EQ(three.rows.size(), 1u);
+  EXPECT_EQ(three.rows[0], u"000c");
+  RfcCloseU(h);
+  const struct {
+    const char* file;
+    const char16_t* reason;
+  } broken[] = {
+      {R"({"systems":[{"sysid":"X","structures":[{"name":"S","fields":[{"name":"F"}]}],
+           "tables":[{"name":"T","structure":"S","rows":[{"G":"1"}]}]}]})", u"no field G"},
+      {R"({"systems":[{"sysid":"X","structures":[{"name":"S","fields":[{"name":"F"}]}],
+           "tables":[{"name":"T","structure":"S","rows":["F"]}]}]})", u"rows must be a list of objects"},
+  };
+  for (const auto& c : broken) {
+    std::ofstream(path) << c.file;
+    RfcSimReset();
+    RFC_ERROR_INFO_EX info{};
+    EXPECT_EQ(Open(u"ASHOST=x " + DemoLogon(), &info), 0u);
+    EXPECT_NE(std::u16string(info.message).find(c.reason), std::u16string::npos) << N(info.message);
+  }
+  unsetenv("KAVREL_RFCSIM_REPOSITORY");
+}
+
 TEST_F(RepositoryTest, JsonFileAddsUsersTablesAndFunctions) {
   std::string path = ::testing::TempDir() + "rfcsim_repo_functions.json";
   std::ofstream(path) << R"({"systems":[{"sysid":"KVD",

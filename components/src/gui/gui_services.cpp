@@ -32,6 +32,9 @@ QString ExceptionMessage(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const ESilentAbort&) {
     return {};
+  } catch (const EKavrelAbortQM&) {
+    // The engine's silent abort (a refused login).
+    return {};
   } catch (const EKavrelExceptionQM& e) {
     return QString::fromStdU16String(e.Message());
   } catch (const std::exception& e) {

@@ -62,9 +62,9 @@ QMessageBox::Icon ToIcon(Severity severity) {
 
 }  // namespace
 
-void WidgetsGuiServices::PushWaitCursor() {
-  RunOnGuiThread([] {
-    if (HasGuiApplication()) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+void WidgetsGuiServices::PushWaitCursor(Qt::CursorShape shape) {
+  RunOnGuiThread([shape] {
+    if (HasGuiApplication()) QGuiApplication::setOverrideCursor(shape);
   });
 }
 

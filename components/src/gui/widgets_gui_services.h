@@ -10,7 +10,7 @@ namespace kavrel::gui {
 
 class WidgetsGuiServices final : public GuiServices {
  public:
-  void PushWaitCursor() override;
+  void PushWaitCursor(Qt::CursorShape shape = Qt::WaitCursor) override;
   void PopWaitCursor() override;
   void ProcessEvents() override;
   void ShowError(const QString& message) override;

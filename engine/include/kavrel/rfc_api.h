@@ -21,6 +21,10 @@ extern "C" {
 // 8-bit build can change it in one place.
 typedef char16_t SAP_UC;
 typedef SAP_UC rfc_char_t;
+// Bytes per character of SAP_UC, for preprocessor checks (generated
+// wrapper units refuse to compile against another width).
+#define KAVREL_SAP_UC_SIZE 2
+static_assert(sizeof(SAP_UC) == KAVREL_SAP_UC_SIZE, "KAVREL_SAP_UC_SIZE must match SAP_UC");
 
 // A connection. Handles are 32-bit unsigned values; 0 means none.
 typedef std::uint32_t RFC_HANDLE;

@@ -8,7 +8,7 @@
 
 namespace kavrel {
 
-TKavrelLoginCallBackQM FKavrelLoginCallBack = nullptr;
+std::atomic<TKavrelLoginCallBackQM> FKavrelLoginCallBack{nullptr};
 
 namespace {
 
@@ -84,6 +84,10 @@ TKavrelDataFormatQM* TKavrelClientConnectionQM::GetDataFormat() const {
 // --- alias storage ------------------------------------------------------------------
 
 TKavrelCustomAliasListClassQM TKavrelClientConnectionQM::GetAliasStorageClass() const {
+  return DefaultAliasStorageClass();
+}
+
+TKavrelCustomAliasListClassQM TKavrelClientConnectionQM::DefaultAliasStorageClass() {
   return &TKavrelFileAliasListQM::NewInstance;
 }
 
@@ -153,9 +157,11 @@ bool TKavrelClientConnectionQM::AskLogin() {
     FOnLogin(this, FResultAlias.get());
     return true;
   }
-  if (FKavrelLoginCallBack == nullptr) return true;
+  // Read once: another thread may install a new callback meanwhile.
+  const TKavrelLoginCallBackQM callback = FKavrelLoginCallBack.load();
+  if (callback == nullptr) return true;
   std::u16string mandant = r.CLIENT(), user = r.USER(), pwd = r.PASSWD(), lang = r.LANG();
-  const bool confirmed = FKavrelLoginCallBack(mandant, user, pwd, lang);
+  const bool confirmed = callback(mandant, user, pwd, lang);
   if (confirmed) {
     r.SetUSER(user);
     r.SetPASSWD(pwd);

@@ -71,6 +71,8 @@ void TKavrelStructureCacheQM::Delete(TKavrelStructureCacheItemQM* AItem) {
 }
 
 TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::FindLocked(const std::u16string& AName) const {
+  // A structure without a name is nobody's but the table's that defined it.
+  if (AName.empty()) return nullptr;
   for (const auto& item : FItems) {
     if (SameText(item->StructName(), AName)) return item.get();
   }
@@ -84,6 +86,12 @@ TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::FindStructure(const std::u
 
 TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::Publish(std::unique_ptr<TKavrelStructureCacheItemQM> AItem) {
   std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (AItem->StructName().empty()) {
+    // Kept alive with the cache but never found by name: the next nameless
+    // table may have a different layout.
+    FUnnamed.push_back(std::move(AItem));
+    return FUnnamed.back().get();
+  }
   if (TKavrelStructureCacheItemQM* known = FindLocked(AItem->StructName())) return known;
   FItems.push_back(std::move(AItem));
   return FItems.back().get();

@@ -1,6 +1,7 @@
 #include "kavrel/core/environment.h"
 
 #include <mutex>
+#include <thread>
 
 #include "kavrel/core/loader.h"
 #include "kavrel/core/tracer.h"
@@ -19,9 +20,20 @@ EnvironmentState& EnvState() {
   return *state;
 }
 
+void PublishTracer(TKavrelTracerQM* tracer) {
+  auto& state = EnvState();
+  TKavrelTracerQM* const old = state.tracer.exchange(tracer);
+  if (old == nullptr || old == tracer) return;
+  // A Trace that counted itself before the exchange may still hold the old
+  // tracer; every later one reads the new pointer. Those in progress only
+  // queue one message, so this wait is short.
+  while (state.traceUsers.load() != 0) std::this_thread::yield();
+}
+
 }  // namespace detail
 
 using detail::EnvState;
+using detail::PublishTracer;
 
 namespace {
 
@@ -46,7 +58,7 @@ void Unpublish(TKavrelEnvironmentQM* env) {
   std::lock_guard<std::mutex> guard(EnvState().traceGuard);
   if (EnvState().environment.load() == env) {
     EnvState().environment.store(nullptr);
-    EnvState().tracerPresent.store(false);
+    PublishTracer(nullptr);
   }
 }
 
@@ -77,7 +89,7 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
   {
     std::lock_guard<std::mutex> guard(state.traceGuard);
     old = std::move(FTracer);
-    if (state.environment.load() == this) state.tracerPresent.store(false);
+    if (state.environment.load() == this) PublishTracer(nullptr);
   }
   old.reset();
   if (!active) {
@@ -91,7 +103,7 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
   {
     std::lock_guard<std::mutex> guard(state.traceGuard);
     FTracer = std::move(tracer);
-    if (state.environment.load() == this) state.tracerPresent.store(true);
+    if (state.environment.load() == this) PublishTracer(created);
   }
   // A file that cannot be created throws here; the tracer stays, inactive.
   created->SetActive(true);
@@ -99,12 +111,19 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
 
 void TKavrelEnvironmentQM::Trace(const std::u16string& className, const std::u16string& msg) {
   auto& state = EnvState();
-  if (!state.tracerPresent.load(std::memory_order_relaxed)) return;  // cheap while tracing is off
-  // Built outside the lock: time stamp and thread id are the caller's.
-  auto message = std::make_unique<TKavrelTracerTechMsgQM>(className, u"---", msg, mtInformationQM);
-  std::lock_guard<std::mutex> guard(state.traceGuard);
-  TKavrelEnvironmentQM* env = state.environment.load();
-  if (env != nullptr && env->FTracer) env->FTracer->AddTraceMsg(std::move(message));
+  if (state.tracer.load(std::memory_order_relaxed) == nullptr) return;  // cheap while tracing is off
+  struct Use {
+    std::atomic<int>& users;
+    explicit Use(std::atomic<int>& u) : users(u) { users.fetch_add(1); }
+    ~Use() { users.fetch_sub(1); }
+  } use(state.traceUsers);
+  if (TKavrelTracerQM* tracer = state.tracer.load()) {
+    tracer->AddTechMsg(className, u"---", msg, mtInformationQM);
+  }
+}
+
+bool TKavrelEnvironmentQM::Tracing() {
+  return EnvState().tracer.load(std::memory_order_relaxed) != nullptr;
 }
 
 void TKavrelEnvironmentQM::TraceEnv(const std::u16string& msg) { Trace(u"TKavrelEnvironmentQM", msg); }
@@ -120,7 +139,7 @@ void TKavrelEnvironmentQM::IncObjects() {
         env = new TKavrelEnvironmentQM();
         std::lock_guard<std::mutex> guard(state.traceGuard);
         state.environment.store(env);
-        state.tracerPresent.store(env->FTracer != nullptr);
+        PublishTracer(env->FTracer.get());
       }
       if (!FKavrelInitialized) {
         TraceEnv(u"Loading SAP RFC library [" + FKavrelDllFileName + u"] ...");

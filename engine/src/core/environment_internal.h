@@ -17,18 +17,25 @@ struct EnvironmentState {
   int applicationUses = 0;  // taken through KavrelInitialize
   bool rememberedActive = false;
   std::u16string rememberedFileName;
-  // Written under FKavrelLock and traceGuard; Trace holds traceGuard while
-  // it hands its message over, so the environment and its tracer cannot go
-  // away under a Trace in progress. (A plain mutex: a reader-preferring
-  // lock would starve the switch of tracing under busy tracing threads.)
+  // Written under FKavrelLock and traceGuard (which orders the switches of
+  // tracing among themselves). A plain mutex: a reader-preferring lock would
+  // starve the switch of tracing under busy tracing threads.
   std::atomic<TKavrelEnvironmentQM*> environment{nullptr};
   std::mutex traceGuard;
-  // Whether the published environment has a tracer: lets Trace skip
-  // building a message while tracing is off. Changed under traceGuard.
-  std::atomic<bool> tracerPresent{false};
+  // The published environment's tracer, null while tracing is off. Trace
+  // takes no lock: it counts itself in traceUsers before it reads the
+  // pointer, and whoever takes a tracer away clears the pointer and then
+  // waits until traceUsers is 0 before the tracer may go (PublishTracer), so
+  // a Trace in progress never uses a tracer that is gone.
+  std::atomic<TKavrelTracerQM*> tracer{nullptr};
+  std::atomic<int> traceUsers{0};
 };
 
 EnvironmentState& EnvState();
+
+// Sets the tracer that Trace feeds (null: none); when one is taken away,
+// returns only once no Trace uses it any more. Under traceGuard.
+void PublishTracer(TKavrelTracerQM* tracer);
 
 // The environment's structure cache; see environment_cache.cpp.
 std::unique_ptr<TKavrelStructureCacheQM, TKavrelStructureCacheDeleterQM> CreateStructureCache();

@@ -16,12 +16,16 @@ const char16_t* const kCfgFileValue = u"CfgFile";
 }  // namespace
 
 std::u16string TKavrelEnvironmentQM::ReadCfgFileName() {
-  // The current user's key wins as soon as it exists, even without the
-  // value; only without it is the machine's setting used.
+  // The current user's value wins when it is there (an empty one too: the
+  // user reset the default). A user key without the value does not hide
+  // the machine's: the key also exists once anything below it (the
+  // explorer's options) was saved.
   for (TKavrelRegistryRootQM root : {rrCurrentUserQM, rrLocalMachineQM}) {
     try {
       TKavrelRegistryQM registry(root);
-      if (registry.OpenKeyReadOnly(kKavrelKey)) return registry.ReadString(kCfgFileValue);
+      if (registry.OpenKeyReadOnly(kKavrelKey) && registry.ValueExists(kCfgFileValue)) {
+        return registry.ReadString(kCfgFileValue);
+      }
     } catch (const EKavrelExceptionQM&) {
       // An unreadable registry file counts as a key that does not open.
     }

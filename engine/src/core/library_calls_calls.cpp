@@ -22,7 +22,7 @@ std::u16string ExceptionResult(int rc, const SAP_UC* exception) {
 void TKavrelLibraryCallsQM::RfcCallReceive(RFC_HANDLE Handle, const SAP_UC* _function,
                                            RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
                                            RFC_TABLE* Tables) {
-  TraceCall(CallLine(u"RfcCallReceive", Handle, _function) + u")");
+  KAVREL_TRACE(CallLine(u"RfcCallReceive", Handle, _function) + u")");
   DumpParams(u"export", exporting);
   DumpParams(u"import", importing);
   DumpTables(u"Tables", Tables);
@@ -33,9 +33,9 @@ void TKavrelLibraryCallsQM::RfcCallReceive(RFC_HANDLE Handle, const SAP_UC* _fun
   DumpParams(u"import", importing);
   DumpTables(u"Tables", Tables);
   if (rc == RFC_OK)
-    TraceCall(ResultLine(u"C_RFC_OK"));
+    KAVREL_TRACE(ResultLine(u"C_RFC_OK"));
   else if (exception && *exception)
-    TraceCall(ExceptionResult(rc, exception));
+    KAVREL_TRACE(ExceptionResult(rc, exception));
   else
     TraceResult(rc);
   CheckCallReceiveResult(rc, exception);
@@ -43,7 +43,7 @@ void TKavrelLibraryCallsQM::RfcCallReceive(RFC_HANDLE Handle, const SAP_UC* _fun
 
 void TKavrelLibraryCallsQM::RfcCall(RFC_HANDLE Handle, const SAP_UC* _function,
                                     RFC_PARAMETER* exporting, RFC_TABLE* Tables) {
-  TraceCall(CallLine(u"RfcCall", Handle, _function) + u")");
+  KAVREL_TRACE(CallLine(u"RfcCall", Handle, _function) + u")");
   DumpParams(u"export", exporting);
   DumpTables(u"Tables", Tables);
   const int rc = kavrel::RfcCall(Handle, ApiText(_function), exporting, Tables);
@@ -55,8 +55,8 @@ void TKavrelLibraryCallsQM::RfcIndirectCallEx(RFC_HANDLE Handle, const SAP_UC* _
                                               RFC_PARAMETER* exporting, RFC_TABLE* Tables,
                                               const SAP_UC* tid) {
   // The line has no closing parenthesis: it has always been written so.
-  TraceCall(CallLine(u"RfcIndirectCall", Handle, _function) + u", tid=" +
-            BoundedText(tid, RFC_TID_LN));
+  KAVREL_TRACE(CallLine(u"RfcIndirectCall", Handle, _function) + u", tid=" +
+               BoundedText(tid, RFC_TID_LN));
   DumpParams(u"export", exporting);
   DumpTables(u"Tables", Tables);
   const int rc = kavrel::RfcIndirectCallEx(Handle, ApiText(_function), exporting, Tables,
@@ -67,18 +67,18 @@ void TKavrelLibraryCallsQM::RfcIndirectCallEx(RFC_HANDLE Handle, const SAP_UC* _
 
 void TKavrelLibraryCallsQM::RfcReceive(RFC_HANDLE Handle, RFC_PARAMETER* importing,
                                        RFC_TABLE* Tables) {
-  TraceCall(u"RfcReceive(Handle=$" + HexHandle(Handle) + u")");
+  KAVREL_TRACE(u"RfcReceive(Handle=$" + HexHandle(Handle) + u")");
   SAP_UC* exception = nullptr;
   const int rc = kavrel::RfcReceive(Handle, importing, Tables, &exception);
   DumpParams(u"import", importing);
   DumpTables(u"Tables", Tables);
-  TraceCall(ExceptionResult(rc, exception));
+  KAVREL_TRACE(ExceptionResult(rc, exception));
   CheckCallReceiveResult(rc, exception);
 }
 
 void TKavrelLibraryCallsQM::RfcGetData(RFC_HANDLE Handle, RFC_PARAMETER* Parameters,
                                        RFC_TABLE* Tables) {
-  TraceCall(u"RfcGetData(Handle=$" + HexHandle(Handle) + u")");
+  KAVREL_TRACE(u"RfcGetData(Handle=$" + HexHandle(Handle) + u")");
   const int rc = kavrel::RfcGetData(Handle, Parameters, Tables);
   DumpParams(u"Parameters", Parameters);
   DumpTables(u"Tables", Tables);
@@ -88,7 +88,7 @@ void TKavrelLibraryCallsQM::RfcGetData(RFC_HANDLE Handle, RFC_PARAMETER* Paramet
 
 void TKavrelLibraryCallsQM::RfcSendData(RFC_HANDLE Handle, RFC_PARAMETER* Parameters,
                                         RFC_TABLE* Tables) {
-  TraceCall(u"RfcSendData(Handle=$" + HexHandle(Handle) + u")");
+  KAVREL_TRACE(u"RfcSendData(Handle=$" + HexHandle(Handle) + u")");
   DumpParams(u"Parameters", Parameters);
   DumpTables(u"Tables", Tables);
   const int rc = kavrel::RfcSendData(Handle, Parameters, Tables);

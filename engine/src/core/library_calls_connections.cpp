@@ -17,7 +17,7 @@ std::u16string HandleCall(const char16_t* name, RFC_HANDLE handle) {
 
 RFC_HANDLE TKavrelLibraryCallsQM::RfcOpenEx(const SAP_UC* connect_param,
                                             RFC_ERROR_INFO_EX& error_info) {
-  TraceCall(u"RfcOpenEx(connect_param='" + KavrelMaskPasswords(Text(connect_param)) + u"')");
+  KAVREL_TRACE(u"RfcOpenEx(connect_param='" + KavrelMaskPasswords(Text(connect_param)) + u"')");
   RFC_HANDLE handle;
   {
     // A slow connect holds off other opens, closes and use counting.
@@ -26,33 +26,33 @@ RFC_HANDLE TKavrelLibraryCallsQM::RfcOpenEx(const SAP_UC* connect_param,
   }
   if (handle == 0)
     RaiseErrorInfo(error_info, RfcReturnCodeDescription(RFC_FAILURE), RFC_FAILURE);
-  TraceCall(ResultLine(u"$" + HexHandle(handle)));
+  KAVREL_TRACE(ResultLine(u"$" + HexHandle(handle)));
   return handle;
 }
 
 RFC_HANDLE TKavrelLibraryCallsQM::RfcAccept(SAP_UC** Argv) {
-  TraceCall(u"RfcAccept(Argv='" + KavrelArgvTraceText(Argv) + u"')");
+  KAVREL_TRACE(u"RfcAccept(Argv='" + KavrelArgvTraceText(Argv) + u"')");
   const RFC_HANDLE handle = kavrel::RfcAccept(Argv);
   if (handle == 0) CheckCallReceiveResult(RFC_FAILURE, nullptr);
-  TraceCall(ResultLine(u"$" + HexHandle(handle)));
+  KAVREL_TRACE(ResultLine(u"$" + HexHandle(handle)));
   return handle;
 }
 
 void TKavrelLibraryCallsQM::RfcGetAttributes(RFC_HANDLE Handle, RFC_ATTRIBUTES& Attributes) {
-  TraceCall(HandleCall(u"RfcGetAttributes", Handle) + u")");
+  KAVREL_TRACE(HandleCall(u"RfcGetAttributes", Handle) + u")");
   const int rc = kavrel::RfcGetAttributes(Handle, &Attributes);
   TraceResult(rc);
   if (rc != 0) RaiseFixed(u"RfcGetAttributes: Failure getting attributes.");
 }
 
 void TKavrelLibraryCallsQM::RfcClose(RFC_HANDLE Handle) {
-  TraceCall(HandleCall(u"RfcClose", Handle) + u")");
+  KAVREL_TRACE(HandleCall(u"RfcClose", Handle) + u")");
   std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
   kavrel::RfcClose(Handle);
 }
 
 int TKavrelLibraryCallsQM::RfcListen(RFC_HANDLE Handle) {
-  TraceCall(HandleCall(u"RfcListen", Handle) + u")");
+  KAVREL_TRACE(HandleCall(u"RfcListen", Handle) + u")");
   const int rc = kavrel::RfcListen(Handle);
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -60,14 +60,14 @@ int TKavrelLibraryCallsQM::RfcListen(RFC_HANDLE Handle) {
 }
 
 void TKavrelLibraryCallsQM::RfcWaitForRequest(RFC_HANDLE Handle, int wtime) {
-  TraceCall(HandleCall(u"RfcWaitForRequest", Handle) + Format(u", wtime=%d)", wtime));
+  KAVREL_TRACE(HandleCall(u"RfcWaitForRequest", Handle) + Format(u", wtime=%d)", wtime));
   const int rc = kavrel::RfcWaitForRequest(Handle, wtime);
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
 }
 
 int TKavrelLibraryCallsQM::RfcDispatchExt(RFC_HANDLE Handle, bool& APSkipFailure) {
-  TraceCall(HandleCall(u"RfcDispatch", Handle) + u")");
+  KAVREL_TRACE(HandleCall(u"RfcDispatch", Handle) + u")");
   int rc = kavrel::RfcDispatch(Handle);
   TraceResult(rc);
   if (APSkipFailure) {
@@ -77,7 +77,7 @@ int TKavrelLibraryCallsQM::RfcDispatchExt(RFC_HANDLE Handle, bool& APSkipFailure
     if (rc == RFC_FAILURE) rc = RFC_OK;
   }
   CheckCallReceiveResult(rc, nullptr);
-  TraceCall(u"RfcDispatch end");
+  KAVREL_TRACE(u"RfcDispatch end");
   return rc;
 }
 
@@ -87,12 +87,12 @@ int TKavrelLibraryCallsQM::RfcDispatch(RFC_HANDLE Handle) {
 }
 
 void TKavrelLibraryCallsQM::RfcAbort(RFC_HANDLE Handle, const SAP_UC* text) {
-  TraceCall(HandleCall(u"RfcAbort", Handle) + u", text='" + Text(text) + u"')");
+  KAVREL_TRACE(HandleCall(u"RfcAbort", Handle) + u", text='" + Text(text) + u"')");
   kavrel::RfcAbort(Handle, ApiText(text));
 }
 
 void TKavrelLibraryCallsQM::RfcCancel(RFC_HANDLE Handle, int cancel_type) {
-  TraceCall(HandleCall(u"RfcCancel", Handle) + Format(u", cancel_type=%d)", cancel_type));
+  KAVREL_TRACE(HandleCall(u"RfcCancel", Handle) + Format(u", cancel_type=%d)", cancel_type));
   CheckLibVersion(60, u"RfcCancel");
   const int rc = kavrel::RfcCancel(Handle, cancel_type);
   TraceResult(rc);
@@ -100,7 +100,7 @@ void TKavrelLibraryCallsQM::RfcCancel(RFC_HANDLE Handle, int cancel_type) {
 }
 
 void TKavrelLibraryCallsQM::RfcStatistic(RFC_HANDLE Handle, SAP_RFC_STATISTIC& statistic) {
-  TraceCall(HandleCall(u"RfcStatistic", Handle) + u", statistic=<SAP_RFC_STATISTIC>)");
+  KAVREL_TRACE(HandleCall(u"RfcStatistic", Handle) + u", statistic=<SAP_RFC_STATISTIC>)");
   CheckLibVersion(62, u"RfcStatistic");
   const int rc = kavrel::RfcStatistic(Handle, &statistic);
   TraceResult(rc);
@@ -108,7 +108,7 @@ void TKavrelLibraryCallsQM::RfcStatistic(RFC_HANDLE Handle, SAP_RFC_STATISTIC& s
 }
 
 void TKavrelLibraryCallsQM::RfcAllowStartProgram(const SAP_UC* pname_list) {
-  TraceCall(u"RfcAllowStartProgram(pname_list='" + Text(pname_list) + u"')");
+  KAVREL_TRACE(u"RfcAllowStartProgram(pname_list='" + Text(pname_list) + u"')");
   const int rc = kavrel::RfcAllowStartProgram(ApiText(pname_list));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -116,13 +116,13 @@ void TKavrelLibraryCallsQM::RfcAllowStartProgram(const SAP_UC* pname_list) {
 
 void TKavrelLibraryCallsQM::RfcGetName(RFC_HANDLE Handle, std::u16string& functionname) {
   functionname.clear();
-  TraceCall(HandleCall(u"RfcGetName", Handle) + u")");
+  KAVREL_TRACE(HandleCall(u"RfcGetName", Handle) + u")");
   RFC_FUNCTIONNAME name{};
   const int rc = kavrel::RfcGetName(Handle, name);
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
   functionname = BoundedText(name, RFC_FUNCTIONNAME_LN + 1);
-  TraceCall(u"functionname = " + functionname);
+  KAVREL_TRACE(u"functionname = " + functionname);
 }
 
 }  // namespace kavrel

@@ -62,6 +62,7 @@ std::u16string ValueText(TKavrelDataTypeQM type, const void* addr, std::uint32_t
 }  // namespace
 
 void TKavrelLibraryCallsQM::DumpParams(const std::u16string& title, const RFC_PARAMETER* params) {
+  if (!TraceOn()) return;
   TraceCall(title);
   if (!params || !params->name) {
     TraceCall(u"  none");
@@ -89,6 +90,7 @@ void TKavrelLibraryCallsQM::DumpTables(const std::u16string&, const RFC_TABLE*) 
 
 void TKavrelLibraryCallsQM::DumpUnicodeElements(const RFC_UNICODE_TYPE_ELEMENT* elements,
                                                 std::size_t maxCount) {
+  if (!TraceOn()) return;
   if (!elements || maxCount == 0 || !elements->name) {
     TraceCall(u"  none");
     return;

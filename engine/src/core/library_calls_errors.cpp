@@ -69,22 +69,22 @@ void TKavrelLibraryCallsQM::RaiseErrorInfo(const RFC_ERROR_INFO_EX& errorInfo,
       TKavrelErrorInfoQM::FixedText(errorInfo.key, std::size(errorInfo.key));
   const std::u16string message =
       TKavrelErrorInfoQM::FixedText(errorInfo.message, std::size(errorInfo.message));
-  TraceCall(u"*** Error info ***, Description='" + description +
-            Format(u"', Group=%d, key='", int(errorInfo.group)) + key + u"', Message='" +
-            message + u"'");
+  KAVREL_TRACE(u"*** Error info ***, Description='" + description +
+               Format(u"', Group=%d, key='", int(errorInfo.group)) + key + u"', Message='" +
+               message + u"'");
   KavrelRaiseNativeException(description + u".\r\n" + message, RFC_RC(rc));
 }
 
 int TKavrelLibraryCallsQM::RfcLastErrorEx(RFC_ERROR_INFO_EX& error_info) {
-  TraceCall(u"RfcLastErrorEx()");
+  KAVREL_TRACE(u"RfcLastErrorEx()");
   // Without a bound library there is nothing to ask; the caller keeps the
   // record it had.
   const int rc = kavrel::RfcLastErrorEx ? kavrel::RfcLastErrorEx(&error_info) : RFC_FAILURE;
-  TraceCall(Format(u"         -> %d, e.Group=%d, e.key='", rc, int(error_info.group)) +
-            TKavrelErrorInfoQM::FixedText(error_info.key, std::size(error_info.key)) +
-            u"', e.Message='" +
-            TKavrelErrorInfoQM::FixedText(error_info.message, std::size(error_info.message)) +
-            u"'");
+  KAVREL_TRACE(Format(u"         -> %d, e.Group=%d, e.key='", rc, int(error_info.group)) +
+               TKavrelErrorInfoQM::FixedText(error_info.key, std::size(error_info.key)) +
+               u"', e.Message='" +
+               TKavrelErrorInfoQM::FixedText(error_info.message, std::size(error_info.message)) +
+               u"'");
   return rc;
 }
 

@@ -17,6 +17,15 @@
 namespace kavrel::detail {
 
 inline void TraceCall(const std::u16string& msg) { TKavrelEnvironmentQM::TraceEnv(msg); }
+inline bool TraceOn() { return TKavrelEnvironmentQM::Tracing(); }
+
+// Traces the line only while tracing is on: the text (formatting, text
+// conversion, byte dumps) is built after the check, so a wrapper pays
+// nothing for its trace while tracing is off.
+#define KAVREL_TRACE(...)                                                       \
+  do {                                                                          \
+    if (::kavrel::detail::TraceOn()) ::kavrel::detail::TraceCall(__VA_ARGS__); \
+  } while (0)
 
 // Handles and pointers print as at least 8 upper-case hexadecimal digits;
 // a pointer keeps all of its digits on 64-bit.
@@ -27,8 +36,8 @@ inline std::u16string HexPtr(const void* p) {
 
 // "         -> " + text: the result line of every call.
 inline std::u16string ResultLine(const std::u16string& text) { return u"         -> " + text; }
-inline void TraceResult(int rc) { TraceCall(ResultLine(IntToStr(rc))); }
-inline void TraceResultPtr(const void* p) { TraceCall(ResultLine(u"$" + HexPtr(p))); }
+inline void TraceResult(int rc) { KAVREL_TRACE(ResultLine(IntToStr(rc))); }
+inline void TraceResultPtr(const void* p) { KAVREL_TRACE(ResultLine(u"$" + HexPtr(p))); }
 
 // A zero-terminated text argument; null reads as empty and is never
 // dereferenced.

@@ -8,8 +8,8 @@ using namespace detail;
 
 void TKavrelLibraryCallsQM::RfcInstallFunction(const SAP_UC* functionname, RFC_ONCALL f_ptr,
                                                const SAP_UC* Docu) {
-  TraceCall(u"RfcInstallFunction(functionname='" + Text(functionname) +
-            u"', f_ptr=<callback>, Docu='" + Text(Docu) + u"')");
+  KAVREL_TRACE(u"RfcInstallFunction(functionname='" + Text(functionname) +
+               u"', f_ptr=<callback>, Docu='" + Text(Docu) + u"')");
   const int rc = kavrel::RfcInstallFunction(ApiText(functionname), f_ptr, ApiText(Docu));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -17,8 +17,8 @@ void TKavrelLibraryCallsQM::RfcInstallFunction(const SAP_UC* functionname, RFC_O
 
 void TKavrelLibraryCallsQM::RfcInstallFunctionExt(RFC_HANDLE Handle, const SAP_UC* functionname,
                                                   RFC_ONCALL f_ptr, const SAP_UC* Docu) {
-  TraceCall(u"RfcInstallFunctionExt(Handle=$" + HexHandle(Handle) + u", functionname='" +
-            Text(functionname) + u"', f_ptr=<callback>, Docu='" + Text(Docu) + u"')");
+  KAVREL_TRACE(u"RfcInstallFunctionExt(Handle=$" + HexHandle(Handle) + u", functionname='" +
+               Text(functionname) + u"', f_ptr=<callback>, Docu='" + Text(Docu) + u"')");
   const int rc =
       kavrel::RfcInstallFunctionExt(Handle, ApiText(functionname), f_ptr, ApiText(Docu));
   TraceResult(rc);
@@ -26,7 +26,7 @@ void TKavrelLibraryCallsQM::RfcInstallFunctionExt(RFC_HANDLE Handle, const SAP_U
 }
 
 void TKavrelLibraryCallsQM::RfcUninstallFunction(const SAP_UC* functionname) {
-  TraceCall(u"RfcUninstallFunction(functionname='" + Text(functionname) + u"')");
+  KAVREL_TRACE(u"RfcUninstallFunction(functionname='" + Text(functionname) + u"')");
   const int rc = kavrel::RfcUninstallFunction(ApiText(functionname));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -36,12 +36,12 @@ void TKavrelLibraryCallsQM::RfcInstallUnicodeStructure(const SAP_UC* Name,
                                                        RFC_UNICODE_TYPE_ELEMENT* Elements,
                                                        std::uint32_t entries,
                                                        RFC_TYPEHANDLE& pTypeHandle) {
-  TraceCall(u"RfcInstallUnicodeStructure(Name='" + Text(Name) +
-            Format(u"', entries=%d)", int(entries)));
+  KAVREL_TRACE(u"RfcInstallUnicodeStructure(Name='" + Text(Name) +
+               Format(u"', entries=%d)", int(entries)));
   DumpUnicodeElements(Elements, entries);
   const int rc =
       kavrel::RfcInstallUnicodeStructure(ApiText(Name), Elements, entries, 0, nullptr, &pTypeHandle);
-  TraceCall(ResultLine(IntToStr(rc) + u", pTypeHandle=$" + HexHandle(pTypeHandle)));
+  KAVREL_TRACE(ResultLine(IntToStr(rc) + u", pTypeHandle=$" + HexHandle(pTypeHandle)));
   CheckCallReceiveResult(rc, nullptr);
 }
 
@@ -49,7 +49,7 @@ void TKavrelLibraryCallsQM::RfcInstallTransactionControl(RFC_ON_CHECK_TID f_chec
                                                          RFC_ON_COMMIT f_commit_ptr,
                                                          RFC_ON_ROLLBACK f_rollback_ptr,
                                                          RFC_ON_CONFIRM_TID f_confirm_ptr) {
-  TraceCall(u"RFCInstallTransactionControl()");
+  KAVREL_TRACE(u"RFCInstallTransactionControl()");
   const int rc = kavrel::RfcInstallTransactionControl(f_check_ptr, f_commit_ptr, f_rollback_ptr,
                                                       f_confirm_ptr);
   TraceResult(rc);
@@ -60,7 +60,7 @@ void TKavrelLibraryCallsQM::RfcInstallTransactionControlEx(RFC_ON_CHECK_TID_EX f
                                                            RFC_ON_COMMIT_EX f_commit_ptr,
                                                            RFC_ON_ROLLBACK_EX f_rollback_ptr,
                                                            RFC_ON_CONFIRM_TID_EX f_confirm_ptr) {
-  TraceCall(u"RFCInstallTransactionControlEx()");
+  KAVREL_TRACE(u"RFCInstallTransactionControlEx()");
   if (!kavrel::RfcInstallTransactionControl2)
     KavrelRaiseException(u"The library does not support extended transaction control.");
   const int rc = kavrel::RfcInstallTransactionControl2(f_check_ptr, f_commit_ptr, f_rollback_ptr,
@@ -70,22 +70,23 @@ void TKavrelLibraryCallsQM::RfcInstallTransactionControlEx(RFC_ON_CHECK_TID_EX f
 }
 
 void TKavrelLibraryCallsQM::RfcCreateTransID(RFC_HANDLE Handle, SAP_UC* tid) {
-  TraceCall(u"RfcCreateTransID(Handle=$" + HexHandle(Handle) + u")");
+  KAVREL_TRACE(u"RfcCreateTransID(Handle=$" + HexHandle(Handle) + u")");
   const int rc = kavrel::RfcCreateTransID(Handle, tid);
-  TraceCall(ResultLine(IntToStr(rc) + u", tid=" + BoundedText(tid, RFC_TID_LN)));
+  KAVREL_TRACE(ResultLine(IntToStr(rc) + u", tid=" + BoundedText(tid, RFC_TID_LN)));
   CheckCallReceiveResult(rc, nullptr);
 }
 
 void TKavrelLibraryCallsQM::RfcConfirmTransID(RFC_HANDLE Handle, const SAP_UC* tid) {
-  TraceCall(u"RfcConfirmTransID(Handle=$" + HexHandle(Handle) + u", tid=" +
-            BoundedText(tid, RFC_TID_LN) + u")");
+  KAVREL_TRACE(u"RfcConfirmTransID(Handle=$" + HexHandle(Handle) + u", tid=" +
+               BoundedText(tid, RFC_TID_LN) + u")");
   const int rc = kavrel::RfcConfirmTransID(Handle, ApiText(tid));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
 }
 
 void TKavrelLibraryCallsQM::RfcRaise(RFC_HANDLE Handle, const SAP_UC* exception) {
-  TraceCall(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) + u"')");
+  KAVREL_TRACE(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) +
+               u"')");
   const int rc = kavrel::RfcRaise(Handle, ApiText(exception));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -93,7 +94,8 @@ void TKavrelLibraryCallsQM::RfcRaise(RFC_HANDLE Handle, const SAP_UC* exception)
 
 void TKavrelLibraryCallsQM::RfcRaiseTables(RFC_HANDLE Handle, const SAP_UC* exception,
                                            RFC_TABLE* Tables) {
-  TraceCall(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) + u"')");
+  KAVREL_TRACE(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) +
+               u"')");
   DumpTables(u"Tables", Tables);
   const int rc = kavrel::RfcRaiseTables(Handle, ApiText(exception), Tables);
   TraceResult(rc);

@@ -15,8 +15,8 @@ std::u16string ItabCall(const char16_t* name, ITAB_H itab) {
 
 ITAB_H TKavrelLibraryCallsQM::itCreate(const SAP_UC* Name, std::uint32_t leng, std::uint32_t occu,
                                        std::uint32_t memo) {
-  TraceCall(u"itCreate(Name='" + Text(Name) +
-            Format(u"', leng=%u, occu=%u, memo=%u)", leng, occu, memo));
+  KAVREL_TRACE(u"itCreate(Name='" + Text(Name) +
+               Format(u"', leng=%u, occu=%u, memo=%u)", leng, occu, memo));
   ITAB_H itab = kavrel::itCreate(ApiText(Name), leng, occu, memo);
   TraceResultPtr(itab);
   if (!itab) RaiseFixed(u"itCreate: Cannot create table.");
@@ -24,7 +24,7 @@ ITAB_H TKavrelLibraryCallsQM::itCreate(const SAP_UC* Name, std::uint32_t leng, s
 }
 
 void TKavrelLibraryCallsQM::itDelete(ITAB_H itab) {
-  TraceCall(ItabCall(u"itDelete", itab) + u")");
+  KAVREL_TRACE(ItabCall(u"itDelete", itab) + u")");
   const int rc = kavrel::itDelete(itab);
   TraceResult(rc);
   if (rc != 0) RaiseFixed(u"itDelete: Cannot destroy table.");
@@ -32,26 +32,26 @@ void TKavrelLibraryCallsQM::itDelete(ITAB_H itab) {
 
 void* TKavrelLibraryCallsQM::itGetLine(ITAB_H itab, std::uint32_t Line,
                                        std::uint32_t recordSize) {
-  TraceCall(ItabCall(u"itGetLine", itab) + Format(u", Line=%u)", Line));
+  KAVREL_TRACE(ItabCall(u"itGetLine", itab) + Format(u", Line=%u)", Line));
   void* row = kavrel::itGetLine(itab, Line);
   // A missing row shows as an empty text: it must not be read.
   std::u16string rowText;
   if (row) rowText.assign(static_cast<const char16_t*>(row), recordSize / 2);
-  TraceCall(ResultLine(u"$" + HexPtr(row) + u" [" + rowText + u"]"));
+  KAVREL_TRACE(ResultLine(u"$" + HexPtr(row) + u" [" + rowText + u"]"));
   if (!row) RaiseFixed(u"itGetLine: Row does not exists.");
   return row;
 }
 
 void TKavrelLibraryCallsQM::itCpyLine(ITAB_H itab, std::uint32_t Line, void* Dest) {
-  TraceCall(ItabCall(u"itCpyLine", itab) + Format(u", Line=%u, Dest=$", Line) + HexPtr(Dest) +
-            u")");
+  KAVREL_TRACE(ItabCall(u"itCpyLine", itab) + Format(u", Line=%u, Dest=$", Line) + HexPtr(Dest) +
+               u")");
   const int rc = kavrel::itCpyLine(itab, Line, Dest);
   TraceResult(rc);
   if (rc == -1) RaiseFixed(u"itCpyLine: Row does not exists.");
 }
 
 void* TKavrelLibraryCallsQM::itAppLine(ITAB_H itab) {
-  TraceCall(ItabCall(u"itAppLine", itab) + u")");
+  KAVREL_TRACE(ItabCall(u"itAppLine", itab) + u")");
   void* row = kavrel::itAppLine(itab);
   TraceResultPtr(row);
   if (!row) RaiseFixed(u"itAppLine: Cannot append row to table.");
@@ -59,7 +59,7 @@ void* TKavrelLibraryCallsQM::itAppLine(ITAB_H itab) {
 }
 
 void* TKavrelLibraryCallsQM::itInsLine(ITAB_H itab, std::uint32_t Line) {
-  TraceCall(ItabCall(u"itInsLine", itab) + Format(u", Line=%u)", Line));
+  KAVREL_TRACE(ItabCall(u"itInsLine", itab) + Format(u", Line=%u)", Line));
   void* row = kavrel::itInsLine(itab, Line);
   TraceResultPtr(row);
   if (!row) RaiseFixed(u"itInsLine: Cannot insert Line.");
@@ -67,7 +67,7 @@ void* TKavrelLibraryCallsQM::itInsLine(ITAB_H itab, std::uint32_t Line) {
 }
 
 void* TKavrelLibraryCallsQM::itGupLine(ITAB_H itab, std::uint32_t Line) {
-  TraceCall(ItabCall(u"itGupLine", itab) + Format(u", Line=%u)", Line));
+  KAVREL_TRACE(ItabCall(u"itGupLine", itab) + Format(u", Line=%u)", Line));
   void* row = kavrel::itGupLine(itab, Line);
   TraceResultPtr(row);
   if (!row) RaiseFixed(u"itGupLine: Row does not exists.");
@@ -75,7 +75,7 @@ void* TKavrelLibraryCallsQM::itGupLine(ITAB_H itab, std::uint32_t Line) {
 }
 
 void TKavrelLibraryCallsQM::itDelLine(ITAB_H itab, std::uint32_t Line) {
-  TraceCall(ItabCall(u"itDelLine", itab) + Format(u", Line=%u)", Line));
+  KAVREL_TRACE(ItabCall(u"itDelLine", itab) + Format(u", Line=%u)", Line));
   const int rc = kavrel::itDelLine(itab, Line);
   TraceResult(rc);
   if (rc > 0) RaiseFixed(u"itDelLine: Row does not exists.");
@@ -83,7 +83,7 @@ void TKavrelLibraryCallsQM::itDelLine(ITAB_H itab, std::uint32_t Line) {
 }
 
 int TKavrelLibraryCallsQM::itFill(ITAB_H itab) {
-  TraceCall(ItabCall(u"itFill", itab) + u")");
+  KAVREL_TRACE(ItabCall(u"itFill", itab) + u")");
   const int count = int(kavrel::itFill(itab));
   TraceResult(count);
   return count;

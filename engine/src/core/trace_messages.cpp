@@ -19,7 +19,7 @@ std::u16string PadRight(std::u16string_view text, std::size_t width) {
 using detail::PadRight;
 
 TKavrelTracerMsgQM::TKavrelTracerMsgQM(std::u16string msgText, TKavrelTraceMessageTypeQM msgType)
-    : FMsgDateTime(KavrelLocalTime()),
+    : FMsgTime(KavrelWallTime()),
       FThreadID(KavrelCurrentThreadId()),
       FMsgType(msgType),
       FMsgText(std::move(msgText)) {}
@@ -27,7 +27,7 @@ TKavrelTracerMsgQM::TKavrelTracerMsgQM(std::u16string msgText, TKavrelTraceMessa
 TKavrelTracerMsgQM::~TKavrelTracerMsgQM() = default;
 
 std::u16string TKavrelTracerMsgQM::DateTimeText() const {
-  const TKavrelLocalTimeQM& t = FMsgDateTime;
+  const TKavrelLocalTimeQM t = MsgDateTime();
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%04d.%02d.%02d %02d:%02d:%02d:%03d", t.year, t.month, t.day,
                 t.hour, t.minute, t.second, t.millisecond);

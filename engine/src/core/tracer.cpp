@@ -5,9 +5,54 @@
 namespace kavrel {
 
 using detail::TKavrelTracerMsgTracerInternalQM;
+using detail::TKavrelTraceRecordQM;
+
+namespace detail {
+
+TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append() {
+  if (FCount == FBlocks.size() * kBlockSize) FBlocks.push_back(std::make_unique<Block>());
+  return (*this)[FCount++];
+}
+
+void TKavrelTraceRecordQueueQM::Clear() {
+  FCount = 0;
+  if (FBlocks.size() > kKeptBlocks) FBlocks.resize(kKeptBlocks);
+}
+
+namespace {
+
+// The message object through which the writer formats queued records: it
+// borrows a record's texts for one line and gives them back, so the texts
+// keep their capacity for the next round.
+class TKavrelTracerRecordMsgQM : public TKavrelTracerTechMsgQM {
+ public:
+  TKavrelTracerRecordMsgQM() : TKavrelTracerTechMsgQM({}, {}, {}, mtInformationQM) {}
+  void Borrow(TKavrelTraceRecordQM& record) {
+    FMsgTime = record.time;
+    FThreadID = record.threadId;
+    FMsgType = record.type;
+    FObjClassName.swap(record.objClassName);
+    FObjID.swap(record.objID);
+    FMsgText.swap(record.text);
+  }
+  void GiveBack(TKavrelTraceRecordQM& record) {
+    FObjClassName.swap(record.objClassName);
+    FObjID.swap(record.objID);
+    FMsgText.swap(record.text);
+  }
+};
+
+// Each thread fills its own record outside the queue lock and swaps it with
+// the queue's free slot, getting that slot's texts (and their capacity) back.
+thread_local TKavrelTraceRecordQM producerRecord;
+
+}  // namespace
+
+}  // namespace detail
 
 TKavrelTracerQM::TKavrelTracerQM(const std::u16string& traceFileName, bool append)
-    : FTraceWriter(std::make_unique<TKavrelTraceFileWriterQM>()) {
+    : FTraceWriter(std::make_unique<TKavrelTraceFileWriterQM>()),
+      FRecordMsg(std::make_unique<detail::TKavrelTracerRecordMsgQM>()) {
   // The constructor's name is used as given (no ".trc" added).
   FTraceWriter->SetTraceFileNameDirect(traceFileName);
   FTraceWriter->SetAppend(append);
@@ -49,15 +94,47 @@ void TKavrelTracerQM::SetActive(bool value) {
                                                                  mtInformationQM));
 }
 
+bool TKavrelTracerQM::WakeNeeded() {
+  const int maxMsgNo = FFlushMaxMsgNo.load(std::memory_order_relaxed);
+  if (FQueueEvent || maxMsgNo <= 0 || FQueueList.Count() < static_cast<std::size_t>(maxMsgNo))
+    return false;
+  FQueueEvent = true;
+  return true;
+}
+
 void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
   if (!msg || !Active()) return;  // freed unwritten
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(FQueueLock);
-    FQueueList.push_back(std::move(msg));
-    const int maxMsgNo = FFlushMaxMsgNo.load();
-    wake = maxMsgNo > 0 && FQueueList.size() >= static_cast<std::size_t>(maxMsgNo);
-    if (wake) FQueueEvent = true;
+    FQueueList.Append().msg = std::move(msg);
+    wake = WakeNeeded();
+  }
+  if (wake) FQueueEventCond.notify_one();
+}
+
+void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16string_view objID,
+                                 std::u16string_view msgText, TKavrelTraceMessageTypeQM msgType) {
+  if (!Active()) return;
+  // Filled before the lock: copying the texts is the caller's only real work.
+  TKavrelTraceRecordQM& record = detail::producerRecord;
+  record.time = KavrelWallTime();
+  record.threadId = KavrelCurrentThreadId();
+  record.type = msgType;
+  record.objClassName.assign(objClassName);
+  record.objID.assign(objID);
+  record.text.assign(msgText);
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(FQueueLock);
+    TKavrelTraceRecordQM& slot = FQueueList.Append();
+    slot.time = record.time;
+    slot.threadId = record.threadId;
+    slot.type = record.type;
+    slot.objClassName.swap(record.objClassName);
+    slot.objID.swap(record.objID);
+    slot.text.swap(record.text);
+    wake = WakeNeeded();
   }
   if (wake) FQueueEventCond.notify_one();
 }
@@ -86,21 +163,34 @@ void TKavrelTracerQM::Execute() {
 void TKavrelTracerQM::Flush() { FlushMsgQueueToWriter(); }
 
 void TKavrelTracerQM::FlushMsgQueueToWriter() {
-  std::vector<std::unique_ptr<TKavrelTracerMsgQM>> batch;
   // The writer lock first: whoever holds it takes the oldest messages, so
   // two flushing threads never write batches out of order.
   std::lock_guard<std::mutex> guard(FWriterLock);
   {
     std::lock_guard<std::mutex> queueGuard(FQueueLock);
-    batch.swap(FQueueList);
+    FBatch.Swap(FQueueList);
   }
-  for (const auto& msg : batch) {
+  auto& recordMsg = static_cast<detail::TKavrelTracerRecordMsgQM&>(*FRecordMsg);
+  const std::size_t count = FBatch.Count();
+  for (std::size_t i = 0; i < count; ++i) {
+    TKavrelTraceRecordQM& record = FBatch[i];
+    // Every message taken from the queue is freed, written or not.
+    const std::unique_ptr<TKavrelTracerMsgQM> msg = std::move(record.msg);
     if (!FTraceWriter->GetActive()) continue;
-    const std::type_info& msgClass = typeid(*msg);
+    const TKavrelTracerMsgQM* line = msg.get();
+    if (!line) {
+      recordMsg.Borrow(record);
+      line = &recordMsg;
+    }
+    // A record writes the line of a technical message and counts as one for
+    // the header rule.
+    const std::type_info& msgClass = msg ? typeid(*msg) : typeid(TKavrelTracerTechMsgQM);
     const bool differs = FLastTraceWriterClass == nullptr || *FLastTraceWriterClass != msgClass;
-    FTraceWriter->WriteMessage(*msg, differs, FLastTraceWriterClass == nullptr);
+    FTraceWriter->WriteMessage(*line, differs, FLastTraceWriterClass == nullptr);
+    if (!msg) recordMsg.GiveBack(record);
     if (differs) FLastTraceWriterClass = &msgClass;
   }
+  FBatch.Clear();
 }
 
 }  // namespace kavrel

@@ -3,6 +3,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
 #include "kavrel/model/parameter.h"
+#include "kavrel/model/table.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -17,6 +18,7 @@ TKavrelFieldQM::TKavrelFieldQM() : FValueAdapter(std::make_unique<TKavrelValueAd
   adapter.SetOnGetData([this](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { GetRawData(h, p, n); });
   adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
   adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
+  adapter.SetOnGetPlace([this] { return ValuePlace(); });
 }
 
 TKavrelFieldQM::~TKavrelFieldQM() {
@@ -50,6 +52,19 @@ void* TKavrelFieldQM::GetRfcData() {
                                 static_cast<unsigned>(recordSize)));
   }
   return record + offset;
+}
+
+std::u16string TKavrelFieldQM::ValuePlace() const {
+  const std::u16string field = FName.empty() ? std::u16string(u"field without name") : u"field " + FName;
+  TKavrelFieldsListQM* list = FieldsList();
+  if (list == nullptr) return field;
+  if (auto* param = dynamic_cast<TKavrelParameterQM*>(list->Owner())) {
+    return param->ValuePlace() + u", " + field;
+  }
+  if (auto* table = dynamic_cast<TKavrelTableQM*>(list->Owner())) {
+    return table->ValuePlace() + u", row " + IntToStr(table->RecNo()) + u", " + field;
+  }
+  return field;
 }
 
 std::uint32_t TKavrelFieldQM::Offset() const {

@@ -58,6 +58,7 @@ TKavrelParameterQM::TKavrelParameterQM()
   adapter.SetOnGetData([this](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { GetRawData(h, p, n); });
   adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
   adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
+  adapter.SetOnGetPlace([this] { return ValuePlace(); });
 }
 
 TKavrelParameterQM::~TKavrelParameterQM() {
@@ -279,6 +280,14 @@ void TKavrelParameterQM::Assign(const TKavrelDataObjectQM* AObj) {
   } else {
     TKavrelListObjectQM::Assign(AObj);
   }
+}
+
+std::u16string TKavrelParameterQM::ValuePlace() const {
+  std::u16string place = u"parameter " + GetName();
+  if (IKavrelParametersOwnerQM* function = FunctionOwner()) {
+    place = u"function " + function->GetParametersOwnerName() + u", " + place;
+  }
+  return place;
 }
 
 // --- structures ---------------------------------------------------------------

@@ -101,6 +101,14 @@ void TKavrelTableQM::SetTableMode(RFC_ITMODE AValue) {
   ObjectDataChanged();
 }
 
+std::u16string TKavrelTableQM::ValuePlace() const {
+  std::u16string place = u"table " + GetName();
+  if (IKavrelParametersOwnerQM* function = FunctionOwner()) {
+    place = u"function " + function->GetParametersOwnerName() + u", " + place;
+  }
+  return place;
+}
+
 IKavrelParametersOwnerQM* TKavrelTableQM::FunctionOwner() const {
   if (List() == nullptr) return nullptr;
   return dynamic_cast<IKavrelParametersOwnerQM*>(List()->Owner());

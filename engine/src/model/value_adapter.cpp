@@ -6,6 +6,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -71,7 +72,35 @@ detail::AdapterState TKavrelValueAdapterQM::State() const {
   return s;
 }
 
+void TKavrelValueAdapterQM::RethrowPlaced() const {
+  if (!FOnGetPlace) {
+    throw;
+  }
+  const auto placed = [this](const std::u16string& message) {
+    // A message that ends in a place was placed by an inner access already.
+    if (!message.empty() && message.back() == u']') {
+      return message;
+    }
+    return message + u" [" + FOnGetPlace() + u", type " + KavrelDataType2Str(FDataType) + u"]";
+  };
+  try {
+    throw;
+  } catch (const EKavrelCustomExceptionQM&) {
+    throw;  // an ABAP exception of a called module, not a value's failure
+  } catch (const EKavrelNativeExceptionQM& e) {
+    throw EKavrelNativeExceptionQM(placed(e.Message()), e.RFCCode());
+  } catch (const EKavrelExceptionQM& e) {
+    throw EKavrelExceptionQM(placed(e.Message()));
+  } catch (const ConvertError& e) {
+    throw ConvertError(placed(e.Message()));
+  }
+}
+
 Variant TKavrelValueAdapterQM::AsVariant() const {
+  return Placed([this] { return ReadVariant(); });
+}
+
+Variant TKavrelValueAdapterQM::ReadVariant() const {
   if (!FOnGetData) {
     return Variant::Null();
   }
@@ -113,6 +142,10 @@ void TKavrelValueAdapterQM::CheckDataType(TKavrelDataTypeQM type, RFC_TYPEHANDLE
 }
 
 void TKavrelValueAdapterQM::SetHost(const HostValue& value, TKavrelDataTypeQM natural) {
+  Placed([&] { WriteHost(value, natural); });
+}
+
+void TKavrelValueAdapterQM::WriteHost(const HostValue& value, TKavrelDataTypeQM natural) {
   const TKavrelDataTypeQM target = ConvToType(natural);
   const detail::TypeRules& rules = detail::RulesOf(target);
   const detail::AdapterState state = State();
@@ -211,6 +244,10 @@ void TKavrelValueAdapterQM::SetAsBCD(std::int64_t value) {
 }
 
 void TKavrelValueAdapterQM::Erase() {
+  Placed([this] { EraseValue(); });
+}
+
+void TKavrelValueAdapterQM::EraseValue() {
   CheckRO();
   if (FNilBuffAsNULL && FDataType != dtStructureQM) {
     DoSetData(FDataType == dtNullQM ? dtCharQM : FDataType, FTypeHandle, nullptr, 0);
@@ -281,6 +318,10 @@ void TKavrelValueAdapterQM::Erase() {
 }
 
 void TKavrelValueAdapterQM::AssignValue(const TKavrelValueAdapterQM* source) {
+  Placed([&] { AssignFrom(source); });
+}
+
+void TKavrelValueAdapterQM::AssignFrom(const TKavrelValueAdapterQM* source) {
   CheckRO();
   if (source == nullptr || !source->FOnGetData || !FOnSetData) {
     return;
@@ -308,7 +349,7 @@ void TKavrelValueAdapterQM::AssignValue(const TKavrelValueAdapterQM* source) {
         const auto text = detail::PackedText(
             source->State(), {static_cast<const std::uint8_t*>(data), len});
         if (text) {
-          SetHost(Text(HostColumn::String, *text), dtBCDQM);
+          WriteHost(Text(HostColumn::String, *text), dtBCDQM);
           break;
         }
       }

@@ -97,8 +97,12 @@ std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
   return form;
 }
 
-// I, s and b: the form holds the value; the layout keeps its low bits.
-std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width) {
+// I, s and b: the form holds the value; the layout keeps its low bits. A
+// value that is rounded into the type (a float, date-time, currency or a
+// wide variant) must fit its range: cut to its low bits it would be another
+// number (1e10 into an I would store 1410065408). The 32-bit setters keep
+// their low bits, as the types' widths ask.
+std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, TKavrelDataTypeQM type) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
@@ -115,20 +119,27 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width) {
     case HostColumn::Struct:
       return std::nullopt;
     default:
-      form.i = HostToRounded(v);
+      if (RoundsToInteger(v)) {
+        // b is read back unsigned (0 to 255), I and s signed.
+        const std::int64_t high = (std::int64_t{1} << (8 * width - (width == 1 ? 0 : 1))) - 1;
+        const std::int64_t low = width == 1 ? 0 : -high - 1;
+        form.i = HostToRoundedIn(v, type, low, high);
+      } else {
+        form.i = HostToRounded(v);
+      }
       break;
   }
   return form;
 }
 
 std::optional<HostValue> ConvertInt(const AdapterState&, const HostValue& v) {
-  return ConvertInteger(v, 4);
+  return ConvertInteger(v, 4, dtIntQM);
 }
 std::optional<HostValue> ConvertInt2(const AdapterState&, const HostValue& v) {
-  return ConvertInteger(v, 2);
+  return ConvertInteger(v, 2, dtInt2QM);
 }
 std::optional<HostValue> ConvertInt1(const AdapterState&, const HostValue& v) {
-  return ConvertInteger(v, 1);
+  return ConvertInteger(v, 1, dtInt1QM);
 }
 
 std::string LayoutFloat(const AdapterState& s, const HostValue& form) {

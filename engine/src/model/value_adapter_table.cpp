@@ -4,6 +4,7 @@
 #include "kavrel/model/value_adapter_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -93,13 +94,25 @@ std::u16string HostToLocaleText(const HostValue& v) {
   }
 }
 
+std::u16string PlainDecimalText(double x) {
+  if (!std::isfinite(x)) {
+    throw ConvertError(Format(u"Value %s is not a finite number", FloatToText(x)));
+  }
+  // The shortest text that reads back as x, in fixed notation: 1e15 is
+  // "1000000000000000" and 1e-5 "0.00001". An exponent would be refused by
+  // the packed conversion, which then decides alone what does not fit.
+  char buffer[400];  // the longest fixed form of a double is 325 characters
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+  return FromUtf8(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
 std::u16string HostToPointText(const HostValue& v) {
   const FormatSettings& fs = InvariantFormatSettings();
   switch (v.column) {
     case HostColumn::Double:
     case HostColumn::Date:
     case HostColumn::Time:
-      return FloatToText(v.x, fs);
+      return PlainDecimalText(v.x);
     case HostColumn::BCD:
       return CurrToText(v.i, fs);
     default:
@@ -158,6 +171,50 @@ std::int64_t HostToRounded(const HostValue& v) {
     default:
       return RoundToInt64(v.x);
   }
+}
+
+bool RoundsToInteger(const HostValue& v) {
+  switch (v.column) {
+    case HostColumn::Double:
+    case HostColumn::Date:
+    case HostColumn::Time:
+    case HostColumn::BCD:
+    case HostColumn::Int64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
+                             std::int64_t high) {
+  std::int64_t i = 0;
+  bool fits = false;
+  std::u16string shown;
+  switch (v.column) {
+    case HostColumn::BCD:
+      i = RoundCurrency(v.i);
+      fits = i >= low && i <= high;
+      shown = CurrToText(v.i, InvariantFormatSettings());
+      break;
+    case HostColumn::Int64:
+      i = v.i;
+      fits = i >= low && i <= high;
+      shown = IntToStr(v.i);
+      break;
+    default: {
+      const double r = std::nearbyint(v.x);  // half to even; NaN never fits
+      fits = r >= static_cast<double>(low) && r <= static_cast<double>(high);
+      if (fits) i = static_cast<std::int64_t>(r);
+      shown = FloatToText(v.x, InvariantFormatSettings());
+      break;
+    }
+  }
+  if (!fits) {
+    throw ConvertError(Format(kMsgOutOfRange, shown, KavrelDataType2Str(type),
+                              static_cast<long long>(low), static_cast<long long>(high)));
+  }
+  return i;
 }
 
 std::string HostToMachineBytes(const HostValue& v) {

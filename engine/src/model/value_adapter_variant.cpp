@@ -6,6 +6,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/value_adapter.h"
 #include "kavrel/model/value_adapter_table.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/util/utils.h"
@@ -13,22 +14,28 @@
 namespace kavrel {
 
 std::u16string TKavrelValueAdapterQM::AsString() const {
-  const Variant v = AsVariant();
-  return v.IsNull() ? std::u16string() : v.ToText();
+  return Placed([this] {
+    const Variant v = ReadVariant();
+    return v.IsNull() ? std::u16string() : v.ToText();
+  });
 }
 
 std::u16string TKavrelValueAdapterQM::AsVarString() const { return AsString(); }
 
 std::string TKavrelValueAdapterQM::AsBytes() const {
-  const Variant v = AsVariant();
-  return v.IsNull() ? std::string() : v.ToBytes();
+  return Placed([this] {
+    const Variant v = ReadVariant();
+    return v.IsNull() ? std::string() : v.ToBytes();
+  });
 }
 
 std::string TKavrelValueAdapterQM::AsStruct() const { return AsBytes(); }
 
 std::int32_t TKavrelValueAdapterQM::AsInteger() const {
-  const Variant v = AsVariant();
-  return v.IsNull() ? 0 : v.ToInt32();
+  return Placed([this] {
+    const Variant v = ReadVariant();
+    return v.IsNull() ? 0 : v.ToInt32();
+  });
 }
 
 std::int8_t TKavrelValueAdapterQM::AsByte() const {
@@ -40,35 +47,25 @@ std::int16_t TKavrelValueAdapterQM::AsWord() const {
 }
 
 double TKavrelValueAdapterQM::AsDouble() const {
-  const Variant v = AsVariant();
-  return v.IsNull() ? 0.0 : v.ToDouble();
+  return Placed([this] {
+    const Variant v = ReadVariant();
+    return v.IsNull() ? 0.0 : v.ToDouble();
+  });
 }
 
 double TKavrelValueAdapterQM::AsDate() const { return AsDouble(); }
 double TKavrelValueAdapterQM::AsTime() const { return AsDouble(); }
 
 std::int64_t TKavrelValueAdapterQM::AsBCD() const {
-  const Variant v = AsVariant();
-  return v.IsNull() ? 0 : v.ToCurrency();
+  return Placed([this] {
+    const Variant v = ReadVariant();
+    return v.IsNull() ? std::int64_t{0} : v.ToCurrency();
+  });
 }
 
-namespace {
-
-// Decimal text to 64 bits: a leading minus is read signed and delivered
-// with the same bits, so negative packed numbers of 10 to 19 digits read.
-std::uint64_t DecimalToUInt64(const std::u16string& text) {
-  const auto first = text.find_first_not_of(u' ');
-  if (first != std::u16string::npos && text[first] == u'-') {
-    return static_cast<std::uint64_t>(TextToInt64(text));
-  }
-  return TextToUInt64(text);
-}
-
-}  // namespace
-
-std::uint64_t TKavrelValueAdapterQM::AsNumber() const {
+Variant TKavrelValueAdapterQM::NumberVariant() const {
   if (!FOnGetData) {
-    return 0;
+    return Variant::Null();
   }
   TKavrelDataTypeQM type = dtNullQM;
   RFC_TYPEHANDLE code = KavrelDataType2TypeHandle(dtNullQM);
@@ -76,25 +73,61 @@ std::uint64_t TKavrelValueAdapterQM::AsNumber() const {
   std::uint32_t len = 0;
   DoGetData(type, code, data, len);
   if (data == nullptr) {
-    return 0;
+    return Variant::Null();
   }
   const detail::RawValue raw{static_cast<const std::uint8_t*>(data), len};
   if (type == dtNumQM) {
-    return TextToUInt64(detail::RawText(raw));
+    return Variant(TextToUInt64(detail::RawText(raw)));
   }
   const detail::AdapterState state = State();
   if (type == dtBCDQM && detail::FormatOf(state).MapBCD(static_cast<int>(len), FDecimals) == bmInt64) {
+    // Packed numbers of 10 to 19 digits: a minus sign reads signed, as the
+    // variant of such a value does.
     const auto text = detail::PackedText(state, raw);
-    return text ? DecimalToUInt64(*text) : 0;
+    if (!text) {
+      return Variant::Null();
+    }
+    if (text->front() == u'-') {
+      return Variant(TextToInt64(*text));
+    }
+    return Variant(TextToUInt64(*text));
   }
   const Variant v = detail::RulesOf(type).read(state, raw);
+  return v.IsNull() ? v : Variant(v.ToInt32());
+}
+
+std::uint64_t TKavrelValueAdapterQM::AsNumber() const {
+  return Placed([this] { return ReadNumber(); });
+}
+
+std::uint64_t TKavrelValueAdapterQM::ReadNumber() const {
+  const Variant v = NumberVariant();
   if (v.IsNull()) {
     return 0;
   }
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v.ToInt32()));
+  if (v.Kind() == VariantKind::UInt64) {
+    return v.ToUInt64();
+  }
+  const std::int64_t i = v.ToInt64();
+  if (i < 0) {
+    // Its bits taken as unsigned would be a huge different number.
+    throw ConvertError(Format(detail::kMsgNegativeNumber, IntToStr(i)));
+  }
+  return static_cast<std::uint64_t>(i);
+}
+
+std::int64_t TKavrelValueAdapterQM::AsInt64() const {
+  return Placed([this] {
+    const Variant v = NumberVariant();
+    return v.IsNull() ? std::int64_t{0} : v.ToInt64();
+  });
 }
 
 void TKavrelValueAdapterQM::SetAsVariant(const Variant& value) {
+  Placed([&] { WriteVariant(value); });
+}
+
+void TKavrelValueAdapterQM::WriteVariant(const Variant& value) {
   CheckRO();
   constexpr auto kMin32 = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax32 = std::numeric_limits<std::int32_t>::max();

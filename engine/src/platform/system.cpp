@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,24 +23,58 @@ std::uint64_t KavrelTickCount() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-std::uint32_t KavrelCurrentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
+namespace {
 
-TKavrelLocalTimeQM KavrelLocalTime() {
+// Every trace message asks for its thread's id: one system call per thread,
+// not per message. A forked child's thread has a new id, so the fork handler
+// forgets the one its forking thread had cached.
+thread_local std::uint32_t cachedThreadId = 0;
+
+void ForgetThreadIdInChild() { cachedThreadId = 0; }
+
+std::uint32_t QueryThreadId() {
+  static const int registered = ::pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+  (void)registered;
+  return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
+
+}  // namespace
+
+std::uint32_t KavrelCurrentThreadId() {
+  if (cachedThreadId == 0) cachedThreadId = QueryThreadId();
+  return cachedThreadId;
+}
+
+TKavrelWallTimeQM KavrelWallTime() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  const time_t seconds = ts.tv_sec;
-  ::localtime_r(&seconds, &local);
+  return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int32_t>(ts.tv_nsec)};
+}
+
+TKavrelLocalTimeQM KavrelLocalTimeOf(const TKavrelWallTimeQM& time) {
+  // localtime_r takes the C library's time-zone lock; a thread converting
+  // many stamps of the same second (the tracer's) converts that second once.
+  thread_local std::int64_t cachedSecond = -1;
+  thread_local tm cachedLocal{};
+  if (time.seconds != cachedSecond) {
+    const time_t seconds = static_cast<time_t>(time.seconds);
+    tm local{};
+    ::localtime_r(&seconds, &local);
+    cachedLocal = local;
+    cachedSecond = time.seconds;
+  }
   TKavrelLocalTimeQM out;
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = local.tm_sec;
-  out.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  out.year = cachedLocal.tm_year + 1900;
+  out.month = cachedLocal.tm_mon + 1;
+  out.day = cachedLocal.tm_mday;
+  out.hour = cachedLocal.tm_hour;
+  out.minute = cachedLocal.tm_min;
+  out.second = cachedLocal.tm_sec;
+  out.millisecond = static_cast<int>(time.nanoseconds / 1000000);
   return out;
 }
+
+TKavrelLocalTimeQM KavrelLocalTime() { return KavrelLocalTimeOf(KavrelWallTime()); }
 
 std::u16string KavrelProgramFileName() {
   std::string buffer(4096, '\0');

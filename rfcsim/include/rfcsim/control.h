@@ -18,10 +18,12 @@ extern "C" {
 
 #define RFCSIM_API __attribute__((visibility("default")))
 
-// Drops every connection (outstanding asynchronous calls end), installed
-// structure, scripted fault, delay, attribute and number format and the
-// call log; the systems (demo and KAVREL_RFCSIM_REPOSITORY files) are loaded
-// again on the next open.
+// Drops every connection (outstanding asynchronous calls end), scripted
+// fault, delay, attribute and number format and the call log; the systems
+// (demo and KAVREL_RFCSIM_REPOSITORY files) are loaded again on the next
+// open. Installed structures stay, with their type handles, as they do in
+// the RFC library for the life of the process: a reset is safe while an
+// engine environment (and its structure cache) is alive.
 RFCSIM_API void RfcSimReset();
 
 // Makes the next call of an entry point (its name without the suffix U:

@@ -211,14 +211,20 @@ TEST_F(EnvironmentTest, ShutdownReleasesOnlyTheApplicationsUse) {
   EXPECT_NE(text.find("terminated"), std::string::npos);
 }
 
-TEST_F(EnvironmentTest, CfgFileComesFromTheUserKeyWhenItExists) {
+TEST_F(EnvironmentTest, CfgFileComesFromTheUserValueWhenItExists) {
   fs::create_directories(dir_ / "registry");
   std::ofstream(dir_ / "registry" / "machine.reg")
       << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Quillmont\\Kavrel]\n\"CfgFile\"=\"/etc/aliases.ini\"\n";
   EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"/etc/aliases.ini");
 
+  // A user key without the value (the explorer saved its options below it)
+  // does not hide the machine's default.
   TKavrelRegistryQM user;
-  ASSERT_TRUE(user.OpenKey(u"Software\\Quillmont\\Kavrel", true));  // key without the value
+  ASSERT_TRUE(user.OpenKey(u"Software\\Quillmont\\Kavrel\\Explorer", true));
+  EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"/etc/aliases.ini");
+
+  // A reset default (empty value) is the user's choice and wins.
+  TKavrelEnvironmentQM::WriteCfgFileName(u"");
   EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"");
 
   TKavrelEnvironmentQM::WriteCfgFileName(u"/home/me/aliases.ini");

@@ -62,6 +62,35 @@ TEST(Tracer, HeaderRepeatsOnEachChangeOfMessageClass) {
   EXPECT_EQ(test::FileMode(dir / "t.trc"), 0600u);
 }
 
+// Lines queued from their parts reuse queue records round after round: each
+// line must carry its own texts, in order, under the technical header that
+// message objects of that class share.
+TEST(Tracer, LinesFromPartsKeepTheirTextsAcrossReusedRecords) {
+  test::TempDir dir;
+  const fs::path file = dir / "parts.trc";
+  std::string expected;
+  {
+    TKavrelTracerQM tracer(Name(file), false);
+    tracer.SetFlushMaxMsgNo(7);
+    tracer.SetActive(true);
+    for (int i = 0; i < 600; ++i) {
+      // Texts of changing length: a reused record must not keep a longer
+      // text's tail.
+      const std::string text = std::string(std::size_t(i % 23), 'x') + "#" + std::to_string(i);
+      if (i % 50 == 49) {
+        tracer.AddTraceMsg(Tech(FromUtf8(text).c_str()));
+        expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     E     TKavrelFunctionQM                BAPI_X               " + text + "\n";
+      } else {
+        tracer.AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(text), mtInformationQM);
+        expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  " + text + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header() + kInternalHeader + Internal("started") + "\n" +
+                                                 kTechHeader + expected + "\n" + kInternalHeader +
+                                                 Internal("terminated"));
+}
+
 TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
   test::TempDir dir;
   const fs::path file = dir / "quiet.trc";

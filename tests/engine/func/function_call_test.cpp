@@ -212,5 +212,63 @@ TEST_F(FunctionCall, InterfaceFailuresLeaveTheFunctionUnprepared) {
   }
 }
 
+TEST_F(FunctionCall, FixedCharFieldsCarryTextOutsideTheBasicPlaneCjkAndEmbeddedNul) {
+  // CHAR lengths count UTF-16 code units: a character outside the basic
+  // plane takes two of them.
+  const std::u16string cjk = u"\u6F22\u5B57\u304B\u306A";                  // 4 units
+  const std::u16string emoji = u"12345678\U0001F600";                       // exactly 10 units
+  const std::u16string nul = std::u16string(u"A") + u'\0' + u"B";            // U+0000 inside
+  auto f = Function(u"Z_KV_ECHO_ALL_TYPES");
+  f->SetPrepared(true);
+  TKavrelParameterQM* char10 = f->InParameterByName(u"I_CHAR10");
+  TKavrelFieldQM* inner = f->InParameterByName(u"I_STRUCT")->SubFields().FieldByName(u"CHAR10");
+  for (const std::u16string& text : {cjk, emoji, nul}) {
+    SCOPED_TRACE(ToUtf8(text));
+    char10->SetAsString(text);
+    inner->SetAsString(text);
+    ASSERT_TRUE(f->ExecFunction(true));
+    EXPECT_EQ(f->OutParameterByName(u"E_CHAR10")->AsString(), text);
+    EXPECT_EQ(f->OutParameterByName(u"E_STRUCT")->SubFields().FieldByName(u"CHAR10")->AsString(), text);
+  }
+  EXPECT_THROW(char10->SetAsString(u"123456789\U0001F600"), EKavrelExceptionQM);  // 11 units
+
+  auto echo = Function(u"Z_KV_ECHO_TEXT");
+  echo->SetPrepared(true);
+  echo->InParameterByName(u"TEXT")->SetAsString(nul + u"\U0001F600");
+  ASSERT_TRUE(echo->ExecFunction());
+  EXPECT_EQ(echo->OutParameterByName(u"ECHO")->AsString(), nul + u"\U0001F600");
+  EXPECT_EQ(echo->OutParameterByName(u"LENGTH")->AsInteger(), 5);
+
+  auto nested = Function(u"Z_KV_ECHO_NESTED");
+  nested->SetPrepared(true);
+  TKavrelTableQM* persons = nested->TableByName(u"PERSONS");
+  persons->SetActive(true);
+  for (const std::u16string& name : {cjk, nul}) {
+    persons->Append();
+    persons->FieldByName(u"NAME")->SetAsString(name);
+    persons->Post();
+  }
+  ASSERT_TRUE(nested->ExecFunction());
+  persons->First();
+  EXPECT_EQ(persons->FieldByName(u"NAME")->AsString(), nul);
+  persons->Last();
+  EXPECT_EQ(persons->FieldByName(u"NAME")->AsString(), cjk);
+}
+
+TEST_F(FunctionCall, StandInResetWhileTheEngineLivesKeepsCachedStructuresUsable) {
+  auto f = Function(u"Z_KV_ECHO_ALL_TYPES");
+  f->SetPrepared(true);
+  ASSERT_TRUE(f->ExecFunction(true));
+  f.reset();
+  RfcSimReset();  // the environment and its structure cache stay
+  FConnection->SetActive(false);
+  Logon(*FConnection);
+  auto again = Function(u"Z_KV_ECHO_ALL_TYPES");
+  again->SetPrepared(true);
+  again->InParameterByName(u"I_STRUCT")->SubFields().FieldByName(u"INT4")->SetAsInteger(5);
+  ASSERT_TRUE(again->ExecFunction(true));
+  EXPECT_EQ(again->OutParameterByName(u"E_STRUCT")->SubFields().FieldByName(u"INT4")->AsInteger(), 5);
+}
+
 }  // namespace
 }  // namespace kavrel::test

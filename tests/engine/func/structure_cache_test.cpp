@@ -267,5 +267,31 @@ TEST_F(StructureCache, FixedDefinitionsHaveTheirRecordSizes) {
   EXPECT_FALSE(first.OutParameterByName(u"RFCSI_EXPORT")->SubFields().FieldByName(u"RFCSYSID")->AsString().empty());
 }
 
+// A standalone table without a name (the parameter dataset's) installs
+// its own layout every time: nothing is cached under the empty name, so a
+// second nameless table of another layout keeps its own row length.
+TEST_F(StructureCache, NamelessTablesAreNeverCached) {
+  const int before = Cache().Count();
+  const std::vector<std::vector<std::uint32_t>> layouts = {{10, 4}, {20}, {10, 4}};
+  for (const std::vector<std::uint32_t>& sizes : layouts) {
+    auto table = TKavrelTableQM::CreateStandalone(nullptr);
+    std::uint32_t expected = 0;
+    for (std::uint32_t size : sizes) {
+      TKavrelFieldQM* field = table->Fields().AddField();
+      field->SetName(u"F" + std::u16string(1, char16_t(u'0' + table->Fields().Count())));
+      field->SetDataSize(size);
+      expected += size;
+    }
+    table->Open();
+    EXPECT_EQ(table->RecordSize(), expected);
+    table->Append();
+    table->Fields().Fields(table->Fields().Count() - 1)->SetAsString(u"X");
+    table->Post();
+    EXPECT_EQ(table->RecordCount(), 1);
+  }
+  EXPECT_EQ(Cache().Count(), before);
+  EXPECT_EQ(Cache().FindStructure(std::u16string()), nullptr);
+}
+
 }  // namespace
 }  // namespace kavrel::test

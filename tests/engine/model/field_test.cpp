@@ -168,10 +168,10 @@ TEST_F(Fields, AFieldOutsideItsRecordRaisesInsteadOfTouchingOtherBytes) {
   TKavrelFieldQM* a = AddField(list, u"A", dtCharQM, 40);
   list.SetRfcDataSize(10);
   EXPECT_EQ(MessageOf([&] { a->SetAsString(u"X"); }),
-            u"Field 'A' (offset 0, size 40) does not fit into its record of 10 bytes.");
+            u"Field 'A' (offset 0, size 40) does not fit into its record of 10 bytes. [field A, type dtCharQM]");
 
   TKavrelFieldQM loose;
-  EXPECT_EQ(MessageOf([&] { loose.SetAsString(u"X"); }), u"To get RFC data, field must be in list.");
+  EXPECT_EQ(MessageOf([&] { loose.SetAsString(u"X"); }), u"To get RFC data, field must be in list. [field without name, type dtCharQM]");
 }
 
 TEST_F(Fields, DefinitionChecks) {
@@ -216,7 +216,7 @@ TEST_F(Fields, ReadOnlyListPassesItsStateToEveryField) {
   TKavrelFieldQM* a = AddField(list, u"A", dtCharQM, 4);
   list.SetReadOnly(true);
   EXPECT_TRUE(a->ReadOnly());
-  EXPECT_EQ(MessageOf([&] { a->SetAsString(u"X"); }), u"Object is read only.");
+  EXPECT_EQ(MessageOf([&] { a->SetAsString(u"X"); }), u"Object is read only. [field A, type dtCharQM]");
 }
 
 TEST_F(Fields, AssignCopiesTheValueNotTheName) {

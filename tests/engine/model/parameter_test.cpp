@@ -9,6 +9,7 @@
 
 #include "kavrel/core/library_calls.h"
 #include "kavrel/model/parameter.h"
+#include "kavrel/platform/errors.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -242,7 +243,41 @@ TEST_F(Parameters, StructureFromSubFieldsIsDefinedUnderTheFunctionsNameAndHoldsT
   tail->SetName(u"TAIL");
   tail->SetOffset(12);
   EXPECT_EQ(MessageOf([&] { tail->SetAsString(u"X"); }),
-            u"Field 'TAIL' (offset 12, size 40) does not fit into its record of 16 bytes.");
+            u"Field 'TAIL' (offset 12, size 40) does not fit into its record of 16 bytes."
+            u" [function Z_ORDER, parameter ITEM, field TAIL, type dtCharQM]");
+}
+
+TEST_F(Parameters, ConversionErrorsSayWhereTheValueIs) {
+  TKavrelParameterQM* count = Add(u"COUNT", dtIntQM);
+  EXPECT_EQ(MessageOf([&] { count->SetAsStruct("x"); }),
+            u"Cannot convert value to type dtStructureQM. [function Z_ORDER, parameter COUNT, type dtIntQM]");
+  TKavrelParameterQM* when = Add(u"WHEN", dtDateQM);
+  try {
+    when->SetAsString(u"not a date");
+    ADD_FAILURE() << "no conversion error";
+  } catch (const ConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'not a date' is not a valid date [function Z_ORDER, parameter WHEN, type dtDateQM]");
+  }
+  // Without a function the parameter alone names the place.
+  TKavrelParameterQM loose;
+  loose.SetName(u"LOOSE");
+  loose.SetDataType(dtIntQM);
+  EXPECT_EQ(MessageOf([&] { loose.SetAsStruct("x"); }),
+            u"Cannot convert value to type dtStructureQM. [parameter LOOSE, type dtIntQM]");
+}
+
+TEST_F(Parameters, NegativePackedNumberThroughTheUnsignedAccessorNamesTheParameter) {
+  TKavrelParameterQM* amount = Add(u"AMOUNT", dtBCDQM, 10);  // P(10,0)
+  amount->SetAsInteger(-5);
+  try {
+    (void)amount->AsNumber();
+    ADD_FAILURE() << "no conversion error";
+  } catch (const ConvertError& e) {
+    EXPECT_EQ(e.Message(), u"Value -5 is negative and cannot be read as an unsigned number."
+                           u" [function Z_ORDER, parameter AMOUNT, type dtBCDQM]");
+  }
+  EXPECT_EQ(amount->AsInteger(), -5);
+  EXPECT_EQ(amount->AsBCD(), -50000);
 }
 
 TEST_F(Parameters, CachedStructureFillsTheSubFields) {
@@ -284,7 +319,8 @@ TEST_F(Parameters, SubFieldsOfAStructureWithoutValueBufferRaise) {
   f->SetDataSize(4);
   EXPECT_EQ(item->DataPtr(), nullptr);
   EXPECT_EQ(MessageOf([&] { f->SetAsString(u"AB"); }),
-            u"Field 'F' (offset 0, size 4) does not fit into its record of 0 bytes.");
+            u"Field 'F' (offset 0, size 4) does not fit into its record of 0 bytes."
+            u" [function Z_ORDER, parameter ITEM, field F, type dtCharQM]");
 }
 
 }  // namespace

@@ -340,5 +340,14 @@ TEST_F(Tables, TablesListFindsByNameAndBuildsTheRecordArray) {
   EXPECT_EQ(records[1].type, RFCTYPE_NULL);
 }
 
+TEST_F(Tables, ConversionErrorsNameTableRowAndField) {
+  auto table = OpenTable(3);
+  table->SetRecNo(2);
+  table->Edit();
+  EXPECT_EQ(MessageOf([&] { table->FieldByName(u"B")->SetAsString(u"TOO LONG"); }),
+            u"Character string is too long. Value length = 16. Maximum allowed = 4."
+            u" [table ROWS, row 2, field B, type dtCharQM]");
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -99,7 +99,7 @@ TEST_F(PackedValue, NegativeInt64ReadsWithItsSign) {
   owner.Define(dtBCDQM, 10);
   owner.Hold(Hex("00 00 00 00 00 00 00 00 00 5D"));
   EXPECT_TRUE(owner.adapter.AsVariant() == Variant(std::int64_t{-5}));
-  EXPECT_EQ(static_cast<std::int64_t>(owner.adapter.AsNumber()), -5);
+  EXPECT_EQ(owner.adapter.AsInt64(), -5);
   owner.Hold(Hex("00 00 00 00 00 00 00 00 00 5C"));
   EXPECT_EQ(owner.adapter.AsNumber(), 5u);
 }

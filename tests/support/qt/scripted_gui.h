@@ -24,12 +24,19 @@ class ScriptedGui : public gui::GuiServices {
   QStringList questions;  // titles and texts asked, as "title|text"
   QStringList dialogs;    // captions of the file dialogs opened
   QList<QUrl> opened_urls;
+  QList<Qt::CursorShape> cursors;  // shapes pushed and not popped yet
   int cursor_depth = 0;   // pushes less pops
   int max_cursor_depth = 0;
   int pumps = 0;          // calls of ProcessEvents
 
-  void PushWaitCursor() override { max_cursor_depth = std::max(max_cursor_depth, ++cursor_depth); }
-  void PopWaitCursor() override { --cursor_depth; }
+  void PushWaitCursor(Qt::CursorShape shape = Qt::WaitCursor) override {
+    cursors << shape;
+    max_cursor_depth = std::max(max_cursor_depth, ++cursor_depth);
+  }
+  void PopWaitCursor() override {
+    if (!cursors.isEmpty()) cursors.removeLast();
+    --cursor_depth;
+  }
   void ProcessEvents() override { ++pumps; }
   void ShowError(const QString& message) override { errors << message; }
   gui::Answer Ask(gui::Severity, const QString& title, const QString& text, gui::Buttons,

@@ -37,7 +37,7 @@ class GuiServices {
 
   // Nested wait cursor: each push is undone by one pop, so two busy
   // connections restore the cursor correctly. Any thread.
-  virtual void PushWaitCursor() = 0;
+  virtual void PushWaitCursor(Qt::CursorShape shape = Qt::WaitCursor) = 0;
   virtual void PopWaitCursor() = 0;
 
   // Lets the window repaint during long work: runs pending events except

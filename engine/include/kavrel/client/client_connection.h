@@ -37,6 +37,7 @@
 #ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H
 #define KAVREL_CLIENT_CLIENT_CONNECTION_H
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -61,7 +62,9 @@ using TKavrelLoginCallBackQM = bool (*)(std::u16string& AMandant, std::u16string
                                         std::u16string& APwd, std::u16string& ALang);
 
 // Null until a login dialog installs itself; applications may replace it.
-extern TKavrelLoginCallBackQM FKavrelLoginCallBack;
+// Atomic: the dialog installs itself while connections may already open on
+// other threads, and each open reads it once.
+extern std::atomic<TKavrelLoginCallBackQM> FKavrelLoginCallBack;
 
 class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
  public:
@@ -103,6 +106,9 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   // --- alias storage ----------------------------------------------------------
   // The storage class used for AliasFileName (the ini-file storage here).
   virtual TKavrelCustomAliasListClassQM GetAliasStorageClass() const;
+  // What GetAliasStorageClass answers for this class, without an instance
+  // (a designer lists aliases also when no connection could be created).
+  static TKavrelCustomAliasListClassQM DefaultAliasStorageClass();
   std::unique_ptr<TKavrelCustomAliasListQM> CreateAliasStorage() const;
 
   // --- connection information report -------------------------------------------

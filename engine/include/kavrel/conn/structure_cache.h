@@ -9,6 +9,8 @@
 //     looks up nested structures and line types the same way, and installs
 //     it;
 //   - DefineStructure installs a structure from a list of engine fields.
+//     One without a name (a standalone table) is installed every time and
+//     never cached.
 // A table type is cached under its own name as an item of its own that
 // shares its line type's layout and type handle; the line type stays cached
 // under its name, so neither is ever described twice.
@@ -143,6 +145,10 @@ class TKavrelStructureCacheQM {
   mutable std::recursive_mutex FLock;
   TProvider FProvider{*this};
   std::vector<std::unique_ptr<TKavrelStructureCacheItemQM>> FItems;
+  // Structures installed without a name (standalone tables): not items of
+  // the cache, since a lookup by the empty name would hand the first
+  // layout to every later nameless table.
+  std::vector<std::unique_ptr<TKavrelStructureCacheItemQM>> FUnnamed;
 };
 
 }  // namespace kavrel

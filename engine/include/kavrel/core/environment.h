@@ -58,9 +58,14 @@ class TKavrelEnvironmentQM : public TKavrelLibraryCallsQM {
   static void Trace(const std::u16string& className, const std::u16string& msg);
   // Trace with the class name "TKavrelEnvironmentQM".
   static void TraceEnv(const std::u16string& msg);
+  // Whether Trace would queue a line now: callers that build costly texts
+  // check it first. A line traced right after it turned true may be lost,
+  // as any line traced while tracing is switched.
+  static bool Tracing();
 
-  // The value "CfgFile" of the key "Software\Quillmont\Kavrel": current user,
-  // else local machine; empty when not found.
+  // The value "CfgFile" of the key "Software\Quillmont\Kavrel": the current
+  // user's when the value exists there (empty included), else the local
+  // machine's; empty when neither has it.
   static std::u16string ReadCfgFileName();
   // Writes "CfgFile" under the current user; throws EKavrelExceptionQM when
   // the key cannot be opened or created.

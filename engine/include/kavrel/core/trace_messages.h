@@ -1,6 +1,7 @@
 // Trace messages: what any thread hands to the tracer. Each message takes
-// its time stamp and thread id when it is created; the text of its line is
-// formatted later, on the tracer's own thread.
+// its time stamp (a raw wall-clock instant) and thread id when it is
+// created; the local time and the text of its line are worked out later, on
+// the tracer's own thread.
 #ifndef KAVREL_CORE_TRACE_MESSAGES_H
 #define KAVREL_CORE_TRACE_MESSAGES_H
 
@@ -24,7 +25,9 @@ class TKavrelTracerMsgQM {
   virtual std::u16string MsgAsTraceLine() const;
   virtual std::u16string MsgAsTraceHeaderLine() const;
 
-  const TKavrelLocalTimeQM& MsgDateTime() const { return FMsgDateTime; }
+  // The creation time in local time.
+  TKavrelLocalTimeQM MsgDateTime() const { return KavrelLocalTimeOf(FMsgTime); }
+  const TKavrelWallTimeQM& MsgTime() const { return FMsgTime; }
   std::uint32_t ThreadID() const { return FThreadID; }
   TKavrelTraceMessageTypeQM MsgType() const { return FMsgType; }
   const std::u16string& MsgText() const { return FMsgText; }
@@ -35,7 +38,7 @@ class TKavrelTracerMsgQM {
   // "I", "W" or "E"
   std::u16string TypeLetter() const;
 
-  TKavrelLocalTimeQM FMsgDateTime;
+  TKavrelWallTimeQM FMsgTime;
   std::uint32_t FThreadID;
   TKavrelTraceMessageTypeQM FMsgType;
   std::u16string FMsgText;
@@ -53,7 +56,7 @@ class TKavrelTracerTechMsgQM : public TKavrelTracerMsgQM {
   const std::u16string& ObjClassName() const { return FObjClassName; }
   const std::u16string& ObjID() const { return FObjID; }
 
- private:
+ protected:
   std::u16string FObjClassName;
   std::u16string FObjID;
 };

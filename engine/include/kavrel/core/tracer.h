@@ -1,7 +1,8 @@
 // The tracer: a thread of its own that takes messages from a locked queue in
 // batches and writes them to its file writer, so callers never wait for the
-// file. AddTraceMsg may be called from any thread; the queue lock is held
-// only to append or to take the whole queue.
+// file. AddTraceMsg and AddTechMsg may be called from any thread; the queue
+// lock is held only to swap one record in or to take the whole queue (a swap
+// of two block lists), never while a line is formatted or written.
 //
 // The worker flushes every FlushTimeInterval ms (negative: no time limit) or
 // as soon as FlushMaxMsgNo messages are queued (0: no count trigger). The
@@ -9,11 +10,13 @@
 #ifndef KAVREL_CORE_TRACER_H
 #define KAVREL_CORE_TRACER_H
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -22,6 +25,51 @@
 #include "kavrel/core/trace_writer.h"
 
 namespace kavrel {
+
+namespace detail {
+
+// One queued line: a message object handed over whole, or the parts of a
+// technical message (AddTechMsg). Records are reused round after round and
+// their texts keep their capacity, so queuing a line allocates nothing once
+// the queue has warmed up.
+struct TKavrelTraceRecordQM {
+  std::unique_ptr<TKavrelTracerMsgQM> msg;
+  TKavrelWallTimeQM time;
+  std::uint32_t threadId = 0;
+  TKavrelTraceMessageTypeQM type = mtInformationQM;
+  std::u16string objClassName;
+  std::u16string objID;
+  std::u16string text;
+};
+
+// Records in blocks of fixed size: growing adds a block and never moves a
+// queued record, and handing the whole queue over swaps two block lists.
+class TKavrelTraceRecordQueueQM {
+ public:
+  std::size_t Count() const { return FCount; }
+  // The next record, past the last one taken; its texts hold whatever an
+  // earlier round left in them.
+  TKavrelTraceRecordQM& Append();
+  TKavrelTraceRecordQM& operator[](std::size_t index) {
+    return (*FBlocks[index / kBlockSize])[index % kBlockSize];
+  }
+  // Forgets the records (their texts stay allocated for reuse); a queue that
+  // grew in a burst gives back its blocks beyond a few.
+  void Clear();
+  void Swap(TKavrelTraceRecordQueueQM& other) noexcept {
+    FBlocks.swap(other.FBlocks);
+    std::swap(FCount, other.FCount);
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 256;
+  static constexpr std::size_t kKeptBlocks = 16;
+  using Block = std::array<TKavrelTraceRecordQM, kBlockSize>;
+  std::vector<std::unique_ptr<Block>> FBlocks;
+  std::size_t FCount = 0;
+};
+
+}  // namespace detail
 
 class TKavrelTracerQM {
  public:
@@ -33,6 +81,11 @@ class TKavrelTracerQM {
 
   // Queues the message, or drops it at once while inactive.
   void AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg);
+  // Queues the line a TKavrelTracerTechMsgQM of these parts would give, time
+  // stamp and thread id taken now, without creating a message object (what
+  // the environment's Trace uses); nothing while inactive.
+  void AddTechMsg(std::u16string_view objClassName, std::u16string_view objID,
+                  std::u16string_view msgText, TKavrelTraceMessageTypeQM msgType);
 
   bool Active() const;
   // Switches the writer (throws when its file cannot be opened) and queues
@@ -55,9 +108,12 @@ class TKavrelTracerQM {
  private:
   void Execute();
   void FlushMsgQueueToWriter();
+  // Under FQueueLock, after a record was queued: whether the queue is now
+  // full enough to wake the thread (each wake-up is asked for once).
+  bool WakeNeeded();
 
   std::mutex FQueueLock;
-  std::vector<std::unique_ptr<TKavrelTracerMsgQM>> FQueueList;
+  detail::TKavrelTraceRecordQueueQM FQueueList;
   std::condition_variable FQueueEventCond;
   bool FQueueEvent = false;  // automatic reset, under FQueueLock
   std::atomic<bool> FTerminated{false};
@@ -70,6 +126,10 @@ class TKavrelTracerQM {
   std::unique_ptr<TKavrelTraceFileWriterQM> FTraceWriter;
   std::atomic<bool> FWriterActive{false};
   const std::type_info* FLastTraceWriterClass = nullptr;  // under FWriterLock
+  // The batch being written and the message object that lends its line
+  // format to records, both under FWriterLock.
+  detail::TKavrelTraceRecordQueueQM FBatch;
+  std::unique_ptr<TKavrelTracerTechMsgQM> FRecordMsg;
 
   std::thread FThread;
 };

@@ -99,13 +99,17 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
 
   // --- values ---------------------------------------------------------
   // The other typed accessors come from TKavrelTypedValueQM.
-  // The adapter's unsigned 64-bit value, same bits.
-  std::int64_t AsNumber() const { return static_cast<std::int64_t>(FValueAdapter->AsNumber()); }
+  // Signed: a negative packed number reads with its sign; an N value above
+  // the signed range raises ConvertError instead of turning negative.
+  std::int64_t AsNumber() const { return FValueAdapter->AsInt64(); }
   void SetAsNumber(std::int64_t v) { FValueAdapter->SetAsNumber(static_cast<std::uint64_t>(v)); }
   // A failing conversion is tried once more; the second failure propagates.
   std::int64_t AsBCD() const;
 
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
+  // Where the value lives, for error messages: its record's place (a
+  // parameter, or a table and its current row) and "field X".
+  std::u16string ValuePlace() const;
   TKavrelFieldsListQM* FieldsList() const;
 
  private:

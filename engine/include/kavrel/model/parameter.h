@@ -136,6 +136,8 @@ class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQ
   std::int64_t AsBCD() const { return FValueAdapter->AsBCD(); }
 
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
+  // Where the value lives, for error messages: "function F, parameter P".
+  std::u16string ValuePlace() const;
 
  private:
   void GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen);

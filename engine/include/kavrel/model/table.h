@@ -103,6 +103,8 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
   bool Eof() const { return FEof; }
   bool Bof() const { return FBof; }
   std::int32_t RecNo() const { return FRowPosition; }
+  // Where the table lives, for error messages: "function F, table T".
+  std::u16string ValuePlace() const;
   void SetRecNo(std::int32_t AValue);
   std::int32_t RecordCount() const { return FRowCount; }
 

@@ -13,7 +13,10 @@
 // size, type and unsupported-variant failures; ConvertError for text, dates
 // and numbers that cannot be converted; the packed-decimal library
 // conversions raise their own messages. A failing write leaves the owner's
-// value as it was.
+// value as it was. With OnGetPlace assigned, every failure of an accessor
+// says where the value lives: the message gets " [<place>, type <dtX>]"
+// appended (function, parameter or table, row, field), so a user can find
+// the bad cell; the exception keeps its class (and RFC code).
 #ifndef KAVREL_MODEL_VALUE_ADAPTER_H
 #define KAVREL_MODEL_VALUE_ADAPTER_H
 
@@ -47,6 +50,9 @@ using TKavrelValueAdapterSetEventQM =
     std::function<void(RFC_TYPEHANDLE typeHandle, const void* data, std::uint32_t len)>;
 // The owner names its data format (not owned by the adapter).
 using TKavrelValueAdapterGetDataFormatEventQM = std::function<void(TKavrelDataFormatQM*& format)>;
+// The owner says where its value lives ("function Z_ORDER, parameter ITEM";
+// "table ITEMS, row 3, field PRICE"); asked only when an access fails.
+using TKavrelValueAdapterGetPlaceEventQM = std::function<std::u16string()>;
 
 class TKavrelValueAdapterQM {
  public:
@@ -92,6 +98,8 @@ class TKavrelValueAdapterQM {
   void SetOnGetDataFormat(TKavrelValueAdapterGetDataFormatEventQM handler) {
     FOnGetDataFormat = std::move(handler);
   }
+  const TKavrelValueAdapterGetPlaceEventQM& OnGetPlace() const { return FOnGetPlace; }
+  void SetOnGetPlace(TKavrelValueAdapterGetPlaceEventQM handler) { FOnGetPlace = std::move(handler); }
 
   // The owner's data format, asked anew; null without a callback.
   TKavrelDataFormatQM* GetDataFormat() const;
@@ -117,7 +125,12 @@ class TKavrelValueAdapterQM {
   std::int32_t AsInteger() const;
   std::int8_t AsByte() const;
   std::int16_t AsWord() const;
+  // N digits, packed numbers of 10 to 19 digits exactly, other values as a
+  // 32-bit integer. A negative value raises ConvertError: its bits read as
+  // unsigned would be another number.
   std::uint64_t AsNumber() const;
+  // The same value signed; ConvertError above the signed 64-bit range.
+  std::int64_t AsInt64() const;
   double AsDouble() const;
   double AsDate() const;
   double AsTime() const;
@@ -151,6 +164,29 @@ class TKavrelValueAdapterQM {
   void CheckRO() const;
 
  private:
+  // Runs one access; a failure leaves with the value's place appended to
+  // its message.
+  template <class F>
+  decltype(auto) Placed(F&& access) const {
+    try {
+      return access();
+    } catch (...) {
+      RethrowPlaced();
+    }
+  }
+  // Inside a handler: rethrows the exception being handled, its message
+  // extended by the place. An accessor made of others (AsString of
+  // AsVariant, AssignValue of the source's getters) places it once: a
+  // message that names a place already is left as it is.
+  [[noreturn]] void RethrowPlaced() const;
+  // The unplaced bodies of AsVariant, the setters, Erase and AssignValue.
+  Variant ReadVariant() const;
+  void WriteHost(const detail::HostValue& value, TKavrelDataTypeQM natural);
+  void EraseValue();
+  void AssignFrom(const TKavrelValueAdapterQM* source);
+  std::uint64_t ReadNumber() const;
+  void WriteVariant(const Variant& value);
+
   detail::AdapterState State() const;
   TKavrelDataTypeQM ConvToType(TKavrelDataTypeQM natural) const;
   // Converts a setter's host value to the target type and writes it.
@@ -158,10 +194,14 @@ class TKavrelValueAdapterQM {
   void CheckDataType(TKavrelDataTypeQM type, RFC_TYPEHANDLE handle) const;
   // Signed 64-bit values beyond 32 bits (from variants).
   void SetAsInt64(std::int64_t value);
+  // What AsNumber and AsInt64 read: null, a 32-bit, signed or unsigned
+  // 64-bit integer.
+  Variant NumberVariant() const;
 
   TKavrelValueAdapterGetEventQM FOnGetData;
   TKavrelValueAdapterSetEventQM FOnSetData;
   TKavrelValueAdapterGetDataFormatEventQM FOnGetDataFormat;
+  TKavrelValueAdapterGetPlaceEventQM FOnGetPlace;
   RFC_TYPEHANDLE FTypeHandle = 14;
   TKavrelDataTypeQM FDataType = dtNullQM;
   std::uint32_t FSize = 0;

@@ -111,6 +111,17 @@ double HostToDouble(const HostValue& v);
 // Numbers rounded half to even (N and integer targets); ConvertError
 // outside the signed 64-bit range.
 std::int64_t HostToRounded(const HostValue& v);
+// Whether the host value is rounded into an integer target (floats,
+// date-times, currency, wide variants) rather than cut to its low bits
+// (the 32-bit and unsigned 64-bit setters).
+bool RoundsToInteger(const HostValue& v);
+// Such a value rounded half to even; ConvertError naming the type and its
+// range when the result lies outside [low, high].
+std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
+                             std::int64_t high);
+// A double as plain decimal text with a point, never an exponent (packed
+// targets); ConvertError for infinities and NaN.
+std::u16string PlainDecimalText(double x);
 // Numbers as their machine bytes (X and XSTRING targets): 4 for Integer,
 // 8 for the others.
 std::string HostToMachineBytes(const HostValue& v);
@@ -151,6 +162,9 @@ inline constexpr char16_t kMsgNumberTooLong[] =
     u"Number is too long. Value length = %d. Maximum allowed = %d.";
 inline constexpr char16_t kMsgBytesTooLong[] =
     u"Byte string is too long. Value length = %d. Maximum allowed = %d.";
+inline constexpr char16_t kMsgOutOfRange[] = u"Value %s is out of the range of %s (%lld to %lld).";
+inline constexpr char16_t kMsgNegativeNumber[] =
+    u"Value %s is negative and cannot be read as an unsigned number.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
 
 }  // namespace kavrel::detail

@@ -11,7 +11,8 @@ namespace kavrel {
 
 // Milliseconds since boot (CLOCK_MONOTONIC).
 std::uint64_t KavrelTickCount();
-// Kernel id of the calling thread (gettid).
+// Kernel id of the calling thread (gettid), asked once per thread (and
+// again in the child of a fork).
 std::uint32_t KavrelCurrentThreadId();
 
 // Local date and time with milliseconds.
@@ -19,6 +20,16 @@ struct TKavrelLocalTimeQM {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 TKavrelLocalTimeQM KavrelLocalTime();
+
+// A wall-clock instant (CLOCK_REALTIME): cheap to take, because it needs no
+// time-zone work; KavrelLocalTimeOf turns it into local time later (the
+// tracer's thread does, for the messages other threads stamped).
+struct TKavrelWallTimeQM {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;
+};
+TKavrelWallTimeQM KavrelWallTime();
+TKavrelLocalTimeQM KavrelLocalTimeOf(const TKavrelWallTimeQM& time);
 
 // Full name of the running program (/proc/self/exe).
 std::u16string KavrelProgramFileName();

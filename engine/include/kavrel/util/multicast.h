@@ -10,8 +10,19 @@
 // earlier one set). A handler may remove itself or any other handler while
 // the list is being called: a removed handler that has not run yet is
 // skipped, the rest still run in order; handlers added during a call run
-// from the next call on. No locks: a list is changed and called on the
-// thread that owns its object.
+// from the next call on.
+//
+// Threads: adding, removing and calling are safe from any thread (a server
+// connection raises its events on its worker thread while components hook
+// and unhook on the GUI thread). Once Remove (or the list's destructor)
+// returns, the removed handler is not called again, and no call of it is
+// running on another thread: Remove waits for such a call to end. A handler
+// must therefore not wait for a thread that may be removing it; a handler
+// that removes itself, on its own thread, does not wait.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #ifndef KAVREL_UTIL_MULTICAST_H
 #define KAVREL_UTIL_MULTICAST_H
 
@@ -50,17 +61,18 @@ struct TKavrelMethodKeyQM {
 
 class TKavoMulticastEventBaseQM {
  public:
-  TKavoMulticastEventBaseQM() = default;
+  TKavoMulticastEventBaseQM();
   TKavoMulticastEventBaseQM(const TKavoMulticastEventBaseQM&) = delete;
   TKavoMulticastEventBaseQM& operator=(const TKavoMulticastEventBaseQM&) = delete;
+  // Ends every handler as Remove does.
   ~TKavoMulticastEventBaseQM();
 
   // True for a null list or one without handlers.
   static bool IsEmpty(const TKavoMulticastEventBaseQM* list) { return !list || list->IsEmpty(); }
-  bool IsEmpty() const { return entries_.empty(); }
-  int Count() const { return static_cast<int>(entries_.size()); }
+  bool IsEmpty() const { return Count() == 0; }
+  int Count() const;
   // Storage entries: grows by four when full.
-  int Capacity() const { return capacity_; }
+  int Capacity() const;
 
   // Index of the handler with this key, or -1.
   int IndexOf(const TKavrelMethodKeyQM& key) const;
@@ -74,18 +86,50 @@ class TKavoMulticastEventBaseQM {
   struct Entry {
     TKavrelMethodKeyQM key;
     std::shared_ptr<void> handler;  // the member's std::function
+    // Under the shared state's lock:
     bool removed = false;
+    std::vector<std::thread::id> running;  // threads inside the handler now
   };
   using Snapshot = std::vector<std::shared_ptr<Entry>>;
+  // The lock and the entries live apart from the list, so that a call still
+  // running when a handler frees the list finds them.
+  struct Shared {
+    mutable std::mutex lock;
+    std::condition_variable ended;  // a handler's call ended
+    Snapshot entries;
+    int capacity = 0;
+  };
 
   // Appends unless the key is present; false when it was present.
   bool AddEntry(const TKavrelMethodKeyQM& key, std::shared_ptr<void> handler);
-  // The handlers in their order, for one call.
-  Snapshot Take() const { return entries_; }
+  // Runs each handler of the list (as it was when the call started) that
+  // is not removed by the time its turn comes.
+  template <class F>
+  void CallEach(F&& invoke) const {
+    const std::shared_ptr<Shared> shared = shared_;
+    Snapshot handlers;
+    {
+      std::lock_guard<std::mutex> guard(shared->lock);
+      handlers = shared->entries;
+    }
+    for (const auto& entry : handlers) {
+      if (!Enter(*shared, *entry)) continue;
+      struct Leave {
+        Shared& s;
+        Entry& e;
+        ~Leave() { Exit(s, e); }
+      } leave{*shared, *entry};
+      invoke(entry->handler);
+    }
+  }
 
  private:
-  Snapshot entries_;
-  int capacity_ = 0;
+  static bool Enter(Shared& shared, Entry& entry);
+  static void Exit(Shared& shared, Entry& entry) noexcept;
+  // Marks entry removed and waits until no other thread runs it.
+  static void EndEntry(std::unique_lock<std::mutex>& lock, Shared& shared, Entry& entry);
+
+  std::shared_ptr<Shared> shared_;
 };
 
 // A member of the family for handlers of the given parameters.
@@ -111,12 +155,10 @@ class TKavoMulticastEventQM : public TKavoMulticastEventBaseQM {
   void Call(Args... args) const {
     // The snapshot keeps every entry (and its handler) alive for the whole
     // call, even when a handler removes it or frees this list.
-    const Snapshot handlers = Take();
-    for (const auto& entry : handlers) {
-      if (entry->removed) continue;
-      const auto& handler = *std::static_pointer_cast<THandlerQM>(entry->handler);
+    CallEach([&](const std::shared_ptr<void>& stored) {
+      const auto& handler = *std::static_pointer_cast<THandlerQM>(stored);
       if (handler) handler(args...);
-    }
+    });
   }
 };
 

@@ -1,0 +1,197 @@
+// TKavrelvCustomTableQM: the dataset over one engine internal table, the
+// base of the table, parameter and SAP-table datasets; and
+// TKavrelvBlobStreamQM, the stream over its long fields.
+//
+// The dataset owns no rows: they live in the engine table, and its record
+// buffers hold images of engine rows in the engine's own row layout. Values
+// are converted straight between a record buffer and QVariant by pointing
+// the engine fields list's ExternalRecordBuffer at the buffer for the one
+// access (and clearing it afterwards, also when the access raises).
+// Navigation and editing go through the engine table's cursor.
+//
+// Which engine table is shown is the descendants' matter: AllocateTable
+// supplies an active table when the dataset opens (or, for field
+// definitions of a closed dataset, a temporary one), FreeTable releases it.
+// The dataset attaches to a remote-object component (IKavrelvTableHostQM),
+// which posts it before and refreshes it after a call.
+//
+// Throws: EDatabaseError for the dataset's own checks; the engine's
+// EKavrelExceptionQM (row does not exist, table read-only, wrong state,
+// field not found, conversions) from the steps that reach the engine.
+#ifndef KAVREL_COMPONENTS_CUSTOM_TABLE_H
+#define KAVREL_COMPONENTS_CUSTOM_TABLE_H
+
+#include <QMetaObject>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kavrel/components/dataset.h"
+#include "kavrel/model/table.h"
+
+namespace kavrel {
+
+class TKavrelvCustomTableQM;
+
+// What a dataset needs of the remote-object component it attaches to. The
+// component keeps the list of its attached datasets; it posts them before a
+// call, refreshes them after it and closes them when its connection goes.
+class IKavrelvTableHostQM {
+ public:
+  virtual void AddTable(TKavrelvCustomTableQM* ATable) = 0;
+  virtual void RemoveTable(TKavrelvCustomTableQM* ATable) = 0;
+  // The component itself: the dataset forgets it when it is destroyed.
+  virtual QObject* HostObject() = 0;
+
+ protected:
+  ~IKavrelvTableHostQM() = default;
+};
+
+class TKavrelvCustomTableQM : public data::DataSet {
+  Q_OBJECT
+
+ public:
+  explicit TKavrelvCustomTableQM(QObject* AOwner = nullptr);
+  // Detaches from the remote object; descendants close the dataset in their
+  // own destructors, while their FreeTable can still run.
+  ~TKavrelvCustomTableQM() override;
+
+  // The engine table shown while open (not owned here).
+  TKavrelTableQM* RFCTable() const { return FTable; }
+  IKavrelvTableHostQM* RemoteObject() const { return FRemoteObject; }
+  // Closes the dataset (except while it is read from a stored form) and
+  // moves it from the old component's attached list to the new one's.
+  void SetRemoteObject(IKavrelvTableHostQM* AObject);
+  bool ReadOnly() const { return FReadOnly; }
+  // Only while inactive.
+  void SetReadOnly(bool AValue);
+  // The size of the engine row image of a record buffer.
+  std::size_t RecordSize() const { return FRecordSize; }
+
+  // The engine field behind a field number: the engine table's field
+  // AFieldID - 1; null for 0 and below or without a table.
+  virtual TKavrelFieldQM* FieldIdToField(int AFieldID);
+
+  // --- search ---------------------------------------------------------
+  bool Locate(const QString& KeyFields, const QVariant& KeyValues, data::LocateOptions Options) override;
+  QVariant Lookup(const QString& KeyFields, const QVariant& KeyValues, const QString& ResultFields) override;
+  // Leaves the engine cursor on the first matching row; true when found.
+  bool LocateRecord(const QString& KeyFields, const QVariant& KeyValues, data::LocateOptions Options);
+  // Appends the engine field of each ';'-separated name to AList (when
+  // given); a name the table does not have raises the engine's
+  // "Field with name '%s' was not found.".
+  void GetKavrelFieldList(std::vector<TKavrelFieldQM*>* AList, const QString& AFieldNames);
+
+  std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field* Field, data::BlobStreamMode Mode) override;
+  bool BookmarkValid(const data::Bookmark& B) override;
+  int CompareBookmarks(const data::Bookmark& B1, const data::Bookmark& B2) const override;
+  bool ReadRecord(int ARecNo, data::RecordBuffer& ABuffer) override;
+  void SetFieldData(data::Field& Field, const QVariant* Value) override;
+
+  // Points the engine fields at a record buffer while it lives.
+  class ScopedRecordBuffer {
+   public:
+    ScopedRecordBuffer(TKavrelTableQM* ATable, data::RecordBuffer* ABuffer);
+    ~ScopedRecordBuffer();
+    ScopedRecordBuffer(const ScopedRecordBuffer&) = delete;
+    ScopedRecordBuffer& operator=(const ScopedRecordBuffer&) = delete;
+
+   private:
+    TKavrelFieldsListQM* FFields;
+  };
+
+ protected:
+  // Adds the definition of one engine field under a unique name (X, X_1,
+  // X_2, ...) and advances AFieldNo. AFieldDefs may be replaced by a
+  // descendant that nests definitions.
+  virtual data::FieldDef* AddFieldDesc(data::FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo);
+  // Releases a table AllocateTable supplied.
+  virtual void FreeTable(TKavrelTableQM* ATable) = 0;
+  // The engine table to show, active.
+  virtual TKavrelTableQM* AllocateTable() = 0;
+
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override;
+  void InternalInitFieldDefs() override;
+  std::size_t GetRecordSize() const override { return FRecordSize; }
+  void InternalInitRecord(data::RecordBuffer& Buffer) override;
+  void InitRecord(data::RecordBuffer& Buffer) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  data::GetResult GetRecord(data::RecordBuffer& Buffer, data::GetMode GetMode, bool DoCheck) override;
+  void InternalSetToRecord(data::RecordBuffer& Buffer) override;
+  void InternalGotoBookmark(const data::Bookmark& Bookmark) override;
+  int GetRecordCount() const override;
+  int GetRecNo() const override;
+  void DoSetRecNo(int Value) override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  bool GetCanModify() const override;
+  data::Bookmark GetBookmarkData(const data::RecordBuffer& Buffer) const override;
+  void SetBookmarkData(data::RecordBuffer& Buffer, const data::Bookmark& Bookmark) override;
+  bool GetDataFieldData(const data::Field& Field, QVariant* Value) override;
+
+  // Copies the engine table's current row into Buffer with its record
+  // info.
+  void CopyCurrentRow(data::RecordBuffer& Buffer);
+  // Sets the engine table's row position (the engine clamps it).
+  void SetTableRecNo(int AValue);
+
+ private:
+  friend class TKavrelvBlobStreamQM;
+
+  TKavrelTableQM* FTable = nullptr;
+  IKavrelvTableHostQM* FRemoteObject = nullptr;
+  QMetaObject::Connection FRemoteObjectGone;
+  std::size_t FRecordSize = 0;
+  bool FReadOnly = false;
+};
+
+// The stream over one long field of a TKavrelvCustomTableQM (long CHAR and
+// STRING values, XML data, long byte strings, structures): texts as UTF-16
+// code units without terminator, bytes as they are.
+//
+// Opening reads the value of the record for the dataset's state. A stream
+// opened for writing remembers that record; Commit writes the content back
+// into it and raises when it cannot: the dataset left edit or insert, went
+// to another record, or closed (the value is then lost, and said so), or
+// the engine refuses the value. The destructor commits a modified stream
+// whose Commit was never called and shows a failure through the error
+// display; it never throws.
+class TKavrelvBlobStreamQM : public data::BlobStream {
+ public:
+  // Raises "Cannot access to field '%s' using TKavrelvBlobStreamQM." for
+  // fields of other types, and for bmWrite / bmReadWrite the read-only and
+  // not-editing errors.
+  TKavrelvBlobStreamQM(data::Field* AField, data::BlobStreamMode AMode);
+  ~TKavrelvBlobStreamQM() override;
+
+  void Commit() override;
+
+ protected:
+  void CheckNotRO() const override;
+
+ private:
+  void CheckRecord() const;
+
+  data::BlobStreamMode FMode;
+  QPointer<TKavrelvCustomTableQM> FDataSet;
+  TKavrelFieldQM* FSAPField = nullptr;
+  data::Field* FField;
+  QString FFieldName;
+  data::RecordBuffer* FBuffer = nullptr;
+  std::uint64_t FGeneration = 0;
+  data::DataSetState FState = data::dsInactive;
+  bool FOpened = false;
+  bool FCommitCalled = false;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_COMPONENTS_CUSTOM_TABLE_H

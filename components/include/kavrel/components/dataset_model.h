@@ -1,0 +1,96 @@
+// A table model over any dataset, and the delegate that edits its cells.
+//
+// DataSetModel shows one row per record and one column per field (the
+// components of a structure field as columns named "S.X"). It reads lazily:
+// rowCount() is the dataset's record count, and data() reads the one row a
+// view asks for straight from the rows (DataSet::ReadRecord), so showing a
+// screen costs the same whatever the number of rows. Nothing is cached but
+// the row read last. Edits go through the dataset: go to the record, Edit,
+// set the field, Post; a failing edit is cancelled and shown through the
+// error display. The model starts over when the dataset opens, closes,
+// refreshes, adds or deletes records, and repaints one row when a record
+// changes. Display texts use the process-wide formats (decimal separator,
+// date and time formats); bytes show as hexadecimal.
+//
+// DataSetDelegate gives dates a date editor, times a time editor, numbers
+// and hexadecimal bytes a checked line editor, and long texts a dialog.
+//
+// Neither owns the dataset; a dataset that goes away leaves an empty model.
+// No exception leaves data(), setData() or the delegate.
+#ifndef KAVREL_COMPONENTS_DATASET_MODEL_H
+#define KAVREL_COMPONENTS_DATASET_MODEL_H
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kavrel/components/dataset.h"
+
+namespace kavrel::data {
+
+class DataSetModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit DataSetModel(QObject* parent = nullptr);
+  ~DataSetModel() override;
+
+  DataSet* GetDataSet() const { return dataSet_.data(); }
+  void SetDataSet(DataSet* dataSet);
+  // The field shown in a column, or null.
+  Field* FieldAt(int column) const;
+
+  // The text a cell shows for a value of field.
+  static QString DisplayText(const Field& field, const QVariant& value);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // New empty records, posted at once (after the last row: appended).
+  bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+ private:
+  void Rebuild();
+  void OnRecordChanged(int recNo);
+  // The value of field in row (0-based); invalid when there is none.
+  QVariant ValueAt(int row, const Field& field) const;
+
+  QPointer<DataSet> dataSet_;
+  std::vector<QMetaObject::Connection> links_;
+  std::vector<Field*> columns_;
+  int rows_ = 0;
+  mutable std::unique_ptr<RecordBuffer> rowBuffer_;
+  mutable int bufferedRow_ = -1;
+};
+
+class DataSetDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  // Edits text in place of a cell; true when the user confirmed.
+  using LongTextEditor = std::function<bool(QWidget* parent, const QString& title, QString& text)>;
+
+  explicit DataSetDelegate(QObject* parent = nullptr);
+
+  // The dialog long texts are edited in (tests put a script in its place).
+  void SetLongTextEditor(LongTextEditor editor) { longText_ = std::move(editor); }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ private:
+  LongTextEditor longText_;
+};
+
+}  // namespace kavrel::data
+
+#endif  // KAVREL_COMPONENTS_DATASET_MODEL_H

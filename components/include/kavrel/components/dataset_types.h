@@ -1,0 +1,195 @@
+// The vocabulary of the dataset layer: states, field types, record buffers,
+// bookmarks, blob streams and the dataset's errors.
+//
+// The dataset layer (dataset.h) is Qt Core only: it presents rows that live
+// elsewhere (an engine internal table) as records, one record at a time,
+// with fields that convert between the rows' bytes and QVariant values.
+#ifndef KAVREL_COMPONENTS_DATASET_TYPES_H
+#define KAVREL_COMPONENTS_DATASET_TYPES_H
+
+#include <QByteArray>
+#include <QFlags>
+#include <QString>
+#include <QVariant>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kavrel/platform/errors.h"
+
+class QObject;
+
+namespace kavrel::data {
+
+class DataSet;
+class Field;
+
+// dsBrowse: a record is shown; dsEdit / dsInsert: the active record is being
+// changed / is new. The others are temporary states a dataset takes while it
+// works on a buffer that is not the active record: dsCalcFields while the
+// calculated fields of a buffer are computed (also a lookup's found row).
+// dsSetKey, dsFilter, dsNewValue, dsOldValue and dsInternalCalc are never
+// entered by these datasets; the field checks still name them.
+enum DataSetState {
+  dsInactive,
+  dsBrowse,
+  dsEdit,
+  dsInsert,
+  dsSetKey,
+  dsCalcFields,
+  dsFilter,
+  dsNewValue,
+  dsOldValue,
+  dsInternalCalc,
+};
+
+// Field types, with the QVariant each carries: ftWideString and ftWideMemo
+// QString, ftDate QDate, ftTime QTime, ftFloat double, ftSmallint and
+// ftInteger int, ftLargeint qlonglong, ftVarBytes, ftBlob and ftADT
+// QByteArray (an ftADT field with child fields has no value of its own).
+enum FieldType {
+  ftUnknown,
+  ftWideString,
+  ftWideMemo,
+  ftDate,
+  ftTime,
+  ftFloat,
+  ftVarBytes,
+  ftBlob,
+  ftSmallint,
+  ftInteger,
+  ftLargeint,
+  ftADT,
+};
+QString FieldTypeName(FieldType type);
+bool IsBlobType(FieldType type);
+
+// fkData: a column of the rows; fkCalculated: computed by OnCalcFields;
+// fkLookup: taken from another dataset by key.
+enum FieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
+
+enum GetMode { gmCurrent, gmNext, gmPrior };
+enum GetResult { grOK, grBOF, grEOF, grError };
+enum UpdateStatus : std::uint8_t { usUnmodified, usModified, usInserted, usDeleted };
+enum BookmarkFlag : std::uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
+enum BlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// What a handler of OnPostError, OnEditError and OnDeleteError decides:
+// daFail lets the error propagate, daAbort ends the operation silently,
+// daRetry runs the operation again.
+enum DataAction { daFail, daAbort, daRetry };
+
+// A bookmark: the dataset's own bytes naming one record (empty: none).
+using Bookmark = QByteArray;
+
+// The record info that every record buffer carries.
+struct RecordInfo {
+  std::int32_t RecNo = 0;  // 0 for a record that is being inserted
+  UpdateStatus Status = usUnmodified;
+  BookmarkFlag Flag = bfCurrent;
+};
+
+// One buffered record: the row image (the bytes of one row in the layout of
+// the rows it comes from; sizes are size_t, so wide rows need no special
+// case), the values of the calculated and lookup fields (invalid QVariant:
+// no value) and the record info. Allocated zero-filled, once per buffered
+// record, and reused.
+class RecordBuffer {
+ public:
+  RecordBuffer(std::size_t imageSize, std::size_t calcCount);
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+  unsigned char* Image() { return image_.get(); }
+  const unsigned char* Image() const { return image_.get(); }
+  std::size_t ImageSize() const { return imageSize_; }
+  std::vector<QVariant>& Calc() { return calc_; }
+  const std::vector<QVariant>& Calc() const { return calc_; }
+  RecordInfo Info;
+  // Changes whenever the buffer is filled with another record, so that an
+  // open blob stream notices that its record went away.
+  std::uint64_t Generation = 0;
+
+  void ClearCalc();
+
+ private:
+  std::unique_ptr<unsigned char[]> image_;
+  std::size_t imageSize_;
+  std::vector<QVariant> calc_;
+};
+
+// An error of the dataset layer. Raised through DatabaseError, which puts
+// the dataset's name in front of the message when the dataset has one.
+class EDatabaseError : public PlainError {
+ public:
+  using PlainError::PlainError;
+  ~EDatabaseError() override;
+};
+
+// Throws EDatabaseError with "<name>: <message>" when component has an
+// objectName, else with the message alone.
+[[noreturn]] void DatabaseError(const QString& message, const QObject* component = nullptr);
+
+// The dataset layer's fixed messages.
+namespace msg {
+inline constexpr char kNotEditing[] = "Dataset is not in edit or insert mode.";
+inline constexpr char kFieldReadOnly[] = "Field '%1' cannot be modified.";
+inline constexpr char kDataSetClosed[] = "Cannot perform this operation on a closed dataset.";
+inline constexpr char kDataSetOpen[] = "Cannot perform this operation on an open dataset.";
+inline constexpr char kDataSetEmpty[] = "Cannot perform this operation on an empty dataset.";
+inline constexpr char kDataSetReadOnly[] = "Cannot modify a read-only dataset.";
+inline constexpr char kFieldNotFound[] = "Field '%1' not found.";
+inline constexpr char kNotBrowsing[] = "Dataset is not in browse mode.";
+inline constexpr char kBlobStreamType[] = "Cannot access to field '%1' using TKavrelvBlobStreamQM.";
+inline constexpr char kFieldConvert[] = "Value '%1' cannot be converted for field '%2' (%3).";
+inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
+inline constexpr char kBlobRecordGone[] =
+    "The record of field '%1' was left before its value was written back; the value is lost.";
+inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";
+}  // namespace msg
+
+// A stream over the value of one blob field (long text, long byte string),
+// in memory while it is open. Read-only streams never write back. A stream
+// opened for writing writes its content back into the record by Commit(),
+// which raises on failure; a stream that is destroyed uncommitted commits
+// then and shows a failure instead of raising.
+class BlobStream {
+ public:
+  virtual ~BlobStream();
+  BlobStream(const BlobStream&) = delete;
+  BlobStream& operator=(const BlobStream&) = delete;
+
+  qint64 Read(char* data, qint64 count);
+  QByteArray ReadAll();
+  // Raises when the stream is read-only.
+  qint64 Write(const char* data, qint64 count);
+  void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
+  void Truncate();
+  qint64 Size() const { return data_.size(); }
+  qint64 Position() const { return pos_; }
+  void Seek(qint64 pos);
+  bool Modified() const { return modified_; }
+  // Writes a modified content back; nothing for an unmodified stream.
+  virtual void Commit() = 0;
+
+ protected:
+  BlobStream() = default;
+  // Raises when writing is not allowed.
+  virtual void CheckNotRO() const = 0;
+  QByteArray& Data() { return data_; }
+  void SetModified(bool value) { modified_ = value; }
+
+ private:
+  QByteArray data_;
+  qint64 pos_ = 0;
+  bool modified_ = false;
+};
+
+}  // namespace kavrel::data
+
+#endif  // KAVREL_COMPONENTS_DATASET_TYPES_H

@@ -1,0 +1,318 @@
+// TKavrelvCustomTableQM: opening over an engine table, record buffers,
+// navigation and editing through the engine cursor, bookmarks and field
+// values.
+#include "kavrel/components/custom_table.h"
+
+#include <cstring>
+
+#include "engine_field_values.h"
+#include "kavrel/core/environment.h"
+
+namespace kavrel {
+
+using namespace data;
+
+TKavrelvCustomTableQM::ScopedRecordBuffer::ScopedRecordBuffer(TKavrelTableQM* ATable, RecordBuffer* ABuffer)
+    : FFields(ATable != nullptr ? &ATable->Fields() : nullptr) {
+  if (FFields != nullptr) FFields->SetExternalRecordBuffer(ABuffer != nullptr ? ABuffer->Image() : nullptr);
+}
+
+TKavrelvCustomTableQM::ScopedRecordBuffer::~ScopedRecordBuffer() {
+  // Never left pointing at a dataset buffer, whatever the access did.
+  if (FFields != nullptr) FFields->SetExternalRecordBuffer(nullptr);
+}
+
+TKavrelvCustomTableQM::TKavrelvCustomTableQM(QObject* AOwner) : DataSet(AOwner) {}
+
+TKavrelvCustomTableQM::~TKavrelvCustomTableQM() {
+  // The descendant closed the dataset already (FreeTable is its); what is
+  // left is to leave the remote object's list.
+  QObject::disconnect(FRemoteObjectGone);
+  if (FRemoteObject != nullptr) FRemoteObject->RemoveTable(this);
+  FRemoteObject = nullptr;
+  FTable = nullptr;
+}
+
+// --- properties ------------------------------------------------------------------
+
+void TKavrelvCustomTableQM::SetRemoteObject(IKavrelvTableHostQM* AObject) {
+  if (AObject == FRemoteObject) return;
+  if (!IsLoading()) Close();
+  QObject::disconnect(FRemoteObjectGone);
+  if (FRemoteObject != nullptr) FRemoteObject->RemoveTable(this);
+  FRemoteObject = AObject;
+  if (AObject == nullptr) return;
+  AObject->AddTable(this);
+  // The component is going: its list goes with it, so it is only forgotten.
+  FRemoteObjectGone = connect(AObject->HostObject(), &QObject::destroyed, this, [this] {
+    QObject::disconnect(FRemoteObjectGone);
+    FRemoteObject = nullptr;
+    try {
+      Close();
+    } catch (...) {
+      InternalHandleException();
+    }
+  });
+}
+
+void TKavrelvCustomTableQM::SetReadOnly(bool AValue) {
+  CheckInactive();
+  FReadOnly = AValue;
+}
+
+TKavrelFieldQM* TKavrelvCustomTableQM::FieldIdToField(int AFieldID) {
+  if (AFieldID <= 0 || FTable == nullptr || AFieldID > FTable->Fields().Count()) return nullptr;
+  return FTable->Fields().Fields(AFieldID - 1);
+}
+
+// --- opening and closing ---------------------------------------------------------
+
+void TKavrelvCustomTableQM::InternalOpen() {
+  FTable = AllocateTable();
+  if (FTable == nullptr) DatabaseError(QStringLiteral("No table to show."), this);
+  FRecordSize = FTable->RecordSize();
+  SetTableRecNo(0);
+}
+
+void TKavrelvCustomTableQM::InternalClose() {
+  TKavrelTableQM* table = FTable;
+  FTable = nullptr;
+  FRecordSize = 0;
+  if (table != nullptr) FreeTable(table);
+}
+
+bool TKavrelvCustomTableQM::IsCursorOpen() const { return FTable != nullptr && FTable->Active(); }
+
+void TKavrelvCustomTableQM::InternalInitFieldDefs() {
+  TKavrelTableQM* table = FTable;
+  const bool temporary = table == nullptr;
+  if (temporary) table = AllocateTable();
+  try {
+    FieldDefinitions().Clear();
+    FieldDefs* defs = &FieldDefinitions();
+    int fieldNo = 1;
+    for (int i = 0; i < table->Fields().Count(); ++i) AddFieldDesc(defs, table->Fields().Fields(i), fieldNo);
+  } catch (...) {
+    if (temporary) FreeTable(table);
+    throw;
+  }
+  if (temporary) FreeTable(table);
+}
+
+FieldDef* TKavrelvCustomTableQM::AddFieldDesc(FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo) {
+  const QString base = QString::fromStdU16String(AField->Name());
+  QString name = base;
+  for (int counter = 1; AFieldDefs->Find(name) != nullptr; ++counter) {
+    name = QStringLiteral("%1_%2").arg(base).arg(counter);
+  }
+  const detail::DataSetFieldType type = detail::MapEngineField(*AField);
+  FieldDef* def = AFieldDefs->Add(name, AFieldNo, type.Type, type.Size, type.Precision);
+  ++AFieldNo;
+  return def;
+}
+
+// --- record buffers --------------------------------------------------------------
+
+void TKavrelvCustomTableQM::InternalInitRecord(RecordBuffer& Buffer) {
+  ScopedRecordBuffer scope(FTable, &Buffer);
+  FTable->Fields().Erase();
+}
+
+void TKavrelvCustomTableQM::InitRecord(RecordBuffer& Buffer) {
+  FTable->Fields().SetReadOnly(false);
+  DataSet::InitRecord(Buffer);
+  Buffer.Info = RecordInfo{0, usInserted, bfInserted};
+}
+
+void TKavrelvCustomTableQM::CopyCurrentRow(RecordBuffer& Buffer) {
+  FTable->CopyRecord(Buffer.Image());
+  Buffer.Info = RecordInfo{FTable->RecNo(), usUnmodified, bfCurrent};
+}
+
+// --- navigation ------------------------------------------------------------------
+
+void TKavrelvCustomTableQM::SetTableRecNo(int AValue) { FTable->SetRecNo(AValue); }
+
+void TKavrelvCustomTableQM::InternalFirst() { SetTableRecNo(0); }
+
+void TKavrelvCustomTableQM::InternalLast() { SetTableRecNo(FTable->RecordCount() + 1); }
+
+GetResult TKavrelvCustomTableQM::GetRecord(RecordBuffer& Buffer, GetMode GetMode, bool DoCheck) {
+  try {
+    // The engine moves within 0 .. count + 1; the dataset decides by that
+    // position alone. The engine's own Eof is also true on the last row
+    // after Last, Refresh or deleting the last row, and would drop it.
+    if (GetMode == gmNext) SetTableRecNo(FTable->RecNo() + 1);
+    if (GetMode == gmPrior) SetTableRecNo(FTable->RecNo() - 1);
+    const int position = FTable->RecNo();
+    if (position > FTable->RecordCount()) return grEOF;
+    if (position < 1) return grBOF;
+    CopyCurrentRow(Buffer);
+    GetCalcFields(Buffer);
+    return grOK;
+  } catch (...) {
+    if (DoCheck) throw;
+    return grError;
+  }
+}
+
+bool TKavrelvCustomTableQM::ReadRecord(int ARecNo, RecordBuffer& ABuffer) {
+  if (FTable == nullptr || !FTable->Active() || ARecNo < 1 || ARecNo > FTable->RecordCount()) return false;
+  // Straight from the library's row: the engine cursor and the active
+  // record stay where they are, also while a record is edited.
+  TKavrelEnvironmentQM::itCpyLine(FTable->TableHandle(), static_cast<std::uint32_t>(ARecNo), ABuffer.Image());
+  ABuffer.Info = RecordInfo{ARecNo, usUnmodified, bfCurrent};
+  GetCalcFields(ABuffer);
+  return true;
+}
+
+void TKavrelvCustomTableQM::InternalSetToRecord(RecordBuffer& Buffer) { SetTableRecNo(Buffer.Info.RecNo); }
+
+void TKavrelvCustomTableQM::InternalGotoBookmark(const Bookmark& Bookmark) {
+  std::int32_t row = 0;
+  if (Bookmark.size() == sizeof row) std::memcpy(&row, Bookmark.constData(), sizeof row);
+  SetTableRecNo(row);
+}
+
+int TKavrelvCustomTableQM::GetRecordCount() const {
+  CheckActive();
+  return FTable != nullptr ? FTable->RecordCount() : 0;
+}
+
+int TKavrelvCustomTableQM::GetRecNo() const {
+  CheckActive();
+  const RecordBuffer* buffer = State() == dsCalcFields ? CalcBuffer() : ActiveBuffer();
+  if (buffer == nullptr || (State() == dsBrowse && !HasRecord())) return 0;
+  return buffer->Info.RecNo;
+}
+
+void TKavrelvCustomTableQM::DoSetRecNo(int Value) {
+  CheckBrowseMode();
+  if (Value == GetRecNo()) return;
+  Fire(BeforeScroll());
+  SetTableRecNo(Value);
+  Resync();
+  Fire(AfterScroll());
+}
+
+// --- editing ---------------------------------------------------------------------
+
+void TKavrelvCustomTableQM::InternalEdit() { FTable->Edit(); }
+
+void TKavrelvCustomTableQM::InternalInsert() { FTable->Insert(); }
+
+void TKavrelvCustomTableQM::InternalPost() {
+  try {
+    ScopedRecordBuffer scope(FTable, ActiveBuffer());
+    FTable->Post();
+  } catch (...) {
+    FTable->FetchRow();
+    throw;
+  }
+  FTable->FetchRow();
+}
+
+void TKavrelvCustomTableQM::InternalCancel() {
+  // A failed post has already brought the engine table back to browsing.
+  const TKavrelTableStateQM state = FTable->State();
+  if (state == rsEditQM || state == rsInsertQM) FTable->Cancel();
+}
+
+void TKavrelvCustomTableQM::InternalDelete() { FTable->Delete(); }
+
+void TKavrelvCustomTableQM::InternalRefresh() { FTable->Refresh(); }
+
+bool TKavrelvCustomTableQM::GetCanModify() const { return FTable != nullptr && !FTable->ReadOnly() && !FReadOnly; }
+
+// --- bookmarks -------------------------------------------------------------------
+
+Bookmark TKavrelvCustomTableQM::GetBookmarkData(const RecordBuffer& Buffer) const {
+  const std::int32_t row = Buffer.Info.RecNo;
+  return QByteArray(reinterpret_cast<const char*>(&row), sizeof row);
+}
+
+void TKavrelvCustomTableQM::SetBookmarkData(RecordBuffer& Buffer, const Bookmark& Bookmark) {
+  if (Bookmark.size() == sizeof(std::int32_t)) std::memcpy(&Buffer.Info.RecNo, Bookmark.constData(), sizeof(std::int32_t));
+}
+
+namespace {
+
+bool RowOf(const Bookmark& B, std::int32_t& row) {
+  if (B.size() != sizeof row) return false;
+  std::memcpy(&row, B.constData(), sizeof row);
+  return true;
+}
+
+}  // namespace
+
+bool TKavrelvCustomTableQM::BookmarkValid(const Bookmark& B) {
+  if (FTable == nullptr || !FTable->Active()) return false;
+  CursorPosChanged();
+  std::int32_t row = 0;
+  return RowOf(B, row) && row >= 1 && row <= FTable->RecordCount();
+}
+
+int TKavrelvCustomTableQM::CompareBookmarks(const Bookmark& B1, const Bookmark& B2) const {
+  std::int32_t r1 = 0;
+  std::int32_t r2 = 0;
+  const bool has1 = RowOf(B1, r1);
+  const bool has2 = RowOf(B2, r2);
+  if (!has1 && !has2) return 0;
+  if (!has1) return 1;
+  if (!has2) return -1;
+  return r1 < r2 ? -1 : (r1 == r2 ? 0 : 1);
+}
+
+// --- field values ----------------------------------------------------------------
+
+bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value) {
+  RecordBuffer* buffer = GetActiveRecBuf();
+  if (buffer == nullptr || FTable == nullptr) return false;
+  ScopedRecordBuffer scope(FTable, buffer);
+  TKavrelFieldQM* field = FieldIdToField(Field.FieldNo());
+  if (field == nullptr) return false;
+  if (Value == nullptr || Field.IsBlob()) return !field->IsNull();
+  *Value = detail::ReadEngineValue(*field, Field);
+  return Value->isValid();
+}
+
+void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {
+  const DataSetState state = State();
+  switch (state) {
+    case dsEdit:
+    case dsInsert:
+    case dsSetKey:
+    case dsCalcFields:
+    case dsFilter:
+    case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      DatabaseError(QString::fromLatin1(msg::kNotEditing), this);
+  }
+  if (Field.Calculated()) {
+    SetCalcFieldData(Field, Value);
+  } else {
+    if (state == dsCalcFields) DatabaseError(QString::fromLatin1(msg::kNotEditing), this);
+    if (Field.ReadOnly() && state != dsSetKey && state != dsFilter) {
+      DatabaseError(QString::fromLatin1(msg::kFieldReadOnly).arg(Field.DisplayName()), this);
+    }
+    Field.Validate(Value != nullptr ? *Value : QVariant());
+    RecordBuffer* buffer = GetActiveRecBuf();
+    if (TKavrelFieldQM* engineField = FieldIdToField(Field.FieldNo()); engineField != nullptr && buffer != nullptr) {
+      ScopedRecordBuffer scope(Field.Kind() == fkInternalCalc ? nullptr : FTable, buffer);
+      if (Value != nullptr) {
+        detail::WriteEngineValue(*engineField, *Value, Field, this);
+      } else {
+        engineField->Erase();
+      }
+    }
+  }
+  if (state != dsCalcFields && state != dsFilter && state != dsNewValue) DataEventFieldChange(Field);
+}
+
+std::unique_ptr<BlobStream> TKavrelvCustomTableQM::CreateBlobStream(data::Field* Field, BlobStreamMode Mode) {
+  return std::make_unique<TKavrelvBlobStreamQM>(Field, Mode);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,160 @@
+// TKavrelvCustomTableQM: Locate, Lookup and the engine fields of a field
+// list. The search compares key values with the engine fields row by row,
+// always from the first row.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+
+#include "engine_field_values.h"
+#include "kavrel/components/custom_table.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
+
+namespace kavrel {
+
+using namespace data;
+
+namespace {
+
+bool IsNullKey(const QVariant& AValue) { return !AValue.isValid() || AValue.isNull(); }
+
+bool TextMatches(const QString& AField, const QString& AKey, LocateOptions AOptions) {
+  // An empty key text stands at the start of no text and equals no
+  // non-blank text (blank fields are null and match only a Null key).
+  if (AKey.isEmpty()) return false;
+  const bool caseless = AOptions.testFlag(loCaseInsensitive);
+  if (AOptions.testFlag(loPartialKey)) {
+    return AField.startsWith(AKey, caseless ? Qt::CaseInsensitive : Qt::CaseSensitive);
+  }
+  return AField.compare(AKey, caseless ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+bool IsNumber(const QVariant& AValue) {
+  switch (AValue.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Variant equality across kinds, as a key value typed by a user compares
+// with an engine value: numbers by value, dates and times by day count,
+// bytes by bytes, anything else as text. Throws when a value does not
+// convert.
+bool ValuesEqual(const Variant& AEngine, const QVariant& AKey) {
+  const int keyType = AKey.typeId();
+  if (keyType == QMetaType::QDate) return AEngine.ToDouble() == detail::DaysOfDate(AKey.toDate());
+  if (keyType == QMetaType::QTime) return std::fabs(AEngine.ToDouble() - detail::DaysOfTime(AKey.toTime())) < 1e-9;
+  if (keyType == QMetaType::QDateTime) {
+    const QDateTime dt = AKey.toDateTime();
+    return std::fabs(AEngine.ToDouble() - (detail::DaysOfDate(dt.date()) + detail::DaysOfTime(dt.time()))) < 1e-9;
+  }
+  if (keyType == QMetaType::QByteArray) {
+    const QByteArray key = AKey.toByteArray();
+    return AEngine.ToBytes() == std::string(key.constData(), static_cast<std::size_t>(key.size()));
+  }
+  if (IsNumber(AKey)) {
+    if (keyType == QMetaType::LongLong || keyType == QMetaType::ULongLong || keyType == QMetaType::Int) {
+      if (AEngine.Kind() != VariantKind::Double && AEngine.Kind() != VariantKind::Currency &&
+          AEngine.Kind() != VariantKind::DateTime && AEngine.Kind() != VariantKind::Text) {
+        return AEngine.ToInt64() == AKey.toLongLong();
+      }
+    }
+    if (AEngine.Kind() == VariantKind::Text) {
+      return TextToFloat(AEngine.ToText(), *CurrentFormatSettings()) == AKey.toDouble();
+    }
+    return AEngine.ToDouble() == AKey.toDouble();
+  }
+  const QString key = AKey.toString();
+  if (AEngine.IsNumeric()) {
+    double number = 0;
+    if (!TryTextToFloat(key.trimmed().toStdU16String(), number, *CurrentFormatSettings())) return false;
+    return AEngine.ToDouble() == number;
+  }
+  return QString::fromStdU16String(AEngine.ToText()) == key;
+}
+
+bool FieldMatches(const TKavrelFieldQM& AField, const QVariant& AKey, LocateOptions AOptions) {
+  const bool fieldNull = AField.IsNull();
+  const bool keyNull = IsNullKey(AKey);
+  if (fieldNull || keyNull) return fieldNull && keyNull;
+  switch (AField.DataType()) {
+    case dtCharQM:
+      return TextMatches(QString::fromStdU16String(AField.AsString()), AKey.toString(), AOptions);
+    case dtStringQM:
+    case dtXMLDataQM:
+      return TextMatches(QString::fromStdU16String(AField.AsVarString()), AKey.toString(), AOptions);
+    default:
+      try {
+        return ValuesEqual(AField.AsVariant(), AKey);
+      } catch (...) {
+        return false;  // a value that does not compare is no match
+      }
+  }
+}
+
+}  // namespace
+
+void TKavrelvCustomTableQM::GetKavrelFieldList(std::vector<TKavrelFieldQM*>* AList, const QString& AFieldNames) {
+  for (const QString& name : SplitFieldNames(AFieldNames)) {
+    TKavrelFieldQM* field = FTable->FieldByName(name.toStdU16String());
+    if (AList != nullptr) AList->push_back(field);
+  }
+}
+
+bool TKavrelvCustomTableQM::LocateRecord(const QString& KeyFields, const QVariant& KeyValues,
+                                         LocateOptions Options) {
+  CheckBrowseMode();
+  CursorPosChanged();
+  std::vector<TKavrelFieldQM*> fields;
+  GetKavrelFieldList(&fields, KeyFields);
+  const bool isList = KeyValues.typeId() == QMetaType::QVariantList;
+  const QVariantList list = isList ? KeyValues.toList() : QVariantList();
+  const auto keyAt = [&](std::size_t i) -> QVariant {
+    if (!isList) return fields.size() == 1 ? KeyValues : (i == 0 ? KeyValues : QVariant());
+    return static_cast<qsizetype>(i) < list.size() ? list[static_cast<qsizetype>(i)] : QVariant();
+  };
+  FTable->First();
+  bool matched = false;
+  while (!FTable->Eof() && !matched) {
+    matched = true;
+    for (std::size_t i = 0; i < fields.size() && matched; ++i) matched = FieldMatches(*fields[i], keyAt(i), Options);
+    if (!matched) FTable->Next();
+  }
+  return matched;
+}
+
+bool TKavrelvCustomTableQM::Locate(const QString& KeyFields, const QVariant& KeyValues, LocateOptions Options) {
+  CheckBrowseMode();
+  Fire(BeforeScroll());
+  const bool found = LocateRecord(KeyFields, KeyValues, Options);
+  if (found) {
+    Resync();
+    Fire(AfterScroll());
+  }
+  return found;
+}
+
+QVariant TKavrelvCustomTableQM::Lookup(const QString& KeyFields, const QVariant& KeyValues,
+                                       const QString& ResultFields) {
+  if (!LocateRecord(KeyFields, KeyValues, {})) return {};
+  // The found row goes into a buffer of its own: the active record stays.
+  std::unique_ptr<RecordBuffer> buffer = NewRecordBuffer();
+  CopyCurrentRow(*buffer);
+  GetCalcFields(*buffer);
+  return FieldValuesIn(*buffer, ResultFields);
+}
+
+}  // namespace kavrel

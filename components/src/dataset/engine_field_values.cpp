@@ -1,0 +1,211 @@
+// Engine field types and values as dataset fields see them.
+#include "engine_field_values.h"
+
+#include <QDate>
+#include <QTime>
+#include <cmath>
+#include <cstring>
+
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
+
+namespace kavrel::detail {
+
+namespace {
+
+// Texts and byte strings up to this many bytes are shown in a grid cell;
+// longer ones are blob fields, read and written through a blob stream.
+constexpr std::uint32_t kShortLimit = 8192;
+// NUMC digits that a signed 64-bit integer holds whatever their value.
+constexpr std::uint32_t kLargeintDigits = 18;
+
+[[noreturn]] void RangeError(const QVariant& AValue, const data::Field& AField, const QObject* ADataSet) {
+  data::DatabaseError(QString::fromLatin1(data::msg::kFieldRange).arg(AValue.toString(), AField.DisplayName()),
+                      ADataSet);
+}
+
+// The largest double whose ten-thousandths fit a signed 64-bit currency.
+constexpr double kCurrencyLimit = 922337203685477.0;
+
+}  // namespace
+
+double DaysOfDate(const QDate& ADate) { return static_cast<double>(QDate(1899, 12, 30).daysTo(ADate)); }
+
+double DaysOfTime(const QTime& ATime) { return ATime.msecsSinceStartOfDay() / 86400000.0; }
+
+QDate DateOfDays(double ADays) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(ADays))); }
+
+QTime TimeOfDays(double ADays) {
+  auto ms = std::llround((ADays - std::floor(ADays)) * 86400000.0);
+  if (ms >= 86400000) ms = 86399999;
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+}
+
+DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
+  const std::uint32_t size = AField.DataSize();
+  const int chars = static_cast<int>(AField.CharacterSize());
+  switch (AField.DataType()) {
+    case dtCharQM:
+      if (size > kShortLimit) return {data::ftWideMemo, 0, 0};
+      return {data::ftWideString, chars == 0 ? 8192 : chars, 0};
+    case dtXMLDataQM:
+      return {data::ftWideMemo, 0, 0};
+    case dtStringQM:
+      if (size > kShortLimit) return {data::ftWideMemo, 0, 0};
+      return {data::ftWideString, size < 5 ? 8192 : chars, 0};
+    case dtDateQM:
+      return {data::ftDate, 0, 0};
+    case dtTimeQM:
+      return {data::ftTime, 0, 0};
+    case dtBCDQM:
+      return {data::ftFloat, 0, AField.Decimals()};
+    case dtFloatQM:
+      return {data::ftFloat, 0, 0};
+    case dtByteQM:
+    case dtXStringQM:
+      if (size > kShortLimit) return {data::ftBlob, 0, 0};
+      return {data::ftVarBytes, size < 9 ? 8192 : static_cast<int>(size), 0};
+    case dtNumQM:
+      if (size <= 4) return {data::ftSmallint, 0, 0};
+      if (size <= 9) return {data::ftInteger, 0, 0};
+      // Above 18 digits a NUMC value may exceed the signed 64-bit range: it
+      // is shown as its digits.
+      if (AField.CharacterSize() > kLargeintDigits) return {data::ftWideString, chars, 0};
+      return {data::ftLargeint, 0, 0};
+    case dtIntQM:
+      return {data::ftInteger, 0, 0};
+    case dtInt2QM:
+    case dtInt1QM:
+      return {data::ftSmallint, 0, 0};
+    case dtStructureQM:
+      return {data::ftADT, 0, 0};
+    default:
+      return {data::ftUnknown, 0, 0};
+  }
+}
+
+QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField) {
+  if (ADataField.IsBlob()) return {};
+  // One decoding per read: the engine's typed accessors are this variant
+  // converted.
+  const Variant v = AField.AsVariant();
+  if (v.IsNull() || v.IsEmpty()) return {};
+  switch (ADataField.DataType()) {
+    case data::ftWideString: {
+      QString text = QString::fromStdU16String(v.ToText());
+      if (ADataField.Size() > 0 && text.size() > ADataField.Size()) text.truncate(ADataField.Size());
+      return text;
+    }
+    case data::ftDate:
+      return DateOfDays(v.ToDouble());
+    case data::ftTime:
+      return TimeOfDays(v.ToDouble());
+    case data::ftFloat:
+      // Packed numbers read as text keep every decimal the field has.
+      if (v.Kind() == VariantKind::Text) return TextToFloat(v.ToText(), *CurrentFormatSettings());
+      return v.ToDouble();
+    case data::ftSmallint:
+    case data::ftInteger:
+      // INT1 is unsigned: 0 to 255.
+      return static_cast<int>(v.ToInt32());
+    case data::ftLargeint:
+      return QVariant::fromValue<qlonglong>(v.ToInt64());
+    case data::ftVarBytes: {
+      const std::string bytes = v.ToBytes();
+      QByteArray result(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      if (ADataField.Size() > 0 && result.size() > ADataField.Size()) result.truncate(ADataField.Size());
+      return result;
+    }
+    case data::ftADT: {
+      const std::string bytes = v.ToBytes();
+      return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+// NUMC digits beyond what an integer holds: laid out as the engine lays out
+// NUMC, UTF-16 digits filled with zeros on the left.
+void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Field& ADataField,
+                   const QObject* ADataSet) {
+  const QString digits = AText.trimmed();
+  bool ok = !digits.isEmpty() && digits.size() <= static_cast<qsizetype>(AField.CharacterSize());
+  for (QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  if (!ok) {
+    data::DatabaseError(QString::fromLatin1(data::msg::kFieldConvert)
+                            .arg(AText, ADataField.DisplayName(), QStringLiteral("NUMC")),
+                        ADataSet);
+  }
+  AField.ValueAdapter().CheckRO();
+  const QString padded = digits.rightJustified(static_cast<qsizetype>(AField.CharacterSize()), QLatin1Char('0'));
+  std::memcpy(AField.GetRfcData(), padded.utf16(), static_cast<std::size_t>(padded.size()) * 2);
+}
+
+}  // namespace
+
+void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
+                      const QObject* ADataSet) {
+  const TKavrelDataTypeQM type = AField.DataType();
+  switch (ADataField.DataType()) {
+    case data::ftWideString:
+      if (type == dtNumQM) {
+        WriteWideNumc(AField, AValue.toString(), ADataField, ADataSet);
+      } else if (type == dtStringQM) {
+        AField.SetAsVarString(AValue.toString().toStdU16String());
+      } else {
+        AField.SetAsString(AValue.toString().toStdU16String());
+      }
+      return;
+    case data::ftDate:
+      AField.SetAsDate(DaysOfDate(AValue.toDate()));
+      return;
+    case data::ftTime:
+      AField.SetAsTime(DaysOfTime(AValue.toTime()));
+      return;
+    case data::ftFloat: {
+      const double x = AValue.toDouble();
+      if (type != dtBCDQM) {
+        AField.SetAsDouble(x);
+      } else if (AField.Decimals() > 4) {
+        // A currency keeps four decimals; the field has more. The packed
+        // conversion takes the number as text with a point.
+        AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
+      } else {
+        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AValue, ADataField, ADataSet);
+        AField.SetAsBCD(std::llround(x * 10000.0));
+      }
+      return;
+    }
+    case data::ftSmallint:
+    case data::ftInteger: {
+      const int i = AValue.toInt();
+      if (type == dtInt1QM && (i < 0 || i > 255)) RangeError(AValue, ADataField, ADataSet);
+      if (type == dtNumQM && i < 0) RangeError(AValue, ADataField, ADataSet);
+      AField.SetAsInteger(i);
+      return;
+    }
+    case data::ftLargeint: {
+      const qlonglong i = AValue.toLongLong();
+      if (type == dtNumQM && i < 0) RangeError(AValue, ADataField, ADataSet);
+      AField.SetAsNumber(i);
+      return;
+    }
+    case data::ftVarBytes: {
+      const QByteArray bytes = AValue.toByteArray();
+      AField.SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      return;
+    }
+    case data::ftADT: {
+      const QByteArray bytes = AValue.toByteArray();
+      AField.SetAsStruct(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace kavrel::detail

@@ -1,0 +1,44 @@
+// The map from engine fields to dataset field types, and the value
+// conversions between an engine field (pointed at a record buffer) and the
+// QVariant of a dataset field.
+#ifndef KAVREL_COMPONENTS_SRC_DATASET_ENGINE_FIELD_VALUES_H
+#define KAVREL_COMPONENTS_SRC_DATASET_ENGINE_FIELD_VALUES_H
+
+#include <QVariant>
+
+#include "kavrel/components/dataset_fields.h"
+#include "kavrel/model/field.h"
+
+class QObject;
+
+namespace kavrel::detail {
+
+struct DataSetFieldType {
+  data::FieldType Type = data::ftUnknown;
+  int Size = 0;
+  int Precision = 0;
+};
+
+// The field type, size and precision of an engine field's definition.
+DataSetFieldType MapEngineField(const TKavrelFieldQM& AField);
+
+// The value of AField in the kind of AField's dataset field (which must have
+// been made by MapEngineField); invalid when the engine field is null or
+// the field is a blob field. Texts and bytes are cut to the field's size.
+QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField);
+
+// Writes AValue (already converted to the dataset field's kind) into
+// AField. Values the engine field cannot hold raise EDatabaseError naming
+// the field (through ADataSet); the engine's own checks raise its messages.
+void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
+                      const QObject* ADataSet);
+
+// Days since 1899-12-30 and back.
+double DaysOfDate(const QDate& ADate);
+double DaysOfTime(const QTime& ATime);
+QDate DateOfDays(double ADays);
+QTime TimeOfDays(double ADays);
+
+}  // namespace kavrel::detail
+
+#endif  // KAVREL_COMPONENTS_SRC_DATASET_ENGINE_FIELD_VALUES_H

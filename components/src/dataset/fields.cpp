@@ -1,0 +1,221 @@
+// Field definitions and fields: naming, conversion of values to a field's
+// kind, and reading and writing through the dataset.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+#include <limits>
+
+#include "kavrel/components/dataset.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
+
+namespace kavrel::data {
+
+// --- definitions -------------------------------------------------------------
+
+FieldDef::FieldDef(FieldDefs* owner, const QString& name, int fieldNo, FieldType type, int size,
+                   int precision)
+    : owner_(owner), name_(name), fieldNo_(fieldNo), type_(type), size_(size), precision_(precision) {}
+
+FieldDef::~FieldDef() = default;
+
+FieldDefs& FieldDef::ChildDefs() {
+  if (!children_) children_ = std::make_unique<FieldDefs>(this);
+  return *children_;
+}
+
+bool FieldDef::HasChildDefs() const { return children_ && children_->Count() > 0; }
+
+FieldDef* FieldDef::Parent() const { return owner_ != nullptr ? owner_->ParentDef() : nullptr; }
+
+FieldDefs::FieldDefs(FieldDef* parentDef) : parent_(parentDef) {}
+FieldDefs::~FieldDefs() = default;
+
+FieldDef* FieldDefs::Add(const QString& name, int fieldNo, FieldType type, int size, int precision) {
+  items_.push_back(std::make_unique<FieldDef>(this, name, fieldNo, type, size, precision));
+  return items_.back().get();
+}
+
+void FieldDefs::Clear() { items_.clear(); }
+
+int FieldDefs::IndexOf(const QString& name) const {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i]->Name().compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+FieldDef* FieldDefs::Find(const QString& name) const {
+  const int index = IndexOf(name);
+  return index < 0 ? nullptr : items_[static_cast<std::size_t>(index)].get();
+}
+
+QStringList SplitFieldNames(const QString& names) {
+  QStringList result;
+  for (const QString& part : names.split(QLatin1Char(';'))) {
+    const QString name = part.trimmed();
+    if (!name.isEmpty()) result << name;
+  }
+  return result;
+}
+
+// --- fields ------------------------------------------------------------------
+
+Field::Field(DataSet* dataSet, const QString& name, FieldType type, int size, FieldKind kind,
+             int fieldNo)
+    : dataSet_(dataSet), name_(name), type_(type), size_(size), kind_(kind), fieldNo_(fieldNo) {}
+
+Field::~Field() = default;
+
+QString Field::FullName() const {
+  return parent_ != nullptr ? parent_->FullName() + QLatin1Char('.') + name_ : name_;
+}
+
+QString Field::DisplayName() const { return displayLabel_.isEmpty() ? FullName() : displayLabel_; }
+
+namespace {
+
+QDate DateOfDays(double days) {
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
+}
+
+QTime TimeOfDays(double days) {
+  const double fraction = days - std::floor(days);
+  auto ms = static_cast<int>(std::llround(fraction * 86400000.0));
+  if (ms >= 86400000) ms = 86399999;
+  return QTime::fromMSecsSinceStartOfDay(ms);
+}
+
+bool TextToDays(const QString& text, double& days) {
+  return TryTextToDateTime(text.trimmed().toStdU16String(), days, *CurrentFormatSettings());
+}
+
+}  // namespace
+
+QVariant Field::Convert(const QVariant& value) const {
+  if (!value.isValid() || value.isNull()) return {};
+  const auto fail = [&]() -> QVariant {
+    DatabaseError(QString::fromLatin1(msg::kFieldConvert)
+                      .arg(value.toString(), DisplayName(), FieldTypeName(type_)),
+                  dataSet_);
+  };
+  const bool isText = value.typeId() == QMetaType::QString;
+  switch (type_) {
+    case ftWideString:
+    case ftWideMemo:
+      return value.toString();
+    case ftDate: {
+      if (value.typeId() == QMetaType::QDate) return value;
+      if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
+      double days = 0;
+      if (isText && TextToDays(value.toString(), days)) return DateOfDays(days);
+      return fail();
+    }
+    case ftTime: {
+      if (value.typeId() == QMetaType::QTime) return value;
+      if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
+      double days = 0;
+      if (isText && TextToDays(value.toString(), days)) return TimeOfDays(days);
+      return fail();
+    }
+    case ftFloat: {
+      double x = 0;
+      bool ok = false;
+      if (isText) {
+        ok = TryTextToFloat(value.toString().trimmed().toStdU16String(), x, *CurrentFormatSettings());
+      } else {
+        x = value.toDouble(&ok);
+      }
+      if (!ok || !std::isfinite(x)) return fail();
+      return x;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      qint64 i = 0;
+      bool ok = false;
+      if (isText) {
+        std::int64_t parsed = 0;
+        ok = TryTextToInt64(value.toString().trimmed().toStdU16String(), parsed);
+        i = parsed;
+      } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double x = std::nearbyint(value.toDouble());
+        ok = std::isfinite(x) && std::fabs(x) < 9.2e18;
+        if (ok) i = static_cast<qint64>(x);
+      } else {
+        i = value.toLongLong(&ok);
+      }
+      if (!ok) return fail();
+      const qint64 low = type_ == ftSmallint ? std::numeric_limits<qint16>::min()
+                         : type_ == ftInteger ? std::numeric_limits<qint32>::min()
+                                              : std::numeric_limits<qint64>::min();
+      const qint64 high = type_ == ftSmallint ? std::numeric_limits<qint16>::max()
+                          : type_ == ftInteger ? std::numeric_limits<qint32>::max()
+                                               : std::numeric_limits<qint64>::max();
+      if (i < low || i > high) {
+        DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(i).arg(DisplayName()), dataSet_);
+      }
+      if (type_ == ftLargeint) return QVariant::fromValue<qlonglong>(i);
+      return static_cast<int>(i);
+    }
+    case ftVarBytes:
+    case ftBlob:
+    case ftADT:
+      return value.toByteArray();
+    case ftUnknown:
+      break;
+  }
+  return fail();
+}
+
+void Field::Validate(const QVariant& value) {
+  if (onValidate_) onValidate_(*this, value);
+}
+
+namespace {
+
+QByteArray TextToUnits(const QString& text) {
+  return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QString UnitsToText(const QByteArray& bytes) {
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+}  // namespace
+
+bool Field::IsNull() const {
+  if (IsBlob()) return !Value().isValid();
+  return !dataSet_->GetFieldData(*this, nullptr);
+}
+
+QVariant Field::Value() const {
+  if (IsBlob() && kind_ == fkData) {
+    if (dataSet_->GetActiveRecBuf() == nullptr) return {};
+    auto stream = dataSet_->CreateBlobStream(const_cast<Field*>(this), bmRead);
+    const QByteArray bytes = stream->ReadAll();
+    if (bytes.isEmpty()) return {};
+    return type_ == ftWideMemo ? QVariant(UnitsToText(bytes)) : QVariant(bytes);
+  }
+  QVariant value;
+  if (!dataSet_->GetFieldData(*this, &value)) return {};
+  return value;
+}
+
+void Field::SetValue(const QVariant& value) {
+  const QVariant converted = Convert(value);
+  if (IsBlob() && kind_ == fkData) {
+    auto stream = dataSet_->CreateBlobStream(this, bmWrite);
+    if (converted.isValid()) {
+      stream->Write(type_ == ftWideMemo ? TextToUnits(converted.toString()) : converted.toByteArray());
+    }
+    stream->Commit();
+    return;
+  }
+  dataSet_->SetFieldData(*this, converted.isValid() ? &converted : nullptr);
+}
+
+QString Field::AsString() const { return Value().toString(); }
+
+}  // namespace kavrel::data

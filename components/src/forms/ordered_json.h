@@ -1,0 +1,39 @@
+// A JSON reader that keeps the order of object members. QJsonObject sorts
+// its keys, but a form is read in document order: a component stored with
+// the older "Connected" after Active ends with the value read last.
+#ifndef KAVREL_COMPONENTS_SRC_FORMS_ORDERED_JSON_H
+#define KAVREL_COMPONENTS_SRC_FORMS_ORDERED_JSON_H
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace kavrel::forms::detail {
+
+struct OrderedNode {
+  enum Kind { Scalar, Array, Object };
+  Kind kind = Scalar;
+  QJsonValue scalar;                                   // Scalar: null, bool, number or string
+  std::vector<OrderedNode> items;                      // Array
+  std::vector<std::pair<QString, OrderedNode>> members;  // Object, in document order
+
+  bool IsObject() const { return kind == Object; }
+  bool IsArray() const { return kind == Array; }
+  // The first member named `name`, or null.
+  const OrderedNode* Member(const QString& name) const;
+  // The node as a QJsonValue (object members sorted).
+  QJsonValue ToJson() const;
+};
+
+// Parses a whole document. Throws EKavrelExceptionQM with the position and
+// Qt's description when the text is no valid JSON.
+OrderedNode ParseOrderedJson(const QByteArray& text);
+
+// The node as indented JSON text, members in their order.
+QByteArray WriteOrderedJson(const OrderedNode& node);
+
+}  // namespace kavrel::forms::detail
+
+#endif  // KAVREL_COMPONENTS_SRC_FORMS_ORDERED_JSON_H

@@ -1,0 +1,395 @@
+// What the generator puts into its buffers for a function, table or
+// structure class: the constructor lines, the typed accessors and the
+// registration of a structure in the structure cache.
+#include <cctype>
+#include <memory>
+
+#include "codegen/code_generator.h"
+#include "codegen/code_text.h"
+#include "codegen/type_maps.h"
+#include "kavrel/conn/connection.h"
+#include "kavrel/conn/function.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/model/field.h"
+#include "kavrel/model/table.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/stdfunc/std_functions.h"
+#include "kavrel/types/data_format.h"
+#include "kavrel/types/data_types.h"
+
+namespace kavrel {
+
+namespace {
+
+std::u16string Text(const TKavrelTableQM& ATable, const char16_t* AField) {
+  return ATable.FieldByName(AField)->AsString();
+}
+
+int Int(const TKavrelTableQM& ATable, const char16_t* AField) { return ATable.FieldByName(AField)->AsInteger(); }
+
+std::u16string Lit(std::u16string_view AText) { return KavrelCppStringLiteral(AText); }
+
+// The engine's accessor of item AIndex of a list: InParams().Parameters(0),
+// Tables().Tables(1), Fields().Fields(2), SubFields().Fields(3).
+std::u16string ItemOf(const std::u16string& AListName, int AIndex) {
+  std::u16string item = u"Fields";
+  if (AListName == u"InParams" || AListName == u"OutParams") item = u"Parameters";
+  if (AListName == u"Tables") item = u"Tables";
+  return AListName + u"()." + item + u"(" + IntToStr(AIndex) + u")";
+}
+
+bool IsNumberLiteral(std::u16string_view AText) {
+  std::size_t i = 0;
+  if (i < AText.size() && (AText[i] == u'-' || AText[i] == u'+')) ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < AText.size(); ++i) {
+    if (AText[i] >= u'0' && AText[i] <= u'9') {
+      digits = true;
+    } else if (AText[i] == u'.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// The value a DEFAULT of the interface stands for, when it is a literal:
+// SPACE, a quoted text ('X', `X`, quotes inside doubled) or a number.
+// Anything else (SY-DATUM, a constant) has a value only inside the SAP
+// system: false.
+bool DefaultLiteral(const std::u16string& ADefault, std::u16string& AValue) {
+  if (ADefault == u"SPACE") {
+    AValue = u" ";
+    return true;
+  }
+  if (ADefault.size() >= 2 && (ADefault.front() == u'\'' || ADefault.front() == u'`') &&
+      ADefault.back() == ADefault.front()) {
+    const char16_t quote = ADefault.front();
+    AValue.clear();
+    for (std::size_t i = 1; i + 1 < ADefault.size(); ++i) {
+      AValue += ADefault[i];
+      if (ADefault[i] == quote && i + 2 < ADefault.size() && ADefault[i + 1] == quote) ++i;
+    }
+    return true;
+  }
+  if (IsNumberLiteral(ADefault)) {
+    AValue = ADefault;
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<TKavrelFunctionQM> InterfaceFunction(TKavrelCustomConnectionQM& AConnection) {
+  const TKavrelDataFormatQM* format = AConnection.DataFormat();
+  const TKavrelBytesPerCharQM bpc = format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect;
+  if (bpc == bcTwo || bpc == bcFour) {
+    auto function = std::make_unique<TKavrelGetFunctionInterfaceUSQM>();
+    function->InParameterByName(u"NONE_UNICODE_LENGTH")->SetAsString(u"Y");
+    return function;
+  }
+  return std::make_unique<TKavrelGetFunctionInterfaceQM>();
+}
+
+int AdjustIntLength(TKavrelCustomConnectionQM& AConnection, int ALength, std::u16string_view AExID) {
+  const TKavrelDataTypeQM type = KavrelExID2TypeHandle(AExID, nullptr, true);
+  if (const TKavrelDataFormatQM* format = AConnection.DataFormat()) return format->AdjustIntLength(ALength, type);
+  return TKavrelDataFormatQM().AdjustIntLength(ALength, type);
+}
+
+}  // namespace
+
+void TKavrelFunctionCodeGeneratorQM::GenType() {
+  if (FMyType == u"fnc") {
+    GenFunctionType();
+  } else if (FMyType == u"tab") {
+    GenTableType();
+  } else if (FMyType == u"str") {
+    GenStructureType();
+  }
+}
+
+// --- function class -------------------------------------------------------------
+
+void TKavrelFunctionCodeGeneratorQM::GenFunctionType() {
+  TKavrelCustomConnectionQM& connection = RequireConnection();
+  std::unique_ptr<TKavrelFunctionQM> function = InterfaceFunction(connection);
+  function->SetConnection(&connection);
+  function->InParameterByName(u"FUNCNAME")->SetAsString(FObjectName);
+  if (!function->ExecFunction(true)) {
+    // A silenced failure leaves PARAMS empty: the class would define a
+    // function without parameters.
+    KavrelRaiseException(Format(u"Cannot get the interface of function module %s.", FObjectName));
+  }
+  GenFunctionParams(*function->TableByName(u"PARAMS"));
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenFunctionParams(TKavrelTableQM& APARAMS) {
+  int in = 0;
+  int out = 0;
+  int tables = 0;
+  AddImpl(1, u"  SetName(" + Lit(FObjectName) + u");");
+  for (APARAMS.First(); !APARAMS.Eof(); APARAMS.Next()) {
+    const std::u16string paramClass = Text(APARAMS, u"PARAMCLASS");
+    switch (paramClass.empty() ? u' ' : paramClass[0]) {
+      case u'C':
+        // A row of type L defines no parameter: the index of the next one
+        // stays where it is.
+        if (GenParameter(APARAMS, in, u"InParams", u"ptImportExportQM", true)) ++in;
+        if (GenParameter(APARAMS, out, u"OutParams", u"ptImportExportQM", false)) ++out;
+        break;
+      case u'E':
+        if (GenParameter(APARAMS, out, u"OutParams", u"ptExportQM", true)) ++out;
+        break;
+      case u'I':
+        if (GenParameter(APARAMS, in, u"InParams", u"ptImportQM", true)) ++in;
+        break;
+      case u'T':
+        GenTableParameter(APARAMS, tables, u"Tables");
+        ++tables;
+        break;
+      case u'X':
+        break;
+      default:
+        KavrelRaiseException(Format(u"Unsupported parameter class '%s' in parameters description", paramClass));
+    }
+  }
+  AddImpl(1, u"  ObjectDefined();");
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenScalarAccessors(const std::u16string& AName, const std::u16string& AItem,
+                                                        std::u16string_view AExID, bool AField) {
+  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string T = ExIDToPascalType(AExID);
+  const std::u16string A = ExIDToAccessorSuffix(AExID);
+  const bool cast = KavrelAccessorHostType(A, AField) != T;
+  AddIntf(3, u"    void Set" + AName + u"(const " + T + u"& AValue);");
+  AddIntf(3, u"    " + T + u" Get" + AName + u"() const;");
+  AddImplSeparator();
+  AddImpl(3, u"inline void " + C + u"::Set" + AName + u"(const " + T + u"& AValue) {");
+  AddImpl(3, u"  " + AItem + u"->SetAs" + A + u"(" +
+                 (cast ? u"static_cast<" + KavrelAccessorHostType(A, AField) + u">(AValue)" : u"AValue") + u");");
+  AddImpl(3, u"}");
+  AddImplSeparator();
+  AddImpl(3, u"inline " + T + u" " + C + u"::Get" + AName + u"() const {");
+  const std::u16string read = AItem + u"->As" + A + u"()";
+  AddImpl(3, u"  return " + (cast ? u"static_cast<" + T + u">(" + read + u")" : read) + u";");
+  AddImpl(3, u"}");
+}
+
+bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int AIndex,
+                                                  const std::u16string& AListName,
+                                                  const std::u16string& AParameterType, bool AWithProperty) {
+  const std::u16string P = Text(APARAMS, u"PARAMETER");
+  const std::u16string N = SafeIdentifier(P);
+  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string exid = Text(APARAMS, u"EXID");
+  if (exid == u"L") return false;
+  const std::u16string tabName = Text(APARAMS, u"TABNAME");
+
+  if (KavrelIsStructType(exid, Attributes()) && !tabName.empty()) {
+    const std::u16string S = StructClassName(tabName, u"str");
+    if (AWithProperty) AddIntf(3, u"    " + S + u"& Get" + N + u"() const;");
+    AddImpl(1, u"  {");
+    AddImpl(1, u"    kavrel::TKavrelParameterQM& AParameter = *" + AListName +
+                   u"().AddParameterEx(kavrel::KavrelClassOf<" + S + u">());");
+    AddImpl(1, u"    AParameter.SetName(" + Lit(P) + u");");
+    AddImpl(1, u"  }");
+    if (AWithProperty) {
+      AddImplSeparator();
+      AddImpl(3, u"inline " + S + u"& " + C + u"::Get" + N + u"() const {");
+      AddImpl(3, u"  return dynamic_cast<" + S + u"&>(*" + ItemOf(AListName, AIndex) + u");");
+      AddImpl(3, u"}");
+    }
+    return true;
+  }
+
+  // In this order, so that an unsupported letter fails in the first map.
+  ExIDToPascalType(exid);
+  const std::u16string D = ExIDToDataTypeName(exid);
+  const int F = ExIDToSizeFlags(exid);
+  const int decimals = Int(APARAMS, u"DECIMALS");
+  const std::u16string defaultText = Text(APARAMS, u"DEFAULT");
+  ExIDToAccessorSuffix(exid);
+  const int length = AdjustIntLength(RequireConnection(), Int(APARAMS, u"INTLENGTH"), exid);
+
+  if (AWithProperty) GenScalarAccessors(N, ItemOf(AListName, AIndex), exid, false);
+  AddImpl(1, u"  {");
+  AddImpl(1, u"    kavrel::TKavrelParameterQM& AParameter = *" + AListName + u"().AddParameter();");
+  AddImpl(1, u"    AParameter.SetName(" + Lit(P) + u");");
+  AddImpl(1, u"    AParameter.SetDataType(kavrel::" + D + u");");
+  if ((F & KavrelSizeFlagSize) != 0) {
+    if ((F & KavrelSizeFlagCharacters) != 0) {
+      AddImpl(1, u"    AParameter.SetCharacterSize(" + IntToStr(length / 2) + u");");
+    } else {
+      AddImpl(1, u"    AParameter.SetDataSize(" + IntToStr(length) + u");");
+    }
+  }
+  if ((F & KavrelSizeFlagDecimals) != 0) AddImpl(1, u"    AParameter.SetDecimals(" + IntToStr(decimals) + u");");
+  AddImpl(1, u"    AParameter.SetParameterType(kavrel::" + AParameterType + u");");
+  if (!defaultText.empty()) {
+    std::u16string value;
+    if (DefaultLiteral(defaultText, value)) {
+      AddImpl(1, u"    AParameter.SetAsString(" + Lit(value) + u");");
+    } else {
+      AddImpl(1, u"    // DEFAULT " + KavrelCommentSafe(defaultText) + u" has a value only inside the SAP system.");
+    }
+  }
+  AddImpl(1, u"  }");
+  return true;
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenTableParameter(TKavrelTableQM& APARAMS, int AIndex,
+                                                       const std::u16string& AListName) {
+  const std::u16string P = Text(APARAMS, u"PARAMETER");
+  const std::u16string N = SafeIdentifier(P);
+  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string S = StructClassName(Text(APARAMS, u"TABNAME"), u"tab");
+  AddIntf(3, u"    " + S + u"& Get" + N + u"() const;");
+  AddImpl(1, u"  {");
+  AddImpl(1, u"    kavrel::TKavrelTableQM& ATable = *" + AListName + u"().AddTableEx(kavrel::KavrelClassOf<" + S +
+                 u">());");
+  AddImpl(1, u"    ATable.SetName(" + Lit(P) + u");");
+  AddImpl(1, u"    ATable.Open();");
+  AddImpl(1, u"  }");
+  AddImplSeparator();
+  AddImpl(3, u"inline " + S + u"& " + C + u"::Get" + N + u"() const {");
+  AddImpl(3, u"  return dynamic_cast<" + S + u"&>(*" + ItemOf(AListName, AIndex) + u");");
+  AddImpl(3, u"}");
+}
+
+// --- table and structure classes -------------------------------------------------
+
+std::unique_ptr<TKavrelFunctionQM> TKavrelFunctionCodeGeneratorQM::ReadStructureFields(
+    TKavrelTableQM*& AFIELDS, TKavrelFieldQM*& AOffsetField, TKavrelFieldQM*& ALengthField) {
+  TKavrelCustomConnectionQM& connection = RequireConnection();
+  bool unicode = true;
+  std::unique_ptr<TKavrelFunctionQM> function = TKavrelFunctionFactoryQM::CreateGetStructureFunction(&connection, unicode);
+  if (!unicode) {
+    // The one-byte description gives neither the two-byte layout nor the
+    // fields the registration is written from.
+    KavrelRaiseException(Format(u"Structure %s cannot be generated: the SAP system is older than release 4.6D and "
+                                u"does not describe the two-byte layout.",
+                                FObjectName));
+  }
+  function->SetConnection(&connection);
+  function->InParameterByName(u"TABNAME")->SetAsString(FObjectName);
+  if (!function->ExecFunction(true)) {
+    KavrelRaiseException(Format(u"Cannot get description for structure type %s.", FObjectName));
+  }
+  AFIELDS = function->TableByName(u"FIELDS");
+  ALengthField = AFIELDS->FieldByName(u"LENGTH_B2");
+  AOffsetField = AFIELDS->FieldByName(u"OFFSET_B2");
+  return function;
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenTableType() {
+  TKavrelTableQM* fields = nullptr;
+  TKavrelFieldQM* offset = nullptr;
+  TKavrelFieldQM* length = nullptr;
+  std::unique_ptr<TKavrelFunctionQM> function = ReadStructureFields(fields, offset, length);
+  GenStructureFields(*fields, *offset, *length, u"Fields");
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenStructureType() {
+  TKavrelTableQM* fields = nullptr;
+  TKavrelFieldQM* offset = nullptr;
+  TKavrelFieldQM* length = nullptr;
+  std::unique_ptr<TKavrelFunctionQM> function = ReadStructureFields(fields, offset, length);
+  GenStructureFields(*fields, *offset, *length, u"SubFields");
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenStructureFields(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField,
+                                                        TKavrelFieldQM& ALengthField,
+                                                        const std::u16string& AListName) {
+  AFIELDS.First();
+  GenFieldProperties(AFIELDS, AListName);
+  AFIELDS.First();
+  GenInstallStructure(AFIELDS, AOffsetField, ALengthField);
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenFieldProperties(TKavrelTableQM& AFIELDS, const std::u16string& AListName) {
+  int i = 0;
+  for (; !AFIELDS.Eof(); AFIELDS.Next()) {
+    const std::u16string exid = Text(AFIELDS, u"EXID");
+    if (exid == u"L") continue;
+    // Accessor names take the field name as it is (made of identifier
+    // characters): a field TYPE has GetTYPE and SetTYPE.
+    GenScalarAccessors(KavrelIdentifierChars(Text(AFIELDS, u"FIELDNAME")), ItemOf(AListName, i), exid, true);
+    ++i;
+  }
+}
+
+void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField,
+                                                         TKavrelFieldQM& ALengthField) {
+  TKavrelCustomConnectionQM& connection = RequireConnection();
+  const std::u16string O = Lit(FObjectName);
+  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  AddImpl(1, u"  InstallStructure();");
+  AddImpl(1, u"  SetStructName(" + O + u");");
+  AddIntf(1, u"    static void InstallStructure();");
+  AddImplSeparator();
+  AddImpl(3, u"inline void " + C + u"::InstallStructure() {");
+  AddImpl(3, u"  kavrel::TKavrelEnvironmentQM* AEnvironment = kavrel::FKavrelEnvironment();");
+  AddImpl(3, u"  if (AEnvironment == nullptr || AEnvironment->StructureCache() == nullptr) {");
+  AddImpl(3, u"    kavrel::KavrelRaiseException(" +
+                 Lit(u"Structure " + FObjectName + u" cannot be installed: no structure cache is available.") +
+                 u");");
+  AddImpl(3, u"  }");
+  // The cache is shared by every thread: items are added under its lock,
+  // and an item whose installation fails does not stay behind.
+  AddImpl(3, u"  kavrel::TKavrelStructureCacheQM& ACache = *AEnvironment->StructureCache();");
+  AddImpl(3, u"  ACache.Lock();");
+  AddImpl(3, u"  try {");
+  AddImpl(3, u"    if (ACache.FindStructure(" + O + u") == nullptr) {");
+  AddImpl(3, u"      kavrel::TKavrelStructureCacheItemQM& AItem = *ACache.Add();");
+  AddImpl(3, u"      try {");
+  AddImpl(3, u"        AItem.SetStructName(" + O + u");");
+
+  const TKavrelDataFormatQM* format = connection.DataFormat();
+  int divisor = 1;
+  switch (format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect) {
+    case bcTwo: divisor = 2; break;
+    case bcFour: divisor = 4; break;
+    default: break;
+  }
+  for (; !AFIELDS.Eof(); AFIELDS.Next()) {
+    const std::u16string exid = Text(AFIELDS, u"EXID");
+    if (exid == u"L") continue;
+    const std::u16string D = ExIDToDataTypeName(exid);
+    const int F = ExIDToSizeFlags(exid);
+    int length = AdjustIntLength(connection, ALengthField.AsInteger(), exid);
+    if ((F & KavrelSizeFlagCharacters) != 0) length /= divisor;
+    AddImpl(3, u"        {");
+    AddImpl(3, u"          kavrel::TKavrelTypeElementQM& AElement = *AItem.Elements().AddElement();");
+    AddImpl(3, u"          AElement.SetName(" + Lit(Text(AFIELDS, u"FIELDNAME")) + u");");
+    AddImpl(3, u"          AElement.SetDataType(kavrel::" + D + u");");
+    AddImpl(3, u"          AElement.SetOffset(" + IntToStr(AOffsetField.AsInteger()) + u");");
+    if ((F & KavrelSizeFlagSize) != 0) {
+      if ((F & KavrelSizeFlagCharacters) != 0) {
+        AddImpl(3, u"          AElement.SetCharacterSize(" + IntToStr(length / 2) + u");");
+      } else {
+        AddImpl(3, u"          AElement.SetDataSize(" + IntToStr(length) + u");");
+      }
+    }
+    if ((F & KavrelSizeFlagDecimals) != 0) {
+      AddImpl(3, u"          AElement.SetDecimals(" + IntToStr(Int(AFIELDS, u"DECIMALS")) + u");");
+    }
+    AddImpl(3, u"        }");
+  }
+  AddImpl(3, u"        AItem.Install();");
+  AddImpl(3, u"      } catch (...) {");
+  AddImpl(3, u"        ACache.Delete(&AItem);");
+  AddImpl(3, u"        throw;");
+  AddImpl(3, u"      }");
+  AddImpl(3, u"    }");
+  AddImpl(3, u"  } catch (...) {");
+  AddImpl(3, u"    ACache.Unlock();");
+  AddImpl(3, u"    throw;");
+  AddImpl(3, u"  }");
+  AddImpl(3, u"  ACache.Unlock();");
+  AddImpl(3, u"}");
+}
+
+}  // namespace kavrel

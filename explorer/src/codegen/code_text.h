@@ -1,0 +1,68 @@
+// The text writers and naming rules of the code generator.
+//
+// A generated unit is UTF-8 text with LF line ends. Every line, in a class
+// buffer or in a unit, is appended with WriteLine; comments keep their
+// frame 80 characters wide and cut a text that does not fit, so that the
+// closing mark stays in place.
+//
+// Names reach generated code from the SAP system (functions, parameters,
+// fields, structures, defaults) and from the user (class, base class and
+// unit names, name templates). The helpers here make every such name a
+// valid C++ identifier, string literal, comment or file name, so that no
+// name can change what the generated code or the written files are.
+#ifndef KAVREL_EXPLORER_CODEGEN_CODE_TEXT_H
+#define KAVREL_EXPLORER_CODEGEN_CODE_TEXT_H
+
+#include <string>
+#include <string_view>
+
+namespace kavrel {
+
+// The frame lines and comment lines, 80 characters wide.
+inline constexpr int KavrelCodeLineWidth = 80;
+// "/* " + 74 hyphens + " */", or two blanks in with 72 hyphens (level 1).
+std::u16string KavrelFrameLine(int ALevel);
+// "/*" + 76 blanks + "*/", or two blanks in with 74 blanks (level 1).
+std::u16string KavrelSideLine(int ALevel);
+
+// Appends AText and a line end, UTF-8 encoded.
+void WriteLine(std::string& AStream, std::u16string_view AText);
+// The level 0 side line with AText from column 4, cut after 74 characters.
+void WriteCommentLine(std::string& AStream, std::u16string_view AText);
+// An empty line, then the level 0 frame line.
+void WriteSeparator(std::string& AStream);
+// Frame line, side line with AText (cut to the room inside), frame line.
+void WriteCommentBox(std::string& AStream, std::u16string_view AText, int ALevel);
+
+// A valid C++ identifier for AName: characters other than ASCII letters,
+// digits and "_" become "_", an empty name "_", and a leading "_" is put
+// before a name that starts with a digit, that equals one of the words the
+// generator keeps free ("property", "function", "procedure", "type", "unit",
+// "name", "structure", case ignored) or that is a C++ keyword.
+std::u16string KavrelSafeIdentifier(std::u16string_view AName);
+// AName with every character other than ASCII letters, digits and "_"
+// replaced by "_" ("" stays empty): the tail of "Get" + name.
+std::u16string KavrelIdentifierChars(std::u16string_view AName);
+// A base class: a name qualified with "::" keeps its qualification (each
+// part made valid); a plain name is taken from namespace kavrel. Empty
+// stays empty.
+std::u16string KavrelQualifiedBaseClass(std::u16string_view AName);
+// The file name (without folder) of a unit: its name made of identifier
+// characters + ".h", so that no unit name can leave the output folder.
+std::u16string KavrelUnitFileName(std::u16string_view AUnitName);
+
+// u"..." with quotes, backslashes and control characters escaped.
+std::u16string KavrelCppStringLiteral(std::u16string_view AText);
+// AText with "*/" and "/*" broken up, so that it cannot end or open a
+// comment.
+std::u16string KavrelCommentSafe(std::u16string_view AText);
+
+// A name template ("TKavrel%sFunctionQM") filled with AName: every "%s"
+// becomes AName and "%%" a percent sign. The template is user text, so
+// nothing else may follow a percent sign: EKavrelExceptionQM names the
+// template otherwise.
+std::u16string KavrelFormatNameTemplate(std::u16string_view ATemplate, std::u16string_view AName);
+
+}  // namespace kavrel
+
+#endif  // KAVREL_EXPLORER_CODEGEN_CODE_TEXT_H

@@ -1,0 +1,123 @@
+// Blob streams: reading, writing back by commit and by destruction, and
+// misuse (wrong mode, wrong state, the record gone before the write-back).
+#include <gtest/gtest.h>
+
+#include "kavrel/components/gui_services.h"
+#include "local_table.h"
+#include "scripted_gui.h"
+
+namespace kavrel {
+namespace {
+
+QByteArray Units(const QString& AText) {
+  return QByteArray(reinterpret_cast<const char*>(AText.utf16()), AText.size() * 2);
+}
+
+std::string ErrorOf(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+class BlobStreams : public test::LocalTableTest {
+ protected:
+  void SetUp() override {
+    Define({{"MEMO", dtCharQM, 20000}, {"RAW", dtByteQM, 9000}, {"NUM", dtIntQM, 0}});
+    FDataSet->Open();
+    Fill({{"first text", QByteArray("\x01\x02", 2), 1}});
+    FMemo = FDataSet->FieldByName("MEMO");
+  }
+  std::unique_ptr<data::BlobStream> Open(data::BlobStreamMode AMode) {
+    return FDataSet->CreateBlobStream(FMemo, AMode);
+  }
+  data::Field* FMemo = nullptr;
+};
+
+TEST_F(BlobStreams, ReadOnlyFieldReadsAndAReadStreamWritesNothingBack) {
+  FMemo->SetReadOnly(true);
+  auto stream = Open(data::bmRead);
+  EXPECT_EQ(stream->ReadAll(), Units("first text"));
+  EXPECT_EQ(ErrorOf([&] { stream->Write(QByteArray("xy")); }), "Local: Field 'MEMO' cannot be modified.");
+  stream.reset();
+  EXPECT_FALSE(FMemo->Modified());
+  EXPECT_EQ(FMemo->Value(), "first text");
+}
+
+TEST_F(BlobStreams, WritingNeedsAnEditableFieldInEditOrInsert) {
+  EXPECT_EQ(ErrorOf([&] { Open(data::bmWrite); }), "Local: Dataset is not in edit or insert mode.");
+  FDataSet->Edit();
+  FMemo->SetReadOnly(true);
+  EXPECT_EQ(ErrorOf([&] { Open(data::bmReadWrite); }), "Local: Field 'MEMO' cannot be modified.");
+  FDataSet->Cancel();
+  EXPECT_EQ(ErrorOf([&] { FDataSet->CreateBlobStream(FDataSet->FieldByName("NUM"), data::bmRead); }),
+            "Cannot access to field 'NUM' using TKavrelvBlobStreamQM.");
+}
+
+TEST_F(BlobStreams, WriteStreamStartsEmptyAndWritesBackOnDestruction) {
+  FDataSet->Edit();
+  {
+    auto stream = Open(data::bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+    stream->Write(Units("abc"));
+  }
+  EXPECT_TRUE(FMemo->Modified());
+  EXPECT_TRUE(FDataSet->Modified());
+  FDataSet->Post();
+  EXPECT_EQ(FMemo->Value(), "abc");
+  // Bytes the same way, committed explicitly.
+  FDataSet->Edit();
+  auto raw = FDataSet->CreateBlobStream(FDataSet->FieldByName("RAW"), data::bmReadWrite);
+  EXPECT_EQ(raw->ReadAll(), QByteArray("\x01\x02", 2));
+  raw->Write(QByteArray("\x03", 1));
+  raw->Commit();
+  FDataSet->Post();
+  EXPECT_EQ(FDataSet->FieldByName("RAW")->Value().toByteArray().left(3), QByteArray("\x01\x02\x03", 3));
+}
+
+TEST_F(BlobStreams, CommitAfterTheRecordWasLeftRaisesAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(data::DataSet&)> leave;
+  };
+  const std::vector<Case> cases = {
+      {"posted", [](data::DataSet& d) { d.Post(); }},
+      {"cancelled", [](data::DataSet& d) { d.Cancel(); }},
+      {"posted and edited again",
+       [](data::DataSet& d) {
+         d.Post();
+         d.Edit();
+       }},
+      {"closed", [](data::DataSet& d) { d.Close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FDataSet->Edit();
+    auto stream = Open(data::bmWrite);
+    stream->Write(Units("lost"));
+    c.leave(*FDataSet);
+    EXPECT_NE(ErrorOf([&] { stream->Commit(); }).find("was left before its value was written back"),
+              std::string::npos);
+    FDataSet->Cancel();
+    if (!FDataSet->Active()) FDataSet->Open();
+    // Closing made new fields.
+    FMemo = FDataSet->FieldByName("MEMO");
+    EXPECT_EQ(FMemo->Value(), "first text");
+  }
+}
+
+TEST_F(BlobStreams, DestructorAfterTheRecordWentShowsTheErrorAndNeverThrows) {
+  test::ScopedGui gui;
+  FDataSet->Edit();
+  auto stream = Open(data::bmWrite);
+  stream->Write(Units("late"));
+  FDataSet.reset();  // the dataset itself is gone
+  EXPECT_NO_THROW(stream.reset());
+  ASSERT_EQ(gui->errors.size(), 1);
+  EXPECT_TRUE(gui->errors.front().contains("was left before its value was written back"));
+}
+
+}  // namespace
+}  // namespace kavrel

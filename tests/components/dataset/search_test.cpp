@@ -1,0 +1,129 @@
+// Locate and Lookup: key fields compared row by row from the first row, text
+// by the options, Null against initial values; lookup and calculated fields.
+#include <gtest/gtest.h>
+
+#include "kavrel/core/exceptions.h"
+#include "local_table.h"
+
+namespace kavrel {
+namespace {
+
+using data::loCaseInsensitive;
+using data::loPartialKey;
+using data::LocateOptions;
+
+class Search : public test::LocalTableTest {
+ protected:
+  void SetUp() override {
+    Define({{"NAME", dtCharQM, 20}, {"CODE", dtCharQM, 4}, {"NUM", dtIntQM, 0}});
+    FDataSet->Open();
+    Fill({{"ABC", "A", 1}, {"abc", "B", 2}, {"xabc", "A", 3}, {QVariant(), "C", QVariant()}, {"abd", "B", 5}});
+  }
+};
+
+TEST_F(Search, LocateOptionsAndKeys) {
+  const LocateOptions none;
+  const LocateOptions both = LocateOptions(loCaseInsensitive) | loPartialKey;
+  struct Case {
+    const char* what;
+    QString fields;
+    QVariant keys;
+    LocateOptions options;
+    int row;  // 0: not found
+  };
+  const std::vector<Case> cases = {
+      {"exact", "NAME", "abc", none, 2},
+      {"exact is case-sensitive", "NAME", "ABC", none, 1},
+      {"case-insensitive", "NAME", "abc", loCaseInsensitive, 1},
+      {"partial key at the start only", "NAME", "ab", loPartialKey, 2},
+      {"partial key not inside", "NAME", "bc", loPartialKey, 0},
+      {"partial and case-insensitive", "NAME", "aB", both, 1},
+      {"Null finds the blank text", "NAME", QVariant(), none, 4},
+      {"Null finds the zero number", "NUM", QVariant(), none, 4},
+      {"empty text, no options", "NAME", "", none, 0},
+      {"empty text, case-insensitive", "NAME", "", loCaseInsensitive, 0},
+      {"empty text, partial", "NAME", "", loPartialKey, 0},
+      {"empty text, both", "NAME", "", both, 0},
+      {"number", "NUM", 5, none, 5},
+      {"number as text", "NUM", "3", none, 3},
+      {"number as a double", "NUM", 2.0, none, 2},
+      {"text that is no number", "NUM", "three", none, 0},
+      {"one key in a list", "NAME", QVariantList{"abd"}, none, 5},
+      {"two keys in one row", "NAME;CODE", QVariantList{"abc", "B"}, none, 2},
+      {"two keys never together", "NAME;CODE", QVariantList{"abc", "A"}, none, 0},
+      {"two keys, case-insensitive", "NAME;CODE", QVariantList{"abc", "A"}, loCaseInsensitive, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The search starts at the first row whatever the record shown.
+    FDataSet->SetRecNo(5);
+    EXPECT_EQ(FDataSet->Locate(c.fields, c.keys, c.options), c.row != 0);
+    EXPECT_EQ(FDataSet->RecNo(), c.row != 0 ? c.row : 5);
+  }
+}
+
+TEST_F(Search, UnknownKeyFieldRaisesTheEnginesMessage) {
+  EXPECT_EQ(test::MessageOf([&] { FDataSet->Locate("NOPE", 1, {}); }), u"Field with name 'NOPE' was not found.");
+}
+
+TEST_F(Search, LookupLeavesTheRecordWhereItWas) {
+  FDataSet->SetRecNo(2);
+  EXPECT_EQ(FDataSet->Lookup("NAME", "abd", "NUM;CODE"), QVariant(QVariantList{5, "B"}));
+  EXPECT_EQ(FDataSet->Lookup("CODE", "C", "NUM"), QVariant());
+  EXPECT_FALSE(FDataSet->Lookup("NAME", "zzz", "NUM").isValid());
+  EXPECT_EQ(FDataSet->RecNo(), 2);
+  EXPECT_EQ(FDataSet->FieldByName("NAME")->AsString(), "abc");
+  // The cursor went elsewhere: an edit still changes the record shown.
+  FDataSet->Edit();
+  FDataSet->FieldByName("NUM")->SetValue(22);
+  FDataSet->Post();
+  EXPECT_EQ(FDataSet->Lookup("NAME", "abc", "NUM"), 22);
+}
+
+TEST_F(Search, CalculatedAndLookupFields) {
+  FDataSet->Close();
+  // Codes and their texts in a second dataset.
+  auto codes = TKavrelTableQM::CreateStandalone(nullptr);
+  codes->SetName(u"CODES");
+  for (const char16_t* name : {u"CODE", u"TEXT"}) {
+    TKavrelFieldQM* field = codes->Fields().AddField();
+    field->SetName(name);
+    field->SetDataSize(20);
+  }
+  test::TableDataSet texts(codes.get());
+  texts.Open();
+  texts.AppendRecord({"A", "Alpha"});
+  texts.AppendRecord({"B", "Beta"});
+
+  data::Field* doubled = FDataSet->AddCalculatedField("DOUBLED", data::ftInteger);
+  FDataSet->AddLookupField("CODETEXT", data::ftWideString, 20, &texts, "CODE", "CODE", "TEXT");
+  FDataSet->SetOnCalcFields([doubled](data::DataSet& d) {
+    const QVariant num = d.FieldByName("NUM")->Value();
+    if (num.isValid()) doubled->SetValue(num.toInt() * 2);
+  });
+  FDataSet->Open();
+  FDataSet->SetRecNo(2);
+  EXPECT_EQ(FDataSet->FieldByName("DOUBLED")->Value(), 4);
+  EXPECT_EQ(FDataSet->FieldByName("CODETEXT")->Value(), "Beta");
+  FDataSet->SetRecNo(4);
+  EXPECT_TRUE(FDataSet->FieldByName("DOUBLED")->IsNull());
+  EXPECT_TRUE(FDataSet->FieldByName("CODETEXT")->IsNull());
+  // Rows read without moving carry their calculated fields too.
+  auto buffer = FDataSet->NewRecordBuffer();
+  ASSERT_TRUE(FDataSet->ReadRecord(5, *buffer));
+  EXPECT_EQ(FDataSet->FieldValueIn(*buffer, *doubled), 10);
+  // Calculated fields follow an edit of the fields they are made from.
+  FDataSet->SetRecNo(1);
+  FDataSet->Edit();
+  FDataSet->FieldByName("NUM")->SetValue(21);
+  EXPECT_EQ(doubled->Value(), 42);
+  FDataSet->Cancel();
+  EXPECT_EQ(doubled->Value(), 2);
+  // Calculated fields are not written outside the calculation.
+  FDataSet->Edit();
+  EXPECT_NO_THROW(doubled->SetValue(7));
+  FDataSet->Cancel();
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -1,0 +1,225 @@
+// The map from engine field types to dataset fields, as one table: each
+// ABAP type becomes a field type with its size and precision, and values go
+// through the record buffer and back unchanged (or fail naming the field).
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTime>
+#include <cmath>
+
+#include "demo_datasets.h"
+#include "kavrel/core/exceptions.h"
+#include "library_fixture.h"
+
+namespace kavrel {
+namespace {
+
+using test::TableDataSet;
+
+struct FieldSpec {
+  const char* name;
+  TKavrelDataTypeQM type;
+  std::uint32_t size;  // bytes; 0: the type's own
+  int decimals;
+  data::FieldType expected;
+  int expectedSize;
+  int expectedPrecision;
+};
+
+const std::vector<FieldSpec> kFields = {
+    {"C10", dtCharQM, 20, 0, data::ftWideString, 10, 0},
+    {"C8192B", dtCharQM, 8192, 0, data::ftWideString, 4096, 0},
+    {"C8193B", dtCharQM, 8194, 0, data::ftWideMemo, 0, 0},
+    {"N2", dtNumQM, 4, 0, data::ftSmallint, 0, 0},
+    {"N4", dtNumQM, 8, 0, data::ftInteger, 0, 0},
+    {"N5", dtNumQM, 10, 0, data::ftLargeint, 0, 0},
+    {"N18", dtNumQM, 36, 0, data::ftLargeint, 0, 0},
+    {"N19", dtNumQM, 38, 0, data::ftWideString, 19, 0},
+    {"N24", dtNumQM, 48, 0, data::ftWideString, 24, 0},
+    {"P3", dtBCDQM, 8, 3, data::ftFloat, 0, 3},
+    {"P6", dtBCDQM, 8, 6, data::ftFloat, 0, 6},
+    {"P2BIG", dtBCDQM, 16, 2, data::ftFloat, 0, 2},
+    {"F", dtFloatQM, 0, 0, data::ftFloat, 0, 0},
+    {"I4", dtIntQM, 0, 0, data::ftInteger, 0, 0},
+    {"I2", dtInt2QM, 0, 0, data::ftSmallint, 0, 0},
+    {"B1", dtInt1QM, 0, 0, data::ftSmallint, 0, 0},
+    {"D", dtDateQM, 0, 0, data::ftDate, 0, 0},
+    {"T", dtTimeQM, 0, 0, data::ftTime, 0, 0},
+    {"X4", dtByteQM, 4, 0, data::ftVarBytes, 8192, 0},
+    {"X16", dtByteQM, 16, 0, data::ftVarBytes, 16, 0},
+    {"X9000", dtByteQM, 9000, 0, data::ftBlob, 0, 0},
+    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
+    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
+    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
+};
+
+class TypeMap : public test::LibraryTest {
+ protected:
+  void SetUp() override {
+    FTable = TKavrelTableQM::CreateStandalone(nullptr);
+    FTable->SetName(u"TYPES");
+    for (const FieldSpec& spec : kFields) {
+      TKavrelFieldQM* field = FTable->Fields().AddField();
+      field->SetName(QString::fromLatin1(spec.name).toStdU16String());
+      field->SetDataType(spec.type);
+      if (spec.size != 0) field->SetDataSize(spec.size);
+      field->SetDecimals(spec.decimals);
+    }
+    FDataSet = std::make_unique<TableDataSet>(FTable.get());
+    FDataSet->setObjectName("Types");
+    FDataSet->Open();
+  }
+  void TearDown() override {
+    FDataSet.reset();
+    FTable.reset();
+  }
+
+  std::unique_ptr<TKavrelTableQM> FTable;
+  std::unique_ptr<TableDataSet> FDataSet;
+};
+
+TEST_F(TypeMap, EachEngineTypeBecomesAFieldTypeWithSizeAndPrecision) {
+  const std::vector<QString> names = {"C10", "C8192B", "C8193B", "N2", "N4", "N5", "N18", "N19",
+                                      "N24", "P3",     "P6",     "P2BIG", "F", "I4", "I2", "B1",
+                                      "D",   "T",      "X4",     "X16", "X9000", "X", "X_1", "X_2"};
+  ASSERT_EQ(FDataSet->FieldDefinitions().Count(), static_cast<int>(kFields.size()));
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const data::FieldDef* def = FDataSet->FieldDefinitions().Items(static_cast<int>(i));
+    SCOPED_TRACE(names[i].toStdString());
+    EXPECT_EQ(def->Name(), names[i]);
+    EXPECT_EQ(def->FieldNo(), static_cast<int>(i) + 1);
+    EXPECT_EQ(def->DataType(), kFields[i].expected);
+    EXPECT_EQ(def->Size(), kFields[i].expectedSize);
+    EXPECT_EQ(def->Precision(), kFields[i].expectedPrecision);
+  }
+}
+
+TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
+  struct Case {
+    const char* field;
+    QVariant in;
+    QVariant out;       // invalid: the write fails
+    const char* error;  // part of the failure's message
+  };
+  const QString longText = QString(3000, QLatin1Char('y')) + QStringLiteral("end");
+  const QByteArray longBytes(9000, '\x5a');
+  const std::vector<Case> cases = {
+      {"C10", "abc", "abc", nullptr},
+      {"C10", "much too long", {}, "Character string is too long"},
+      {"C8192B", QString(4096, QLatin1Char('z')), QString(4096, QLatin1Char('z')), nullptr},
+      {"C8193B", longText, longText, nullptr},
+      {"N2", 42, 42, nullptr},
+      {"N4", 1234, 1234, nullptr},
+      {"N5", 12345, qlonglong(12345), nullptr},
+      {"N5", -5, {}, "out of the range of field 'N5'"},
+      {"N18", qlonglong(999999999999999999), qlonglong(999999999999999999), nullptr},
+      // Beyond 18 digits NUMC keeps every digit as text, never wraps.
+      {"N19", "9999999999999999999", "9999999999999999999", nullptr},
+      {"N24", "123456789012345678901234", "123456789012345678901234", nullptr},
+      {"N24", "12x", {}, "cannot be converted for field 'N24'"},
+      {"N24", "1234567890123456789012345", {}, "cannot be converted for field 'N24'"},
+      {"P3", 2.5, 2.5, nullptr},
+      {"P3", -1.125, -1.125, nullptr},
+      // More than four decimals are written as text: no digit lost.
+      {"P6", 12.345678, 12.345678, nullptr},
+      {"P2BIG", 922337203685.25, 922337203685.25, nullptr},
+      // Ten-thousandths of a currency hold about 9.2e14; beyond, the field
+      // refuses instead of overflowing.
+      {"P2BIG", 1e15, {}, "out of the range of field 'P2BIG'"},
+      {"F", 2.5e-3, 2.5e-3, nullptr},
+      {"I4", -7, -7, nullptr},
+      {"I2", -300, -300, nullptr},
+      // INT1 is 0 to 255, not a signed byte.
+      {"B1", 200, 200, nullptr},
+      {"B1", 255, 255, nullptr},
+      {"B1", 256, {}, "out of the range of field 'B1'"},
+      {"B1", -1, {}, "out of the range of field 'B1'"},
+      {"D", QDate(2024, 2, 29), QDate(2024, 2, 29), nullptr},
+      {"D", QDate(1899, 12, 30), QDate(1899, 12, 30), nullptr},
+      {"T", QTime(13, 14, 15), QTime(13, 14, 15), nullptr},
+      {"X4", QByteArray("\x01\x02\xfe\xff", 4), QByteArray("\x01\x02\xfe\xff", 4), nullptr},
+      {"X16", QByteArray(16, '\x11'), QByteArray(16, '\x11'), nullptr},
+      {"X9000", longBytes, longBytes, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " <- " + c.in.toString().left(40).toStdString());
+    data::Field* field = FDataSet->FieldByName(c.field);
+    FDataSet->Append();
+    if (!c.out.isValid()) {
+      std::string message = "<no error>";
+      try {
+        field->SetValue(c.in);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      EXPECT_NE(message.find(c.error), std::string::npos) << message;
+      FDataSet->Cancel();
+      continue;
+    }
+    field->SetValue(c.in);
+    FDataSet->Post();
+    const QVariant read = field->Value();
+    if (c.out.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(read.toDouble(), c.out.toDouble());
+    } else {
+      EXPECT_EQ(read, c.out);
+    }
+    EXPECT_EQ(read.typeId(), c.out.typeId());
+  }
+}
+
+TEST_F(TypeMap, PackedWithThreeDecimalsPassesThroughACurrency) {
+  data::Field* field = FDataSet->FieldByName("P3");
+  FDataSet->Append();
+  field->SetValue(1.23456);
+  FDataSet->Post();
+  // Rounded to four decimals on the way, then stored with three.
+  EXPECT_NEAR(field->Value().toDouble(), 1.235, 0.0011);
+  EXPECT_NE(field->Value().toDouble(), 1.23456);
+}
+
+TEST_F(TypeMap, InitialValuesReadAsNoValue) {
+  FDataSet->Append();
+  FDataSet->FieldByName("D")->SetValue(QDate(2020, 1, 1));
+  FDataSet->Post();
+  EXPECT_TRUE(FDataSet->FieldByName("I4")->IsNull());
+  EXPECT_FALSE(FDataSet->FieldByName("I4")->Value().isValid());
+  EXPECT_TRUE(FDataSet->FieldByName("C10")->IsNull());
+  EXPECT_FALSE(FDataSet->FieldByName("D")->IsNull());
+  FDataSet->Edit();
+  FDataSet->FieldByName("D")->Clear();
+  FDataSet->Post();
+  EXPECT_TRUE(FDataSet->FieldByName("D")->IsNull());
+}
+
+TEST(TypeMapWide, RowsWiderThanSixtyFourKilobytes) {
+  test::UseLibraryPath(test::StandInDir());
+  KavrelInitialize();
+  {
+    auto table = TKavrelTableQM::CreateStandalone(nullptr);
+    table->SetName(u"WIDE");
+    for (int i = 1; i <= 5; ++i) {
+      TKavrelFieldQM* part = table->Fields().AddField();
+      part->SetName(u"PART" + std::u16string(1, char16_t(u'0' + i)));
+      part->SetDataSize(16384);
+    }
+    TKavrelFieldQM* tail = table->Fields().AddField();
+    tail->SetName(u"TAIL");
+    tail->SetDataType(dtIntQM);
+    TableDataSet dataSet(table.get());
+    dataSet.Open();
+    EXPECT_GT(dataSet.RecordSize(), 81920u);
+    dataSet.Append();
+    dataSet.FieldByName("PART5")->SetValue(QString(8192, QLatin1Char('q')));
+    dataSet.FieldByName("TAIL")->SetValue(4711);
+    dataSet.Post();
+    dataSet.First();
+    EXPECT_EQ(dataSet.FieldByName("PART5")->Value().toString(), QString(8192, QLatin1Char('q')));
+    EXPECT_EQ(dataSet.FieldByName("TAIL")->Value(), 4711);
+    EXPECT_EQ(dataSet.FieldByName("PART1")->Value(), QVariant());
+  }
+  KavrelFinalize();
+}
+
+}  // namespace
+}  // namespace kavrel

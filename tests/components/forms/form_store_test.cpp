@@ -1,0 +1,332 @@
+// The form store: what a written form holds (defaults absent, no PASSWD),
+// round trips of every kind of property, reading in document order
+// ("Connected" and Active), references in any order, connection
+// components loaded first, and forms that cannot be read.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <memory>
+
+#include "component_fixture.h"
+#include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/qmKavrelvClient.h"
+
+namespace kavrel {
+namespace {
+
+// A component that stands in for the function components: a reference to
+// its connection, a Prepared value applied in loaded() that needs the
+// connection open, and one property of each kind the form store handles.
+class TTestFunctionQM : public Component {
+  Q_OBJECT
+ public:
+  enum Kind { kdIn = 1, kdOut = 2 };
+  Q_DECLARE_FLAGS(Kinds, Kind)
+  Q_FLAG(Kinds)
+  enum Mode { mdFirst, mdSecond };
+  Q_ENUM(Mode)
+
+  Q_PROPERTY(QString ObjName MEMBER obj_name)
+  Q_PROPERTY(bool Prepared READ Prepared WRITE SetPrepared)
+  Q_PROPERTY(kavrel::TKavrelvClientConnectionQM* Connection MEMBER connection)
+  Q_PROPERTY(Kinds ParamKinds READ ParamKinds WRITE SetParamKinds)
+  Q_PROPERTY(Mode Mode MEMBER mode)
+  Q_PROPERTY(int RowCount MEMBER row_count)
+  Q_PROPERTY(QStringList Select MEMBER select)
+  Q_PROPERTY(kavrel::DataFormatProperties* DataFormat READ DataFormat)
+  Q_CLASSINFO("Kavrel.Default.ParamKinds", "[\"kdIn\",\"kdOut\"]")
+  Q_CLASSINFO("Kavrel.Default.Mode", "\"mdFirst\"")
+
+  explicit TTestFunctionQM(QObject* owner = nullptr) : Component(owner), format_props_(new DataFormatProperties(this)) {
+    format_props_->SetFormat(&format_);
+  }
+
+  Kinds ParamKinds() const { return kinds; }
+  void SetParamKinds(Kinds value) { kinds = value; }
+  bool Prepared() const { return prepared_; }
+  void SetPrepared(bool value) {
+    if (IsReading()) {
+      streamed_prepared_ = value;
+      return;
+    }
+    if (value && !(connection && connection->Active()))
+      throw EKavrelExceptionQM(u"The connection of the test function is not open.");
+    prepared_ = value;
+  }
+  DataFormatProperties* DataFormat() const { return format_props_; }
+  void loaded() override {
+    Component::loaded();
+    loaded_order().append(objectName());
+    SetPrepared(streamed_prepared_);
+  }
+  static QStringList& loaded_order() {
+    static QStringList order;
+    return order;
+  }
+
+  QString obj_name;
+  TKavrelvClientConnectionQM* connection = nullptr;
+  Kinds kinds = Kinds(kdIn | kdOut);
+  enum Mode mode = mdFirst;
+  int row_count = 0;
+  QStringList select;
+
+ private:
+  bool prepared_ = false;
+  bool streamed_prepared_ = false;
+  TKavrelDataFormatQM format_;
+  DataFormatProperties* format_props_;
+};
+
+KAVREL_REGISTER_COMPONENT(TTestFunctionQM);
+
+QJsonObject PropertiesOf(const QByteArray& form, int index) {
+  return QJsonDocument::fromJson(form)[QStringLiteral("components")][index][QStringLiteral("properties")].toObject();
+}
+
+QByteArray Form(const QString& components) {
+  return QStringLiteral(R"({"format": "Kavrel form", "version": 1, "components": [%1]})").arg(components).toUtf8();
+}
+
+QString Connection(const QString& name, const QString& properties) {
+  return QStringLiteral(R"({"class": "TKavrelvClientConnectionQM", "name": "%1", "properties": {%2}})")
+      .arg(name, properties);
+}
+
+QString Function(const QString& name, const QString& properties) {
+  return QStringLiteral(R"({"class": "TTestFunctionQM", "name": "%1", "properties": {%2}})").arg(name, properties);
+}
+
+class FormStoreTest : public test::ComponentTest {
+ protected:
+  void SetUp() override {
+    test::ComponentTest::SetUp();
+    TTestFunctionQM::loaded_order().clear();
+  }
+  QList<Component*> Load(const QByteArray& form) {
+    forms::FormStore store(&owner_);
+    QList<Component*> loaded = store.load(form);
+    store.finishLoading();
+    return loaded;
+  }
+  template <class T>
+  T* Find(const char* name) {
+    return owner_.findChild<T*>(QLatin1String(name));
+  }
+
+  QObject owner_;
+};
+
+TEST_F(FormStoreTest, FreshComponentsWriteNoPropertyAtAll) {
+  TKavrelvClientConnectionQM connection(&owner_);
+  TTestFunctionQM function(&owner_);
+  const QByteArray form = forms::FormStore::write({&connection, &function});
+  EXPECT_TRUE(PropertiesOf(form, 0).isEmpty()) << form.toStdString();
+  // Prepared has no default and is always written, as every Boolean.
+  EXPECT_EQ(PropertiesOf(form, 1), (QJsonObject{{"Prepared", false}, {"RowCount", 0}})) << form.toStdString();
+}
+
+TEST_F(FormStoreTest, EveryKindOfPropertyRoundTrips) {
+  struct Case {
+    const char* what;
+    std::function<void(TKavrelvClientConnectionQM&, TTestFunctionQM&)> set;
+    QJsonObject connection_props, function_props;
+  };
+  const Case cases[] = {
+      {"texts and Booleans",
+       [](auto& c, auto& f) {
+         c.SetAliasName("Demo");
+         c.SetLoginPrompt(false);
+         f.obj_name = "Z_KV_ECHO";
+       },
+       {{"AliasName", "Demo"}, {"LoginPrompt", false}},
+       {{"ObjName", "Z_KV_ECHO"}, {"Prepared", false}, {"RowCount", 0}}},
+      {"enumerations, sets, numbers and text lists",
+       [](auto& c, auto& f) {
+         c.SetWaitCursor(Qt::BusyCursor);
+         f.kinds = TTestFunctionQM::kdOut;
+         f.mode = TTestFunctionQM::mdSecond;
+         f.row_count = 7;
+         f.select = QStringList{"MANDT", "NAME"};
+       },
+       {{"WaitCursor", "BusyCursor"}},
+       {{"Prepared", false},
+        {"ParamKinds", QJsonArray{"kdOut"}},
+        {"Mode", "mdSecond"},
+        {"RowCount", 7},
+        {"Select", QJsonArray{"MANDT", "NAME"}}}},
+      {"nested objects hold only what is set",
+       [](auto& c, auto& f) {
+         c.Params()->SetConnectionString(u"ASHOST=sapdemo SYSNR=00");
+         c.Params()->DataFormat()->SetBytesPerChar(bcTwo);
+         f.DataFormat()->SetIntType(DataFormatProperties::itBigEndian);
+       },
+       {{"Params", QJsonObject{{"ConnectionString", "ASHOST=sapdemo SYSNR=00"},
+                              {"DataFormat", QJsonObject{{"BytesPerChar", "bcTwo"}}}}}},
+       {{"Prepared", false}, {"RowCount", 0}, {"DataFormat", QJsonObject{{"IntType", "itBigEndian"}}}}},
+      {"an alias file other than the default one",
+       [this](auto& c, auto&) { c.SetAliasFileName(QString::fromStdString((dir_ / "other.ini").string())); },
+       {{"AliasFileName", QString::fromStdString((dir_ / "other.ini").string())}},
+       {{"Prepared", false}, {"RowCount", 0}}},
+      {"a reference by name",
+       [](auto& c, auto& f) { f.connection = &c; },
+       {},
+       {{"Prepared", false}, {"RowCount", 0}, {"Connection", "Conn"}}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    QByteArray form;
+    {
+      QObject source;
+      auto* c = new TKavrelvClientConnectionQM(&source);
+      c->setObjectName("Conn");
+      auto* f = new TTestFunctionQM(&source);
+      f->setObjectName("Func");
+      tc.set(*c, *f);
+      form = forms::FormStore::writeChildren(&source);
+    }
+    EXPECT_EQ(PropertiesOf(form, 0), tc.connection_props) << form.toStdString();
+    EXPECT_EQ(PropertiesOf(form, 1), tc.function_props) << form.toStdString();
+    QObject target;
+    forms::FormStore store(&target);
+    store.load(form);
+    store.finishLoading();
+    EXPECT_EQ(forms::FormStore::writeChildren(&target), form);
+  }
+}
+
+TEST_F(FormStoreTest, APasswordIsNeverWrittenButOneReadFromAFormApplies) {
+  TKavrelvClientConnectionQM connection(&owner_);
+  connection.setObjectName("Conn");
+  connection.ParamsProperties()->SetConnectionString(test::DemoParams());
+  const QByteArray form = forms::FormStore::write({&connection});
+  EXPECT_FALSE(form.contains("PASSWD")) << form.toStdString();
+  EXPECT_FALSE(form.contains(QString::fromUtf16(RFCSIM_DEMO_PASSWORD).toUtf8()));
+  EXPECT_TRUE(form.contains("USER=DEMO"));
+  // The component itself keeps it.
+  EXPECT_EQ(connection.Params()->PASSWD(), RFCSIM_DEMO_PASSWORD);
+
+  QObject other;
+  forms::FormStore store(&other);
+  store.load(Form(Connection("Old", QStringLiteral(R"("Params": {"ConnectionString": "%1"}, "Active": true)")
+                                        .arg(test::DemoParams()))));
+  store.finishLoading();
+  auto* old = other.findChild<TKavrelvClientConnectionQM*>("Old");
+  ASSERT_NE(old, nullptr);
+  EXPECT_TRUE(old->Active());
+}
+
+// The older "Connected" and Active: applied once loading has finished, the
+// value read last wins.
+TEST_F(FormStoreTest, ConnectedAndActiveInEitherOrderEndWithTheLastOne) {
+  struct Case {
+    const char* properties;
+    bool active;
+  } cases[] = {
+      {R"("Connected": true)", true},
+      {R"("Connected": true, "Active": false)", false},
+      {R"("Active": false, "Connected": true)", true},
+      {R"("Active": true, "Connected": false)", false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.properties);
+    QObject owner;
+    forms::FormStore store(&owner);
+    const QString params = QStringLiteral(R"("Params": {"ConnectionString": "%1"}, )").arg(test::DemoParams());
+    auto* c = qobject_cast<TKavrelvClientConnectionQM*>(
+        store.load(Form(Connection("Conn", params + QLatin1String(tc.properties)))).at(0));
+    EXPECT_FALSE(c->Active()) << "opened while loading";
+    store.finishLoading();
+    EXPECT_EQ(c->Active(), tc.active);
+    // Written again, the form holds Active only, never "Connected".
+    EXPECT_FALSE(forms::FormStore::write({c}).contains("Connected"));
+  }
+}
+
+// A function stored before its connection still prepares: connections are
+// loaded first, and references point forwards as well as backwards.
+TEST_F(FormStoreTest, ReferencesInAnyOrderAndConnectionsLoadedFirst) {
+  const QString conn =
+      Connection("Conn", QStringLiteral(R"("Params": {"ConnectionString": "%1"}, "Active": true)").arg(test::DemoParams()));
+  const QString func = Function("Func", R"("Connection": "conn", "Prepared": true)");
+  for (const QString& components : {func + "," + conn, conn + "," + func}) {
+    SCOPED_TRACE(components.toStdString());
+    QObject owner;
+    TTestFunctionQM::loaded_order().clear();
+    forms::FormStore store(&owner);
+    const QList<Component*> loaded = store.load(Form(components));
+    auto* f = owner.findChild<TTestFunctionQM*>("Func");
+    auto* c = owner.findChild<TKavrelvClientConnectionQM*>("Conn");
+    ASSERT_TRUE(f && c);
+    EXPECT_EQ(f->connection, c);
+    EXPECT_TRUE(f->IsLoading() && c->IsLoading());
+    store.finishLoading();
+    EXPECT_TRUE(c->Active());
+    EXPECT_TRUE(f->Prepared());
+    EXPECT_EQ(TTestFunctionQM::loaded_order(), QStringList{"Func"});
+    EXPECT_FALSE(f->IsLoading() || c->IsLoading());
+  }
+}
+
+// Handlers connected between the two phases are in place when loaded()
+// opens the connection.
+TEST_F(FormStoreTest, HandlersConnectedBetweenThePhasesSeeTheOpening) {
+  forms::FormStore store(&owner_);
+  store.load(Form(
+      Connection("Conn", QStringLiteral(R"("Params": {"ConnectionString": "%1"}, "Active": true)").arg(test::DemoParams()))));
+  int connects = 0;
+  Find<TKavrelvClientConnectionQM>("Conn")->SetAfterConnect([&](QObject*) { ++connects; });
+  store.finishLoading();
+  EXPECT_EQ(connects, 1);
+}
+
+TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
+  struct Case {
+    QByteArray form;
+    const char* message;
+  } cases[] = {
+      {"{\"components\": [", "The form is not valid JSON"},
+      {Form(R"({"class": "TNoSuchQM", "name": "X"})"), "X: the class TNoSuchQM is unknown."},
+      {Form(Function("F", R"("NoSuchProperty": 1)")), "F.NoSuchProperty: there is no such property."},
+      {Form(Function("F", R"("RowCount": "seven")")), "F.RowCount: a whole number expected."},
+      {Form(Function("F", R"("Mode": "mdThird")")), "F.Mode: 'mdThird' is no value of Mode."},
+      {Form(Function("F", R"("Connection": "Nobody")")), "F.Connection: there is no component named 'Nobody'."},
+      {Form(Function("F", "") + "," + Function("G", R"("Connection": "F")")), "G.Connection: 'F' is no"},
+      {Form(Function("F", "") + "," + Function("f", "")), "f: a component of this name exists already."},
+      {Form(Connection("C", R"("Params": {"DataFormat": {"IntType": "itMiddleEndian"}})")),
+       "C.Params.DataFormat.IntType: 'itMiddleEndian' is no value of IntType."},
+      {R"({"version": 2, "components": []})", "newer version"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.form.toStdString());
+    QObject owner;
+    forms::FormStore store(&owner);
+    try {
+      store.load(tc.form);
+      ADD_FAILURE() << "loaded";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_TRUE(QString::fromStdU16String(e.Message()).contains(QLatin1String(tc.message)))
+          << QString::fromStdU16String(e.Message()).toStdString();
+    }
+    EXPECT_TRUE(owner.children().isEmpty());
+  }
+}
+
+// A loaded() that fails does not keep the others loading; the first
+// failure is raised once every component has run its step.
+TEST_F(FormStoreTest, FinishLoadingRunsEveryStepAndRaisesTheFirstFailure) {
+  forms::FormStore store(&owner_);
+  store.load(Form(Function("A", R"("Prepared": true)") + "," + Function("B", "")));
+  EXPECT_THROW(store.finishLoading(), EKavrelExceptionQM);
+  EXPECT_EQ(TTestFunctionQM::loaded_order(), (QStringList{"A", "B"}));
+  EXPECT_FALSE(Find<TTestFunctionQM>("A")->IsLoading());
+}
+
+}  // namespace
+}  // namespace kavrel
+
+#include "form_store_test.moc"

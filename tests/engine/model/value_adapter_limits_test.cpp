@@ -1,0 +1,168 @@
+// Values at the edges of their types, as other RFC connectors' test data
+// exercise them: integers fed from floats beyond their range, floats in
+// exponent form written into packed numbers, and negative numbers read
+// through the unsigned accessor.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
+#include "library_fixture.h"
+#include "value_adapter_test_support.h"
+
+namespace kavrel::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The message of the conversion error an action throws, or "<none>".
+std::string ConvertMessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ConvertError& e) {
+    return e.what();
+  }
+  return "<none>";
+}
+
+struct IntegerRow {
+  const char* name;
+  TKavrelDataTypeQM type;
+  double value;
+  bool fits;
+  std::int32_t stored;  // read back when it fits
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const IntegerRow kIntegerRows[] = {
+    {"int4 1e10", dtIntQM, 1e10, false, 0},
+    {"int4 max", dtIntQM, 2147483647.0, true, 2147483647},
+    {"int4 max plus a half rounds out", dtIntQM, 2147483647.5, false, 0},
+    {"int4 min", dtIntQM, -2147483648.0, true, -2147483647 - 1},
+    {"int4 below min", dtIntQM, -2147483649.0, false, 0},
+    {"int4 infinity", dtIntQM, kInf, false, 0},
+    {"int4 nan", dtIntQM, std::nan(""), false, 0},
+    {"int2 max", dtInt2QM, 32767.0, true, 32767},
+    {"int2 above max", dtInt2QM, 32768.0, false, 0},
+    {"int2 min", dtInt2QM, -32768.0, true, -32768},
+    {"int2 1e10", dtInt2QM, 1e10, false, 0},
+    {"int1 255", dtInt1QM, 255.0, true, 255},
+    {"int1 256", dtInt1QM, 256.0, false, 0},
+    {"int1 negative", dtInt1QM, -1.0, false, 0},
+};
+
+// Type codes come from the library: every case needs it loaded.
+class IntegerFromFloat : public LibraryTest, public ::testing::WithParamInterface<IntegerRow> {};
+
+TEST_P(IntegerFromFloat, OutOfRangeIsRefusedAndLeavesTheValue) {
+  const IntegerRow& row = GetParam();
+  FakeOwner owner;
+  owner.Define(row.type, 0);
+  owner.adapter.SetAsInteger(7);
+  const std::string before = owner.bytes;
+  const std::string message = ConvertMessageOf([&] { owner.adapter.SetAsDouble(row.value); });
+  if (row.fits) {
+    EXPECT_EQ(message, "<none>");
+    EXPECT_EQ(owner.adapter.AsVariant().ToInt32(), row.stored);
+  } else {
+    EXPECT_THAT(message, HasSubstr("is out of the range of " + ToUtf8(KavrelDataType2Str(row.type))));
+    EXPECT_EQ(owner.bytes, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, IntegerFromFloat, ::testing::ValuesIn(kIntegerRows),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+class IntegerFromOtherHosts : public LibraryTest {};
+
+TEST_F(IntegerFromOtherHosts, CurrencyAndDatesMustFitTooWhileIntegersKeepTheirLowBits) {
+  FakeOwner owner;
+  owner.Define(dtIntQM, 0);
+  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsBCD(std::int64_t{10000000000} * 10000); }),
+              HasSubstr("(-2147483648 to 2147483647)"));
+  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsVariant(Variant(std::int64_t{5000000000})); }),
+              HasSubstr("out of the range of dtIntQM"));
+  owner.Define(dtInt2QM, 0);
+  owner.adapter.SetAsInteger(65537);  // a 2-byte integer takes the low 16 bits
+  EXPECT_EQ(owner.adapter.AsInteger(), 1);
+  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsDate(40000.0); }),
+              HasSubstr("out of the range of dtInt2QM (-32768 to 32767)"));
+}
+
+class PackedFromFloat : public LibraryTest {};
+
+TEST_F(PackedFromFloat, ExponentFormsAreWrittenAsPlainDecimals) {
+  struct Row {
+    double value;
+    std::uint32_t size;
+    std::int32_t decimals;
+    std::u16string same;  // the text that writes the same bytes
+  };
+  const Row rows[] = {
+      {1e15, 16, 0, u"1000000000000000"},
+      {-1e15, 16, 0, u"-1000000000000000"},
+      {1e-5, 8, 6, u"0.00001"},
+      {1e-5, 8, 2, u"0"},  // rounded away, as the conversion rounds every decimal
+      {1.5e20, 16, 2, u"150000000000000000000"},
+      {0.1, 8, 3, u"0.1"},
+  };
+  for (const Row& row : rows) {
+    FakeOwner owner, expected;
+    owner.Define(dtBCDQM, row.size, vtFlatQM, row.decimals);
+    expected.Define(dtBCDQM, row.size, vtFlatQM, row.decimals);
+    expected.adapter.SetAsString(row.same);
+    EXPECT_NO_THROW(owner.adapter.SetAsDouble(row.value)) << row.value;
+    EXPECT_EQ(owner.bytes, expected.bytes) << row.value;
+  }
+}
+
+TEST_F(PackedFromFloat, OnlyWhatDoesNotFitIsRefused) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 8, vtFlatQM, 0);  // 15 digits
+  owner.adapter.SetAsDouble(999999999999999.0);
+  const std::string before = owner.bytes;
+  EXPECT_THROW(owner.adapter.SetAsDouble(1e15), EKavrelExceptionQM);
+  EXPECT_THROW(owner.adapter.SetAsDouble(1e300), EKavrelExceptionQM);
+  EXPECT_THROW(owner.adapter.SetAsDouble(kInf), ConvertError);
+  EXPECT_THROW(owner.adapter.SetAsDouble(std::nan("")), ConvertError);
+  EXPECT_EQ(owner.bytes, before);
+}
+
+class NegativeThroughUnsigned : public LibraryTest {};
+
+TEST_F(NegativeThroughUnsigned, RaisesWhileTheSignedAccessorsKeepTheSign) {
+  FakeOwner owner;
+  owner.Define(dtBCDQM, 10);  // P(10,0): 19 digits, read as 64-bit integers
+  owner.Hold(Hex("00 00 00 00 00 00 00 00 00 5D"));
+  EXPECT_THAT(ConvertMessageOf([&] { (void)owner.adapter.AsNumber(); }),
+              HasSubstr("Value -5 is negative"));
+  EXPECT_EQ(owner.adapter.AsInt64(), -5);
+  EXPECT_TRUE(owner.adapter.AsVariant() == Variant(std::int64_t{-5}));
+  EXPECT_EQ(owner.adapter.AsInteger(), -5);
+  EXPECT_EQ(owner.adapter.AsBCD(), -50000);
+  EXPECT_EQ(owner.adapter.AsDouble(), -5.0);
+  EXPECT_EQ(owner.adapter.AsString(), u"-5");
+
+  owner.Hold(Hex("99 99 99 99 99 99 99 99 99 9C"));  // 19 nines fit unsigned only
+  EXPECT_EQ(owner.adapter.AsNumber(), 9999999999999999999u);
+  EXPECT_THROW((void)owner.adapter.AsInt64(), ConvertError);
+
+  owner.Define(dtIntQM, 4);
+  owner.adapter.SetAsInteger(-1);
+  EXPECT_THROW((void)owner.adapter.AsNumber(), ConvertError);
+  EXPECT_EQ(owner.adapter.AsInt64(), -1);
+}
+
+}  // namespace
+}  // namespace kavrel::test

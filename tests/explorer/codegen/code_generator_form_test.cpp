@@ -1,0 +1,215 @@
+// The code generator dialog offscreen: the type grid from the module's
+// interface, Refresh, and Generate writing units into the output folder,
+// with the GUI services scripted.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "codegen/code_generator_form.h"
+#include "codegen_test_support.h"
+#include "library_fixture.h"
+#include "scripted_gui.h"
+
+namespace kavrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::vector<std::string>;
+
+std::vector<Row> Grid(const QTableWidget& AGrid) {
+  std::vector<Row> rows;
+  for (int r = 0; r < AGrid.rowCount(); ++r) {
+    Row row;
+    for (int c = 0; c < AGrid.columnCount(); ++c) row.push_back(AGrid.item(r, c)->text().toStdString());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void WriteText(const fs::path& AFile, const std::string& AText) {
+  std::FILE* f = std::fopen(AFile.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(AText.data(), 1, AText.size(), f);
+  std::fclose(f);
+}
+
+// Runs the event loop until ADone, at most a few rounds: queued work runs
+// in the first rounds, so more rounds mean it never came.
+template <typename F>
+bool PumpUntil(F&& ADone) {
+  for (int i = 0; i < 20 && !ADone(); ++i) QCoreApplication::processEvents();
+  return ADone();
+}
+
+class CodeGeneratorForm : public CodegenTest {
+ protected:
+  void SetUp() override {
+    CodegenTest::SetUp();
+    FTemp = std::make_unique<ScopedEnv>("TEMP", FDir.path().string());
+  }
+  void TearDown() override {
+    FTemp.reset();
+    CodegenTest::TearDown();
+  }
+
+  // A dialog for AFunction on the open connection, its interface read.
+  std::unique_ptr<TfrmKavrelFunctionCodeGeneratorQM> Activated(const std::u16string& AFunction,
+                                                               bool AConfirm = true) {
+    auto form = std::make_unique<TfrmKavrelFunctionCodeGeneratorQM>();
+    form->Setup(FConnection.get(), AFunction, [this] { ++FBegins; }, [this] { ++FEnds; }, AConfirm);
+    form->FormActivate();
+    return form;
+  }
+
+  TempDir FDir;
+  std::unique_ptr<ScopedEnv> FTemp;
+  ScopedGui FGui;
+  int FBegins = 0;
+  int FEnds = 0;
+};
+
+TEST_F(CodeGeneratorForm, FirstActivationListsTheModuleAndItsStructuredTypes) {
+  struct Case {
+    std::u16string Function;
+    std::vector<Row> Rows;
+  } cases[] = {
+      {u"STFC_CONNECTION",
+       {{"STFC_CONNECTION", "Fnc", "TKavrelSTFC_CONNECTIONFunctionQM", "TKavrelFunctionQM", "qmKavrelSTFC_CONNECTION",
+         "Y"}}},
+      // A structure used by two parameters is listed once; one used by a
+      // parameter and as a table line twice.
+      {u"Z_KV_ECHO_NESTED",
+       {{"ZKV_PERSON", "Str", "TKavrelZKV_PERSONStructureQM", "TKavrelParameterQM", "qmKavrelZ_KV_ECHO_NESTED", "Y"},
+        {"ZKV_PERSON", "Tab", "TKavrelZKV_PERSONTableQM", "TKavrelTableQM", "qmKavrelZ_KV_ECHO_NESTED", "Y"},
+        {"Z_KV_ECHO_NESTED", "Fnc", "TKavrelZ_KV_ECHO_NESTEDFunctionQM", "TKavrelFunctionQM",
+         "qmKavrelZ_KV_ECHO_NESTED", "Y"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.Function));
+    auto form = Activated(c.Function);
+    EXPECT_TRUE(form->Initialized());
+    EXPECT_EQ(Grid(*form->grdStructuredType), c.Rows);
+    EXPECT_EQ(form->edtOutputDir->text().toStdString(), FDir.path().string());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Generate Source Code - ") + QString::fromStdU16String(c.Function));
+  }
+  EXPECT_EQ(FBegins, 2);
+  EXPECT_EQ(FEnds, 2);
+}
+
+TEST_F(CodeGeneratorForm, RefreshTakesTheTemplatesAgainAndDropsEdits) {
+  auto form = Activated(u"Z_KV_ECHO_STRUCT");
+  form->grdStructuredType->item(0, 5)->setText(QStringLiteral("N"));
+  form->edtStructureName->setText(QStringLiteral("TMy%sStruct"));
+  form->btnReloadMap->click();
+  const std::vector<Row> rows = Grid(*form->grdStructuredType);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (Row{"ZKV_ALLTYPES", "Str", "TMyZKV_ALLTYPESStruct", "TKavrelParameterQM",
+                          "qmKavrelZ_KV_ECHO_STRUCT", "Y"}));
+  EXPECT_TRUE(FGui->errors.isEmpty());
+
+  // A template is user text: anything but %s after a percent sign is
+  // refused with a message, never handed to a printf.
+  form->edtStructureName->setText(QStringLiteral("T%n%s"));
+  form->btnReloadMap->click();
+  ASSERT_EQ(FGui->errors.size(), 1);
+  EXPECT_TRUE(FGui->errors[0].contains(QStringLiteral("T%n%s")));
+}
+
+TEST_F(CodeGeneratorForm, AFailedInterfaceReadIsShownAndTriedAgainOnTheNextActivation) {
+  TfrmKavrelFunctionCodeGeneratorQM form;
+  form.Setup(FConnection.get(), u"Z_KV_NO_SUCH_FUNCTION", [this] { ++FBegins; }, [this] { ++FEnds; });
+  form.show();
+  ASSERT_TRUE(PumpUntil([&] { return !FGui->errors.isEmpty(); }));
+  EXPECT_FALSE(form.Initialized());
+  EXPECT_EQ(form.grdStructuredType->rowCount(), 0);
+  EXPECT_EQ(FBegins, FEnds);
+  // The next activation reads the interface again (and fails again: the
+  // module is still unknown).
+  EXPECT_THROW(form.FormActivate(), EKavrelCustomExceptionQM);
+  EXPECT_EQ(FBegins, 2);
+  EXPECT_EQ(FEnds, 2);
+}
+
+TEST_F(CodeGeneratorForm, GenerateWritesTheUnitsIntoTheOutputFolder) {
+  auto form = Activated(u"/KAV/NS_FUNC");
+  const fs::path folder = FDir / "units";
+  form->edtOutputDir->setText(QString::fromStdString(folder.string()));
+  form->btnGenerate->click();
+  EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  const std::string unit = ReadFile(folder / "qmKavrel_KAV_NS_FUNC.h");
+  EXPECT_NE(unit.find("class TKavrel_KAV_NS_FUNCFunctionQM : public kavrel::TKavrelFunctionQM {"), std::string::npos);
+  EXPECT_NE(unit.find("class TKavrel_KAV_NS_STRUCTTableQM : public kavrel::TKavrelTableQM {"), std::string::npos);
+  EXPECT_EQ(FBegins, 2);
+  EXPECT_EQ(FEnds, 2);
+}
+
+TEST_F(CodeGeneratorForm, ExistingUnitsAreReplacedOnlyWhenTheUserAgrees) {
+  const fs::path file = FDir / "qmKavrelSTFC_CONNECTION.h";
+  struct Case {
+    const char* Name;
+    bool Confirm;
+    std::deque<gui::Answer> Answers;
+    bool Replaced;
+  } cases[] = {
+      {"answered no", true, {gui::Answer::No}, false},
+      {"answered yes", true, {gui::Answer::Yes}, true},
+      {"confirmations off", false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteText(file, "earlier unit");
+    FGui->questions.clear();
+    FGui->answers = c.Answers;
+    auto form = Activated(u"STFC_CONNECTION", c.Confirm);
+    form->btnGenerate->click();
+    EXPECT_EQ(FGui->questions.size(), c.Confirm ? 1 : 0);
+    EXPECT_TRUE(FGui->errors.isEmpty());
+    EXPECT_EQ(ReadFile(file) != "earlier unit", c.Replaced);
+    EXPECT_EQ(form->result() == QDialog::Accepted, c.Replaced);
+  }
+}
+
+TEST_F(CodeGeneratorForm, AFailingGenerationKeepsTheEarlierUnitAndTheDialogOpen) {
+  const fs::path file = FDir / "qmKavrelZ_KV_ECHO_STRUCT.h";
+  WriteText(file, "earlier unit");
+  auto form = Activated(u"Z_KV_ECHO_STRUCT", false);
+  // The structure's row typed as a function: the SAP system knows no such
+  // function module.
+  form->grdStructuredType->item(0, 1)->setText(QStringLiteral("Fnc"));
+  form->btnGenerate->click();
+  ASSERT_EQ(FGui->errors.size(), 1);
+  EXPECT_EQ(ReadFile(file), "earlier unit");
+  EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
+TEST_F(CodeGeneratorForm, ExecuteRunsTheDialogAndWritesTheUnits) {
+  const fs::path folder = FDir / "execute";
+  int rounds = 0;
+  std::function<void()> drive = [&] {
+    auto* form = qobject_cast<TfrmKavrelFunctionCodeGeneratorQM*>(QApplication::activeModalWidget());
+    // The dialog reads the interface once it is shown: wait for that.
+    if ((form == nullptr || !form->Initialized()) && ++rounds < 50) {
+      QTimer::singleShot(0, drive);
+      return;
+    }
+    if (form == nullptr) return;
+    form->edtOutputDir->setText(QString::fromStdString(folder.string()));
+    form->btnGenerate->click();
+    if (form->isVisible()) form->reject();
+  };
+  QTimer::singleShot(0, drive);
+  EXPECT_TRUE(TfrmKavrelFunctionCodeGeneratorQM::Execute(FConnection.get(), u"Z_KV_ECHO_TEXT", nullptr, nullptr));
+  EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_NE(ReadFile(folder / "qmKavrelZ_KV_ECHO_TEXT.h").find("GetECHO() const"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavrel::test

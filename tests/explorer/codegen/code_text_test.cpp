@@ -1,0 +1,127 @@
+// The writers' frames and cuts, the naming rules that keep names from the
+// SAP system and the user valid, and the in-memory settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codegen/code_text.h"
+#include "codegen/mem_ini_file.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel::test {
+namespace {
+
+std::string Line(void (*AWrite)(std::string&, std::u16string_view), std::u16string_view AText) {
+  std::string s;
+  AWrite(s, AText);
+  return s;
+}
+
+std::string Box(std::u16string_view AText, int ALevel) {
+  std::string s;
+  WriteCommentBox(s, AText, ALevel);
+  return s;
+}
+
+TEST(CodeWriters, CommentsKeepTheirFrameAndCutLongTexts) {
+  const std::u16string text74(74, u'x');
+  struct Case {
+    const char* Name;
+    std::string Actual;
+    std::string Expected;
+  } cases[] = {
+      {"empty comment", Line(WriteCommentLine, u""), "/*" + std::string(76, ' ') + "*/\n"},
+      {"short comment", Line(WriteCommentLine, u"abc"), "/* abc" + std::string(72, ' ') + "*/\n"},
+      {"74 characters fill columns 4 to 77", Line(WriteCommentLine, text74), "/* " + ToUtf8(text74) + " */\n"},
+      {"the 75th character is cut", Line(WriteCommentLine, text74 + u"y"), "/* " + ToUtf8(text74) + " */\n"},
+      {"a comment cannot close itself", Line(WriteCommentLine, u"a*/b"), "/* a* /b" + std::string(70, ' ') + "*/\n"},
+      {"separator", Line([](std::string& s, std::u16string_view) { WriteSeparator(s); }, u""),
+       "\n/* " + std::string(74, '-') + " */\n"},
+      {"level 0 box", Box(u"TKavrelXQM", 0),
+       "/* " + std::string(74, '-') + " */\n/* TKavrelXQM" + std::string(65, ' ') + "*/\n/* " + std::string(74, '-') +
+           " */\n"},
+      {"level 1 box", Box(u"TKavrelXQM", 1),
+       "  /* " + std::string(72, '-') + " */\n  /* TKavrelXQM" + std::string(63, ' ') + "*/\n  /* " +
+           std::string(72, '-') + " */\n"},
+      {"long class name at level 0", Box(std::u16string(90, u'C'), 0),
+       "/* " + std::string(74, '-') + " */\n/* " + std::string(74, 'C') + " */\n/* " + std::string(74, '-') +
+           " */\n"},
+      {"long class name at level 1", Box(std::u16string(90, u'C'), 1),
+       "  /* " + std::string(72, '-') + " */\n  /* " + std::string(72, 'C') + " */\n  /* " + std::string(72, '-') +
+           " */\n"},
+      {"non-ASCII text counts characters", Line(WriteCommentLine, u"Ostrevia\u00AE"),
+       "/* Ostrevia\xC2\xAE" + std::string(66, ' ') + "*/\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Actual, c.Expected) << c.Name;
+  }
+}
+
+TEST(CodeNames, EveryIdentifierComesOutValid) {
+  struct Case {
+    std::u16string Name, Safe, Chars;
+  } cases[] = {
+      {u"TYPE", u"_TYPE", u"TYPE"},
+      {u"Types", u"Types", u"Types"},
+      {u"structure", u"_structure", u"structure"},
+      {u"int", u"_int", u"int"},
+      {u"INT", u"INT", u"INT"},
+      {u"class", u"_class", u"class"},
+      {u"/ABC/FUNC", u"_ABC_FUNC", u"_ABC_FUNC"},
+      {u"1ST", u"_1ST", u"1ST"},
+      {u"", u"_", u""},
+      {u"A-B C\u00E9", u"A_B_C_", u"A_B_C_"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KavrelSafeIdentifier(c.Name), c.Safe) << ToUtf8(c.Name);
+    EXPECT_EQ(KavrelIdentifierChars(c.Name), c.Chars) << ToUtf8(c.Name);
+  }
+  EXPECT_EQ(KavrelQualifiedBaseClass(u"TKavrelFunctionQM"), u"kavrel::TKavrelFunctionQM");
+  EXPECT_EQ(KavrelQualifiedBaseClass(u"my::TBase"), u"my::TBase");
+  EXPECT_EQ(KavrelQualifiedBaseClass(u"::a b::c"), u"::a_b::c");
+  EXPECT_EQ(KavrelQualifiedBaseClass(u""), u"");
+}
+
+TEST(CodeNames, UnitFileNamesStayInTheirFolder) {
+  EXPECT_EQ(KavrelUnitFileName(u"qmKavrelSTFC"), u"qmKavrelSTFC.h");
+  EXPECT_EQ(KavrelUnitFileName(u"../x"), u"___x.h");
+  EXPECT_EQ(KavrelUnitFileName(u"/etc/passwd"), u"_etc_passwd.h");
+  EXPECT_EQ(KavrelUnitFileName(u"qmKavrel/ABC/FUNC"), u"qmKavrel_ABC_FUNC.h");
+  EXPECT_EQ(KavrelUnitFileName(u""), u"_.h");
+}
+
+TEST(CodeNames, StringLiteralsHoldAnyText) {
+  EXPECT_EQ(KavrelCppStringLiteral(u"RFC_PING"), u"u\"RFC_PING\"");
+  EXPECT_EQ(KavrelCppStringLiteral(u"a\"b\\c"), u"u\"a\\\"b\\\\c\"");
+  EXPECT_EQ(KavrelCppStringLiteral(u"tab\there\n"), u"u\"tab\\u0009here\\u000A\"");
+  EXPECT_EQ(KavrelCppStringLiteral(u"\u00E9"), u"u\"\u00E9\"");
+}
+
+TEST(CodeNames, NameTemplatesTakeOnlyTheName) {
+  EXPECT_EQ(KavrelFormatNameTemplate(u"TKavrel%sFunctionQM", u"RFC_PING"), u"TKavrelRFC_PINGFunctionQM");
+  EXPECT_EQ(KavrelFormatNameTemplate(u"T%s_%s", u"X"), u"TX_X");
+  EXPECT_EQ(KavrelFormatNameTemplate(u"100%%", u"X"), u"100%");
+  EXPECT_EQ(KavrelFormatNameTemplate(u"Fixed", u"X"), u"Fixed");
+  for (const char16_t* bad : {u"T%d", u"T%n", u"T%", u"%x%s"}) {
+    EXPECT_THROW(KavrelFormatNameTemplate(bad, u"X"), EKavrelExceptionQM) << ToUtf8(bad);
+  }
+}
+
+TEST(MemIniFile, KeepsSectionsInWriteOrderAndLooksUpWithoutCase) {
+  TKavrelMemIniFileQM ini;
+  ini.WriteString(u"Z_FUNC_fnc", u"Class", u"TZ");
+  ini.WriteString(u"ABC_str", u"Class", u"TA");
+  ini.WriteString(u"abc_STR", u"class", u" TB ");
+  ini.WriteString(u"M_tab", u"Gen", u"Y");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::u16string>{u"Z_FUNC_fnc", u"ABC_str", u"M_tab"}));
+  EXPECT_EQ(ini.ReadString(u"abc_str", u"CLASS", u"-"), u" TB ");
+  EXPECT_EQ(ini.ReadString(u"abc_str", u"Unit", u"-"), u"-");
+  EXPECT_EQ(ini.ReadString(u"none", u"Class", u"-"), u"-");
+  EXPECT_TRUE(ini.SectionExists(u"m_TAB"));
+  ini.EraseSection(u"ABC_STR");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::u16string>{u"Z_FUNC_fnc", u"M_tab"}));
+}
+
+}  // namespace
+}  // namespace kavrel::test

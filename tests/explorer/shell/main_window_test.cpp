@@ -1,0 +1,317 @@
+// End-to-end flows of the main window, offscreen, with scripted prompts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "../explorer_test_env.h"
+#include "kavrel/core/environment.h"
+#include "nodes/alias_page.h"
+#include "nodes/base_page.h"
+#include "nodes/root_node.h"
+#include "nodes/root_page.h"
+#include "options/explorer_options.h"
+#include "scripted_gui.h"
+#include "shell/explorer_tree.h"
+#include "shell/main_window.h"
+
+namespace kavrel {
+namespace {
+
+using gui::Answer;
+using test::ExplorerTestEnv;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  QString File(const std::string& name, const std::string& text) {
+    return QString::fromStdString(env_.WriteFile(name, text).string());
+  }
+  static std::string Read(const QString& file) { return ExplorerTestEnv::ReadOrEmpty(file.toStdString()); }
+  void Start() { window_ = std::make_unique<TfrmKavrelExplorerQM>(); }
+  void StartWithDefault(const QString& file) {
+    TKavrelEnvironmentQM::WriteCfgFileName(file.toStdU16String());
+    Start();
+  }
+  QTreeWidgetItem* RootItem() const { return window_->Tree()->topLevelItem(0); }
+  QStringList AliasNames() const {
+    QStringList names;
+    if (QTreeWidgetItem* root = RootItem()) {
+      for (int i = 0; i < root->childCount(); ++i) names << root->child(i)->text(0);
+    }
+    return names;
+  }
+  void Select(QTreeWidgetItem* item) { window_->Tree()->setCurrentItem(item); }
+  // Runs a command as the menu does: with the enabled states of the moment.
+  void Run(QAction* action) {
+    window_->UpdateActions();
+    action->trigger();
+  }
+  void Key(Qt::Key key) { QTest::keyClick(window_->Tree(), key); }
+  TfrmKavrelRootNodeQM* RootPage() const { return qobject_cast<TfrmKavrelRootNodeQM*>(window_->Page()); }
+  // Adds a connection through the storage page, as the user does.
+  void AddConnection() {
+    Select(RootItem());
+    ASSERT_NE(RootPage(), nullptr);
+    RootPage()->actConnectionNew->trigger();
+  }
+
+  ExplorerTestEnv env_;
+  test::ScopedGui gui_;
+  std::unique_ptr<TfrmKavrelExplorerQM> window_;
+};
+
+TEST_F(MainWindowTest, StartWithoutDefaultOpensTheConfigFolderFile) {
+  Start();
+  ASSERT_NE(window_->RootNode(), nullptr);
+  const QString expected = QString::fromStdString((env_ / "config" / "Quillmont" / "KavrelAliases.ini").string());
+  EXPECT_EQ(window_->RootNode()->FileName(), expected);
+  EXPECT_EQ(RootItem()->text(0), expected);
+  EXPECT_TRUE(RootItem()->isExpanded());
+  EXPECT_TRUE(AliasNames().isEmpty());
+  EXPECT_EQ(window_->StatusText(), QStringLiteral("Version:       "));  // the test program has no version
+  EXPECT_EQ(gui_->cursor_depth, 0);
+  EXPECT_EQ(window_->WaitCount(), 0);
+}
+
+TEST_F(MainWindowTest, StartWithDefaultShowsItsAliases) {
+  StartWithDefault(File("aliases.ini", "[Demo]\nTYPE=3\nASHOST=sapdemo\n[Backup]\nTYPE=3\n"));
+  EXPECT_EQ(AliasNames(), (QStringList{QStringLiteral("Backup"), QStringLiteral("Demo")}));
+  EXPECT_EQ(window_->PageTitle(), window_->RootNode()->FileName());
+  EXPECT_TRUE(gui_->errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, OpenReadsTheChosenFile) {
+  Start();
+  const QString other = File("other.ini", "[X]\nTYPE=3\n");
+  gui_->file_names.push_back(other);
+  Run(window_->actFileOpen);
+  EXPECT_EQ(gui_->dialogs, QStringList{QStringLiteral("Select Connection Alias Storage File")});
+  EXPECT_EQ(window_->RootNode()->FileName(), other);
+  EXPECT_EQ(RootItem()->text(0), other);
+  EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("X")});
+
+  gui_->file_names.push_back(QString());  // cancelled: nothing changes
+  Run(window_->actFileOpen);
+  EXPECT_EQ(window_->RootNode()->FileName(), other);
+}
+
+TEST_F(MainWindowTest, AddSelectsTheNewAliasAndSaveWritesIt) {
+  const QString file = File("aliases.ini", "[Demo]\nTYPE=3\n");
+  StartWithDefault(file);
+  window_->UpdateActions();
+  EXPECT_FALSE(window_->actFileSave->isEnabled());
+  AddConnection();
+  EXPECT_EQ(AliasNames(), (QStringList{QStringLiteral("Demo"), QStringLiteral("Connection #2")}));
+  EXPECT_EQ(window_->Tree()->currentItem()->text(0), QStringLiteral("Connection #2"));
+  EXPECT_EQ(window_->PageTitle(), QStringLiteral("Connection"));
+  window_->UpdateActions();
+  EXPECT_TRUE(window_->actFileSave->isEnabled());
+  Run(window_->actFileSave);
+  EXPECT_NE(Read(file).find("[Connection #2]"), std::string::npos);
+  EXPECT_FALSE(window_->RootNode()->Modified());
+}
+
+TEST_F(MainWindowTest, RenameInPlaceKeepsTheOldTextWhenRefused) {
+  StartWithDefault(File("aliases.ini", "[Demo]\nTYPE=3\n[Other]\nTYPE=3\n"));
+  QTreeWidgetItem* demo = RootItem()->child(0);
+  Select(demo);
+  auto edit = [&](const QString& text) {
+    Key(Qt::Key_F2);  // the alias page's Rename action, through the tree menu
+    ASSERT_TRUE(window_->HasState(TfrmKavrelExplorerQM::esEditing));
+    auto* editor = window_->Tree()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();            // the delegate commits through a queued call
+    ExplorerTestEnv::FlushDeferredDeletes();  // the closed editor goes
+  };
+  edit(QString());
+  EXPECT_EQ(demo->text(0), QStringLiteral("Demo"));
+  EXPECT_EQ(gui_->errors, QStringList{QStringLiteral("Name of Connection cannot be empty.")});
+  edit(QStringLiteral("other"));
+  EXPECT_EQ(demo->text(0), QStringLiteral("Demo"));
+  EXPECT_EQ(gui_->errors.last(), QStringLiteral("Connection alias other already exists"));
+  edit(QStringLiteral("Renamed"));
+  EXPECT_EQ(demo->text(0), QStringLiteral("Renamed"));
+  EXPECT_TRUE(window_->RootNode()->Modified());
+  EXPECT_FALSE(window_->HasState(TfrmKavrelExplorerQM::esEditing));
+}
+
+TEST_F(MainWindowTest, DeleteAsksUnlessConfirmationsAreOff) {
+  const QString file = File("aliases.ini", "[A]\nTYPE=3\n[B]\nTYPE=3\n");
+  StartWithDefault(file);
+  Select(RootItem()->child(0));
+  QPointer<TfrmKavrelBaseNodeQM> page = window_->Page();
+
+  gui_->answers.push_back(Answer::No);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(gui_->questions, QStringList{QStringLiteral("Confirm|Do you want to delete A?")});
+  EXPECT_EQ(AliasNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+  gui_->answers.push_back(Answer::Yes);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("B")});
+  EXPECT_EQ(window_->Tree()->currentItem(), RootItem());
+  EXPECT_EQ(Read(file).find("[A]"), std::string::npos);  // the storage erases at once
+  EXPECT_FALSE(page.isNull());  // the page whose command ran is freed later
+  ExplorerTestEnv::FlushDeferredDeletes();
+  EXPECT_TRUE(page.isNull());
+
+  window_->Options().SetShowConfirmations(false);
+  Select(RootItem()->child(0));
+  Key(Qt::Key_Delete);
+  EXPECT_TRUE(AliasNames().isEmpty());
+  EXPECT_EQ(gui_->questions.size(), 2);
+  ExplorerTestEnv::FlushDeferredDeletes();
+}
+
+TEST_F(MainWindowTest, NewAsksAboutUnsavedChanges) {
+  const QString file = File("aliases.ini", "[Demo]\nTYPE=3\n");
+  StartWithDefault(file);
+  AddConnection();
+
+  gui_->answers.push_back(Answer::Cancel);
+  Run(window_->actFileNew);
+  ASSERT_EQ(gui_->questions.size(), 1);
+  EXPECT_TRUE(gui_->questions[0].startsWith(QStringLiteral("Confirm|One or more connection aliases in ") + file));
+  EXPECT_EQ(AliasNames().size(), 2);  // Cancel keeps everything
+
+  gui_->answers.push_back(Answer::No);
+  Run(window_->actFileNew);
+  EXPECT_EQ(window_->RootNode()->FileName(), QString());
+  EXPECT_EQ(RootItem()->text(0), QStringLiteral("Connection Storage"));
+  EXPECT_TRUE(AliasNames().isEmpty());
+  EXPECT_EQ(Read(file).find("Connection #2"), std::string::npos);  // declined: not saved
+
+  // A new storage asks for its file on the first save.
+  AddConnection();
+  const QString target = QString::fromStdString((env_ / "new" / "fresh").string());
+  gui_->file_names.push_back(target);
+  Run(window_->actFileSave);
+  ASSERT_FALSE(gui_->dialogs.isEmpty());
+  EXPECT_EQ(gui_->dialogs.last(), QStringLiteral("Save Connection Alias Storage File As"));
+  EXPECT_EQ(window_->RootNode()->FileName(), target + QStringLiteral(".ini"));
+  EXPECT_NE(Read(target + QStringLiteral(".ini")).find("[Connection #1]"), std::string::npos);
+  EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("Connection #1")});
+}
+
+TEST_F(MainWindowTest, WithoutConfirmationsChangesAreSavedSilentlyBeforeNew) {
+  const QString file = File("aliases.ini", "");
+  StartWithDefault(file);
+  window_->Options().SetShowConfirmations(false);
+  AddConnection();
+  Run(window_->actFileNew);
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  EXPECT_NE(Read(file).find("[Connection #1]"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, CloseWithoutChangesDoesNotAskAndDisablesTheCommands) {
+  StartWithDefault(File("aliases.ini", "[Demo]\nTYPE=3\n"));
+  Run(window_->actFileClose);
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  EXPECT_EQ(window_->RootNode(), nullptr);
+  EXPECT_EQ(window_->Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(window_->Page(), nullptr);
+  window_->UpdateActions();
+  EXPECT_FALSE(window_->actFileClose->isEnabled());
+  EXPECT_FALSE(window_->actFileSaveAs->isEnabled());
+  EXPECT_FALSE(window_->actFileSave->isEnabled());
+}
+
+TEST_F(MainWindowTest, ExitDiscardsUnsavedChangesWithoutAQuestion) {
+  const QString file = File("aliases.ini", "[Demo]\nTYPE=3\n");
+  StartWithDefault(file);
+  AddConnection();
+  window_->show();
+  Run(window_->actFileExit);
+  EXPECT_FALSE(window_->isVisible());
+  window_.reset();
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  EXPECT_EQ(Read(file).find("Connection"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, SaveAsCopiesTheFileAndAddsTheChangesOnlyThere) {
+  const QString file = File("aliases.ini", "; kept comment\n[Saved]\nTYPE=3\nASHOST=sapdemo\n");
+  StartWithDefault(file);
+  AddConnection();
+  const QString target = QString::fromStdString((env_ / "copy.ini").string());
+  gui_->file_names.push_back(target);
+  Run(window_->actFileSaveAs);
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+  EXPECT_TRUE(gui_->questions.isEmpty());
+
+  const std::string copy = Read(target);
+  EXPECT_NE(copy.find("[Saved]"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("ASHOST=sapdemo"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("[Connection #2]"), std::string::npos) << copy;
+  EXPECT_EQ(Read(file).find("Connection #2"), std::string::npos);  // the old file keeps its content
+  EXPECT_EQ(window_->RootNode()->FileName(), target);
+  EXPECT_EQ(RootItem()->text(0), target);
+  EXPECT_EQ(AliasNames(), (QStringList{QStringLiteral("Connection #2"), QStringLiteral("Saved")}));
+  EXPECT_FALSE(window_->RootNode()->Modified());
+}
+
+TEST_F(MainWindowTest, KeyboardExpansionAsksToSaveAModifiedNode) {
+  const QString file = File("aliases.ini", "");
+  StartWithDefault(file);
+  AddConnection();
+  QTreeWidgetItem* root = RootItem();
+  Select(root);
+  Key(Qt::Key_Left);
+  ASSERT_FALSE(root->isExpanded());
+
+  gui_->answers.push_back(Answer::Cancel);
+  Key(Qt::Key_Right);
+  ASSERT_EQ(gui_->questions.size(), 1);
+  EXPECT_EQ(gui_->questions[0], QStringLiteral("Confirm|To continue changes should be saved. Do you want to apply the "
+                                               "changes for ") +
+                                    file + QStringLiteral("?"));
+  EXPECT_FALSE(root->isExpanded());
+  EXPECT_EQ(Read(file).find("Connection #1"), std::string::npos);
+
+  gui_->answers.push_back(Answer::Ok);
+  Key(Qt::Key_Plus);
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_NE(Read(file).find("[Connection #1]"), std::string::npos);
+  EXPECT_EQ(gui_->questions.size(), 2);
+}
+
+TEST_F(MainWindowTest, TheTreeMenuCarriesThePageActionsAlsoOverEmptySpace) {
+  StartWithDefault(File("aliases.ini", "[Demo]\nTYPE=3\n"));
+  Select(RootItem()->child(0));
+  window_->ShowTreeMenu(QPoint(5, window_->Tree()->viewport()->height() - 2));  // below the items
+  QStringList captions;
+  for (QAction* action : window_->TreeMenu()->actions()) captions << action->text();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Delete"), QStringLiteral("Rename")}));
+  window_->TreeMenu()->hide();
+
+  Select(RootItem());
+  captions.clear();
+  for (QAction* action : window_->TreeMenu()->actions()) captions << action->text();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Add New Connection"), QString(), QStringLiteral("Open Default"),
+                                   QStringLiteral("Set As Default"), QStringLiteral("Reset Default")}));
+}
+
+TEST_F(MainWindowTest, TracingFollowsTheOptions) {
+  Start();
+  const QString trace = QString::fromStdString((env_ / "x.trc").string());
+  window_->Options().BeginUpdate();
+  window_->Options().SetTraceFileName(trace);
+  window_->Options().SetTracing(true);
+  window_->Options().EndUpdate();
+  bool active = false;
+  std::u16string name;
+  KavrelGetTracing(active, name);
+  EXPECT_TRUE(active);
+  EXPECT_EQ(name, trace.toStdU16String());
+  window_->Options().SetTracing(false);
+  KavrelGetTracing(active, name);
+  EXPECT_FALSE(active);
+}
+
+}  // namespace
+}  // namespace kavrel
