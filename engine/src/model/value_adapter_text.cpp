@@ -234,6 +234,22 @@ bool RawDigits(RawValue raw, std::size_t from, std::size_t count, int& value) {
 
 }  // namespace
 
+bool DirectDigits(RawValue raw, std::int32_t& value) {
+  // As ReadChar and the variant: trailing blanks go, no text reads as 0.
+  std::size_t n = raw.len / 2;
+  int digit = 0;
+  while (n > 0 && !RawDigits(raw, n - 1, 1, digit)) {
+    const char16_t c = static_cast<char16_t>(raw.data[2 * n - 2] | (raw.data[2 * n - 1] << 8));
+    if (c != u' ') return false;
+    --n;
+  }
+  if (n > 9) return false;
+  int v = 0;
+  if (n > 0 && !RawDigits(raw, 0, n, v)) return false;
+  value = v;
+  return true;
+}
+
 bool DirectDate(RawValue raw, double& days) {
   int y = 0, m = 0, d = 0;
   if (raw.len != 16 || !RawDigits(raw, 0, 4, y) || !RawDigits(raw, 4, 2, m) ||

@@ -56,6 +56,10 @@ std::int32_t TKavrelValueAdapterQM::AsInteger() const {
     if (type == dtIntQM && FValueFormat != vtTextQM) {
       return detail::MachineInt32(State(type), raw);
     }
+    std::int32_t digits = 0;
+    if (type == dtNumQM && detail::DirectDigits(raw, digits)) {
+      return digits;
+    }
     const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? 0 : v.ToInt32();
   });

@@ -115,6 +115,8 @@ std::int32_t MachineInt32(const AdapterState& s, RawValue raw);
 double MachineDouble(const AdapterState& s, RawValue raw);
 // A date (16 bytes, eight digits) or time (12 bytes, six digits) that is
 // valid or initial.
+// Number text of at most nine digits (an N value), trailing blanks allowed.
+bool DirectDigits(RawValue raw, std::int32_t& value);
 bool DirectDate(RawValue raw, double& days);
 bool DirectTime(RawValue raw, double& days);
 // A packed number mapped to currency, decoded from its digits while
