@@ -109,9 +109,10 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
         }
         if (n % 10 == 0) ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid);
         // Confirmed until a server takes the confirmation; never sent again.
-        while (std::chrono::steady_clock::now() < deadline &&
-               RfcSimServerConfirm(kProgram.c_str(), tid.c_str()) != RFC_OK)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Eventually's deadline only turns a hang into a failure.
+        EXPECT_TRUE(Eventually(
+            [&] { return RfcSimServerConfirm(kProgram.c_str(), tid.c_str()) == RFC_OK; }))
+            << ToUtf8(tid);
       }
       ++finished;
     });
