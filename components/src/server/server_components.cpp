@@ -55,6 +55,17 @@ TKavrelvServerConnectionQM::TKavrelvServerConnectionQM(QObject* AOwner)
 
 TKavrelvServerConnectionQM::~TKavrelvServerConnectionQM() {
   BeginDestroy();
+  // A running worker thread would still call the handlers of this
+  // component while its parts are destroyed: it is stopped first (the stop
+  // returns once the thread has acknowledged).
+  if (Running()) {
+    if (TKavrelServerApplicationQM* app = detail::KavrelServerApplicationIfExists()) {
+      try {
+        app->Stop(std::vector<TKavrelServerConnectionQM*>{RfcConnection()});
+      } catch (...) {
+      }
+    }
+  }
   FCommandLine->SetCommandLine(nullptr);
   FDataFormat->SetFormat(nullptr);
   if (TKavrelServerConnectionQM* c = RfcConnection()) {
