@@ -6,6 +6,7 @@
 
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/custom_table.h"
+#include "kavrel/components/function_component.h"
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/qmKavrelvStdObj.h"
 

@@ -46,7 +46,10 @@ bool ExecuteOf(Component* function) {
   return f && f->ExecFunction(true);
 }
 
-const FunctionOperations* BuiltInFunctionOps() { return nullptr; }
+const FunctionOperations* BuiltInFunctionOps() {
+  static const FunctionOperations operations{&TableNamesOf<TKavrelvFunctionQM>, &ExecuteOf<TKavrelvFunctionQM>};
+  return &operations;
+}
 
 }  // namespace
 
@@ -75,7 +78,7 @@ const QList<ComponentClass>& ComponentClasses() {
       {"TKavrelvClientConnectionQM", "kavrel::designer::ClientConnectionHost", "ClientConnection",
        "Client connection to an SAP system", &Make<TKavrelvClientConnectionQM>, &MakeHost<ClientConnectionHost>},
       {"TKavrelvFunctionQM", "kavrel::designer::FunctionHost", "Function",
-       "Function module called over a client connection", nullptr, &MakeHost<FunctionHost>},
+       "Function module called over a client connection", &Make<TKavrelvFunctionQM>, &MakeHost<FunctionHost>},
       {"TKavrelvTableQM", "kavrel::designer::TableHost", "Table",
        "Dataset over a table parameter of a function module", nullptr, &MakeHost<TableHost>},
       {"TKavrelvParamsQM", "kavrel::designer::ParamsHost", "Params",
