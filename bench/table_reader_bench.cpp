@@ -41,7 +41,7 @@ constexpr std::uint32_t kRowBytes = 2 * kColumns * kWidth;
 const std::u16string kLogon = u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=";
 
 std::string ColumnName(int k) {
-  char name[8];
+  char name[16];  // room for any int, so the name is never cut
   std::snprintf(name, sizeof name, "F%03d", k + 1);
   return name;
 }

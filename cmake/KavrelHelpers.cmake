@@ -2,6 +2,13 @@
 
 set(KAVREL_WARNINGS -Wall -Wextra)
 
+# CI turns warnings into errors for every target of the tree (engine, stand-in,
+# Qt layers, tests, benchmarks, examples); a developer's build only shows them.
+option(KAVREL_WERROR "Treat compiler warnings as errors in every target" OFF)
+if(KAVREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 # Precompiled Qt headers: the Qt headers are most of the compile time of a
 # small Qt source file, so each Qt target parses them once. Sanitizer and
 # normal trees each build their own.

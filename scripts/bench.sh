@@ -42,12 +42,17 @@ programs=()
 for src in bench/*_bench.cpp; do
   programs+=("$(basename "$src" .cpp)")
 done
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVREL_SANITIZE= \
-  -DKAVREL_BUILD_BENCH=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_GUI=OFF >/dev/null
-cmake --build "$dir" --target "${programs[@]}"
-
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# KAVREL_WERROR=ON (CI) makes warnings errors here too.
+if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVREL_SANITIZE= \
+    -DKAVREL_WERROR="${KAVREL_WERROR:-OFF}" \
+    -DKAVREL_BUILD_BENCH=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_GUI=OFF >"$out/configure.log" 2>&1; then
+  cat "$out/configure.log"
+  echo "Configuring $dir failed." >&2
+  exit 1
+fi
+cmake --build "$dir" --target "${programs[@]}"
 for p in "${programs[@]}"; do
   echo "=== $p ==="
   "$dir/bench/$p" --benchmark_min_time=2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \

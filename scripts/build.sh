@@ -2,9 +2,25 @@
 # Configures and builds one build tree.
 #   scripts/build.sh [build-dir] [sanitizers]
 # sanitizers: empty, "address,undefined" or "thread".
+# The environment may set, for this run only (every configure passes all of
+# them, so a setting of one run never stays behind in the tree's cache):
+#   KAVREL_OPT_FLAGS      replaces "-O2 -g" (CI: "-O1 -g1")
+#   KAVREL_WERROR         ON: warnings are errors (CI)
+#   KAVREL_BUILD_TARGETS  space-separated targets to build instead of all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 sanitize=${2:-}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" >/dev/null
-cmake --build "$dir"
+flags=${KAVREL_OPT_FLAGS:-"-O2 -g"}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" \
+    -DKAVREL_WERROR="${KAVREL_WERROR:-OFF}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" \
+    >"$log" 2>&1; then
+  cat "$log"
+  echo "Configuring $dir failed." >&2
+  exit 1
+fi
+# shellcheck disable=SC2086 # a list of target names
+cmake --build "$dir" ${KAVREL_BUILD_TARGETS:+--target $KAVREL_BUILD_TARGETS}

@@ -12,10 +12,18 @@ dir=${1:-build-fuzz}
 seconds=${2:-25}
 shift $(( $# > 2 ? 2 : $# ))
 # Line tables are all a sanitizer report needs; -O1 keeps the build short.
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DKAVREL_BUILD_FUZZ=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_BENCH=OFF -DKAVREL_BUILD_GUI=OFF >/dev/null
+configure_log=$(mktemp)
+if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DKAVREL_BUILD_FUZZ=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_BENCH=OFF -DKAVREL_BUILD_GUI=OFF \
+    >"$configure_log" 2>&1; then
+  cat "$configure_log"
+  rm -f "$configure_log"
+  echo "Configuring $dir failed." >&2
+  exit 1
+fi
+rm -f "$configure_log"
 cmake --build "$dir" --target kavrel_fuzz_targets
 
 targets=("$@")

@@ -4,6 +4,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 
@@ -116,7 +117,7 @@ TKavrelAliasQM* TKavrelCustomAliasListQM::FindAlias(std::u16string_view name) {
 
 TKavrelAliasQM* TKavrelCustomAliasListQM::AliasByName(std::u16string_view name) {
   TKavrelAliasQM* alias = FindAlias(name);
-  if (alias == nullptr) KavrelRaiseException(Format(u"Alias name '%s' was not found.", name));
+  if (alias == nullptr) KavrelRaiseException(Format(KavrelMsgAliasNotFound, name));
   return alias;
 }
 
@@ -138,7 +139,7 @@ void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
   if (alias == nullptr) return;
   for (int i = 0; i < Count(); ++i) {
     if (lines_[static_cast<std::size_t>(i)].alias.get() != alias && SameText(Names(i), alias->Name())) {
-      KavrelRaiseException(Format(u"Alias name '%s' is not unique.", alias->Name()));
+      KavrelRaiseException(Format(KavrelMsgAliasNotUnique, alias->Name()));
     }
   }
   std::unique_ptr<CustomIniFile> storage = CreateRegIni();

@@ -5,17 +5,18 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/error_info.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 
 namespace kavrel {
 
 void TKavrelClientConnectionQM::CheckTransActive() const {
   if (!GetTransActive())
-    KavrelRaiseException(u"To perform this operation the connection must have started a transaction.");
+    KavrelRaiseException(KavrelMsgTransactionMustBeStarted);
 }
 
 void TKavrelClientConnectionQM::CheckTransInactive() const {
   if (GetTransActive())
-    KavrelRaiseException(u"To perform this operation the connection must not have started a transaction.");
+    KavrelRaiseException(KavrelMsgTransactionMustNotBeStarted);
 }
 
 bool TKavrelClientConnectionQM::TransactionFailed(const std::exception& E) {

@@ -1,6 +1,7 @@
 #include "kavrel/conn/connected_object.h"
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -70,16 +71,16 @@ void TKavrelConnectedObjectQM::Unprepare() {
 }
 
 void TKavrelConnectedObjectQM::CheckConnected() const {
-  if (FConnection == nullptr) KavrelRaiseException(Format(u"Connection for RFC object '%s' is undefined.", FName));
+  if (FConnection == nullptr) KavrelRaiseException(Format(KavrelMsgConnectionUndefined, FName));
   FConnection->CheckActive();
 }
 
 void TKavrelConnectedObjectQM::CheckNotPrepared() const {
-  if (FPrepared) KavrelRaiseException(Format(u"RFC object '%s' must be unprepared.", FName));
+  if (FPrepared) KavrelRaiseException(Format(KavrelMsgMustBeUnprepared, FName));
 }
 
 void TKavrelConnectedObjectQM::CheckPrepared() const {
-  if (!FPrepared) KavrelRaiseException(Format(u"RFC object '%s' must be prepared.", FName));
+  if (!FPrepared) KavrelRaiseException(Format(KavrelMsgMustBePrepared, FName));
 }
 
 void TKavrelConnectedObjectQM::DoError(const std::exception& E, TKavrelErrorActionQM& AErrAction) {

@@ -8,6 +8,7 @@
 #include "kavrel/conn/connected_object.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/objects_list.h"
 #include "kavrel/platform/text.h"
 
@@ -25,11 +26,11 @@ TKavrelCustomConnectionQM::~TKavrelCustomConnectionQM() {
 }
 
 void TKavrelCustomConnectionQM::CheckInactive() const {
-  if (FActive) KavrelRaiseException(u"To perform this operation the connection must be inactive.");
+  if (FActive) KavrelRaiseException(KavrelMsgConnectionMustBeInactive);
 }
 
 void TKavrelCustomConnectionQM::CheckActive() const {
-  if (!FActive) KavrelRaiseException(u"To perform this operation the connection must be active.");
+  if (!FActive) KavrelRaiseException(KavrelMsgConnectionMustBeActive);
 }
 
 // --- busy sections -----------------------------------------------------------
@@ -212,7 +213,7 @@ TKavrelConnectedObjectQM* TKavrelCustomConnectionQM::FindConnectedObject(
 TKavrelConnectedObjectQM* TKavrelCustomConnectionQM::ConnectedObjectByName(
     std::u16string_view AName, TKavrelConnectedObjectClassQM AClass) const {
   TKavrelConnectedObjectQM* obj = FindConnectedObject(AName, AClass);
-  if (obj == nullptr) KavrelRaiseException(Format(u"Server function '%s' was not found.", AName));
+  if (obj == nullptr) KavrelRaiseException(Format(KavrelMsgServerFunctionNotFound, AName));
   return obj;
 }
 

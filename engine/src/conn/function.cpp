@@ -1,12 +1,13 @@
 // TKavrelFunctionQM: lists, preparation (reading the interface from the
 // SAP system), changing parameters and the rewriting of index errors.
 #include "kavrel/conn/function.h"
+#include "kavrel/conn/interface_reader.h"
 
 #include "kavrel/conn/structure_cache.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
-#include "kavrel/stdfunc/std_functions.h"
 
 namespace kavrel {
 
@@ -98,13 +99,9 @@ void TKavrelFunctionQM::ReadInterface() {
   // then adjusts.
   TKavrelDataFormatQM* format = Connection()->GetDataFormat();
   const TKavrelBytesPerCharQM bytes = format != nullptr ? format->ActualBytesPerChar() : bcTwo;
-  std::unique_ptr<TKavrelFunctionQM> interface;
-  if (bytes == bcTwo || bytes == bcFour) {
-    interface = std::make_unique<TKavrelGetFunctionInterfaceUSQM>();
-    interface->InParameterByName(u"NONE_UNICODE_LENGTH")->SetAsString(u"Y");
-  } else {
-    interface = std::make_unique<TKavrelGetFunctionInterfaceQM>();
-  }
+  const bool charLengths = bytes == bcTwo || bytes == bcFour;
+  std::unique_ptr<TKavrelFunctionQM> interface = detail::KavrelInterfaceReader().CreateFunctionInterface(charLengths);
+  if (charLengths) interface->InParameterByName(u"NONE_UNICODE_LENGTH")->SetAsString(u"Y");
   interface->SetAsync(false);
   interface->SetConnection(Connection());
   interface->InParameterByName(u"FUNCNAME")->SetAsString(Name());
@@ -123,7 +120,7 @@ void TKavrelFunctionQM::ReadInterface() {
       case u'T': DefineTable(params, *FTables); break;
       case u'X': break;
       default:
-        KavrelRaiseException(Format(u"Parameter class '%s' in parameters description is unsupported.", paramClass));
+        KavrelRaiseException(Format(KavrelMsgParameterClassUnsupported, paramClass));
     }
   }
 }
@@ -159,7 +156,7 @@ void TKavrelFunctionQM::DefineParam(TKavrelTableQM& APARAMS, TKavrelParametersLi
                  static_cast<int>(param->DataSize()), param->SubFields().Count()));
   } else {
     if (type == dtNullQM) {
-      KavrelRaiseException(Format(u"Parameter '%s' is of an unsupported or unknown data type.", param->Name()));
+      KavrelRaiseException(Format(KavrelMsgParameterTypeUnsupported, param->Name()));
     }
     param->SetDecimals(APARAMS.FieldByName(u"DECIMALS")->AsInteger());
     const int length = APARAMS.FieldByName(u"INTLENGTH")->AsInteger();

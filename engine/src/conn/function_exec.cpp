@@ -3,10 +3,11 @@
 #include <exception>
 #include <thread>
 
-#include "kavrel/client/client_connection.h"
+#include "kavrel/conn/connection.h"
 #include "kavrel/conn/function.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -27,13 +28,13 @@ class FlagScope {
 
 }  // namespace
 
-TKavrelClientConnectionQM& TKavrelFunctionQM::ClientConnection() const {
+IKavrelCallConnectionQM& TKavrelFunctionQM::ClientConnection() const {
   CheckConnected();
-  auto* client = dynamic_cast<TKavrelClientConnectionQM*>(Connection());
-  if (client == nullptr) {
+  IKavrelCallConnectionQM* calls = Connection()->CallConnection();
+  if (calls == nullptr) {
     KavrelRaiseException(Format(u"Function '%s' can be executed over a client connection only.", Name()));
   }
-  return *client;
+  return *calls;
 }
 
 bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
@@ -46,7 +47,8 @@ bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
   SetPrepared(true);
   // The connection the call runs over; the handlers may disconnect it, but
   // the object itself lives on.
-  TKavrelClientConnectionQM& connection = ClientConnection();
+  IKavrelCallConnectionQM& calls = ClientConnection();
+  TKavrelCustomConnectionQM& connection = *Connection();
 
   bool result = false;
   EnterBusyState();
@@ -57,19 +59,19 @@ bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
     bool reachedLibrary = false;
     try {
       if (AWaitForCompletion) {
-        connection.BeginCall();
-      } else if (!connection.TryBeginCall()) {
+        calls.BeginCall();
+      } else if (!calls.TryBeginCall()) {
         skipped = true;
       }
       if (!skipped) {
         try {
           reachedLibrary = true;
-          CallLibrary(connection);
+          CallLibrary(connection, calls);
         } catch (...) {
-          connection.EndCall();
+          calls.EndCall();
           throw;
         }
-        connection.EndCall();
+        calls.EndCall();
         result = true;
       }
     } catch (const std::exception& e) {
@@ -97,8 +99,8 @@ bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
   return result;
 }
 
-void TKavrelFunctionQM::CallLibrary(TKavrelClientConnectionQM& AConnection) {
-  TKavrelRunningCallGuardQM running(AConnection);
+void TKavrelFunctionQM::CallLibrary(TKavrelCustomConnectionQM& AConnection, IKavrelCallConnectionQM& ACalls) {
+  TKavrelRunningCallGuardQM running(ACalls);
   FlagScope callRunning(FCallRunning);
   // A failure silenced while preparing may have disconnected the
   // connection: never call the library on a dead handle.
@@ -109,8 +111,8 @@ void TKavrelFunctionQM::CallLibrary(TKavrelClientConnectionQM& AConnection) {
   const RFC_HANDLE handle = AConnection.Handle();
   const std::u16string name = Name();
   if (FCallType == ftTransactionalQM) {
-    if (!AConnection.TransActive()) KavrelRaiseException(u"Transactional function must be executed within a transaction.");
-    const std::u16string tid = AConnection.TID();
+    if (!ACalls.TransActive()) KavrelRaiseException(KavrelMsgTransactionRequired);
+    const std::u16string tid = ACalls.TID();
     TKavrelEnvironmentQM::RfcIndirectCallEx(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
                                             static_cast<RFC_TABLE*>(FTables->GetRfcData()), tid.c_str());
     return;
@@ -126,7 +128,7 @@ void TKavrelFunctionQM::CallLibrary(TKavrelClientConnectionQM& AConnection) {
   SyncChangingParams(false);
 }
 
-void TKavrelFunctionQM::CallAsync(TKavrelClientConnectionQM& AConnection) {
+void TKavrelFunctionQM::CallAsync(TKavrelCustomConnectionQM& AConnection) {
   const RFC_HANDLE handle = AConnection.Handle();
   const std::u16string name = Name();
   TKavrelEnvironmentQM::RfcCall(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),

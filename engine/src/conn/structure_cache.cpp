@@ -35,6 +35,28 @@ void TKavrelStructureCacheItemQM::Install() {
 
 // --- TKavrelStructureCacheQM -------------------------------------------------------
 
+namespace {
+
+// Each environment (core, below this layer) makes and frees its cache
+// through these; they are registered before main runs in every program that
+// uses the cache.
+TKavrelStructureCacheQM* CreateCache() { return new TKavrelStructureCacheQM(); }
+void FreeCache(TKavrelStructureCacheQM* cache) noexcept { delete cache; }
+
+struct CacheRegistration {
+  CacheRegistration() noexcept { detail::KavrelRegisterStructureCache(&CreateCache, &FreeCache); }
+};
+const CacheRegistration cacheRegistration;
+
+}  // namespace
+
+// The engine's archive asks the linker for this symbol in every program that
+// links it (cmake/KavrelEngine.cmake), so this file, and with it the
+// registration above, is part of each such program, whether or not the
+// program names anything else in it.
+extern "C" void kavrel_registers_structure_cache() {}
+
+
 TKavrelStructureCacheQM::TKavrelStructureCacheQM() { KavrelSetStructureProvider(&FProvider); }
 
 TKavrelStructureCacheQM::~TKavrelStructureCacheQM() {

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "kavrel/conn/connection.h"
+#include "kavrel/conn/function.h"
+#include "kavrel/conn/interface_reader.h"
 #include "kavrel/conn/structure_cache.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
-#include "kavrel/stdfunc/std_functions.h"
 
 namespace kavrel {
 
@@ -94,7 +95,7 @@ TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::ResolveLineType(const TKav
 std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeStructure(
     const std::u16string& AName, bool AUnicode, TKavrelCustomConnectionQM* AConnection) {
   bool unicode = AUnicode;
-  std::unique_ptr<TKavrelFunctionQM> function = TKavrelFunctionFactoryQM::CreateGetStructureFunction(AConnection, unicode);
+  std::unique_ptr<TKavrelFunctionQM> function = detail::KavrelInterfaceReader().CreateStructureDefinition(AConnection, unicode);
   if (AConnection == nullptr) {
     KavrelRaiseException(Format(u"Structure '%s' cannot be described: no connection is given.", AName));
   }

@@ -16,9 +16,6 @@ std::u16string& FKavrelDllFileName = *new std::u16string(u"librfc32u.so");
 void* FKavrelhDll = nullptr;
 bool FKavrelInitialized = false;
 bool FKavrelEnableUnload = false;
-int FKavrelLibVersion = 0;
-int _RFCTYPE_max_value = 0;
-std::atomic<TKavrelTraceProcQM> FKavrelTraceProc{nullptr};
 
 std::recursive_mutex& FKavrelLock() {
   static std::recursive_mutex* lock = new std::recursive_mutex;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/field.h"
 #include "kavrel/model/parameter.h"
 #include "kavrel/model/table.h"
@@ -31,7 +32,7 @@ TKavrelFieldsListQM* TKavrelFieldQM::FieldsList() const { return static_cast<TKa
 
 void* TKavrelFieldQM::GetRfcData() {
   TKavrelFieldsListQM* list = FieldsList();
-  if (list == nullptr) KavrelRaiseException(u"To get RFC data, field must be in list.");
+  if (list == nullptr) KavrelRaiseException(KavrelMsgFieldNotInList);
   unsigned char* record = nullptr;
   std::size_t recordSize = 0;
   if (TKavrelParameterQM* param = list->FOwnerParameter) {
@@ -162,7 +163,7 @@ void TKavrelFieldQM::Assign(const TKavrelDataObjectQM* AObj) {
 void TKavrelFieldQM::CheckDefinition() {
   const TKavrelDataTypeQM type = DataType();
   if (type == dtNullQM) {
-    KavrelRaiseException(Format(u"Field '%s' is of an unsupported or unknown data type.", FName));
+    KavrelRaiseException(Format(KavrelMsgFieldTypeUnsupported, FName));
   }
   const bool sized = type == dtCharQM || type == dtBCDQM || type == dtByteQM || type == dtNumQM;
   // A component that is itself a structure is complete once it carries the
@@ -170,7 +171,7 @@ void TKavrelFieldQM::CheckDefinition() {
   // structure cache described); the bare structure code is not.
   const bool openStructure = type == dtStructureQM && (TypeHandle() == RFCTYPE_STRUCTURE || DataSize() == 0);
   if (FName.empty() || openStructure || (sized && DataSize() == 0)) {
-    KavrelRaiseException(Format(u"Field '%s' is not completely defined.", FName));
+    KavrelRaiseException(Format(KavrelMsgFieldNotDefined, FName));
   }
   if (TKavrelFieldsListQM* list = FieldsList()) {
     if (auto* owner = dynamic_cast<IKavrelFieldsOwnerQM*>(list->Owner()); owner != nullptr && owner->IsTextRecord()) {

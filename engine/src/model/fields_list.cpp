@@ -1,6 +1,7 @@
 #include <typeinfo>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/field.h"
 #include "kavrel/model/parameter.h"
 #include "kavrel/platform/text.h"
@@ -32,7 +33,7 @@ TKavrelFieldQM* TKavrelFieldsListQM::FindField(std::u16string_view AName) const 
 
 TKavrelFieldQM* TKavrelFieldsListQM::FieldByName(std::u16string_view AName) const {
   TKavrelFieldQM* field = FindField(AName);
-  if (field == nullptr) KavrelRaiseException(Format(u"Field with name '%s' was not found.", AName));
+  if (field == nullptr) KavrelRaiseException(Format(KavrelMsgFieldNotFound, AName));
   return field;
 }
 
@@ -92,7 +93,7 @@ void TKavrelFieldsListQM::FreeRfcData() {
 
 void TKavrelFieldsListQM::ListDataChanging() {
   if (auto* owner = dynamic_cast<IKavrelFieldsOwnerQM*>(Owner()); owner != nullptr && owner->IsFieldsLayoutLocked()) {
-    KavrelRaiseException(u"Table must be inactive to perform operation.");
+    KavrelRaiseException(KavrelMsgTableMustBeInactive);
   }
   FreeRfcData();
   // Offsets behind a changed field move with it.
@@ -100,7 +101,7 @@ void TKavrelFieldsListQM::ListDataChanging() {
 }
 
 void TKavrelFieldsListQM::CheckDefinition() {
-  if (Count() == 0) KavrelRaiseException(u"Field list is empty.");
+  if (Count() == 0) KavrelRaiseException(KavrelMsgFieldListEmpty);
   ComputeOffsets(Count() - 1);
   for (int i = 0; i < Count(); ++i) Fields(i)->CheckDefinition();
 }

@@ -7,6 +7,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/objects_list.h"
 #include "kavrel/platform/text.h"
 
@@ -69,7 +70,7 @@ void TKavrelDataObjectQM::ReadFromBuffer(const void* ABuf) {
 }
 
 void TKavrelDataObjectQM::Assign(const TKavrelDataObjectQM* AObj) {
-  KavrelRaiseException(Format(u"Cannot assign object of class '%s' to object of class '%s'.",
+  KavrelRaiseException(Format(KavrelMsgCannotAssign,
                               AObj != nullptr ? AObj->ClassName() : std::u16string(u"nil"),
                               ClassName()));
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -62,13 +63,13 @@ TKavrelListObjectQM* TKavrelObjectsListQM::Add(std::unique_ptr<TKavrelListObject
     return obj;
   }
   KavrelRaiseException(
-      Format(u"Cannot add object of class '%s' to list of class '%s'.\r\nExpecting class '%s'.",
+      Format(KavrelMsgCannotAddToList,
              AObj != nullptr ? AObj->ClassName() : std::u16string(u"nil"), ClassName(),
              cls != nullptr ? cls->Name : std::u16string(u"nil")));
 }
 
 TKavrelListObjectQM* TKavrelObjectsListQM::AddObjectEx(TKavrelListObjectClassQM AClass) {
-  if (AClass == nullptr) return Add(nullptr);  // raises 65531 naming "nil"
+  if (AClass == nullptr) return Add(nullptr);  // raises KavrelMsgCannotAddToList naming "nil"
   return Add(AClass->Create());
 }
 

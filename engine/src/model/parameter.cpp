@@ -9,6 +9,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/library_calls.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -373,7 +374,7 @@ TKavrelParameterQM* TKavrelParametersListQM::FindParameter(std::u16string_view A
 
 TKavrelParameterQM* TKavrelParametersListQM::ParameterByName(std::u16string_view AName) const {
   TKavrelParameterQM* param = FindParameter(AName);
-  if (param == nullptr) KavrelRaiseException(Format(u"Parameter with name '%s' was not found.", AName));
+  if (param == nullptr) KavrelRaiseException(Format(KavrelMsgParameterNotFound, AName));
   return param;
 }
 

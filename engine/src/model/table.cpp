@@ -4,6 +4,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/parameter.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
@@ -161,27 +162,27 @@ void TKavrelTableQM::CheckDefinition() {
 // --- state checks -------------------------------------------------------------
 
 void TKavrelTableQM::CheckInactive() const {
-  if (FState != rsInactiveQM) KavrelRaiseException(u"Table must be inactive to perform operation.");
+  if (FState != rsInactiveQM) KavrelRaiseException(KavrelMsgTableMustBeInactive);
 }
 
 void TKavrelTableQM::CheckBrowsing() const {
-  if (FState != rsBrowseQM) KavrelRaiseException(u"Table must be in browsing state to perform operation.");
+  if (FState != rsBrowseQM) KavrelRaiseException(KavrelMsgTableMustBeBrowsing);
 }
 
 void TKavrelTableQM::CheckEditing() const {
   if (FState != rsEditQM && FState != rsInsertQM) {
-    KavrelRaiseException(u"Table must be in editing/inserting state to perform operation.");
+    KavrelRaiseException(KavrelMsgTableMustBeEditing);
   }
 }
 
 void TKavrelTableQM::CheckNotEditing() const {
   if (FState == rsEditQM || FState == rsInsertQM) {
-    KavrelRaiseException(u"Table must not be in editing state to perform operation.");
+    KavrelRaiseException(KavrelMsgTableMustNotBeEditing);
   }
 }
 
 void TKavrelTableQM::CheckRO() const {
-  if (FReadOnly) KavrelRaiseException(u"Table is read only.");
+  if (FReadOnly) KavrelRaiseException(KavrelMsgTableReadOnly);
 }
 
 // --- opening and closing ------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <typeinfo>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/model/table.h"
 #include "kavrel/platform/text.h"
 
@@ -33,7 +34,7 @@ TKavrelTableQM* TKavrelTablesListQM::FindTable(std::u16string_view AName) const 
 
 TKavrelTableQM* TKavrelTablesListQM::TableByName(std::u16string_view AName) const {
   TKavrelTableQM* table = FindTable(AName);
-  if (table == nullptr) KavrelRaiseException(Format(u"Table with name '%s' was not found.", AName));
+  if (table == nullptr) KavrelRaiseException(Format(KavrelMsgTableNotFound, AName));
   return table;
 }
 

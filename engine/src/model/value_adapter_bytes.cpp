@@ -1,6 +1,6 @@
 // Rows of the byte types: X (fixed length, padded with 0x00) and XSTRING
 // (y, counted; fixed length only inside a record).
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel::detail {

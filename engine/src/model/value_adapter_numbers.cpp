@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/util/utils.h"
 

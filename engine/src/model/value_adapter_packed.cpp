@@ -7,7 +7,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/util/string_builder.h"

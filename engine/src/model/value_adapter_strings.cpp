@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/text.h"
 

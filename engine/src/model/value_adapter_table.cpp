@@ -1,7 +1,7 @@
 // The value adapter's table keyed by data type, and the helpers its rows
 // share: taking raw bytes apart, turning host values into text, doubles and
 // machine bytes, and the size-checked text and byte steps.
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kavrel/core/exceptions.h"
-#include "kavrel/model/value_adapter_table.h"
+#include "model/value_adapter_table.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"

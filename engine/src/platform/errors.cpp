@@ -1,5 +1,7 @@
 #include "kavrel/platform/errors.h"
 
+#include <atomic>
+
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -9,5 +11,22 @@ PlainError::PlainError(std::u16string message)
 PlainError::~PlainError() = default;
 ConvertError::~ConvertError() = default;
 StreamError::~StreamError() = default;
+
+namespace detail {
+
+namespace {
+
+constinit std::atomic<TKavrelRaiseProcQM> engineRaiser{nullptr};
+
+}  // namespace
+
+void SetEngineRaiser(TKavrelRaiseProcQM proc) noexcept { engineRaiser.store(proc); }
+
+void RaiseEngineError(const std::u16string& message) {
+  if (TKavrelRaiseProcQM proc = engineRaiser.load()) proc(message);
+  throw PlainError(message);
+}
+
+}  // namespace detail
 
 }  // namespace kavrel

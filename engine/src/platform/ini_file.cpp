@@ -14,7 +14,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "platform/file_stamp.h"
 
@@ -166,7 +166,7 @@ class IniFileData {
     if (now.exists) {
       std::ifstream in(path_, std::ios::binary);
       if (!in) {
-        KavrelRaiseException(Format(u"Cannot read the file '%s': %s.", path_, ErrnoText(errno)));
+        detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path_, ErrnoText(errno)));
       }
       std::stringstream buffer;
       buffer << in.rdbuf();
@@ -322,7 +322,7 @@ class IniFileData {
   void Fail(const std::string& tmp, int fd, int error) {
     if (fd >= 0) ::close(fd);
     if (!tmp.empty()) ::unlink(tmp.c_str());
-    KavrelRaiseException(Format(u"Cannot write the file '%s': %s.", path_, ErrnoText(error)));
+    detail::RaiseEngineError(Format(u"Cannot write the file '%s': %s.", path_, ErrnoText(error)));
   }
 
   // Writes the lines to a temporary file beside the target and renames it
@@ -425,7 +425,7 @@ namespace {
 std::string CheckedSection(std::u16string_view section, const std::u16string& file) {
   std::string text = ToUtf8(section);
   if (detail::HasLineBreak(text) || text.find(']') != std::string::npos) {
-    KavrelRaiseException(
+    detail::RaiseEngineError(
         Format(u"'%s' cannot be used as a section name in the file '%s'.", text, file));
   }
   return text;
@@ -436,7 +436,7 @@ std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
   const std::string_view trimmed = detail::Trim(text);
   if (trimmed.empty() || detail::HasLineBreak(text) || text.find('=') != std::string::npos ||
       trimmed.front() == '[' || trimmed.front() == ';' || trimmed.front() == '#') {
-    KavrelRaiseException(Format(u"'%s' cannot be used as a key in the file '%s'.", text, file));
+    detail::RaiseEngineError(Format(u"'%s' cannot be used as a key in the file '%s'.", text, file));
   }
   return std::string(trimmed);
 }
@@ -489,7 +489,7 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key,
   const std::string v = ToUtf8(value);
   if (detail::HasLineBreak(v)) {
     // A line break would start a new key or section of the file's own.
-    KavrelRaiseException(
+    detail::RaiseEngineError(
         Format(u"The value of '%s' in section '%s' cannot be written to the file '%s': "
                u"it contains a line break.",
                k, s, file_name_));

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "registry_file.h"
 
@@ -79,7 +79,7 @@ std::u16string TKavrelRegistryQM::Resolve(const std::u16string& key) const {
 
 void TKavrelRegistryQM::CheckWritable() const {
   if (root_ == rrLocalMachineQM || readOnly_)
-    KavrelRaiseException(Format(u"Registry key [%s] is read only.", SectionName(root_, path_)));
+    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", SectionName(root_, path_)));
 }
 
 bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
@@ -125,7 +125,7 @@ bool TKavrelRegistryQM::DeleteKey(const std::u16string& key) {
   const std::u16string path = Resolve(key);
   if (path.empty()) return false;  // the root itself stays
   if (root_ == rrLocalMachineQM)
-    KavrelRaiseException(Format(u"Registry key [%s] is read only.", SectionName(root_, path)));
+    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", SectionName(root_, path)));
   std::lock_guard<std::mutex> guard(RegistryLock());
   detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   if (!file.DeleteTree(SectionName(root_, path))) return false;
@@ -183,7 +183,7 @@ std::u16string TKavrelRegistryQM::ReadString(const std::u16string& name) const {
 }
 
 void TKavrelRegistryQM::WriteString(const std::u16string& name, const std::u16string& value) {
-  if (!open_) KavrelRaiseException(u"No registry key is open.");
+  if (!open_) detail::RaiseEngineError(u"No registry key is open.");
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
   detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
@@ -210,11 +210,11 @@ std::uint32_t TKavrelRegistryQM::ReadInteger(const std::u16string& name) const {
       }
     }
   }
-  KavrelRaiseException(Format(u"Invalid data type for '%s'", name));
+  detail::RaiseEngineError(Format(u"Invalid data type for '%s'", name));
 }
 
 void TKavrelRegistryQM::WriteInteger(const std::u16string& name, std::uint32_t value) {
-  if (!open_) KavrelRaiseException(u"No registry key is open.");
+  if (!open_) detail::RaiseEngineError(u"No registry key is open.");
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
   detail::RegistryFile& file = detail::CachedRegistryFile(FileName());

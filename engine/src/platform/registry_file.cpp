@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <ctime>
 
-#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "platform/file_stamp.h"
 
@@ -103,7 +103,7 @@ bool ParseValue(const std::string& line, RegistryValue& value) {
 }
 
 [[noreturn]] void RaiseFileError(const char16_t* what, const std::filesystem::path& file, int error) {
-  KavrelRaiseException(Format(u"%s registry file \"%s\": %s", what, file.string(), std::strerror(error)));
+  detail::RaiseEngineError(Format(u"%s registry file \"%s\": %s", what, file.string(), std::strerror(error)));
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ std::string RegistryFile::Serialize() const {
 
 void RegistryFile::Save(const std::filesystem::path& file) const {
   if (foreignLine_ != 0)
-    KavrelRaiseException(Format(u"The registry file \"%s\" is not UTF-8 text (line %d); it is left as it is and "
+    detail::RaiseEngineError(Format(u"The registry file \"%s\" is not UTF-8 text (line %d); it is left as it is and "
                                 u"cannot be changed until it is converted.",
                                 file.string(), foreignLine_));
   const std::filesystem::path dir = file.parent_path();

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "kavrel/core/exceptions.h"
-#include "kavrel/core/loader.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/trace_hook.h"
 
 namespace kavrel {
 
@@ -38,12 +38,12 @@ struct CipherCtx {
 };
 
 [[noreturn]] void FailKeyFile(const std::filesystem::path& file, const char* what, int error) {
-  KavrelRaiseException(Format(u"Cannot %s the key file '%s': %s.", std::string(what),
+  detail::RaiseEngineError(Format(u"Cannot %s the key file '%s': %s.", std::string(what),
                               file.string(), std::string(std::strerror(error))));
 }
 
 [[noreturn]] void FailUnprotect() {
-  KavrelRaiseException(
+  detail::RaiseEngineError(
       u"A protected password cannot be read: it was protected with another key or it has been "
       u"altered.");
 }
@@ -60,7 +60,7 @@ void CheckKeyFolder(const std::filesystem::path& file) {
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0) return;  // a missing folder is made with 0700
   if (st.st_uid != ::geteuid())
-    KavrelRaiseException(Format(u"The folder of the key file '%s' belongs to another user.", file.string()));
+    detail::RaiseEngineError(Format(u"The folder of the key file '%s' belongs to another user.", file.string()));
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) == 0)
     TraceKeyFile(Format(u"The folder '%s' of the key file was open to others: its mode is now 0700.", dir.string()));
 }
@@ -82,7 +82,7 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   }
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);
-    KavrelRaiseException(Format(!S_ISREG(st.st_mode) ? u"The key file '%s' is not a regular file."
+    detail::RaiseEngineError(Format(!S_ISREG(st.st_mode) ? u"The key file '%s' is not a regular file."
                                                       : u"The key file '%s' belongs to another user.",
                                 file.string()));
   }
@@ -106,7 +106,7 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   ::close(fd);
   if (got != kKeySize) {
     OPENSSL_cleanse(buffer, sizeof buffer);
-    KavrelRaiseException(
+    detail::RaiseEngineError(
         Format(u"The key file '%s' is damaged: it must hold exactly %d bytes.", file.string(),
                static_cast<int>(kKeySize)));
   }
@@ -126,7 +126,7 @@ void CreateKey(const std::filesystem::path& file, Key& key) {
   }
   CheckKeyFolder(file);
   if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1) {
-    KavrelRaiseException(u"Cannot create a protection key: no random bytes available.");
+    detail::RaiseEngineError(u"Cannot create a protection key: no random bytes available.");
   }
   std::string tmp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());  // mode 0600
@@ -192,7 +192,7 @@ std::u16string ProtectSecret(std::u16string_view secret) {
   std::vector<unsigned char> out(kNonceSize + plain.size() + kTagSize);
   if (RAND_bytes(out.data(), static_cast<int>(kNonceSize)) != 1) {
     OPENSSL_cleanse(plain.data(), plain.size());
-    KavrelRaiseException(u"Cannot protect a password: no random bytes available.");
+    detail::RaiseEngineError(u"Cannot protect a password: no random bytes available.");
   }
   CipherCtx c;
   int len = 0;
@@ -212,7 +212,7 @@ std::u16string ProtectSecret(std::u16string_view secret) {
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
                           out.data() + kNonceSize + plain.size()) == 1;
   OPENSSL_cleanse(plain.data(), plain.size());
-  if (!ok) KavrelRaiseException(u"Cannot protect a password: the cipher failed.");
+  if (!ok) detail::RaiseEngineError(u"Cannot protect a password: the cipher failed.");
   return std::u16string(kKavrelSecretMark) + FromUtf8(Base64Encode(out));
 }
 
@@ -226,7 +226,7 @@ std::u16string UnprotectSecret(std::u16string_view stored) {
   const std::filesystem::path file = SecretKeyFileName();
   Key key;
   if (!ReadKey(file, key)) {
-    KavrelRaiseException(Format(
+    detail::RaiseEngineError(Format(
         u"A protected password cannot be read: the key file '%s' does not exist.", file.string()));
   }
   const std::size_t size = data.size() - kNonceSize - kTagSize;

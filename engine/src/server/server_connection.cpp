@@ -4,6 +4,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/server/server_application.h"
 #include "kavrel/server/server_function.h"
@@ -80,7 +81,7 @@ void TKavrelServerConnectionQM::Open() {
   try {
     if (!AcquireListener()) {
       SetActiveState(false);
-      KavrelRaiseException(u"Connection cannot be opened.");
+      KavrelRaiseException(KavrelMsgServerConnectionNotOpened);
     }
     try {
       SetHandle(TKavrelEnvironmentQM::RfcAccept(FCommandLine->Argv()));

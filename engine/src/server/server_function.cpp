@@ -4,6 +4,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/server/server_application.h"
@@ -94,9 +95,9 @@ std::u16string TKavrelServerFunctionQM::DocuText() const {
 }
 
 void TKavrelServerFunctionQM::CheckDefinition() {
-  if (Name().empty()) KavrelRaiseException(u"Server function name cannot be empty.");
+  if (Name().empty()) KavrelRaiseException(KavrelMsgServerFunctionNameEmpty);
   if (!FOnExecute && typeid(*this) == typeid(TKavrelServerFunctionQM))
-    KavrelRaiseException(u"Server function implementation cannot be empty.");
+    KavrelRaiseException(KavrelMsgServerFunctionNotImplemented);
   FInParameters->CheckDefinition();
   FOutParameters->CheckDefinition();
   FTables->CheckDefinition();

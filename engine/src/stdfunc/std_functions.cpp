@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "kavrel/conn/connection.h"
+#include "kavrel/conn/interface_reader.h"
 #include "kavrel/conn/structure_cache.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
@@ -188,5 +189,30 @@ std::unique_ptr<TKavrelFunctionQM> TKavrelFunctionFactoryQM::CreateGetStructureF
   if (AUnicode) return std::make_unique<TKavrelGetUnicodeStructureQM>();
   return std::make_unique<TKavrelGetStructureDefinitionQM>();
 }
+
+namespace {
+
+// Functions read their interfaces, and the structure cache its structures,
+// through these (the layer below cannot name the classes above it).
+std::unique_ptr<TKavrelFunctionQM> CreateFunctionInterface(bool ACharLengths) {
+  if (ACharLengths) return std::make_unique<TKavrelGetFunctionInterfaceUSQM>();
+  return std::make_unique<TKavrelGetFunctionInterfaceQM>();
+}
+
+constexpr detail::TKavrelInterfaceReaderQM kInterfaceReader{&CreateFunctionInterface,
+                                                             &TKavrelFunctionFactoryQM::CreateGetStructureFunction};
+
+struct InterfaceReaderRegistration {
+  InterfaceReaderRegistration() noexcept { detail::KavrelRegisterInterfaceReader(&kInterfaceReader); }
+};
+const InterfaceReaderRegistration interfaceReaderRegistration;
+
+}  // namespace
+
+// The engine's archive asks the linker for this symbol in every program that
+// links it (cmake/KavrelEngine.cmake), so this file, and with it the
+// registration above, is part of each such program, whether or not the
+// program names anything else in it.
+extern "C" void kavrel_registers_interface_reader() {}
 
 }  // namespace kavrel

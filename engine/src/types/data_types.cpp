@@ -1,9 +1,9 @@
 #include "kavrel/types/data_types.h"
 
-#include "kavrel/core/exceptions.h"
-#include "kavrel/core/loader.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/types/connection_attributes.h"
+#include "kavrel/types/library_level.h"
 
 namespace kavrel {
 namespace {
@@ -124,7 +124,7 @@ TKavrelDataTypeQM KavrelExID2TypeHandle(std::u16string_view exid,
     case u'v': return libVersion >= kLongTypesVersion ? dtXMLDataQM : dtNullQM;
     case u'h':
       if (raise)
-        KavrelRaiseException(Format(
+        detail::RaiseEngineError(Format(
             u"Table type ('%s') parameters are not supported.\r\n"
             u"As workaround, wrap the RFC function module into another RFC\r\n"
             u"function module that forwards table type parameters through tables.",
@@ -132,7 +132,7 @@ TKavrelDataTypeQM KavrelExID2TypeHandle(std::u16string_view exid,
       return dtNullQM;
     default:
       if (raise)
-        KavrelRaiseException(Format(u"Data type '%s' is unsupported .", std::u16string(exid)));
+        detail::RaiseEngineError(Format(u"Data type '%s' is unsupported .", std::u16string(exid)));
       return dtNullQM;
   }
 }

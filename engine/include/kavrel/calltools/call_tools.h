@@ -12,7 +12,7 @@
 // columns, each followed by two blanks.
 //
 // Throws EKavrelExceptionQM for a missing section, a malformed count, a
-// library name with a folder, an unknown parameter (65510); ConvertError
+// library name with a folder, an unknown parameter (KavrelMsgParameterNotFound); ConvertError
 // (naming the key, parameter and section) for a value that does not parse;
 // the value adapter's messages for a value that does not fit. ReadFunction
 // checks and converts every value before it sets any, so a bad entry leaves

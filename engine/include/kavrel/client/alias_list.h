@@ -8,8 +8,8 @@
 // storage at once. Modify writes an ini file in one atomic rewrite, so a
 // failure leaves the file as it was.
 //
-// Throws EKavrelExceptionQM: 65523 (Modify, name not unique), 65524
-// (AliasByName), storage failures unchanged, PlainError for an index out of
+// Throws EKavrelExceptionQM: KavrelMsgAliasNotUnique (Modify, name not unique),
+// KavrelMsgAliasNotFound (AliasByName), storage failures unchanged, PlainError for an index out of
 // range.
 #ifndef KAVREL_CLIENT_ALIAS_LIST_H
 #define KAVREL_CLIENT_ALIAS_LIST_H

@@ -28,12 +28,12 @@
 // is meant for several threads. Opening, closing, transaction ids and the
 // report are not guarded by it.
 //
-// Throws EKavrelExceptionQM: 65517 (Open on an active connection), 65518
-// (transaction operations on an inactive connection), 65525, 65526
-// (transaction state), 65524 (a missing alias, from the storage), and for
-// a call or close while a call runs on the same thread; EKavrelAbortQM
-// when the login callback is refused; library failures from the traced
-// wrappers.
+// Throws EKavrelExceptionQM: KavrelMsgConnectionMustBeInactive (Open on an active connection),
+// KavrelMsgConnectionMustBeActive (transaction operations on an inactive connection),
+// KavrelMsgTransactionMustBeStarted, KavrelMsgTransactionMustNotBeStarted (transaction state),
+// KavrelMsgAliasNotFound (a missing alias, from the storage), and for a call or close while a call
+// runs on the same thread; EKavrelAbortQM when the login callback is refused; library failures from
+// the traced wrappers.
 #ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H
 #define KAVREL_CLIENT_CLIENT_CONNECTION_H
 
@@ -66,11 +66,14 @@ using TKavrelLoginCallBackQM = bool (*)(std::u16string& AMandant, std::u16string
 // other threads, and each open reads it once.
 extern std::atomic<TKavrelLoginCallBackQM> FKavrelLoginCallBack;
 
-class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
+class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM, public IKavrelCallConnectionQM {
  public:
   TKavrelClientConnectionQM();
   // Closes an open connection first.
   ~TKavrelClientConnectionQM() override;
+
+  // Function modules are called over this connection.
+  IKavrelCallConnectionQM* CallConnection() override { return this; }
 
   // The "virtual constructor" of a class reference.
   static std::unique_ptr<TKavrelClientConnectionQM> Create();
@@ -118,16 +121,16 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   // --- call lock ---------------------------------------------------------------
   // Waits as long as another thread holds the lock. Re-entrant for its
   // holder; each successful BeginCall / TryBeginCall needs one EndCall.
-  void BeginCall();
+  void BeginCall() override;
   // Never waits: false when another thread holds the lock.
-  bool TryBeginCall();
-  void EndCall();
+  bool TryBeginCall() override;
+  void EndCall() override;
   // Marks the section of a function execution during which the call is
   // with the partner (sending, listening, reading back). Only the thread
   // that holds the call lock may mark it (others raise); the marks nest.
   // EndCall raises on a thread that does not hold the lock.
-  void EnterRunningCall();
-  void ExitRunningCall() noexcept;
+  void EnterRunningCall() override;
+  void ExitRunningCall() noexcept override;
   // True while the calling thread has a call running on this connection.
   bool RunningCall() const;
 
@@ -137,8 +140,8 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   void RestoreTransaction(const std::u16string& ATID);
   void ClearTransaction() { FTID.clear(); }
   bool GetTransActive() const { return !FTID.empty(); }
-  bool TransActive() const { return GetTransActive(); }
-  const std::u16string& TID() const { return FTID; }
+  bool TransActive() const override { return GetTransActive(); }
+  const std::u16string& TID() const override { return FTID; }
   void CheckTransActive() const;
   void CheckTransInactive() const;
 
@@ -174,21 +177,6 @@ class TKavrelClientConnectionQM : public TKavrelCustomConnectionQM {
   std::thread::id FCallOwner;
   int FCallDepth = 0;
   int FRunningDepth = 0;
-};
-
-// Holds the running-call mark for a scope (ExecFunction's send-to-read-back
-// section).
-class TKavrelRunningCallGuardQM {
- public:
-  explicit TKavrelRunningCallGuardQM(TKavrelClientConnectionQM& AConnection) : FConnection(AConnection) {
-    FConnection.EnterRunningCall();
-  }
-  ~TKavrelRunningCallGuardQM() { FConnection.ExitRunningCall(); }
-  TKavrelRunningCallGuardQM(const TKavrelRunningCallGuardQM&) = delete;
-  TKavrelRunningCallGuardQM& operator=(const TKavrelRunningCallGuardQM&) = delete;
-
- private:
-  TKavrelClientConnectionQM& FConnection;
 };
 
 }  // namespace kavrel

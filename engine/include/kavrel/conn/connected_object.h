@@ -20,8 +20,9 @@
 // detaches, without calling InternalUnprepare or the unprepare handlers.
 // Each object holds one environment use for its whole life.
 //
-// Throws EKavrelExceptionQM: 65519 (no connection), 65518 (connection not
-// active), 65494 / 65495 (prepared state).
+// Throws EKavrelExceptionQM: KavrelMsgConnectionUndefined (no connection),
+// KavrelMsgConnectionMustBeActive (connection not active), KavrelMsgMustBeUnprepared /
+// KavrelMsgMustBePrepared (prepared state).
 #ifndef KAVREL_CONN_CONNECTED_OBJECT_H
 #define KAVREL_CONN_CONNECTED_OBJECT_H
 

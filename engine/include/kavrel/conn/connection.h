@@ -22,9 +22,10 @@
 // on its thread does not deadlock (see kavrel/platform/rw_lock.h). Event
 // handlers run on the thread that caused the event.
 //
-// Throws EKavrelExceptionQM: 65517 (CheckInactive), 65518 (CheckActive,
-// Close), 65500 (ConnectedObjectByName); ListError for a bad Objects index;
-// library failures from the traced wrappers.
+// Throws EKavrelExceptionQM: KavrelMsgConnectionMustBeInactive (CheckInactive),
+// KavrelMsgConnectionMustBeActive (CheckActive, Close), KavrelMsgServerFunctionNotFound
+// (ConnectedObjectByName); ListError for a bad Objects index; library failures from the traced
+// wrappers.
 #ifndef KAVREL_CONN_CONNECTION_H
 #define KAVREL_CONN_CONNECTION_H
 
@@ -48,6 +49,40 @@ namespace kavrel {
 
 class TKavrelConnectedObjectQM;
 
+// What a function needs of the connection it is executed over: the call
+// lock, the running-call mark and the open transaction (see the client
+// connection, which is such a connection). A connection offers it through
+// CallConnection(); one over which no function modules are called gives
+// null.
+class IKavrelCallConnectionQM {
+ public:
+  virtual void BeginCall() = 0;
+  virtual bool TryBeginCall() = 0;
+  virtual void EndCall() = 0;
+  virtual void EnterRunningCall() = 0;
+  virtual void ExitRunningCall() noexcept = 0;
+  virtual bool TransActive() const = 0;
+  virtual const std::u16string& TID() const = 0;
+
+ protected:
+  ~IKavrelCallConnectionQM() = default;
+};
+
+// Holds the running-call mark for a scope (ExecFunction's send-to-read-back
+// section).
+class TKavrelRunningCallGuardQM {
+ public:
+  explicit TKavrelRunningCallGuardQM(IKavrelCallConnectionQM& AConnection) : FConnection(AConnection) {
+    FConnection.EnterRunningCall();
+  }
+  ~TKavrelRunningCallGuardQM() { FConnection.ExitRunningCall(); }
+  TKavrelRunningCallGuardQM(const TKavrelRunningCallGuardQM&) = delete;
+  TKavrelRunningCallGuardQM& operator=(const TKavrelRunningCallGuardQM&) = delete;
+
+ private:
+  IKavrelCallConnectionQM& FConnection;
+};
+
 // Class reference of connected objects for FindConnectedObject: answers
 // whether an object is an instance of the class or of a class derived
 // from it. KavrelConnectedClassOf<T>() gives T's.
@@ -65,6 +100,10 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   TKavrelCustomConnectionQM();
   ~TKavrelCustomConnectionQM() override;
 
+  // The call lock and transaction of function calls over this connection;
+  // null here (no function modules are called over it).
+  virtual IKavrelCallConnectionQM* CallConnection() { return nullptr; }
+
   // --- state ------------------------------------------------------------
   bool Active() const { return FActive; }
   RFC_HANDLE Handle() const { return FHandle; }
@@ -77,16 +116,17 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   TKavrelBytesPerCharQM DetectedBytesPerChar() const override { return FDetectedBytesPerChar; }
   IKavrelFormatConnectionQM* AsFormatConnection() override { return this; }
 
-  // 65517 unless inactive, 65518 unless active.
+  // KavrelMsgConnectionMustBeInactive unless inactive, KavrelMsgConnectionMustBeActive unless
+  // active.
   void CheckInactive() const;
   void CheckActive() const;
 
   // --- opening and closing ----------------------------------------------
   virtual void Open() = 0;
-  // Busy section: before-disconnect handlers, objects unprepared,
-  // InternalClose, RfcClose, state reset, after-disconnect handlers. 65518
-  // on an inactive connection (no handler runs). A failing step leaves the
-  // steps after it undone: a failing RfcClose keeps handle and state.
+  // Busy section: before-disconnect handlers, objects unprepared, InternalClose, RfcClose, state
+  // reset, after-disconnect handlers. KavrelMsgConnectionMustBeActive on an inactive connection (no
+  // handler runs). A failing step leaves the steps after it undone: a failing RfcClose keeps handle
+  // and state.
   virtual void Close();
   // Close without the state check and without talking to the partner
   // (InternalForceDisconnect instead of InternalClose, no RfcClose); both
@@ -148,7 +188,7 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   T* FindConnectedObject(std::u16string_view AName) const {
     return static_cast<T*>(FindConnectedObject(AName, KavrelConnectedClassOf<T>()));
   }
-  // As FindConnectedObject; 65500 "Server function '%s' was not found."
+  // As FindConnectedObject; KavrelMsgServerFunctionNotFound "Server function '%s' was not found."
   // when none matches.
   TKavrelConnectedObjectQM* ConnectedObjectByName(std::u16string_view AName,
                                                   TKavrelConnectedObjectClassQM AClass) const;

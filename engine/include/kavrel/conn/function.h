@@ -28,11 +28,12 @@
 // functions may call over one connection from several threads; the call
 // lock serialises them.
 //
-// Throws EKavrelExceptionQM: 65519 / 65518 (no or inactive connection),
-// 65496 (unsupported parameter class), 65493 (unsupported parameter type),
-// 65501 (transactional call without transaction), 65510 / 65516 (lookups
-// by name), a change while a call runs; the library wrappers' native and
-// custom exceptions.
+// Throws EKavrelExceptionQM: KavrelMsgConnectionUndefined / KavrelMsgConnectionMustBeActive (no or
+// inactive connection), KavrelMsgParameterClassUnsupported (unsupported parameter class),
+// KavrelMsgParameterTypeUnsupported (unsupported parameter type), KavrelMsgTransactionRequired
+// (transactional call without transaction), KavrelMsgParameterNotFound / KavrelMsgTableNotFound
+// (lookups by name), a change while a call runs; the library wrappers' native and custom
+// exceptions.
 #ifndef KAVREL_CONN_FUNCTION_H
 #define KAVREL_CONN_FUNCTION_H
 
@@ -45,8 +46,6 @@
 #include "kavrel/model/table.h"
 
 namespace kavrel {
-
-class TKavrelClientConnectionQM;
 
 enum TKavrelFunctionCallTypeQM { ftTransactionalQM, ftNonTransactionalQM };
 
@@ -109,11 +108,12 @@ class TKavrelFunctionQM : public TKavrelRemoteObjectQM,
  private:
   // Reads the interface from the SAP system into the three lists.
   void ReadInterface();
-  // The client connection the call runs over (65519 / 65518 otherwise).
-  TKavrelClientConnectionQM& ClientConnection() const;
+  // The call lock of the connection the call runs over: a client
+  // connection's (raised otherwise, as for no or an inactive connection).
+  IKavrelCallConnectionQM& ClientConnection() const;
   // The library calls of step 8 (under the call lock).
-  void CallLibrary(TKavrelClientConnectionQM& AConnection);
-  void CallAsync(TKavrelClientConnectionQM& AConnection);
+  void CallLibrary(TKavrelCustomConnectionQM& AConnection, IKavrelCallConnectionQM& ACalls);
+  void CallAsync(TKavrelCustomConnectionQM& AConnection);
 
   std::unique_ptr<TKavrelParametersListQM> FInParams;
   std::unique_ptr<TKavrelParametersListQM> FOutParams;

@@ -31,7 +31,7 @@
 //
 // Throws: the description call's exceptions (EKavrelNativeExceptionQM,
 // EKavrelCustomExceptionQM), EKavrelExceptionQM "Cannot get description
-// for structure type %s.", 65488 / 65489 for unusable type letters, the
+// for structure type %s.", the type maps' messages for unusable type letters, the
 // installation wrapper's failures. A failing description or installation
 // adds nothing to the cache.
 #ifndef KAVREL_CONN_STRUCTURE_CACHE_H

@@ -28,10 +28,19 @@ class TKavrelStructureCacheQM;
 class TKavrelTracerQM;
 
 namespace detail {
-// Frees the structure cache where its type is complete.
+// Frees the structure cache through the routine its layer registered.
 struct TKavrelStructureCacheDeleterQM {
   void operator()(TKavrelStructureCacheQM* cache) const noexcept;
 };
+
+// The structure cache belongs to the connections' layer, above this one: it
+// registers how one is made and freed (before main runs, whenever it is part
+// of the program), and each environment then makes its own. An environment
+// created without a registration has no structure cache.
+using TKavrelCreateStructureCacheQM = TKavrelStructureCacheQM* (*)();
+using TKavrelFreeStructureCacheQM = void (*)(TKavrelStructureCacheQM* cache) noexcept;
+void KavrelRegisterStructureCache(TKavrelCreateStructureCacheQM create,
+                                  TKavrelFreeStructureCacheQM free) noexcept;
 }  // namespace detail
 
 class TKavrelEnvironmentQM : public TKavrelLibraryCallsQM {

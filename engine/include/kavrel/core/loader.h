@@ -15,16 +15,14 @@
 #include <string>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/trace_hook.h"
 #include "kavrel/rfc_api.h"
+#include "kavrel/types/library_level.h"
 
 namespace kavrel {
 
 // Machine type of a module file, as the loader's check reports it.
 enum TKavrelMachineTypeQM { mtUnknown, mt32Bit, mt64Bit, mtOther };
-
-// Trace hook of the loader: (class name, message). Nothing is traced while
-// it is empty.
-using TKavrelTraceProcQM = void (*)(const std::u16string& className, const std::u16string& msg);
 
 // Process-wide state. These live for the whole process (never destroyed), so
 // objects freed after the engine's shutdown can still count out and close.
@@ -34,11 +32,9 @@ extern std::u16string& FKavrelDllFileName;  // "librfc32u.so"
 extern void* FKavrelhDll;                  // dlopen handle; kept after unload
 extern bool FKavrelInitialized;            // loaded and every entry point bound
 extern bool FKavrelEnableUnload;           // unload when the last use goes
-extern int FKavrelLibVersion;              // 46 without a version section
-extern int _RFCTYPE_max_value;             // 28 below version 60, else 31
-// Set and cleared by the environment's tracing switch, read by the loader on
-// whichever thread loads.
-extern std::atomic<TKavrelTraceProcQM> FKavrelTraceProc;
+// FKavrelLibVersion and _RFCTYPE_max_value, which a load sets, belong to
+// the type maps (kavrel/types/library_level.h); FKavrelTraceProc, the trace
+// hook the loader writes to, to the platform (kavrel/platform/trace_hook.h).
 
 // The library lock: re-entrant, around use counting with load and unload,
 // and around RfcOpenEx and RfcClose.

@@ -22,9 +22,11 @@
 // an installed structure aligns them, so that a structure defined from the
 // fields has the same layout.
 //
-// Throws EKavrelExceptionQM: 65508 (field in no list), 65491/65492 (field
-// definition), 65490 (empty list), 65509 (FieldByName), 65511 (layout change
-// of an active table); conversion errors come from the value adapter.
+// Throws EKavrelExceptionQM: KavrelMsgFieldNotInList (field in no list),
+// KavrelMsgFieldNotDefined/KavrelMsgFieldTypeUnsupported (field definition),
+// KavrelMsgFieldListEmpty (empty list), KavrelMsgFieldNotFound (FieldByName),
+// KavrelMsgTableMustBeInactive (layout change of an active table); conversion errors come from the
+// value adapter.
 #ifndef KAVREL_MODEL_FIELD_H
 #define KAVREL_MODEL_FIELD_H
 
@@ -141,7 +143,7 @@ class TKavrelFieldsListQM : public TKavrelObjectsListQM {
   TKavrelFieldQM* AddFieldEx(TKavrelFieldClassQM AClass);
   TKavrelFieldQM* Fields(int AIndex) const;
   TKavrelFieldQM* FindField(std::u16string_view AName) const;
-  // Raises 65509 when no field has that name.
+  // Raises KavrelMsgFieldNotFound when no field has that name.
   TKavrelFieldQM* FieldByName(std::u16string_view AName) const;
   // Each field's initial value.
   void Erase();
@@ -154,7 +156,7 @@ class TKavrelFieldsListQM : public TKavrelObjectsListQM {
   void SetRfcDataSize(std::uint32_t AValue);
   std::uint32_t FieldsRfcDataSize() const;
   void FreeRfcData() override;
-  // Refused (65511) while an owning table is active; drops the own record.
+  // Refused (KavrelMsgTableMustBeInactive) while an owning table is active; drops the own record.
   void ListDataChanging() override;
   void CheckDefinition() override;
 

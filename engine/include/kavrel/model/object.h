@@ -100,7 +100,7 @@ class TKavrelDataObjectQM : public TKavrelObjectQM {
   // Copy GetRfcDataSize bytes between the record and ABuf.
   virtual void WriteToBuffer(void* ABuf);
   virtual void ReadFromBuffer(const void* ABuf);
-  // Raises 65530 here; descendants accept the classes they know and pass
+  // Raises KavrelMsgCannotAssign here; descendants accept the classes they know and pass
   // the rest on to this one.
   virtual void Assign(const TKavrelDataObjectQM* AObj);
 };

@@ -13,9 +13,9 @@
 // pointer obtained from GetRfcData is valid only until the next such change.
 // Refresh reads what the library wrote into the array back into the items.
 //
-// Throws: EKavrelExceptionQM 65531 (wrong class on Add) and 65530 (item
-// Assign); ListError for a bad index (Items asks the owner's error handler
-// first, see IKavrelErrorHandlerQM).
+// Throws: EKavrelExceptionQM KavrelMsgCannotAddToList (wrong class on Add) and
+// KavrelMsgCannotAssign (item Assign); ListError for a bad index (Items asks the owner's error
+// handler first, see IKavrelErrorHandlerQM).
 #ifndef KAVREL_MODEL_OBJECTS_LIST_H
 #define KAVREL_MODEL_OBJECTS_LIST_H
 
@@ -50,7 +50,7 @@ class TKavrelObjectsListQM {
   virtual TKavrelListObjectClassQM GetObjectClass() const;
 
   // Takes ownership of AObj and appends it. On a class mismatch (or null)
-  // raises 65531; AObj is then left with the caller (a temporary passed in
+  // raises KavrelMsgCannotAddToList; AObj is then left with the caller (a temporary passed in
   // frees it). An object that another list still holds is taken out of
   // that list, so no object is ever owned twice.
   virtual TKavrelListObjectQM* Add(std::unique_ptr<TKavrelListObjectQM>&& AObj);

@@ -20,9 +20,9 @@
 // function that owns its list (IKavrelParametersOwnerQM). Without a provider,
 // or in a function without a connection, it raises a clear error instead.
 //
-// Throws EKavrelExceptionQM: 65510 (ParameterByName), 65530 (Assign), the
-// structure errors above; conversion errors come from the value adapter,
-// allocation errors from the library wrappers.
+// Throws EKavrelExceptionQM: KavrelMsgParameterNotFound (ParameterByName), KavrelMsgCannotAssign
+// (Assign), the structure errors above; conversion errors come from the value adapter, allocation
+// errors from the library wrappers.
 #ifndef KAVREL_MODEL_PARAMETER_H
 #define KAVREL_MODEL_PARAMETER_H
 
@@ -181,7 +181,7 @@ class TKavrelParametersListQM : public TKavrelObjectsListQM {
   TKavrelParameterQM* AddParameterEx(TKavrelParameterClassQM AClass);
   TKavrelParameterQM* Parameters(int AIndex) const;
   TKavrelParameterQM* FindParameter(std::u16string_view AName) const;
-  // Raises 65510 when no parameter has that name.
+  // Raises KavrelMsgParameterNotFound when no parameter has that name.
   TKavrelParameterQM* ParameterByName(std::u16string_view AName) const;
   void Erase();
 

@@ -21,8 +21,8 @@
 //
 // No locks: one thread at a time.
 //
-// Throws EKavrelExceptionQM: 65511 to 65515 (state checks), 65516
-// (TableByName), a refused supplied handle; the library wrappers' own
+// Throws EKavrelExceptionQM: KavrelMsgTableMustBeInactive to KavrelMsgTableReadOnly (state checks),
+// KavrelMsgTableNotFound (TableByName), a refused supplied handle; the library wrappers' own
 // messages; PlainError "Assertion failure" when opened with record size 0.
 #ifndef KAVREL_MODEL_TABLE_H
 #define KAVREL_MODEL_TABLE_H
@@ -74,7 +74,7 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
   TKavrelFieldQM* FieldByName(std::u16string_view AName) const { return FFields->FieldByName(AName); }
   TKavrelFieldQM* FindField(std::u16string_view AName) const { return FFields->FindField(AName); }
   bool ReadOnly() const { return FReadOnly; }
-  // 65514 while editing.
+  // KavrelMsgTableMustNotBeEditing while editing.
   void SetReadOnly(bool AValue);
   TKavrelDataTypeQM TableType() const;
   void SetTableType(TKavrelDataTypeQM AValue);
@@ -93,7 +93,7 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
   std::int32_t PreallocRows() const { return FPreallocRows; }
   void SetPreallocRows(std::int32_t AValue) { FPreallocRows = AValue; }
   std::uint32_t RecordSize() const { return static_cast<std::uint32_t>(FFields->RfcDataSize()); }
-  // 65511 while active.
+  // KavrelMsgTableMustBeInactive while active.
   void SetRecordSize(std::uint32_t AValue) { FFields->SetRfcDataSize(AValue); }
 
   // --- state and cursor -------------------------------------------------
@@ -190,7 +190,7 @@ class TKavrelTablesListQM : public TKavrelObjectsListQM {
   TKavrelTableQM* AddTableEx(TKavrelTableClassQM AClass);
   TKavrelTableQM* Tables(int AIndex) const;
   TKavrelTableQM* FindTable(std::u16string_view AName) const;
-  // 65516 when no table has that name.
+  // KavrelMsgTableNotFound when no table has that name.
   TKavrelTableQM* TableByName(std::u16string_view AName) const;
   // Erase of every table in order.
   void Erase();

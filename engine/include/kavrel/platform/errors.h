@@ -39,6 +39,19 @@ class StreamError : public PlainError {
   ~StreamError() override;
 };
 
+namespace detail {
+
+// Failures of the layers below the engine's core (registry, ini and key
+// files, the type maps) that reach users as the engine's own errors. The
+// core installs its raise routine (a traced EKavrelExceptionQM) when it is
+// part of the program, before main runs; without it, RaiseEngineError throws
+// PlainError with the same text. The layers below never name the core.
+using TKavrelRaiseProcQM = void (*)(const std::u16string& message);
+void SetEngineRaiser(TKavrelRaiseProcQM proc) noexcept;
+[[noreturn]] void RaiseEngineError(const std::u16string& message);
+
+}  // namespace detail
+
 }  // namespace kavrel
 
 #endif  // KAVREL_PLATFORM_ERRORS_H

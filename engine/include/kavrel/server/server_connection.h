@@ -16,9 +16,10 @@
 // Destruction stops and frees the worker thread before anything else, so
 // the thread never runs against a half-destroyed connection.
 //
-// Throws EKavrelExceptionQM: 65443 (the semaphore was not obtained), 65517
-// (Open while active), 65500 (ServerFunctionByName), the messages joined by
-// InstallFunctions / UninstallFunctions, the library wrappers' failures.
+// Throws EKavrelExceptionQM: KavrelMsgServerConnectionNotOpened (the semaphore was not obtained),
+// KavrelMsgConnectionMustBeInactive (Open while active), KavrelMsgServerFunctionNotFound
+// (ServerFunctionByName), the messages joined by InstallFunctions / UninstallFunctions, the library
+// wrappers' failures.
 #ifndef KAVREL_SERVER_SERVER_CONNECTION_H
 #define KAVREL_SERVER_SERVER_CONNECTION_H
 
@@ -91,7 +92,7 @@ class TKavrelServerConnectionQM : public TKavrelCustomConnectionQM {
   virtual void DoConfirm(const std::u16string& ATID);
 
   TKavrelServerFunctionQM* FindServerFunction(std::u16string_view AName) const;
-  // 65500 when there is none.
+  // KavrelMsgServerFunctionNotFound when there is none.
   TKavrelServerFunctionQM* ServerFunctionByName(std::u16string_view AName) const;
 
   // Set by a server function that has told its caller of a failure: the

@@ -17,8 +17,9 @@
 // replaced by a stand-in that refuses the call; only then is its callback
 // given back, so the library never calls into a released callback.
 //
-// Throws EKavrelExceptionQM: 65444 (no name), 65445 (no implementation),
-// the lists' definition errors, the library wrappers' failures.
+// Throws EKavrelExceptionQM: KavrelMsgServerFunctionNameEmpty (no name),
+// KavrelMsgServerFunctionNotImplemented (no implementation), the lists' definition errors, the
+// library wrappers' failures.
 #ifndef KAVREL_SERVER_SERVER_FUNCTION_H
 #define KAVREL_SERVER_SERVER_FUNCTION_H
 
@@ -63,9 +64,9 @@ class TKavrelServerFunctionQM : public TKavrelConnectedObjectQM {
   const TKavrelServerFunctionExecuteEventQM& OnExecute() const { return FOnExecute; }
   void SetOnExecute(TKavrelServerFunctionExecuteEventQM AValue) { FOnExecute = std::move(AValue); }
 
-  // 65444 without a name, 65445 without OnExecute in a class that does not
-  // override DoExecute (every class derived from this one counts as
-  // overriding it), then the lists' definitions.
+  // KavrelMsgServerFunctionNameEmpty without a name, KavrelMsgServerFunctionNotImplemented without
+  // OnExecute in a class that does not override DoExecute (every class derived from this one counts
+  // as overriding it), then the lists' definitions.
   void CheckDefinition();
   // Process-wide with transaction control on, else on the connection's
   // handle. An empty name or documentation is passed as null.

@@ -71,8 +71,10 @@ char16_t KavrelDataTypeExIDLetter(TKavrelDataTypeQM type);
 // character counts; empty text counts as a blank. A blank asks the partner
 // type of the connection's attributes (null: no connection): 6 or more gives
 // dtNullQM, else dtStructureQM. "g", "y", "v" need library version 60 (the
-// loader's FKavrelLibVersion). With raise, "h" raises message 65489 and an
-// unknown letter 65488 through KavrelRaiseException; without, dtNullQM.
+// loader's FKavrelLibVersion). With raise, "h" raises "Table type ('%s')
+// parameters are not supported. ..." and an unknown letter "Data type '%s'
+// is unsupported ." as the engine's errors (detail::RaiseEngineError);
+// without, dtNullQM.
 // A partner type that is not a decimal number throws ConvertError.
 TKavrelDataTypeQM KavrelExID2TypeHandle(std::u16string_view exid,
                                         const TKavrelConnectionAttributesQM* attributes,

@@ -1,0 +1,8 @@
+#include "kavrel/types/library_level.h"
+
+namespace kavrel {
+
+int FKavrelLibVersion = 0;
+int _RFCTYPE_max_value = 0;
+
+}  // namespace kavrel
