@@ -2,15 +2,17 @@
 
 #include "rfcsim/control.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace kavrel::test {
@@ -21,7 +23,52 @@ std::filesystem::path StandInVariantDir(const std::string& variant) {
   return std::filesystem::path(KAVREL_RFCSIM_VARIANTS_DIR) / variant;
 }
 
+namespace {
+
+// Puts LD_LIBRARY_PATH back when the scope that changed it ends: the test,
+// the test suite (a change from SetUpTestSuite) or the test program. Each
+// scope keeps the value it found before its first change.
+class LibraryPathRestorer : public ::testing::EmptyTestEventListener {
+ public:
+  enum Scope { kTest, kSuite, kProgram, kScopes };
+
+  void Remember(Scope scope) {
+    if (saved_[scope] != nullptr) return;
+    saved_[scope] = std::make_unique<ScopedEnv>("LD_LIBRARY_PATH", Current());
+  }
+
+  void OnTestEnd(const ::testing::TestInfo&) override { saved_[kTest].reset(); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { saved_[kSuite].reset(); }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override { saved_[kProgram].reset(); }
+
+ private:
+  static std::optional<std::string> Current() {
+    const char* value = std::getenv("LD_LIBRARY_PATH");
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::unique_ptr<ScopedEnv> saved_[kScopes];
+};
+
+LibraryPathRestorer& Restorer() {
+  // Owned by GoogleTest's listener list from here on; added between two
+  // events (a test body or a suite's set-up runs), never during one.
+  static LibraryPathRestorer* restorer = [] {
+    auto* created = new LibraryPathRestorer;
+    ::testing::UnitTest::GetInstance()->listeners().Append(created);
+    return created;
+  }();
+  return *restorer;
+}
+
+}  // namespace
+
 void UseLibraryPath(const std::filesystem::path& dir) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  Restorer().Remember(unit.current_test_info() != nullptr    ? LibraryPathRestorer::kTest
+                      : unit.current_test_suite() != nullptr ? LibraryPathRestorer::kSuite
+                                                             : LibraryPathRestorer::kProgram);
   ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
 }
 

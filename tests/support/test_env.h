@@ -13,7 +13,10 @@ namespace kavrel::test {
 std::filesystem::path StandInDir();
 // Folder of a stand-in build variant: "v46", "v60", "v64", "v72", "noitleng".
 std::filesystem::path StandInVariantDir(const std::string& variant);
-// Points the library search (LD_LIBRARY_PATH) at one folder only.
+// Points the library search (LD_LIBRARY_PATH) at one folder only, until
+// the end of the scope that calls it: the test (from a test body, SetUp or
+// TearDown), the test suite (from SetUpTestSuite) or the test program. Then
+// the value from before comes back, or none when there was none.
 void UseLibraryPath(const std::filesystem::path& dir);
 // A fresh, empty folder below the temporary folder, removed at destruction.
 class TempDir {

@@ -20,6 +20,7 @@
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
+#include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -120,11 +121,10 @@ TEST(ApplicationLog, ALinkUnderItsNameIsRefused) {
   EXPECT_EQ(test::ReadFile(dir / "victim"), "keep");
 }
 
-class IniCall : public ::testing::Test {
+class IniCall : public test::DemoConnectionTest {
  protected:
   void SetUp() override {
-    test::UseLibraryPath(test::StandInDir());
-    RfcSimReset();
+    DemoConnectionTest::SetUp();
     FormatSettings fs;
     fs.DecimalSeparator = u'.';
     fs.ShortDateFormat = u"dd.mm.yyyy";
@@ -137,7 +137,7 @@ class IniCall : public ::testing::Test {
   void TearDown() override {
     FKavrelDllFileName = old_library_;
     ResetCurrentFormatSettings();
-    RfcSimReset();
+    DemoConnectionTest::TearDown();
   }
 
   std::u16string WriteIni(const std::string& text) const {
@@ -147,8 +147,7 @@ class IniCall : public ::testing::Test {
     return FromUtf8(file.string());
   }
 
-  test::TempDir dir_;
-  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
+  const test::TempDir& dir_ = Dir();
   std::u16string old_library_;
 };
 

@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/platform/text.h"
+#include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -61,22 +61,16 @@ bool RecordingCallback(std::u16string& AMandant, std::u16string& AUser, std::u16
   return true;
 }
 
-class ClientConnection : public ::testing::Test {
+class ClientConnection : public test::DemoConnectionTest {
  protected:
   void SetUp() override {
-    registry_dir_.emplace("KAVREL_REGISTRY_DIR", dir_.path().string());
-    test::UseLibraryPath(test::StandInDir());
-    RfcSimReset();
+    DemoConnectionTest::SetUp();
     gCallback = CallbackState{};
-  }
-  void TearDown() override {
-    RfcSimReset();
-    registry_dir_.reset();
   }
 
   // An alias file with the section [Demo] holding the given lines.
   std::u16string WriteAliasFile(const std::string& lines) const {
-    const auto file = dir_.path() / "aliases.ini";
+    const auto file = Dir().path() / "aliases.ini";
     std::ofstream(file, std::ios::binary) << "[Demo]\n" << lines;
     return FromUtf8(file.string());
   }
@@ -84,9 +78,6 @@ class ClientConnection : public ::testing::Test {
   static void FullLogon(TKavrelClientConnectionQM& c) {
     c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO PASSWD=" + RFCSIM_DEMO_PASSWORD);
   }
-
-  test::TempDir dir_;
-  std::optional<test::ScopedEnv> registry_dir_;
 };
 
 TEST_F(ClientConnection, AliasValuesAreOverriddenByNonEmptyParams) {

@@ -13,6 +13,7 @@
 #include "kavrel/conn/function.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/parameter.h"
+#include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -24,20 +25,10 @@ using namespace std::chrono_literals;
 // Long enough for a scheduler hiccup, short enough that a hang fails fast.
 constexpr auto kPatience = 10s;
 
-class CallLock : public ::testing::Test {
+class CallLock : public test::DemoConnectionTest {
  protected:
-  void SetUp() override {
-    test::UseLibraryPath(test::StandInDir());
-    RfcSimReset();
-  }
-  // Never the registry of whoever runs the tests.
-  test::TempDir dir_;
-  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
-
-  void TearDown() override { RfcSimReset(); }
-
   void OpenDemo() {
-    c_.Params()->SetConnectionString(test::DemoConnectionString());
+    UseDemoLogon(c_);
     c_.Open();
   }
 

@@ -12,6 +12,7 @@
 #include "kavrel/datamove/easy_data_move.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
+#include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -20,19 +21,18 @@ namespace {
 
 using Names = std::vector<std::u16string>;
 
-class EasyDataMove : public ::testing::Test {
+class EasyDataMove : public test::DemoConnectionTest {
  protected:
   void SetUp() override {
-    test::UseLibraryPath(test::StandInDir());
-    RfcSimReset();
+    DemoConnectionTest::SetUp();
     connection_ = std::make_unique<TKavrelClientConnectionQM>();
     connection_->SetLoginPrompt(false);
-    connection_->Params()->SetConnectionString(test::DemoConnectionString());
+    UseDemoLogon(*connection_);
   }
   void TearDown() override {
     reader_.reset();
     connection_.reset();
-    RfcSimReset();
+    DemoConnectionTest::TearDown();
   }
 
   TKavrelEasyDataMoveQM& Reader(const std::u16string& table) {
@@ -68,8 +68,6 @@ class EasyDataMove : public ::testing::Test {
     return n;
   }
 
-  test::TempDir dir_;
-  test::ScopedEnv registryDir_{"KAVREL_REGISTRY_DIR", dir_.path().string()};
   std::unique_ptr<TKavrelClientConnectionQM> connection_;
   std::unique_ptr<TKavrelEasyDataMoveQM> reader_;
 };

@@ -18,6 +18,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
+#include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -36,20 +37,18 @@ inline const char* kExtraRepository = R"({"systems": [{"sysid": "KVD",
                                    {"name": "C", "type": "I", "length": 4}]}],
   "table_types": [{"name": "ZKV_PERSONS2", "line": "ZKV_PERSON"}]}]})";
 
-class FuncTest : public ::testing::Test {
+class FuncTest : public DemoConnectionTest {
  protected:
   static void SetUpTestSuite() {
     FSuite.emplace();
     const auto file = FSuite->dir / "extra.json";
     std::ofstream(file) << kExtraRepository;
     FSuite->repository.emplace("KAVREL_RFCSIM_REPOSITORY", file.string());
-    FSuite->registry.emplace("KAVREL_REGISTRY_DIR", FSuite->dir.path().string());
-    UseLibraryPath(StandInDir());
   }
   static void TearDownTestSuite() { FSuite.reset(); }
 
   void SetUp() override {
-    RfcSimReset();
+    DemoConnectionTest::SetUp();
     // A fresh environment per test: an empty structure cache.
     KavrelInitialize();
     FConnection = std::make_unique<TKavrelClientConnectionQM>();
@@ -58,11 +57,11 @@ class FuncTest : public ::testing::Test {
   void TearDown() override {
     FConnection.reset();
     KavrelFinalize();
-    RfcSimReset();
+    DemoConnectionTest::TearDown();
   }
 
   static void Logon(TKavrelClientConnectionQM& AConnection) {
-    AConnection.Params()->SetConnectionString(DemoConnectionString());
+    UseDemoLogon(AConnection);
     AConnection.SetActive(true);
   }
 
@@ -78,11 +77,11 @@ class FuncTest : public ::testing::Test {
   std::unique_ptr<TKavrelClientConnectionQM> FConnection;
 
  private:
-  // The suite's folder and the variables pointing at it, given back when
-  // the suite ends.
+  // The suite's folder with the extra repository and the variable pointing
+  // at it, given back when the suite ends.
   struct Suite {
     TempDir dir;
-    std::optional<ScopedEnv> repository, registry;
+    std::optional<ScopedEnv> repository;
   };
   static inline std::optional<Suite> FSuite;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,17 +90,26 @@ TEST_F(FunctionThreads, PreparingInsideACallGroupDoesNotDeadlock) {
   person->SetName(u"PERSON");
   person->SetStructName(u"ZKV_PERSON");
   auto echo = Function(u"Z_KV_ECHO_STRUCT");
-  std::atomic<bool> bStarted{false};
+  // B's description call makes the connection busy just before it asks for
+  // the call lock, which A holds: from then on B is bound to wait there.
+  // The handler stays with the connection after the test (its closing makes
+  // it busy again), so it shares its state rather than pointing at locals.
+  struct Handshake {
+    std::promise<void> bAtCallLock;
+    std::atomic<bool> bArrived{false};
+  };
+  auto handshake = std::make_shared<Handshake>();
+  FConnection->OnEnterBusyEvent().Add(TKavrelMethodKeyQM::Of(nullptr, handshake.get()), [handshake](void*) {
+    if (!handshake->bArrived.exchange(true)) handshake->bAtCallLock.set_value();
+  });
   std::future<bool> b;
   auto a = std::async(std::launch::async, [&] {
     FConnection->BeginCall();
     b = std::async(std::launch::async, [&] {
-      bStarted = true;
       nested->SetPrepared(true);
       return nested->Prepared();
     });
-    while (!bStarted) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(50ms);  // B waits for the call lock now
+    handshake->bAtCallLock.get_future().wait();
     echo->SetPrepared(true);
     const bool called = echo->ExecFunction();
     FConnection->EndCall();
