@@ -245,8 +245,8 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
   grid->setContentsMargins(0, 0, 0, 0);
   edtASHost = NewEdit(tsAppServer, true);
   edtSysNr = NewEdit(tsAppServer, true);
-  edtASGWHost = NewEdit(tsAppServer, true);
-  edtASGWService = NewEdit(tsAppServer, true);
+  edtASGWHost = NewEdit(tsAppServer);
+  edtASGWService = NewEdit(tsAppServer);
   AddRow(grid, QStringLiteral("&Application Server:"), edtASHost, "Host name of a specific SAP application server");
   AddRow(grid, QStringLiteral("&System Number:"), edtSysNr, "SAP system number");
   AddRow(grid, QStringLiteral("&Gateway Host:"), edtASGWHost, "Optional\nDefault: gateway on application server");
@@ -257,7 +257,7 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
   tsExternalServer = new QWidget(pcConnectionTypes);
   grid = NewGrid(tsExternalServer);
   grid->setContentsMargins(0, 0, 0, 0);
-  edtGWHost = NewEdit(tsExternalServer);
+  edtGWHost = NewEdit(tsExternalServer, true);
   edtGWService = NewEdit(tsExternalServer, true);
   edtTPName = NewEdit(tsExternalServer);
   AddRow(grid, QStringLiteral("&Gateway Host:"), edtGWHost,
