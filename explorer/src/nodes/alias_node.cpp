@@ -5,6 +5,7 @@
 
 #include "kavrel/client/alias_list.h"
 #include "kavrel/components/client_connection_component.h"
+#include "kavrel/components/gui_services.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "nodes/alias_page.h"
@@ -14,9 +15,9 @@
 namespace kavrel {
 
 namespace {
-// How often a dropped connection's children are offered to be freed while
-// something still uses them.
-constexpr int kClearRetryMs = 100;
+// How often a dropped connection is offered to close its node while
+// something still uses it.
+constexpr int kDropRetryMs = 100;
 }  // namespace
 
 TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
@@ -28,7 +29,7 @@ TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
 
 TKavrelAliasNodeQM::~TKavrelAliasNodeQM() {
   BeginDestroy();
-  FClearTimer.reset();
+  FDropTimer.reset();
   // The children's function components refer to the connection component:
   // they go before it.
   Clear();
@@ -39,10 +40,6 @@ TfrmKavrelBaseNodeQM* TKavrelAliasNodeQM::CreateFrame() { return new TfrmKavrelA
 
 void TKavrelAliasNodeQM::InternalOpen() {
   TKavrelBaseNodeQM::InternalOpen();
-  FreePendingChildren();
-  if (FClearPending) {
-    throw PlainError(u"The connection cannot be opened while a call on it is still running.");
-  }
   TKavrelCustomAliasListQM* storage = Aliases();
   FConnection->SetAliasFileName(storage ? QString::fromStdU16String(storage->FileName()) : QString());
   FConnection->SetAliasName(FAlias ? QString::fromStdU16String(FAlias->Name()) : Name());
@@ -62,8 +59,10 @@ void TKavrelAliasNodeQM::InternalClose() {
   // Cleared first: the component's before-disconnect event then finds the
   // node already closing.
   FConnectionActive = false;
-  if (FConnectionDropping) return;
+  FDropPending = false;
+  if (FDropTimer) FDropTimer->stop();
   try {
+    // Nothing when the connection dropped: it is closed already.
     FConnection->SetActive(false);
   } catch (...) {
     // Refused (a call of this thread is still running on it): the node
@@ -74,44 +73,32 @@ void TKavrelAliasNodeQM::InternalClose() {
 }
 
 void TKavrelAliasNodeQM::ConnectionBeforeDisconnect() {
-  if (!FConnectionActive) return;
-  // The component disconnects on its own (a system failure).
-  FConnectionDropping = true;
-  try {
-    SetActive(false);
-  } catch (...) {
-    FConnectionDropping = false;
-    throw;
+  if (!FConnectionActive || FDropPending) return;
+  // The component disconnects on its own (a system failure), always from
+  // inside a call or another busy section of the connection: the node
+  // closes once that and whatever ran it have returned.
+  FDropPending = true;
+  if (!FDropTimer) {
+    FDropTimer = std::make_unique<QTimer>();
+    FDropTimer->setInterval(kDropRetryMs);
+    QObject::connect(FDropTimer.get(), &QTimer::timeout, FDropTimer.get(), [this] {
+      gui::Guarded([this] { CloseDroppedConnection(); });
+    });
   }
-  FConnectionDropping = false;
-  ClearWhenIdle();
+  FDropTimer->start();
 }
 
-bool TKavrelAliasNodeQM::CanFreeChildren() const {
-  if (explorer::ModalRunning() || QApplication::activeModalWidget() != nullptr) return false;
+bool TKavrelAliasNodeQM::ConnectionInUse() const {
+  if (explorer::ModalRunning() || QApplication::activeModalWidget() != nullptr) return true;
   TKavrelClientConnectionQM* c = FConnection->RfcConnection();
-  return c == nullptr || (!c->Busy() && !c->RunningCall());
+  return c != nullptr && (c->Busy() || c->RunningCall());
 }
 
-void TKavrelAliasNodeQM::ClearWhenIdle() {
-  if (Count() == 0) return;
-  FClearPending = true;
-  if (CanFreeChildren()) {
-    FreePendingChildren();
-    return;
-  }
-  if (!FClearTimer) {
-    FClearTimer = std::make_unique<QTimer>();
-    FClearTimer->setInterval(kClearRetryMs);
-    QObject::connect(FClearTimer.get(), &QTimer::timeout, FClearTimer.get(), [this] { FreePendingChildren(); });
-  }
-  FClearTimer->start();
-}
-
-void TKavrelAliasNodeQM::FreePendingChildren() {
-  if (!FClearPending || !CanFreeChildren()) return;
-  if (FClearTimer) FClearTimer->stop();
-  FClearPending = false;
+void TKavrelAliasNodeQM::CloseDroppedConnection() {
+  if (!FDropPending || ConnectionInUse()) return;
+  FDropPending = false;
+  FDropTimer->stop();
+  SetActive(false);
   Clear();
 }
 

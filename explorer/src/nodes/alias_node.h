@@ -10,10 +10,12 @@
 // storage without regard to case; a change of letter case only renames.
 //
 // When the connection drops on its own (a system failure during a call),
-// the node closes at once; its children are freed only once no call runs on
-// the connection, it is not busy and no modal dialog is open, because the
-// code that ran the call (a node's search, the execution dialog) is still
-// on the stack and may use them until it returns.
+// the node closes and frees its children only once no call runs on the
+// connection, it is not busy and no modal dialog is open: the code that ran
+// the call (a node's search, the execution dialog, the tree's expansion)
+// is still on the stack and may use the children, their pages and tree
+// items until it returns. Until then the node stays open over a closed
+// connection (calls of the children fail with the connection's error).
 //
 // Throws PlainError for an empty or duplicate name; what connecting throws
 // (EKavrelExceptionQM, EKavrelAbortQM when the login is refused) passes out
@@ -39,8 +41,8 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
   bool CanRename() const override { return true; }
   void Delete() override;
 
-  // True while children of a dropped connection wait to be freed.
-  bool ClearPending() const { return FClearPending; }
+  // True while a dropped connection waits to close the node.
+  bool DropPending() const { return FDropPending; }
 
  protected:
   TKavrelvClientConnectionQM* GetConnection() const override { return FConnection.get(); }
@@ -57,19 +59,16 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
  private:
   // The component's before-disconnect event.
   void ConnectionBeforeDisconnect();
-  // No call of the connection and no modal dialog is below us on the stack.
-  bool CanFreeChildren() const;
-  // Frees the children of a dropped connection once CanFreeChildren.
-  void ClearWhenIdle();
-  void FreePendingChildren();
+  // A call, busy section or modal dialog may still be on the stack.
+  bool ConnectionInUse() const;
+  // Closes and clears the node of a dropped connection once it is no
+  // longer in use.
+  void CloseDroppedConnection();
 
   bool FConnectionActive = false;
-  // Set while the component disconnects on its own: closing the node then
-  // must not close the component again from inside its own disconnect.
-  bool FConnectionDropping = false;
-  bool FClearPending = false;
+  bool FDropPending = false;
   std::unique_ptr<TKavrelvClientConnectionQM> FConnection;
-  std::unique_ptr<QTimer> FClearTimer;
+  std::unique_ptr<QTimer> FDropTimer;
   TKavrelAliasQM* FAlias = nullptr;
 };
 

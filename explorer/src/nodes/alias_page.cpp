@@ -40,7 +40,7 @@ const QString kRequired = QStringLiteral("<Required parameter>");
 // ($RFC_INI, else SAPRFC.INI in the current folder): the hint names that.
 const char kDestinationHint[] =
     "The destination parameter points to an entry in the SAPRFC.INI file.\n\n"
-    "The saprfc.ini file must be in the current directory of the RFC client/server program,\n"
+    "The SAPRFC.INI file must be in the current directory of the RFC client/server program,\n"
     "or you can define it with full path and file name by the environment variable RFC_INI.";
 
 QLabel* HintImage(QWidget* parent, const QString& tooltip) {

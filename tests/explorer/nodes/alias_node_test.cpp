@@ -164,26 +164,28 @@ TEST_F(AliasNodeTest, HintsOffStayHiddenAfterDisconnecting) {
 }
 
 // The execution dialog runs calls from inside a modal dialog: when such a
-// call loses the connection, the node closes at once, but what it opened
-// lives on until the dialog is gone.
-TEST_F(AliasNodeTest, ADroppedConnectionClosesTheNodeAndFreesItsChildrenOnceTheCallerIsDone) {
+// call loses the connection, the node closes and frees what it opened only
+// once the dialog is gone.
+TEST_F(AliasNodeTest, ADroppedConnectionClosesTheNodeOnceTheCallerIsDone) {
   Connect();
   TKavrelvFunctionQM function;
   function.SetConnection(node_->Connection());
   function.SetObjName(QStringLiteral("RFC_PING"));
   function.Prepare();
   TKavrelBaseNodeQM* list = node_->GetNode(0);
+  int changes = 0;
+  node_->SetOnChangeActive([&](TKavrelBaseNodeQM*) { ++changes; });
 
   bool ran = false;
   {
     explorer::ScopedModalRunner runner([&](QDialog&) {
       RfcSimFailNext(u"RfcCallReceive", RFC_SYS_EXCEPTION, u"connection lost");
       EXPECT_ANY_THROW(function.ExecFunction());
-      EXPECT_FALSE(node_->Active());
       EXPECT_FALSE(node_->Connection()->Active());
-      EXPECT_TRUE(node_->ClearPending());
+      EXPECT_TRUE(node_->DropPending());
       QCoreApplication::processEvents();
       // Still there for the dialog that ran the call.
+      EXPECT_EQ(changes, 0);
       EXPECT_EQ(node_->Count(), 1);
       EXPECT_EQ(node_->GetNode(0), list);
       EXPECT_EQ(list->Connection(), node_->Connection());
@@ -196,15 +198,37 @@ TEST_F(AliasNodeTest, ADroppedConnectionClosesTheNodeAndFreesItsChildrenOnceTheC
   ASSERT_TRUE(ran);
   QElapsedTimer waited;
   waited.start();
-  while (node_->ClearPending() && waited.elapsed() < 10000) {
+  while (node_->DropPending() && waited.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
-  EXPECT_FALSE(node_->ClearPending());
+  EXPECT_FALSE(node_->DropPending());
+  EXPECT_FALSE(node_->Active());
+  EXPECT_EQ(changes, 1);
   EXPECT_EQ(node_->Count(), 0);
+  EXPECT_TRUE(gui_->errors.isEmpty());
 
   // The node connects again as usual.
+  node_->SetOnChangeActive(nullptr);
   Connect();
   EXPECT_EQ(node_->Count(), 1);
+}
+
+// Disconnect while the drop still waits: the node closes once, at once.
+TEST_F(AliasNodeTest, DisconnectingADroppedConnectionClosesTheNodeAtOnce) {
+  Connect();
+  TKavrelvFunctionQM function;
+  function.SetConnection(node_->Connection());
+  function.SetObjName(QStringLiteral("RFC_PING"));
+  function.Prepare();
+  RfcSimFailNext(u"RfcCallReceive", RFC_SYS_EXCEPTION, u"connection lost");
+  EXPECT_ANY_THROW(function.ExecFunction());
+  ASSERT_TRUE(node_->DropPending());
+  page_->UpdateActions();
+  page_->actConnectionClose->trigger();
+  EXPECT_TRUE(gui_->errors.isEmpty());
+  EXPECT_FALSE(node_->DropPending());
+  EXPECT_FALSE(node_->Active());
+  EXPECT_EQ(node_->Count(), 0);
 }
 
 }  // namespace
