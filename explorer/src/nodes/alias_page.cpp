@@ -73,6 +73,7 @@ QGridLayout* NewGrid(QWidget* parent) {
   auto* grid = new QGridLayout(parent);
   grid->setColumnStretch(1, 1);
   grid->setColumnMinimumWidth(0, 130);
+  grid->setContentsMargins(0, 0, 0, 0);
   return grid;
 }
 
@@ -212,7 +213,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
   auto* outer = new QVBoxLayout(sbxGeneral);
   auto* top = new QWidget(sbxGeneral);
   QGridLayout* grid = NewGrid(top);
-  grid->setContentsMargins(0, 0, 0, 0);
   edtClient = NewEdit(top, true);
   edtUser = NewEdit(top, true);
   cbLanguage = NewCombo(top, true);
@@ -231,7 +231,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
   pcConnectionTypes = new QStackedWidget(sbxGeneral);
   tsLoadBalance = new QWidget(pcConnectionTypes);
   grid = NewGrid(tsLoadBalance);
-  grid->setContentsMargins(0, 0, 0, 0);
   edtMSHost = NewEdit(tsLoadBalance, true);
   edtR3Name = NewEdit(tsLoadBalance);
   edtGroup = NewEdit(tsLoadBalance);
@@ -242,7 +241,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
 
   tsAppServer = new QWidget(pcConnectionTypes);
   grid = NewGrid(tsAppServer);
-  grid->setContentsMargins(0, 0, 0, 0);
   edtASHost = NewEdit(tsAppServer, true);
   edtSysNr = NewEdit(tsAppServer, true);
   edtASGWHost = NewEdit(tsAppServer);
@@ -256,7 +254,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateGeneralTab() {
 
   tsExternalServer = new QWidget(pcConnectionTypes);
   grid = NewGrid(tsExternalServer);
-  grid->setContentsMargins(0, 0, 0, 0);
   edtGWHost = NewEdit(tsExternalServer, true);
   edtGWService = NewEdit(tsExternalServer, true);
   edtTPName = NewEdit(tsExternalServer);
@@ -291,7 +288,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateAdvancedTab() {
 
   auto* general = new QWidget(sbxAdvanced);
   QGridLayout* grid = NewGrid(general);
-  grid->setContentsMargins(0, 0, 0, 0);
   cbUseSAPGUI = NewCombo(general, false);
   edtCodepage = NewEdit(general);
   edtCodepage->setToolTip(QStringLiteral("The use cases for this parameter are not very frequent"));
@@ -317,7 +313,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateAdvancedTab() {
   outer->addWidget(explorer::SectionTitle(QStringLiteral("Data Format"), sbxAdvanced));
   auto* format = new QWidget(sbxAdvanced);
   grid = NewGrid(format);
-  grid->setContentsMargins(0, 0, 0, 0);
   cbIntegerType = NewCombo(format, false);
   cbFloatType = NewCombo(format, false);
   cbBytesPerChar = NewCombo(format, false);
@@ -341,7 +336,6 @@ QWidget* TfrmKavrelAliasNodeQM::CreateAdvancedTab() {
   outer->addLayout(sncRow);
   pnlSNCContent = new QWidget(sbxAdvanced);
   grid = NewGrid(pnlSNCContent);
-  grid->setContentsMargins(0, 0, 0, 0);
   cbSNCQop = NewCombo(pnlSNCContent, false);
   edtSNCMyName = NewEdit(pnlSNCContent);
   edtSNCPartnerName = NewEdit(pnlSNCContent, true);

@@ -75,6 +75,12 @@ class AliasNodeTest : public ::testing::Test {
     ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(node_->Active());
   }
+  // A function over the node's connection, its interface read already.
+  void PreparePing(TKavrelvFunctionQM& function) {
+    function.SetConnection(node_->Connection());
+    function.SetObjName(QStringLiteral("RFC_PING"));
+    function.Prepare();
+  }
   QString Report() {
     page_->pcMainPages->setCurrentWidget(page_->tsGeneral);
     page_->mmConnectionInfo->clear();
@@ -169,9 +175,7 @@ TEST_F(AliasNodeTest, HintsOffStayHiddenAfterDisconnecting) {
 TEST_F(AliasNodeTest, ADroppedConnectionClosesTheNodeOnceTheCallerIsDone) {
   Connect();
   TKavrelvFunctionQM function;
-  function.SetConnection(node_->Connection());
-  function.SetObjName(QStringLiteral("RFC_PING"));
-  function.Prepare();
+  PreparePing(function);
   TKavrelBaseNodeQM* list = node_->GetNode(0);
   int changes = 0;
   node_->SetOnChangeActive([&](TKavrelBaseNodeQM*) { ++changes; });
@@ -217,9 +221,7 @@ TEST_F(AliasNodeTest, ADroppedConnectionClosesTheNodeOnceTheCallerIsDone) {
 TEST_F(AliasNodeTest, DisconnectingADroppedConnectionClosesTheNodeAtOnce) {
   Connect();
   TKavrelvFunctionQM function;
-  function.SetConnection(node_->Connection());
-  function.SetObjName(QStringLiteral("RFC_PING"));
-  function.Prepare();
+  PreparePing(function);
   RfcSimFailNext(u"RfcCallReceive", RFC_SYS_EXCEPTION, u"connection lost");
   EXPECT_ANY_THROW(function.ExecFunction());
   ASSERT_TRUE(node_->DropPending());
