@@ -20,8 +20,11 @@
 #include "nodes/alias_node.h"
 #include "nodes/alias_page.h"
 #include "options/explorer_options.h"
+#include "qt_text.h"
 
 namespace kavrel {
+
+using explorer_text::Q;
 
 namespace {
 
@@ -34,7 +37,6 @@ void SelectValue(QComboBox* combo, int value) {
 
 int Value(const QComboBox* combo) { return combo->currentData().toInt(); }
 
-QString Text(const std::u16string& value) { return QString::fromStdU16String(value); }
 std::u16string Trimmed(const QString& text) { return text.trimmed().toStdU16String(); }
 std::u16string Trimmed(const QLineEdit* edit) { return Trimmed(edit->text()); }
 
@@ -74,44 +76,44 @@ void TfrmKavrelAliasNodeQM::LoadData() {
   cbDestination->blockSignals(false);
 
   if (TKavrelAliasQM* alias = node ? node->Alias() : nullptr) {
-    cbDestination->setEditText(Text(alias->DEST()));
-    edtClient->setText(Text(alias->CLIENT()));
-    edtUser->setText(Text(alias->USER()));
-    cbLanguage->setEditText(Text(alias->LANG()));
+    cbDestination->setEditText(Q(alias->DEST()));
+    edtClient->setText(Q(alias->CLIENT()));
+    edtUser->setText(Q(alias->USER()));
+    cbLanguage->setEditText(Q(alias->LANG()));
 
     const TKavrelSapTypeQM type = alias->SAPTYPE();
     SelectValue(cbType, type);
     if (cbType->currentIndex() < 0) SelectValue(cbType, stR3_3QM);
     switch (type) {
       case stLoadBalancing_BQM:
-        edtR3Name->setText(Text(alias->R3NAME()));
-        edtMSHost->setText(Text(alias->MSHOST()));
-        edtGroup->setText(Text(alias->GROUP()));
+        edtR3Name->setText(Q(alias->R3NAME()));
+        edtMSHost->setText(Q(alias->MSHOST()));
+        edtGroup->setText(Q(alias->GROUP()));
         break;
       case stExternalRFCProgram_EQM:
-        edtGWHost->setText(Text(alias->GWHOST()));
-        edtGWService->setText(Text(alias->GWSERV()));
-        edtTPName->setText(Text(alias->TPNAME()));
+        edtGWHost->setText(Q(alias->GWHOST()));
+        edtGWService->setText(Q(alias->GWSERV()));
+        edtTPName->setText(Q(alias->TPNAME()));
         break;
       default:
-        edtASHost->setText(Text(alias->ASHOST()));
-        edtSysNr->setText(Text(alias->SYSNR()));
-        edtASGWHost->setText(Text(alias->GWHOST()));
-        edtASGWService->setText(Text(alias->GWSERV()));
+        edtASHost->setText(Q(alias->ASHOST()));
+        edtSysNr->setText(Q(alias->SYSNR()));
+        edtASGWHost->setText(Q(alias->GWHOST()));
+        edtASGWService->setText(Q(alias->GWSERV()));
         break;
     }
 
     SelectValue(cbUseSAPGUI, alias->USE_SAPGUI());
     SelectValue(cbTracing, alias->RFC_TRACE() ? 1 : 0);
-    edtCodepage->setText(Text(alias->CODEPAGE()));
+    edtCodepage->setText(Q(alias->CODEPAGE()));
     cbxABAPDebug->setChecked(alias->ABAP_DEBUG());
     cbxNoCompression->setChecked(alias->WAN_CONN());
     cbxSNCEnabled->setChecked(alias->SNC_MODE());
     if (alias->SNC_MODE()) {
       SelectValue(cbSNCQop, alias->SNC_QOP());
-      edtSNCMyName->setText(Text(alias->SNC_MYNAME()));
-      edtSNCPartnerName->setText(Text(alias->SNC_PARTNERNAME()));
-      edtSNCLib->setText(Text(alias->SNC_LIB()));
+      edtSNCMyName->setText(Q(alias->SNC_MYNAME()));
+      edtSNCPartnerName->setText(Q(alias->SNC_PARTNERNAME()));
+      edtSNCLib->setText(Q(alias->SNC_LIB()));
     } else {
       SelectValue(cbSNCQop, qopDefaultQM);
     }
@@ -225,7 +227,7 @@ void TfrmKavrelAliasNodeQM::pcMainPageChange(int index) {
   if (connection && connection->Active() && connection->RfcConnection()) {
     std::vector<std::u16string> report;
     connection->RfcConnection()->GetInfo(report);
-    for (const std::u16string& line : report) lines << Text(line);
+    for (const std::u16string& line : report) lines << Q(line);
   }
   mmConnectionInfo->setPlainText(lines.join(QLatin1Char('\n')));
 }
