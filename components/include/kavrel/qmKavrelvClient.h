@@ -1,6 +1,6 @@
 // Unit header of the client components: the client connection component,
 // the remote-object and function components, the dataset over an engine
-// table with its blob stream, the table and parameter datasets,
+// table with its blob stream, the table, parameter and SAP-table datasets,
 // and the table model over a dataset.
 #ifndef KAVREL_QMKAVRELVCLIENT_H
 #define KAVREL_QMKAVRELVCLIENT_H
@@ -9,6 +9,7 @@
 #include "kavrel/components/custom_table.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/function_datasets.h"
+#include "kavrel/components/server_table.h"
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/qmKavrelvStdObj.h"
 

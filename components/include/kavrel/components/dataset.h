@@ -266,6 +266,8 @@ class DataSet : public Component {
   RecordBuffer* ActiveBuffer() const { return active_.get(); }
   RecordBuffer* CalcBuffer() const { return calcBuffer_; }
   bool HasRecord() const { return hasRecord_; }
+  // The Active read from a form, waiting for loaded().
+  bool StreamedActive() const { return streamedActive_; }
   int CalcFieldCount() const { return calcFieldCount_; }
   static void Fire(const NotifyEvent& event, DataSet& dataSet) {
     if (event) event(dataSet);
