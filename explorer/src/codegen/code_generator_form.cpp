@@ -30,13 +30,14 @@
 #include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
 #include "kavrel/types/data_types.h"
+#include "qt_text.h"
 
 namespace kavrel {
 
 namespace {
 
-QString Q(const std::u16string& AText) { return QString::fromStdU16String(AText); }
-std::u16string U(const QString& AText) { return AText.toStdU16String(); }
+using explorer_text::Q;
+std::u16string U(const QString& AText) { return explorer_text::U16(AText); }
 
 // Calls the caller's EndWait when it goes, whatever happened since
 // BeginWait.
