@@ -40,6 +40,7 @@ TKavrelvCustomTableQM::~TKavrelvCustomTableQM() {
 
 void TKavrelvCustomTableQM::SetRemoteObject(IKavrelvTableHostQM* AObject) {
   if (AObject == FRemoteObject) return;
+  FOpenWhenRemoteObjectLoaded = false;
   if (!IsReading()) Close();
   if (FRemoteObject != nullptr) {
     RemoveFreeNotification(FRemoteObject->HostComponent());
@@ -61,6 +62,24 @@ void TKavrelvCustomTableQM::Notification(Component* AComponent) {
   } catch (...) {
     InternalHandleException();
   }
+}
+
+void TKavrelvCustomTableQM::loaded() {
+  Component* host = FRemoteObject != nullptr ? FRemoteObject->HostComponent() : nullptr;
+  if (host == nullptr || !host->IsLoading() || !StreamedActive()) {
+    DataSet::loaded();
+    return;
+  }
+  // Leaves the loading state without opening; the remote object opens the
+  // dataset once it is loaded itself.
+  Component::loaded();
+  FOpenWhenRemoteObjectLoaded = true;
+}
+
+void TKavrelvCustomTableQM::RemoteObjectLoaded() {
+  if (!FOpenWhenRemoteObjectLoaded) return;
+  FOpenWhenRemoteObjectLoaded = false;
+  Open();
 }
 
 void TKavrelvCustomTableQM::SetReadOnly(bool AValue) {

@@ -11,6 +11,20 @@ namespace kavrel {
 KAVREL_REGISTER_COMPONENT(TKavrelvRemoteObjectQM);
 KAVREL_REGISTER_COMPONENT(TKavrelvFunctionQM);
 
+namespace {
+
+// A dataset's handler may detach or free a dataset of the list: each step
+// walks a snapshot and skips what went meanwhile.
+template <class F>
+void ForEachTable(const QList<TKavrelvCustomTableQM*>& AList, F&& step) {
+  QList<QPointer<TKavrelvCustomTableQM>> snapshot;
+  for (TKavrelvCustomTableQM* table : AList) snapshot << table;
+  for (const QPointer<TKavrelvCustomTableQM>& table : snapshot)
+    if (table && AList.contains(table.data())) step(*table);
+}
+
+}  // namespace
+
 TKavrelvRemoteObjectQM::TKavrelvRemoteObjectQM(QObject* AOwner)
     : TKavrelvRemoteObjectQM(AOwner, GetRemoteObjectClass()) {}
 
@@ -126,6 +140,8 @@ void TKavrelvRemoteObjectQM::SetDataFormat(const TKavrelDataFormatQM* Value) {
 void TKavrelvRemoteObjectQM::loaded() {
   TKavrelvCustomRemoteObjectQM::loaded();
   SetPrepared(FStreamedPrepared);
+  // Datasets stored before this component waited with their opening.
+  ForEachTable(FTablesList, [](TKavrelvCustomTableQM& t) { t.RemoteObjectLoaded(); });
 }
 
 void TKavrelvRemoteObjectQM::Notification(Component* AComponent) {
@@ -153,19 +169,6 @@ void TKavrelvRemoteObjectQM::AddTable(TKavrelvCustomTableQM* ATable) {
 
 void TKavrelvRemoteObjectQM::RemoveTable(TKavrelvCustomTableQM* ATable) { FTablesList.removeAll(ATable); }
 
-namespace {
-
-// A dataset's handler may detach or free a dataset of the list: each step
-// walks a snapshot and skips what went meanwhile.
-template <class F>
-void ForEachTable(const QList<TKavrelvCustomTableQM*>& AList, F&& step) {
-  QList<QPointer<TKavrelvCustomTableQM>> snapshot;
-  for (TKavrelvCustomTableQM* table : AList) snapshot << table;
-  for (const QPointer<TKavrelvCustomTableQM>& table : snapshot)
-    if (table && AList.contains(table.data())) step(*table);
-}
-
-}  // namespace
 
 void TKavrelvRemoteObjectQM::RefreshTables() {
   ForEachTable(FTablesList, [](TKavrelvCustomTableQM& t) {

@@ -5,6 +5,7 @@
 
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
+#include "kavrel/qmKavrelvServer.h"
 
 static void InitDesignerIcons() { Q_INIT_RESOURCE(designer_icons); }
 
@@ -80,15 +81,18 @@ const QList<ComponentClass>& ComponentClasses() {
       {"TKavrelvFunctionQM", "kavrel::designer::FunctionHost", "Function",
        "Function module called over a client connection", &Make<TKavrelvFunctionQM>, &MakeHost<FunctionHost>},
       {"TKavrelvTableQM", "kavrel::designer::TableHost", "Table",
-       "Dataset over a table parameter of a function module", nullptr, &MakeHost<TableHost>},
+       "Dataset over a table parameter of a function module", &Make<TKavrelvTableQM>, &MakeHost<TableHost>},
       {"TKavrelvParamsQM", "kavrel::designer::ParamsHost", "Params",
-       "Dataset over the import and export parameters of a function module", nullptr, &MakeHost<ParamsHost>},
+       "Dataset over the import and export parameters of a function module", &Make<TKavrelvParamsQM>,
+       &MakeHost<ParamsHost>},
       {"TKavrelvServerTableQM", "kavrel::designer::ServerTableHost", "ServerTable",
-       "Dataset over the rows of an SAP table", nullptr, &MakeHost<ServerTableHost>},
+       "Dataset over the rows of an SAP table", &Make<TKavrelvServerTableQM>, &MakeHost<ServerTableHost>},
       {"TKavrelvServerConnectionQM", "kavrel::designer::ServerConnectionHost", "ServerConnection",
-       "RFC server connection registered at an SAP gateway", nullptr, &MakeHost<ServerConnectionHost>},
+       "RFC server connection registered at an SAP gateway", &Make<TKavrelvServerConnectionQM>,
+       &MakeHost<ServerConnectionHost>},
       {"TKavrelvServerFunctionQM", "kavrel::designer::ServerFunctionHost", "ServerFunction",
-       "Function module served to SAP systems", nullptr, &MakeHost<ServerFunctionHost>},
+       "Function module served to SAP systems", &Make<TKavrelvServerFunctionQM>,
+       &MakeHost<ServerFunctionHost>},
   };
   return classes;
 }

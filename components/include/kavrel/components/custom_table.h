@@ -71,6 +71,13 @@ class TKavrelvCustomTableQM : public data::DataSet {
   bool ReadOnly() const { return FReadOnly; }
   // Only while inactive.
   void SetReadOnly(bool AValue);
+  // An Active read from a form waits for the remote object when that is
+  // still loading (stored after the dataset): the table it shows exists
+  // only once the remote object applied its own stored state.
+  void loaded() override;
+  // Called by the remote object at the end of its loaded(): opens the
+  // dataset when its stored Active waited for it.
+  void RemoteObjectLoaded();
   // The size of the engine row image of a record buffer.
   std::size_t RecordSize() const { return FRecordSize; }
 
@@ -156,6 +163,7 @@ class TKavrelvCustomTableQM : public data::DataSet {
   IKavrelvTableHostQM* FRemoteObject = nullptr;
   std::size_t FRecordSize = 0;
   bool FReadOnly = false;
+  bool FOpenWhenRemoteObjectLoaded = false;
 };
 
 // The stream over one long field of a TKavrelvCustomTableQM (long CHAR and
