@@ -17,7 +17,8 @@ struct OrderedNode {
   Kind kind = Scalar;
   QJsonValue scalar;                                   // Scalar: null, bool, number or string
   std::vector<OrderedNode> items;                      // Array
-  std::vector<std::pair<QString, OrderedNode>> members;  // Object, in document order
+  struct Member;
+  std::vector<Member> members;                         // Object, in document order
 
   bool IsObject() const { return kind == Object; }
   bool IsArray() const { return kind == Array; }
@@ -25,6 +26,15 @@ struct OrderedNode {
   const OrderedNode* Member(const QString& name) const;
   // The node as a QJsonValue (object members sorted).
   QJsonValue ToJson() const;
+};
+
+// A member of an object node: its name and value. (A std::pair of the node
+// type inside the node itself is not portable: a pair needs its parts
+// complete where the node's implicit members are defined.)
+struct OrderedNode::Member {
+  Member(QString name, OrderedNode value) : first(std::move(name)), second(std::move(value)) {}
+  QString first;
+  OrderedNode second;
 };
 
 // Parses a whole document. Throws EKavrelExceptionQM with the position and

@@ -202,8 +202,9 @@ TEST_F(IniCall, EveryParameterTypeReachesTheFunctionAndTheLog) {
   const auto exported = std::find(lines.begin(), lines.end(), "<time> Exported parameters");
   ASSERT_NE(exported, lines.end());
   for (const auto& [name, value] : exports) {
+    const std::string wanted = std::string("name: '") + name + "'";
     const auto at = std::find_if(exported, lines.end(), [&](const std::string& l) {
-      return l.find(std::string("name: '") + name + "'") != std::string::npos;
+      return l.find(wanted) != std::string::npos;
     });
     ASSERT_NE(at, lines.end()) << name;
     EXPECT_EQ(*(at + 1), value) << name;
