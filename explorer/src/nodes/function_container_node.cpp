@@ -1,6 +1,20 @@
 #include "nodes/function_container_node.h"
 
+#include "kavrel/components/client_connection_component.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
+#include "kavrel/stdfunc/std_functions.h"
+#include "nodes/function_container_page.h"
+#include "nodes/function_node.h"
+#include "options/explorer_options.h"
+
 namespace kavrel {
+
+namespace {
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+}  // namespace
 
 TKavrelFunctionContainerNodeQM::TKavrelFunctionContainerNodeQM()
     : TKavrelBaseNodeQM(QStringLiteral("RFC Function List")), FCanContainGroup(true) {}
@@ -9,16 +23,120 @@ TKavrelFunctionContainerNodeQM::TKavrelFunctionContainerNodeQM(const QString& AN
                                                                const QString& ADescription)
     : TKavrelBaseNodeQM(AName), FDescription(ADescription) {}
 
-TKavrelFunctionContainerNodeQM::~TKavrelFunctionContainerNodeQM() { BeginDestroy(); }
+TKavrelFunctionContainerNodeQM::~TKavrelFunctionContainerNodeQM() {
+  BeginDestroy();
+  // A node freed while detached has no parent to leave, so ParentChanging
+  // did not run: the options must still forget it.
+  if (FSubscribed != nullptr) FSubscribed->OnChangeEvent().Remove(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
+  FSubscribed = nullptr;
+}
+
+TfrmKavrelBaseNodeQM* TKavrelFunctionContainerNodeQM::CreateFrame() {
+  return new TfrmKavrelFunctionContainerNodeQM(this);
+}
+
+bool TKavrelFunctionContainerNodeQM::GetActive() const { return FTable != nullptr && FTable->Active(); }
 
 void TKavrelFunctionContainerNodeQM::InternalOpen() {
   TKavrelBaseNodeQM::InternalOpen();
-  FOpen = true;
+  TKavrelvClientConnectionQM* connection = Connection();
+  if (connection == nullptr || connection->RfcConnection() == nullptr) throw PlainError(u"Assertion failure");
+  TKavrelExplorerOptionsQM* options = ExplorerOptions();
+  if (FCanContainGroup) FAllowGroups = options != nullptr && options->AllowFunctionGroups();
+  const QString groupFilter = options ? options->GroupFilter() : QString();
+  const QString functionFilter = options ? options->FunctionFilter() : QString();
+
+  std::unique_ptr<TKavrelFunctionQM> function;
+  if (FAllowGroups) {
+    function = std::make_unique<TKavrelGroupSearchQM>();
+  } else {
+    function = std::make_unique<TKavrelFunctionSearchQM>();
+  }
+  function->SetConnection(connection->RfcConnection());
+  function->SetPrepared(true);
+  function->InParameterByName(u"GROUPNAME")->SetAsString(U(FCanContainGroup ? groupFilter : Name()));
+  if (!FAllowGroups) function->InParameterByName(u"FUNCNAME")->SetAsString(U(functionFilter));
+  FFunction = std::move(function);
+  try {
+    FFunction->ExecFunction(true);
+    FTable = FFunction->TableByName(FAllowGroups ? u"GROUPS" : u"FUNCTIONS");
+  } catch (const EKavrelNativeExceptionQM& e) {
+    FTable = nullptr;
+    if (e.RFCCode() == 2 && e.Message().find(u"NO_FUNCTION_FOUND") != std::u16string::npos) RaiseNothingFound();
+    FFunction.reset();
+    throw;
+  } catch (...) {
+    FTable = nullptr;
+    FFunction.reset();
+    throw;
+  }
+  AddChildren();
+}
+
+QString TKavrelFunctionContainerNodeQM::SearchImport(const char16_t* AName) const {
+  if (!FFunction) return {};
+  TKavrelParameterQM* p = FFunction->FindInParameter(AName);
+  return p ? Q(p->AsString()) : QString();
+}
+
+void TKavrelFunctionContainerNodeQM::RaiseNothingFound() const {
+  // The message names what the search was given: a group node searches its
+  // own group, and a group search takes no function filter.
+  const std::u16string group = U(SearchImport(u"GROUPNAME"));
+  std::u16string message = u"No function found for the following conditions:\r\n\r\n";
+  message += Format(u"     Function Group Filter = \"%s\"\r\n", group);
+  if (!FAllowGroups) message += Format(u"     Function Filter = \"%s\"\r\n", U(SearchImport(u"FUNCNAME")));
+  message += u"\r\nPlease, Change the filters in the Explorer options and try again";
+  const_cast<TKavrelFunctionContainerNodeQM*>(this)->FFunction.reset();
+  throw PlainError(message);
+}
+
+void TKavrelFunctionContainerNodeQM::AddChildren() {
+  TKavrelTableQM& table = *FTable;
+  auto text = [&table](const char16_t* field) { return Q(table.FieldByName(field)->AsString()); };
+  table.First();
+  while (!table.Eof()) {
+    TKavrelBaseNodeQM* child = nullptr;
+    if (FAllowGroups) {
+      child = new TKavrelFunctionGroupNodeQM(text(u"GROUPNAME"), text(u"STEXT"));
+    } else {
+      child = new TKavrelFunctionNodeQM(text(u"FUNCNAME"), text(u"STEXT"), text(u"GROUPNAME"), text(u"APPL"),
+                                        text(u"HOST"));
+    }
+    child->SetParent(this);
+    table.Next();
+  }
 }
 
 void TKavrelFunctionContainerNodeQM::InternalClose() {
   TKavrelBaseNodeQM::InternalClose();
-  FOpen = false;
+  FTable = nullptr;
+  FFunction.reset();
+}
+
+void TKavrelFunctionContainerNodeQM::ParentChanging() {
+  TKavrelBaseNodeQM::ParentChanging();
+  if (FSubscribed != nullptr) FSubscribed->OnChangeEvent().Remove(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
+  FSubscribed = nullptr;
+}
+
+void TKavrelFunctionContainerNodeQM::ParentChanged() {
+  TKavrelBaseNodeQM::ParentChanged();
+  if (!FCanContainGroup || Parent() == nullptr) return;
+  FSubscribed = ExplorerOptions();
+  if (FSubscribed != nullptr) FSubscribed->OnChangeEvent().Add(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
+}
+
+void TKavrelFunctionContainerNodeQM::OptionsChanged(void* Sender) {
+  if (!FCanContainGroup || Sender == nullptr || Sender != FSubscribed) return;
+  if (!FFunction || !FFunction->Prepared()) return;
+  const auto* options = static_cast<TKavrelExplorerOptionsQM*>(Sender);
+  if (FAllowGroups == options->AllowFunctionGroups() && SearchImport(u"GROUPNAME") == options->GroupFilter() &&
+      (FAllowGroups || SearchImport(u"FUNCNAME") == options->FunctionFilter())) {
+    return;
+  }
+  SetActive(false);
+  Clear();
 }
 
 }  // namespace kavrel
