@@ -70,7 +70,15 @@ void TKavrelFunctionContainerNodeQM::InternalOpen() {
     FFunction.reset();
     throw;
   }
-  AddChildren();
+  try {
+    AddChildren();
+  } catch (...) {
+    // Half filled: nothing of it stays, so the next opening starts clean.
+    Clear();
+    FTable = nullptr;
+    FFunction.reset();
+    throw;
+  }
 }
 
 QString TKavrelFunctionContainerNodeQM::SearchImport(const char16_t* AName) const {
@@ -112,6 +120,9 @@ void TKavrelFunctionContainerNodeQM::InternalClose() {
   TKavrelBaseNodeQM::InternalClose();
   FTable = nullptr;
   FFunction.reset();
+  // The children came from the search: the next opening searches again and
+  // would list them twice.
+  Clear();
 }
 
 void TKavrelFunctionContainerNodeQM::ParentChanging() {

@@ -31,6 +31,11 @@ TEST_P(FunctionListSearch, ListsWhatTheOptionsSelect) {
   list->SetActive(true);
   EXPECT_TRUE(list->Active());
   EXPECT_EQ(ChildNames(*list), c.children);
+  const QStringList first = ChildNames(*list);
+  list->SetActive(false);
+  EXPECT_EQ(list->Count(), 0);
+  list->SetActive(true);  // searches again, each module once
+  EXPECT_EQ(ChildNames(*list), first);
   const QString kind = c.groups ? QStringLiteral("RFC Function Group") : QStringLiteral("RFC Function");
   for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->GetNode(i)->KindName(), kind);
   for (int i = 0; i < list->Count(); ++i) EXPECT_FALSE(list->GetNode(i)->Modified());  // made while opening

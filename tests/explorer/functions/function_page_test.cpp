@@ -3,13 +3,20 @@
 // memory, and a failed structure lookup that can be retried.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include "function_test_support.h"
 #include "nodes/function_node.h"
+#include "codegen/code_generator_form.h"
 #include "nodes/function_page.h"
 
 namespace kavrel::test {
@@ -160,6 +167,41 @@ TEST_F(FunctionPageTest, AFailedStructureLookupIsRetriedOnTheNextSelection) {
   page->sgTablesClick();
   EXPECT_EQ(page->CurTableName(), QStringLiteral("ZKV_ROW"));
   EXPECT_EQ(Column(page->sgTableFields, 1), (QStringList{"ID", "NAME", "AMOUNT", "STAMP"}));
+}
+
+TEST_F(FunctionPageTest, GenerateWritesTheUnitsThroughTheNodesWaitAndConfirmationOption) {
+  // Confirmations off: an existing unit is replaced without a question.
+  options_.SetShowConfirmations(false);
+  const std::filesystem::path folder = dir_.path() / "units";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "qmKavrelZ_KV_ECHO_TEXT.h") << "old";
+  auto page = Page("Z_KV_ECHO_TEXT");
+  int waits = 0;
+  page->ObjectNode()->SetOnBeginWait([&](TKavrelBaseNodeQM*) { ++waits; });
+  page->ObjectNode()->SetOnEndWait([&](TKavrelBaseNodeQM*) { --waits; });
+  int rounds = 0;
+  bool initialized = false;
+  std::function<void()> drive = [&] {
+    auto* form = qobject_cast<TfrmKavrelFunctionCodeGeneratorQM*>(QApplication::activeModalWidget());
+    if ((form == nullptr || !form->Initialized()) && ++rounds < 50) {
+      QTimer::singleShot(0, drive);
+      return;
+    }
+    if (form == nullptr) return;
+    initialized = true;
+    form->edtOutputDir->setText(QString::fromStdString(folder.string()));
+    form->btnGenerate->click();
+    if (form->isVisible()) form->reject();
+  };
+  QTimer::singleShot(0, drive);
+  page->UpdateActions();
+  ASSERT_TRUE(page->acFunctionGenerate->isEnabled());
+  page->acFunctionGenerate->trigger();
+  EXPECT_TRUE(initialized);
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  EXPECT_NE(ReadFile(folder / "qmKavrelZ_KV_ECHO_TEXT.h").find("GetECHO() const"), std::string::npos);
+  EXPECT_EQ(waits, 0);
 }
 
 }  // namespace
