@@ -187,9 +187,16 @@ void DataSet::BindFields() {
   calcFieldCount_ = 0;
   for (auto& field : owned_) {
     fieldList_.push_back(field.get());
-    if (field->parent_ == nullptr) fields_.push_back(field.get());
+    if (field->parent_ == nullptr || !objectView_) fields_.push_back(field.get());
     field->calcIndex_ = field->Calculated() ? calcFieldCount_++ : -1;
   }
+}
+
+void DataSet::SetObjectView(bool value) {
+  if (value == objectView_) return;
+  CheckInactive();
+  objectView_ = value;
+  BindFields();
 }
 
 Field* DataSet::AddCalculatedField(const QString& name, FieldType type, int size) {

@@ -89,8 +89,12 @@ class DataSet : public Component {
   // closed (the descendant may then look at its rows' layout only).
   FieldDefs& FieldDefinitions() { return fieldDefs_; }
   void UpdateFieldDefs();
-  // The top-level fields (a structure field once, with its children).
+  // The top-level fields (a structure field once, with its children); with
+  // ObjectView off, the children also stand among them (flattened).
   const std::vector<Field*>& Fields() const { return fields_; }
+  bool ObjectView() const { return objectView_; }
+  // Only while inactive.
+  void SetObjectView(bool value);
   // Every field, children of structures included.
   const std::vector<Field*>& FieldList() const { return fieldList_; }
   // By full name ("S.X" for a child), without regard to case.
@@ -298,6 +302,7 @@ class DataSet : public Component {
   bool autoCalcFields_ = true;
   bool streamedActive_ = false;
   bool defaultFields_ = false;
+  bool objectView_ = true;
   int calcFieldCount_ = 0;
   data::FieldDefs fieldDefs_;
   std::vector<std::unique_ptr<Field>> owned_;

@@ -1,0 +1,257 @@
+// TKavrelvParamsQM: the import and export parameters of a function
+// component as one record, and the map from its field numbers to the
+// parameters.
+#include "kavrel/components/form_store.h"
+#include "kavrel/components/function_datasets.h"
+#include "kavrel/components/gui_services.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
+
+namespace kavrel {
+
+using namespace data;
+
+KAVREL_REGISTER_COMPONENT(TKavrelvParamsQM);
+
+// --- the map ---------------------------------------------------------------------
+
+TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::Add(int AFieldNo, TKavrelParameterQM* AParam,
+                                                  TKavrelFieldQM* ASubField, TKavrelFieldQM* AField,
+                                                  TKavrelvParamSetKindQM AKind) {
+  FItems.emplace_back(AFieldNo, AParam, ASubField, AField, AKind);
+  return FItems.back();
+}
+
+const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByField(const TKavrelFieldQM* AField) const {
+  for (const TKavrelvParamsMapItemQM& item : FItems)
+    if (item.DestField() == AField) return item;
+  KavrelRaiseException(Format(u"Field '%s' was not found in map.", AField != nullptr ? AField->GetName() : u""));
+}
+
+const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByFieldNo(int AFieldNo) const {
+  for (const TKavrelvParamsMapItemQM& item : FItems)
+    if (item.DestFieldNo() == AFieldNo) return item;
+  KavrelRaiseException(Format(u"FieldNo %d was not found in map.", AFieldNo));
+}
+
+const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByParam(const TKavrelParameterQM* AParam,
+                                                               const TKavrelFieldQM* ASubField) const {
+  for (const TKavrelvParamsMapItemQM& item : FItems)
+    if (item.SrcParam() == AParam && item.SrcSubField() == ASubField) return item;
+  const std::u16string param = AParam != nullptr ? AParam->GetName() : u"";
+  if (ASubField != nullptr) {
+    KavrelRaiseException(
+        Format(u"Param '%s' with sub field '%s' was not found in map.", param, ASubField->GetName()));
+  }
+  KavrelRaiseException(Format(u"Param '%s' was not found in map.", param));
+}
+
+// --- the dataset -------------------------------------------------------------------
+
+TKavrelvParamsQM::TKavrelvParamsQM(QObject* AOwner)
+    : TKavrelvCustomTableQM(AOwner), FParamKinds(ipIn | ipOut), FMap(std::make_unique<TKavrelvParamsMapQM>()) {}
+
+TKavrelvParamsQM::~TKavrelvParamsQM() {
+  BeginDestroy();
+  try {
+    Close();
+  } catch (...) {
+    InternalHandleException();
+  }
+  FMap->Clear();
+  FParamsTable.reset();
+}
+
+TKavrelvFunctionQM* TKavrelvParamsQM::Func() const {
+  IKavrelvTableHostQM* host = RemoteObject();
+  return host != nullptr ? qobject_cast<TKavrelvFunctionQM*>(host->HostComponent()) : nullptr;
+}
+
+void TKavrelvParamsQM::SetFunc(TKavrelvFunctionQM* AValue) { SetRemoteObject(AValue); }
+
+void TKavrelvParamsQM::SetParamKinds(TKavrelvParamKindsQM AValue) {
+  if (AValue == FParamKinds) return;
+  if (!IsReading()) Close();
+  FParamKinds = AValue;
+}
+
+// --- building the table and the map --------------------------------------------------
+
+namespace {
+
+// An engine field laid out like a parameter or a parameter's component.
+template <class Source>
+TKavrelFieldQM* AddFieldLike(TKavrelTableQM& ATable, const Source& ASource) {
+  TKavrelFieldQM* field = ATable.Fields().AddField();
+  field->SetName(ASource.GetName());
+  field->SetDataType(ASource.DataType());
+  // A nested structure keeps the type the system described.
+  if (ASource.DataType() == dtStructureQM) field->SetTypeHandle(ASource.TypeHandle());
+  field->SetDataSize(ASource.DataSize());
+  field->SetDecimals(ASource.Decimals());
+  return field;
+}
+
+}  // namespace
+
+void TKavrelvParamsQM::AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM& AList, TKavrelvParamKindQM AKind,
+                                 int& AFieldNo) {
+  for (int i = 0; i < AList.Count(); ++i) {
+    TKavrelParameterQM* param = AList.Parameters(i);
+    if (param->DataType() == dtStructureQM) {
+      FMap->Add(AFieldNo++, param, nullptr, nullptr, AKind);
+      TKavrelFieldsListQM& subFields = param->SubFields();
+      for (int j = 0; j < subFields.Count(); ++j) {
+        TKavrelFieldQM* subField = subFields.Fields(j);
+        FMap->Add(AFieldNo++, param, subField, AddFieldLike(ATable, *subField), AKind);
+      }
+    } else {
+      FMap->Add(AFieldNo++, param, nullptr, AddFieldLike(ATable, *param), AKind);
+    }
+  }
+}
+
+TKavrelTableQM* TKavrelvParamsQM::AllocateTable() {
+  TKavrelvFunctionQM* function = Func();
+  if (function == nullptr) data::DatabaseError(QStringLiteral("RFC Function property is not defined."), this);
+  function->SetPrepared(true);
+  TKavrelFunctionQM* engine = function->RFCFunction();
+  if (engine == nullptr) data::DatabaseError(QStringLiteral("RFC Function property is not defined."), this);
+
+  // A temporary table for field definitions of a closed dataset replaces
+  // nothing: there is no other table then.
+  FMap->Clear();
+  FParamsTable = TKavrelTableQM::CreateStandalone(engine);
+  TKavrelTableQM& table = *FParamsTable;
+  try {
+    int fieldNo = 1;
+    if (FParamKinds.testFlag(ipIn)) AddParams(table, engine->InParams(), ipIn, fieldNo);
+    if (FParamKinds.testFlag(ipOut)) AddParams(table, engine->OutParams(), ipOut, fieldNo);
+    if (table.Fields().Count() == 0) {
+      // Nothing to show: an empty dataset that cannot be modified. The
+      // published ReadOnly is left alone, so that it is not stored and does
+      // not outlive this opening.
+      FOpenedWithoutFields = true;
+    } else {
+      table.Open();
+      LoadParamValues(&table);
+    }
+  } catch (...) {
+    FOpenedWithoutFields = false;
+    FMap->Clear();
+    FParamsTable.reset();
+    throw;
+  }
+  return &table;
+}
+
+void TKavrelvParamsQM::FreeTable(TKavrelTableQM* ATable) {
+  FOpenedWithoutFields = false;
+  if (ATable == FParamsTable.get()) FParamsTable.reset();
+  FMap->Clear();
+}
+
+// --- field definitions and numbers ----------------------------------------------------
+
+FieldDef* TKavrelvParamsQM::AddFieldDesc(FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo) {
+  const TKavrelvParamsMapItemQM* item = &FMap->FindByFieldNo(AFieldNo);
+  // A structure's own entry takes a number and a definition of its own; its
+  // components follow as its children. A structure without components
+  // (nothing to nest) is passed over to the next entry.
+  while (item->DestField() == nullptr) {
+    const QString base = QString::fromStdU16String(item->SrcParam()->GetName());
+    QString name = base;
+    for (int counter = 1; AFieldDefs->Find(name) != nullptr; ++counter) {
+      name = QStringLiteral("%1_%2").arg(base).arg(counter);
+    }
+    FieldDef* structure = AFieldDefs->Add(name, AFieldNo, ftADT, 0, 0);
+    if (item->Kind() == ipOut) structure->SetReadOnly(true);
+    ++AFieldNo;
+    if (item->SrcParam()->SubFields().Count() > 0) AFieldDefs = &structure->ChildDefs();
+    item = &FMap->FindByFieldNo(AFieldNo);
+  }
+  const TKavrelvParamsMapItemQM& entry = *item;
+  FieldDef* def = TKavrelvCustomTableQM::AddFieldDesc(AFieldDefs, AField, AFieldNo);
+  if (entry.Kind() == ipOut) def->SetReadOnly(true);
+  if (entry.SrcSubField() != nullptr) {
+    const TKavrelFieldsListQM& subFields = entry.SrcParam()->SubFields();
+    if (entry.SrcSubField() == subFields.Fields(subFields.Count() - 1) && AFieldDefs->ParentDef() != nullptr) {
+      AFieldDefs = AFieldDefs->ParentDef()->Collection();
+    }
+  }
+  return def;
+}
+
+TKavrelFieldQM* TKavrelvParamsQM::FieldIdToField(int AFieldID) { return FMap->FindByFieldNo(AFieldID).DestField(); }
+
+TKavrelvParamSetKindQM TKavrelvParamsQM::FieldIdToParam(int AFieldID, TKavrelParameterQM*& AParam,
+                                                        TKavrelFieldQM*& ASubField) {
+  const TKavrelvParamsMapItemQM& item = FMap->FindByFieldNo(AFieldID);
+  AParam = item.SrcParam();
+  ASubField = item.SrcSubField();
+  return item.Kind();
+}
+
+// --- state and editing -------------------------------------------------------------------
+
+bool TKavrelvParamsQM::IsCursorOpen() const {
+  return TKavrelvCustomTableQM::IsCursorOpen() || FOpenedWithoutFields;
+}
+
+bool TKavrelvParamsQM::GetCanModify() const {
+  return !FOpenedWithoutFields && TKavrelvCustomTableQM::GetCanModify();
+}
+
+void TKavrelvParamsQM::InternalRefresh() {
+  TKavrelTableQM* table = RFCTable();
+  if (table == nullptr || !table->Active()) return;
+  LoadParamValues(table);
+  TKavrelvCustomTableQM::InternalRefresh();
+}
+
+void TKavrelvParamsQM::InternalPost() {
+  TKavrelvCustomTableQM::InternalPost();
+  SaveParamValues(RFCTable());
+}
+
+void TKavrelvParamsQM::DoBeforeInsert() { gui::Abort(); }
+
+void TKavrelvParamsQM::DoBeforeDelete() { gui::Abort(); }
+
+void TKavrelvParamsQM::LoadParamValues(TKavrelTableQM* ATable) {
+  // The one row: Edit appends it to an empty table.
+  if (ATable->RecordCount() > 0) ATable->SetRecNo(1);
+  ATable->Edit();
+  try {
+    TKavrelFieldsListQM& fields = ATable->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+      TKavrelFieldQM* field = fields.Fields(i);
+      const TKavrelvParamsMapItemQM& item = FMap->FindByField(field);
+      if (item.SrcSubField() != nullptr) {
+        field->Assign(item.SrcSubField());
+      } else {
+        field->Assign(item.SrcParam());
+      }
+    }
+    ATable->Post();
+  } catch (...) {
+    const TKavrelTableStateQM state = ATable->State();
+    if (state == rsEditQM || state == rsInsertQM) ATable->Cancel();
+    throw;
+  }
+}
+
+void TKavrelvParamsQM::SaveParamValues(TKavrelTableQM* ATable) {
+  TKavrelFieldsListQM& fields = ATable->Fields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TKavrelFieldQM* field = fields.Fields(i);
+    const TKavrelvParamsMapItemQM& item = FMap->FindByField(field);
+    if (item.SrcSubField() != nullptr) {
+      item.SrcSubField()->Assign(field);
+    } else {
+      item.SrcParam()->Assign(field);
+    }
+  }
+}
+
+}  // namespace kavrel
