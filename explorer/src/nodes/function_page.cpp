@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "codegen/code_generator_form.h"
+#include "execute/function_execute_dialog.h"
 #include "kavrel/client/client_connection.h"
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/gui_services.h"
@@ -165,7 +166,7 @@ TKavrelCustomConnectionQM* TfrmKavrelFunctionNodeQM::EngineConnection() const {
 
 void TfrmKavrelFunctionNodeQM::UpdateActions() {
   const bool connected = EngineConnection() != nullptr;
-  acFunctionExecute->setEnabled(false);
+  acFunctionExecute->setEnabled(connected);
   acFunctionGenerate->setEnabled(connected);
 }
 
@@ -289,6 +290,8 @@ void TfrmKavrelFunctionNodeQM::ShowStructure(const QString& AName) {
 void TfrmKavrelFunctionNodeQM::acFunctionExecuteExecute() {
   TKavrelFunctionNodeQM* node = ObjectNode();
   if (node == nullptr) return;
+  TfrmKavrelFunctionExecuteQM::Execute(
+      node->Connection(), node->Name(), [node] { node->BeginWait(); }, [node] { node->EndWait(); });
 }
 
 void TfrmKavrelFunctionNodeQM::acFunctionGenerateExecute() {
