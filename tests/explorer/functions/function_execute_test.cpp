@@ -16,7 +16,10 @@
 #include "function_test_support.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/function_datasets.h"
+#include "nodes/function_node.h"
+#include "nodes/function_page.h"
 #include "shell/modal.h"
+#include <QAction>
 
 namespace kavrel::test {
 namespace {
@@ -209,6 +212,28 @@ const CloseCase kCloses[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FunctionExecuteClose, ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FunctionExecuteTest, ExecuteOnTheFunctionPageOpensTheDialogForItsModuleWithTheNodesWait) {
+  auto* node = new TKavrelFunctionNodeQM(QStringLiteral("Z_KV_ECHO_TEXT"), {}, {}, {}, {});
+  node->SetParent(alias_.get());
+  int depth = 0;
+  int deepest = 0;
+  node->SetOnBeginWait([&](TKavrelBaseNodeQM*) { deepest = std::max(deepest, ++depth); });
+  node->SetOnEndWait([&](TKavrelBaseNodeQM*) { --depth; });
+  TfrmKavrelFunctionNodeQM page(node);
+  page.LoadData();
+  QString title;
+  explorer::ScopedModalRunner runner([&](QDialog& d) {
+    title = d.windowTitle();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  ASSERT_TRUE(page.acFunctionExecute->isEnabled());
+  page.acFunctionExecute->trigger();
+  EXPECT_EQ(title, QStringLiteral("Execute RFC Function - Z_KV_ECHO_TEXT"));
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(deepest, 1);
+}
 
 TEST_F(FunctionExecuteTest, AFailedSetupIsShownAndAnswersFalse) {
   EXPECT_FALSE(TfrmKavrelFunctionExecuteQM::Execute(connection_.get(), QStringLiteral("Z_KV_NO_SUCH_MODULE"),
