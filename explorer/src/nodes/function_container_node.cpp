@@ -27,7 +27,12 @@ TKavrelFunctionContainerNodeQM::~TKavrelFunctionContainerNodeQM() {
   BeginDestroy();
   // A node freed while detached has no parent to leave, so ParentChanging
   // did not run: the options must still forget it.
-  if (FSubscribed != nullptr) FSubscribed->OnChangeEvent().Remove(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
+  Unsubscribe();
+}
+
+void TKavrelFunctionContainerNodeQM::Unsubscribe() {
+  if (FSubscribed == nullptr) return;
+  FSubscribed->OnChangeEvent().Remove(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
   FSubscribed = nullptr;
 }
 
@@ -62,7 +67,9 @@ void TKavrelFunctionContainerNodeQM::InternalOpen() {
     FTable = FFunction->TableByName(FAllowGroups ? u"GROUPS" : u"FUNCTIONS");
   } catch (const EKavrelNativeExceptionQM& e) {
     FTable = nullptr;
-    if (e.RFCCode() == 2 && e.Message().find(u"NO_FUNCTION_FOUND") != std::u16string::npos) RaiseNothingFound();
+    if (e.RFCCode() == RFC_EXCEPTION && e.Message().find(u"NO_FUNCTION_FOUND") != std::u16string::npos) {
+      RaiseNothingFound();
+    }
     FFunction.reset();
     throw;
   } catch (...) {
@@ -87,7 +94,7 @@ QString TKavrelFunctionContainerNodeQM::SearchImport(const char16_t* AName) cons
   return p ? Q(p->AsString()) : QString();
 }
 
-void TKavrelFunctionContainerNodeQM::RaiseNothingFound() const {
+void TKavrelFunctionContainerNodeQM::RaiseNothingFound() {
   // The message names what the search was given: a group node searches its
   // own group, and a group search takes no function filter.
   const std::u16string group = U(SearchImport(u"GROUPNAME"));
@@ -95,7 +102,7 @@ void TKavrelFunctionContainerNodeQM::RaiseNothingFound() const {
   message += Format(u"     Function Group Filter = \"%s\"\r\n", group);
   if (!FAllowGroups) message += Format(u"     Function Filter = \"%s\"\r\n", U(SearchImport(u"FUNCNAME")));
   message += u"\r\nPlease, Change the filters in the Explorer options and try again";
-  const_cast<TKavrelFunctionContainerNodeQM*>(this)->FFunction.reset();
+  FFunction.reset();
   throw PlainError(message);
 }
 
@@ -127,8 +134,7 @@ void TKavrelFunctionContainerNodeQM::InternalClose() {
 
 void TKavrelFunctionContainerNodeQM::ParentChanging() {
   TKavrelBaseNodeQM::ParentChanging();
-  if (FSubscribed != nullptr) FSubscribed->OnChangeEvent().Remove(this, &TKavrelFunctionContainerNodeQM::OptionsChanged);
-  FSubscribed = nullptr;
+  Unsubscribe();
 }
 
 void TKavrelFunctionContainerNodeQM::ParentChanged() {

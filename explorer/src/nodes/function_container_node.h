@@ -61,8 +61,11 @@ class TKavrelFunctionContainerNodeQM : public TKavrelBaseNodeQM {
  private:
   // The import value of the search function, "" when it has none.
   QString SearchImport(const char16_t* AName) const;
-  [[noreturn]] void RaiseNothingFound() const;
+  // Frees the search function and throws the no-function-found message.
+  [[noreturn]] void RaiseNothingFound();
   void AddChildren();
+  // Leaves the change event of the options subscribed to, if any.
+  void Unsubscribe();
 
   QString FDescription;
   std::unique_ptr<TKavrelFunctionQM> FFunction;

@@ -33,7 +33,9 @@ QStringList Row(const QTableWidget* grid, int row) {
 
 QStringList Column(const QTableWidget* grid, int column) {
   QStringList cells;
-  for (int r = 0; r < grid->rowCount(); ++r) cells << (grid->item(r, column) ? grid->item(r, column)->text() : QString());
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    cells << (grid->item(r, column) ? grid->item(r, column)->text() : QString());
+  }
   return cells;
 }
 
