@@ -24,29 +24,10 @@
 #include "kavrel/conn/function.h"
 #include "shell/images.h"
 #include "shell/modal.h"
+#include "shell/wait_scope.h"
 #include "shell/widget_helpers.h"
 
 namespace kavrel {
-
-namespace {
-
-// Calls the end callback when the scope ends, also on an exception.
-class WaitScope {
- public:
-  WaitScope(const std::function<void()>& ABegin, const std::function<void()>& AEnd) : FEnd(AEnd) {
-    if (ABegin) ABegin();
-  }
-  ~WaitScope() {
-    if (FEnd) FEnd();
-  }
-  WaitScope(const WaitScope&) = delete;
-  WaitScope& operator=(const WaitScope&) = delete;
-
- private:
-  const std::function<void()>& FEnd;
-};
-
-}  // namespace
 
 bool TfrmKavrelFunctionExecuteQM::Execute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName,
                                           TWaitProcQM ABeginWait, TWaitProcQM AEndWait) {
@@ -198,7 +179,7 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
                                         TWaitProcQM ABeginWait, TWaitProcQM AEndWait) {
   FBeginWait = std::move(ABeginWait);
   FEndWait = std::move(AEndWait);
-  WaitScope wait(FBeginWait, FEndWait);
+  explorer::WaitScope wait(FBeginWait, FEndWait);
   setWindowTitle(QStringLiteral("Execute RFC Function - %1").arg(AFunctionName.toUpper()));
   oRFCFunction->SetConnection(AConnection);
   oRFCFunction->SetObjName(AFunctionName);
