@@ -16,8 +16,7 @@ namespace {
 
 RFC_RC InvalidHandle(const char* entry, RFC_HANDLE handle, rfc_char_t** exception = nullptr) {
   if (exception != nullptr) *exception = nullptr;
-  return Fail(RFC_INVALID_HANDLE, kGroupProgram, "INVALID_HANDLE",
-              std::string(entry) + ": " + std::to_string(handle) + " is not an open connection");
+  return FailInvalidHandle(entry, handle);
 }
 
 RFC_RC Busy(const char* entry, const std::string& why, rfc_char_t** exception = nullptr) {

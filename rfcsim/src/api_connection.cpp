@@ -15,12 +15,8 @@ namespace {
 std::mutex g_env_mutex;
 RFC_ENV g_env{};
 
-RFC_RC InvalidHandle(const char* entry, RFC_HANDLE handle) {
-  return Fail(RFC_INVALID_HANDLE, kGroupProgram, "INVALID_HANDLE",
-              std::string(entry) + ": " + std::to_string(handle) + " is not an open connection");
-}
-
-RFC_RC Injected(const Fault& fault, RFC_HANDLE handle) {
+// A scripted fault; one that closes the connection also forgets it.
+RFC_RC InjectedConnectionFault(const Fault& fault, RFC_HANDLE handle) {
   if (fault.code == RFC_SYS_EXCEPTION || fault.code == RFC_CLOSED) {
     if (ConnectionPtr c = Simulation::Get().RemoveConnection(handle)) c->AbandonPending();
   }
@@ -45,9 +41,9 @@ extern "C" void RfcCloseU(RFC_HANDLE handle) {
 
 extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes) {
   if (auto fault = Simulation::Get().Enter("RfcGetAttributes", handle))
-    return Injected(*fault, handle);
+    return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
-  if (c == nullptr) return InvalidHandle("RfcGetAttributes", handle);
+  if (c == nullptr) return FailInvalidHandle("RfcGetAttributes", handle);
   if (attributes == nullptr)
     return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER",
                 "RfcGetAttributes: no record given");
@@ -102,9 +98,9 @@ extern "C" void RfcEnvironmentU(RFC_ENV* new_env) {
 }
 
 extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
-  if (auto fault = Simulation::Get().Enter("RfcCancel", handle)) return Injected(*fault, handle);
+  if (auto fault = Simulation::Get().Enter("RfcCancel", handle)) return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
-  if (c == nullptr) return InvalidHandle("RfcCancel", handle);
+  if (c == nullptr) return FailInvalidHandle("RfcCancel", handle);
   // A running call ends with RFC_CANCELED and takes the connection with it.
   {
     std::lock_guard<std::mutex> lock(c->cancel.mutex);
@@ -125,9 +121,9 @@ extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
 
 extern "C" RFC_RC RfcStatisticU(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic) {
   if (auto fault = Simulation::Get().Enter("RfcStatistic", handle))
-    return Injected(*fault, handle);
+    return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
-  if (c == nullptr) return InvalidHandle("RfcStatistic", handle);
+  if (c == nullptr) return FailInvalidHandle("RfcStatistic", handle);
   if (statistic == nullptr)
     return Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER",
                 "RfcStatistic: no record given");

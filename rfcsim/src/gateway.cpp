@@ -16,6 +16,13 @@
 #include "text.h"
 
 namespace rfcsim {
+
+std::string OwnHost() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,12 +89,6 @@ void Finish(GatewayRequest& q, RFC_RC rc, int group, std::string key, std::strin
   // The caller has its answer and may free its records at once.
   q.abandoned = true;
   q.cv.notify_all();
-}
-
-std::string OwnHost() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
-  return name;
 }
 
 std::string ParamOf(const ConnectParams& p, const char* key) {

@@ -68,6 +68,9 @@ RFC_RC GatewayCall(const GatewayRequestPtr& request, std::string* exception_out)
 // (RFC_PING, RFC_SYSTEM_INFO), without the registered program's code.
 bool GatewayAnswersItself(const std::string& function);
 
+// The name of this host, as the partner side of a connection reports it.
+std::string OwnHost();
+
 // The client side of a connection to a registered program.
 RFC_RC GatewayClientCall(Connection& client, const std::string& function,
                          RFC_PARAMETER* exporting, RFC_PARAMETER* importing, RFC_TABLE* tables,

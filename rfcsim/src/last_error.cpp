@@ -25,6 +25,11 @@ RFC_RC Fail(RFC_RC rc, int group, std::string_view key, std::string_view message
   return rc;
 }
 
+RFC_RC FailInvalidHandle(const char* entry, RFC_HANDLE handle) {
+  return Fail(RFC_INVALID_HANDLE, kGroupProgram, "INVALID_HANDLE",
+              std::string(entry) + ": " + std::to_string(handle) + " is not an open connection");
+}
+
 }  // namespace rfcsim
 
 // Copies the record of this thread's last failure (all zero when none).

@@ -29,6 +29,9 @@ const RFC_ERROR_INFO_EX& LastError();
 // Records the failure and hands back `rc`, for `return Fail(...)`.
 RFC_RC Fail(RFC_RC rc, int group, std::string_view key, std::string_view message);
 
+// Fail for a handle that names no open connection.
+RFC_RC FailInvalidHandle(const char* entry, RFC_HANDLE handle);
+
 }  // namespace rfcsim
 
 #endif  // RFCSIM_LAST_ERROR_H

@@ -26,12 +26,6 @@ std::string Get(const ConnectParams& p, const char* key) {
   return it == p.end() ? std::string() : Trim(it->second);
 }
 
-std::string OwnHost() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
-  return name;
-}
-
 bool AllDigits(const std::string& t) {
   if (t.empty()) return false;
   for (char c : t)

@@ -178,8 +178,6 @@ inline RFC_RC Call(RFC_HANDLE h, std::u16string function, Params& in, Params& ou
 
 }  // namespace rfcsim_test
 
-#endif  // RFCSIM_TEST_UTIL_H
-
 namespace rfcsim_test {
 
 // A structure installed the way the engine lays records out: two bytes
@@ -245,3 +243,5 @@ class Installed {
 };
 
 }  // namespace rfcsim_test
+
+#endif  // RFCSIM_TEST_UTIL_H

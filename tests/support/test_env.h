@@ -2,6 +2,7 @@
 #ifndef KAVREL_TESTS_TEST_ENV_H
 #define KAVREL_TESTS_TEST_ENV_H
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -58,6 +59,22 @@ bool Eventually(const std::function<bool()>& condition);
 
 // Reads a whole file as bytes.
 std::string ReadFile(const std::filesystem::path& file);
+
+// The message of the exception of type E that `action` throws, or
+// "<no error>"; an exception of another type passes through.
+template <class E = std::exception>
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// The permission bits of a file or folder (setuid, setgid and sticky too);
+// 0 when it does not exist.
+unsigned FileMode(const std::filesystem::path& file);
 
 }  // namespace kavrel::test
 

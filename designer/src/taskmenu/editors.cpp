@@ -19,7 +19,7 @@
 namespace kavrel::designer {
 namespace {
 
-[[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
+[[noreturn]] void Refuse(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
 
 class DialogChooser : public Chooser {
  public:
@@ -39,7 +39,7 @@ Chooser* g_chooser = nullptr;
 // The component of a host, or a clear message why there is none.
 kavrel::Component* ComponentOf(ComponentHost* host) {
   if (kavrel::Component* component = host->Component()) return component;
-  Fail(QStringLiteral("%1 has no %2 component: the class is not available or could not be created.")
+  Refuse(QStringLiteral("%1 has no %2 component: the class is not available or could not be created.")
            .arg(host->objectName(), host->ComponentClassName()));
 }
 
@@ -75,8 +75,8 @@ void EditAliasFileName(ComponentHost* connection) {
   // The dialog takes existing files only; a name typed past it is refused
   // here all the same.
   const QFileInfo file(chosen);
-  if (!file.dir().exists()) Fail(QStringLiteral("The folder %1 does not exist.").arg(file.path()));
-  if (!file.isFile()) Fail(QStringLiteral("The file %1 does not exist.").arg(chosen));
+  if (!file.dir().exists()) Refuse(QStringLiteral("The folder %1 does not exist.").arg(file.path()));
+  if (!file.isFile()) Refuse(QStringLiteral("The file %1 does not exist.").arg(chosen));
   WriteProperty(connection, "AliasFileName", chosen);
 }
 
@@ -108,7 +108,7 @@ QStringList TableNames(ComponentHost* table) {
   if (!function->property("Connection").value<QObject*>()) return {};
   const FunctionOperations* operations = FunctionOps();
   if (!operations) {
-    Fail(QStringLiteral("The table parameters of %1 cannot be listed: the function component class is not available.")
+    Refuse(QStringLiteral("The table parameters of %1 cannot be listed: the function component class is not available.")
              .arg(function_host->objectName()));
   }
   // Reading the interface needs a prepared function; the state the form
@@ -150,7 +150,7 @@ void ExecuteFunction(ComponentHost* host) {
   host->ResolveReferences();
   const FunctionOperations* operations = FunctionOps();
   if (!operations) {
-    Fail(QStringLiteral("%1 cannot be executed: the function component class is not available.").arg(host->objectName()));
+    Refuse(QStringLiteral("%1 cannot be executed: the function component class is not available.").arg(host->objectName()));
   }
   // The call reaches a live system from inside the designer: the user says
   // so first. Without a connection nothing is reached, and the call fails

@@ -7,16 +7,13 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
+#include "char_like.h"
 
 namespace kavrel {
 
 namespace {
 
-bool IsCharLike(TKavrelDataTypeQM type) {
-  return type == dtCharQM || type == dtDateQM || type == dtTimeQM || type == dtNumQM;
-}
-
-std::uint32_t RoundUp(std::uint32_t value, std::uint32_t multiple) {
+std::uint32_t AlignTo(std::uint32_t value, std::uint32_t multiple) {
   if (multiple <= 1) return value;
   const std::uint32_t rest = value % multiple;
   return rest == 0 ? value : value + (multiple - rest);
@@ -145,14 +142,14 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
       const std::uint32_t offset1 = static_cast<std::uint32_t>(IntOf(rows, u"OFFSET"));
       const std::uint32_t length1 = static_cast<std::uint32_t>(IntOf(rows, u"INTLENGTH"));
       std::uint32_t length2 = length1;
-      if (IsCharLike(type) && length1 > 0) length2 = 2 * length1;
+      if (detail::IsCharLike(type) && length1 > 0) length2 = 2 * length1;
       // A nested structure takes its own two-byte size.
       if (nested != nullptr) length2 = nested->DataSize();
       element->SetDataSize(length2);
       const std::uint32_t align = AlignmentOf(*element, nested);
-      const std::uint32_t natural1 = RoundUp(end1, align);
+      const std::uint32_t natural1 = AlignTo(end1, align);
       const std::uint32_t extra = offset1 > natural1 ? offset1 - natural1 : 0;
-      const std::uint32_t offset2 = RoundUp(end2 + extra, align);
+      const std::uint32_t offset2 = AlignTo(end2 + extra, align);
       element->SetOffset(offset2);
       end1 = std::max(end1, offset1 + length1);
       end2 = offset2 + length2;

@@ -1,14 +1,11 @@
 #include "kavrel/conn/type_element.h"
 
 #include "kavrel/platform/text.h"
+#include "char_like.h"
 
 namespace kavrel {
 
 namespace {
-
-bool IsCharLike(TKavrelDataTypeQM type) {
-  return type == dtCharQM || type == dtDateQM || type == dtTimeQM || type == dtNumQM;
-}
 
 bool IsAligned(TKavrelDataTypeQM type) { return type == dtFloatQM || type == dtIntQM || type == dtInt2QM; }
 
@@ -102,7 +99,7 @@ void TKavrelTypeElementQM::CheckDefinition() {
     const int index = List()->IndexOf(this);
     if (index > 0) prior = static_cast<const TKavrelTypeElementQM*>(List()->Items(index - 1));
   }
-  const bool charLike = IsCharLike(DataType());
+  const bool charLike = detail::IsCharLike(DataType());
   const auto follow = [prior](std::uint32_t RFC_UNICODE_TYPE_ELEMENT::*offset,
                               std::uint32_t RFC_UNICODE_TYPE_ELEMENT::*length) -> std::uint32_t {
     if (prior == nullptr) return 0;

@@ -30,14 +30,15 @@
 #include "kavrel/platform/text.h"
 #include "kavrel/stdfunc/std_functions.h"
 #include "kavrel/types/data_types.h"
+#include "qt_text.h"
 #include "shell/wait_scope.h"
 
 namespace kavrel {
 
 namespace {
 
-QString Q(const std::u16string& AText) { return QString::fromStdU16String(AText); }
-std::u16string U(const QString& AText) { return AText.toStdU16String(); }
+using explorer_text::Q;
+std::u16string U(const QString& AText) { return explorer_text::U16(AText); }
 
 // A panel title: a bold label over a one-pixel line.
 void AddTitle(QVBoxLayout* ALayout, const QString& ATitle) {

@@ -1,24 +1,118 @@
 #include "nodes/alias_node.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "kavrel/client/alias_list.h"
+#include "kavrel/components/client_connection_component.h"
+#include "kavrel/components/gui_services.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "nodes/alias_page.h"
+#include "nodes/function_container_node.h"
+#include "shell/modal.h"
 
 namespace kavrel {
 
-TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
-    : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()), FAlias(AAlias) {}
+namespace {
+// How often a dropped connection is offered to close its node while
+// something still uses it.
+constexpr int kDropRetryMs = 100;
+}  // namespace
 
-TKavrelAliasNodeQM::~TKavrelAliasNodeQM() { BeginDestroy(); }
+TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
+    : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()),
+      FConnection(std::make_unique<TKavrelvClientConnectionQM>()),
+      FAlias(AAlias) {
+  FConnection->SetBeforeDisconnect([this](QObject*) { ConnectionBeforeDisconnect(); });
+}
+
+TKavrelAliasNodeQM::~TKavrelAliasNodeQM() {
+  BeginDestroy();
+  FDropTimer.reset();
+  // The children's function components refer to the connection component:
+  // they go before it.
+  Clear();
+  FConnection.reset();
+}
 
 TfrmKavrelBaseNodeQM* TKavrelAliasNodeQM::CreateFrame() { return new TfrmKavrelAliasNodeQM(this); }
 
+void TKavrelAliasNodeQM::InternalOpen() {
+  TKavrelBaseNodeQM::InternalOpen();
+  TKavrelCustomAliasListQM* storage = Aliases();
+  FConnection->SetAliasFileName(storage ? QString::fromStdU16String(storage->FileName()) : QString());
+  FConnection->SetAliasName(FAlias ? QString::fromStdU16String(FAlias->Name()) : Name());
+  FConnection->SetActive(true);
+  FConnectionActive = true;
+  try {
+    (new TKavrelFunctionContainerNodeQM())->SetParent(this);
+  } catch (...) {
+    FConnectionActive = false;
+    FConnection->SetActive(false);
+    throw;
+  }
+}
+
+void TKavrelAliasNodeQM::InternalClose() {
+  TKavrelBaseNodeQM::InternalClose();
+  // Cleared first: the component's before-disconnect event then finds the
+  // node already closing.
+  FConnectionActive = false;
+  FDropPending = false;
+  if (FDropTimer) FDropTimer->stop();
+  try {
+    // Nothing when the connection dropped: it is closed already.
+    FConnection->SetActive(false);
+  } catch (...) {
+    // Refused (a call of this thread is still running on it): the node
+    // stays what the connection is.
+    FConnectionActive = FConnection->Active();
+    throw;
+  }
+}
+
+void TKavrelAliasNodeQM::ConnectionBeforeDisconnect() {
+  if (!FConnectionActive || FDropPending) return;
+  // The component disconnects on its own (a system failure), always from
+  // inside a call or another busy section of the connection: the node
+  // closes once that and whatever ran it have returned.
+  FDropPending = true;
+  if (!FDropTimer) {
+    FDropTimer = std::make_unique<QTimer>();
+    FDropTimer->setInterval(kDropRetryMs);
+    QObject::connect(FDropTimer.get(), &QTimer::timeout, FDropTimer.get(), [this] {
+      gui::Guarded([this] { CloseDroppedConnection(); });
+    });
+  }
+  FDropTimer->start();
+}
+
+bool TKavrelAliasNodeQM::ConnectionInUse() const {
+  if (explorer::ModalRunning() || QApplication::activeModalWidget() != nullptr) return true;
+  TKavrelClientConnectionQM* c = FConnection->RfcConnection();
+  return c != nullptr && (c->Busy() || c->RunningCall());
+}
+
+void TKavrelAliasNodeQM::CloseDroppedConnection() {
+  if (!FDropPending || ConnectionInUse()) return;
+  FDropPending = false;
+  FDropTimer->stop();
+  SetActive(false);
+  Clear();
+}
+
 void TKavrelAliasNodeQM::ValidateName(const QString& AName) {
   TKavrelBaseNodeQM::ValidateName(AName);
-  if (TKavrelCustomAliasListQM* storage = Aliases();
-      storage != nullptr && storage->FindAlias(AName.toStdU16String()) != nullptr) {
-    throw PlainError(Format(u"Connection alias %s already exists", AName.toStdU16String()));
+  TKavrelCustomAliasListQM* storage = Aliases();
+  if (storage == nullptr) return;
+  const std::u16string name = AName.toStdU16String();
+  for (int i = 0; i < storage->Count(); ++i) {
+    // The node's own alias is no duplicate: a change of letter case only
+    // renames it.
+    if (SameText(storage->Names(i), name) && storage->Aliases(i) != FAlias) {
+      throw PlainError(Format(u"Connection alias %s already exists", name));
+    }
   }
 }
 

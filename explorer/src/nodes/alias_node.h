@@ -1,20 +1,33 @@
 // A connection alias of the open alias file, as a node of the tree.
 //
-// The node refers to an alias that the storage owns. Renaming marks the
-// node and the storage modified; saving writes the alias into the storage
-// under the node's name; Delete erases it from the storage. Names are
-// unique in the storage without regard to case.
+// The node refers to an alias that the storage owns and owns one client
+// connection component. Opening points the component at the storage's file
+// and the alias (as last saved), connects it (the login dialog asks for
+// missing logon data) and only then adds the "RFC Function List" child;
+// closing disconnects and the children go. Renaming marks the node and the
+// storage modified; saving writes the alias into the storage under the
+// node's name; Delete erases it from the storage. Names are unique in the
+// storage without regard to case; a change of letter case only renames.
 //
-// This build has no client connection component yet, so the node cannot
-// connect (it does not expand) and its page only names the alias and offers
-// Delete and Rename.
+// When the connection drops on its own (a system failure during a call),
+// the node closes and frees its children only once no call runs on the
+// connection, it is not busy and no modal dialog is open: the code that ran
+// the call (a node's search, the execution dialog, the tree's expansion)
+// is still on the stack and may use the children, their pages and tree
+// items until it returns. Until then the node stays open over a closed
+// connection (calls of the children fail with the connection's error).
 //
-// Throws PlainError for an empty or duplicate name; storage failures pass
-// through (EKavrelExceptionQM).
+// Throws PlainError for an empty or duplicate name; what connecting throws
+// (EKavrelExceptionQM, EKavrelAbortQM when the login is refused) passes out
+// of Open with the node closed; storage failures pass through.
 #ifndef KAVREL_EXPLORER_NODES_ALIAS_NODE_H
 #define KAVREL_EXPLORER_NODES_ALIAS_NODE_H
 
+#include <memory>
+
 #include "nodes/base_node.h"
+
+class QTimer;
 
 namespace kavrel {
 
@@ -26,19 +39,36 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
   TfrmKavrelBaseNodeQM* CreateFrame() override;
   bool CanDelete() const override { return true; }
   bool CanRename() const override { return true; }
-  bool CanExpand() const override { return false; }
   void Delete() override;
 
+  // True while a dropped connection waits to close the node.
+  bool DropPending() const { return FDropPending; }
+
  protected:
+  TKavrelvClientConnectionQM* GetConnection() const override { return FConnection.get(); }
   TKavrelAliasQM* GetAlias() const override { return FAlias; }
   QString GetKindName() const override { return QStringLiteral("Connection"); }
-  bool GetActive() const override { return false; }
-  int GetImageIndex() const override { return 2; }
+  bool GetActive() const override { return FConnectionActive; }
+  int GetImageIndex() const override { return FConnectionActive ? 1 : 2; }
+  void InternalOpen() override;
+  void InternalClose() override;
   void InternalSave() override;
   void ValidateName(const QString& AName) override;
   void DoChangeName() override;
 
  private:
+  // The component's before-disconnect event.
+  void ConnectionBeforeDisconnect();
+  // A call, busy section or modal dialog may still be on the stack.
+  bool ConnectionInUse() const;
+  // Closes and clears the node of a dropped connection once it is no
+  // longer in use.
+  void CloseDroppedConnection();
+
+  bool FConnectionActive = false;
+  bool FDropPending = false;
+  std::unique_ptr<TKavrelvClientConnectionQM> FConnection;
+  std::unique_ptr<QTimer> FDropTimer;
   TKavrelAliasQM* FAlias = nullptr;
 };
 

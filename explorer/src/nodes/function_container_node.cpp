@@ -7,14 +7,13 @@
 #include "kavrel/stdfunc/std_functions.h"
 #include "nodes/function_container_page.h"
 #include "nodes/function_node.h"
+#include "qt_text.h"
 #include "options/explorer_options.h"
 
 namespace kavrel {
 
-namespace {
-std::u16string U(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
-}  // namespace
+using explorer_text::Q;
+using explorer_text::U16;
 
 TKavrelFunctionContainerNodeQM::TKavrelFunctionContainerNodeQM()
     : TKavrelBaseNodeQM(QStringLiteral("RFC Function List")), FCanContainGroup(true) {}
@@ -59,8 +58,8 @@ void TKavrelFunctionContainerNodeQM::InternalOpen() {
   }
   function->SetConnection(connection->RfcConnection());
   function->SetPrepared(true);
-  function->InParameterByName(u"GROUPNAME")->SetAsString(U(FCanContainGroup ? groupFilter : Name()));
-  if (!FAllowGroups) function->InParameterByName(u"FUNCNAME")->SetAsString(U(functionFilter));
+  function->InParameterByName(u"GROUPNAME")->SetAsString(U16(FCanContainGroup ? groupFilter : Name()));
+  if (!FAllowGroups) function->InParameterByName(u"FUNCNAME")->SetAsString(U16(functionFilter));
   FFunction = std::move(function);
   try {
     FFunction->ExecFunction(true);
@@ -97,10 +96,10 @@ QString TKavrelFunctionContainerNodeQM::SearchImport(const char16_t* AName) cons
 void TKavrelFunctionContainerNodeQM::RaiseNothingFound() {
   // The message names what the search was given: a group node searches its
   // own group, and a group search takes no function filter.
-  const std::u16string group = U(SearchImport(u"GROUPNAME"));
+  const std::u16string group = U16(SearchImport(u"GROUPNAME"));
   std::u16string message = u"No function found for the following conditions:\r\n\r\n";
   message += Format(u"     Function Group Filter = \"%s\"\r\n", group);
-  if (!FAllowGroups) message += Format(u"     Function Filter = \"%s\"\r\n", U(SearchImport(u"FUNCNAME")));
+  if (!FAllowGroups) message += Format(u"     Function Filter = \"%s\"\r\n", U16(SearchImport(u"FUNCNAME")));
   message += u"\r\nPlease, Change the filters in the Explorer options and try again";
   FFunction.reset();
   throw PlainError(message);

@@ -6,12 +6,13 @@
 #include "kavrel/stdfunc/std_functions.h"
 #include "kavrel/types/data_format.h"
 #include "kavrel/types/data_types.h"
+#include "qt_text.h"
 
 namespace kavrel {
 
-namespace {
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+using explorer_text::Q;
 
+namespace {
 QString ClassText(char16_t AClass) {
   switch (AClass) {
     case u'I': return QStringLiteral("Import");

@@ -4,6 +4,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "qt_text.h"
 
 namespace kavrel {
 
@@ -11,8 +12,8 @@ namespace {
 
 const std::u16string kKey = TKavrelExplorerOptionsQM::kRegistryKey;
 
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+using explorer_text::Q;
+using explorer_text::U16;
 
 // A value that exists with another type than expected is left out; the
 // trace (when it runs) and stderr say which one, so the user can mend it.

@@ -16,6 +16,10 @@ using ModalRunner = std::function<int(QDialog&)>;
 // QDialog::exec() unless a runner is installed.
 int RunModal(QDialog& dialog);
 
+// True while a dialog runs through RunModal (also under a test's runner):
+// code below it on the stack may still use what it was opened for.
+bool ModalRunning();
+
 // Installs a runner for as long as it lives.
 class ScopedModalRunner {
  public:

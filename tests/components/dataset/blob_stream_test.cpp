@@ -4,6 +4,7 @@
 
 #include "kavrel/components/gui_services.h"
 #include "local_table.h"
+#include "test_env.h"
 #include "scripted_gui.h"
 
 namespace kavrel {
@@ -11,15 +12,6 @@ namespace {
 
 QByteArray Units(const QString& AText) {
   return QByteArray(reinterpret_cast<const char*>(AText.utf16()), AText.size() * 2);
-}
-
-std::string ErrorOf(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
 }
 
 class BlobStreams : public test::LocalTableTest {
@@ -40,19 +32,19 @@ TEST_F(BlobStreams, ReadOnlyFieldReadsAndAReadStreamWritesNothingBack) {
   FMemo->SetReadOnly(true);
   auto stream = Open(data::bmRead);
   EXPECT_EQ(stream->ReadAll(), Units("first text"));
-  EXPECT_EQ(ErrorOf([&] { stream->Write(QByteArray("xy")); }), "Local: Field 'MEMO' cannot be modified.");
+  EXPECT_EQ(test::ErrorOf([&] { stream->Write(QByteArray("xy")); }), "Local: Field 'MEMO' cannot be modified.");
   stream.reset();
   EXPECT_FALSE(FMemo->Modified());
   EXPECT_EQ(FMemo->Value(), "first text");
 }
 
 TEST_F(BlobStreams, WritingNeedsAnEditableFieldInEditOrInsert) {
-  EXPECT_EQ(ErrorOf([&] { Open(data::bmWrite); }), "Local: Dataset is not in edit or insert mode.");
+  EXPECT_EQ(test::ErrorOf([&] { Open(data::bmWrite); }), "Local: Dataset is not in edit or insert mode.");
   FDataSet->Edit();
   FMemo->SetReadOnly(true);
-  EXPECT_EQ(ErrorOf([&] { Open(data::bmReadWrite); }), "Local: Field 'MEMO' cannot be modified.");
+  EXPECT_EQ(test::ErrorOf([&] { Open(data::bmReadWrite); }), "Local: Field 'MEMO' cannot be modified.");
   FDataSet->Cancel();
-  EXPECT_EQ(ErrorOf([&] { FDataSet->CreateBlobStream(FDataSet->FieldByName("NUM"), data::bmRead); }),
+  EXPECT_EQ(test::ErrorOf([&] { FDataSet->CreateBlobStream(FDataSet->FieldByName("NUM"), data::bmRead); }),
             "Cannot access to field 'NUM' using TKavrelvBlobStreamQM.");
 }
 
@@ -98,7 +90,7 @@ TEST_F(BlobStreams, CommitAfterTheRecordWasLeftRaisesAndWritesNothing) {
     auto stream = Open(data::bmWrite);
     stream->Write(Units("lost"));
     c.leave(*FDataSet);
-    EXPECT_NE(ErrorOf([&] { stream->Commit(); }).find("was left before its value was written back"),
+    EXPECT_NE(test::ErrorOf([&] { stream->Commit(); }).find("was left before its value was written back"),
               std::string::npos);
     FDataSet->Cancel();
     if (!FDataSet->Active()) FDataSet->Open();

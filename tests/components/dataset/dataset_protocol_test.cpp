@@ -244,36 +244,27 @@ TEST_F(DataSetProtocol, Bookmarks) {
   dataSet.Cancel();
 }
 
-std::string ErrorOf(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const data::EDatabaseError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 TEST_F(DataSetProtocol, ChecksRaiseWithTheDataSetsName) {
   FDataSet->Open();
   data::Field* name = FDataSet->FieldByName("NAME");
-  EXPECT_EQ(ErrorOf([&] { name->SetValue("X"); }), "Rows: Dataset is not in edit or insert mode.");
-  EXPECT_EQ(ErrorOf([&] { FDataSet->SetReadOnly(true); }), "Rows: Cannot perform this operation on an open dataset.");
-  EXPECT_EQ(ErrorOf([&] { FDataSet->FieldByName("NOPE"); }), "Rows: Field 'NOPE' not found.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { name->SetValue("X"); }), "Rows: Dataset is not in edit or insert mode.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->SetReadOnly(true); }), "Rows: Cannot perform this operation on an open dataset.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->FieldByName("NOPE"); }), "Rows: Field 'NOPE' not found.");
   name->SetReadOnly(true);
   FDataSet->Edit();
-  EXPECT_EQ(ErrorOf([&] { name->SetValue("X"); }), "Rows: Field 'NAME' cannot be modified.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { name->SetValue("X"); }), "Rows: Field 'NAME' cannot be modified.");
   FDataSet->FieldByName("ID")->SetValue(77);
-  EXPECT_EQ(ErrorOf([&] { FDataSet->FieldByName("ID")->SetValue("seven"); }),
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->FieldByName("ID")->SetValue("seven"); }),
             "Rows: Value 'seven' cannot be converted for field 'ID' (ftInteger).");
   FDataSet->Post();
   EXPECT_EQ(FDataSet->FieldByName("ID")->Value(), 77);
   FDataSet->Close();
   FDataSet->SetReadOnly(true);
   FDataSet->Open();
-  EXPECT_EQ(ErrorOf([&] { FDataSet->Edit(); }), "Rows: Cannot modify a read-only dataset.");
-  EXPECT_EQ(ErrorOf([&] { FDataSet->Delete(); }), "Rows: Cannot modify a read-only dataset.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->Edit(); }), "Rows: Cannot modify a read-only dataset.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->Delete(); }), "Rows: Cannot modify a read-only dataset.");
   FDataSet->Close();
-  EXPECT_EQ(ErrorOf([&] { FDataSet->Next(); }), "Rows: Cannot perform this operation on a closed dataset.");
+  EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->Next(); }), "Rows: Cannot perform this operation on a closed dataset.");
 }
 
 TEST_F(DataSetProtocol, RefusedOperationsEndSilently) {

@@ -23,12 +23,6 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 
 std::u16string U(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
-mode_t ModeOf(const std::filesystem::path& p) {
-  struct stat st{};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 0777;
-}
-
 int FilesIn(const std::filesystem::path& dir) {
   int n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
@@ -179,12 +173,12 @@ TEST(IniFile, RewriteIsAtomicAndKeepsMode) {
   struct stat after{};
   ::stat(file.c_str(), &after);
   EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten in place";
-  EXPECT_EQ(ModeOf(file), 0640u);
+  EXPECT_EQ(test::FileMode(file), 0640u);
   EXPECT_EQ(FilesIn(dir.path()), 1) << "no temporary file may stay behind";
 
   ini.KeepPrivate();
   ini.WriteString(u"S", u"p", u"secret");
-  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(test::FileMode(file), 0600u);
 }
 
 TEST(IniFile, FailedWriteLeavesOldFileWhole) {

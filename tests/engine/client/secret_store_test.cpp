@@ -96,11 +96,6 @@ TEST_F(SecretStore, WrongKeyOrAlteredValueIsAClearError) {
   EXPECT_THROW(UnprotectSecret(stored), EKavrelExceptionQM);
 }
 
-unsigned ModeOf(const std::filesystem::path& file) {
-  struct stat st{};
-  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 std::vector<std::u16string>& KeyTrace() {
   static std::vector<std::u16string> lines;
   return lines;
@@ -118,8 +113,8 @@ TEST_F(SecretStore, KeyFileAndFolderOpenToOthersAreMadeOwnerOnly) {
   FKavrelTraceProc.store(&CollectKeyTrace);
   EXPECT_EQ(UnprotectSecret(stored), u"s3cret");
   FKavrelTraceProc.store(nullptr);
-  EXPECT_EQ(ModeOf(key), 0600u);
-  EXPECT_EQ(ModeOf(key.parent_path()), 0700u);
+  EXPECT_EQ(test::FileMode(key), 0600u);
+  EXPECT_EQ(test::FileMode(key.parent_path()), 0700u);
   ASSERT_EQ(KeyTrace().size(), 2u);
   EXPECT_NE(KeyTrace()[0].find(u"its mode is now 0700"), std::u16string::npos);
   EXPECT_NE(KeyTrace()[1].find(u"was readable by others: its mode is now 0600"), std::u16string::npos);

@@ -17,7 +17,7 @@
 namespace kavrel::test {
 namespace {
 
-const std::u16string kProgram = u"KAVSOAK";
+const std::u16string kSoakProgram = u"KAVSOAK";
 constexpr int kConnections = 8;
 constexpr int kSenders = 4;
 constexpr unsigned kCallsPerSender = 500;
@@ -47,7 +47,7 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
   Ledger ledger;
   std::vector<std::unique_ptr<TestServer>> servers;
   for (int i = 0; i < kConnections; ++i) {
-    servers.push_back(std::make_unique<TestServer>(kProgram));
+    servers.push_back(std::make_unique<TestServer>(kSoakProgram));
     TKavrelServerConnectionQM& c = *servers.back()->connection;
     // Where the current transaction's work is kept (one dispatch at a time).
     c.OnCheckTIDEvent().Add(Key(), [&ledger](void*, const std::u16string& tid, TKavrelCheckTIDResultQM& r) {
@@ -82,7 +82,7 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
     });
   }
   App().Start();
-  ASSERT_EQ(RfcSimRegistrations(kProgram.c_str()), static_cast<unsigned>(kConnections));
+  ASSERT_EQ(RfcSimRegistrations(kSoakProgram.c_str()), static_cast<unsigned>(kConnections));
 
   // Every sender sends all its ids however long that takes: the count at
   // the end is exact, never what a deadline left.
@@ -99,19 +99,19 @@ TEST_F(ServerSoak, EveryAcknowledgedTransactionRunsExactlyOnce) {
         // Resent until acknowledged, as a caller of transactional RFC does;
         // every tenth id is sent once more after its acknowledgement.
         for (;;) {
-          if (ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid) == RFC_OK) {
+          if (ControlCall(kSoakProgram, u"Z_KV_SRV_ECHO", text, tid) == RFC_OK) {
             acknowledged[static_cast<std::size_t>(s)].push_back(tid);
             // Registrations dropped while the other senders' calls run.
-            if (++acknowledgements % kDropEvery == 0) RfcSimDropRegistrations(kProgram.c_str());
+            if (++acknowledgements % kDropEvery == 0) RfcSimDropRegistrations(kSoakProgram.c_str());
             break;
           }
           std::this_thread::yield();  // the connections are being restored
         }
-        if (n % 10 == 0) ControlCall(kProgram, u"Z_KV_SRV_ECHO", text, tid);
+        if (n % 10 == 0) ControlCall(kSoakProgram, u"Z_KV_SRV_ECHO", text, tid);
         // Confirmed until a server takes the confirmation; never sent again.
         // Eventually's deadline only turns a hang into a failure.
         EXPECT_TRUE(Eventually(
-            [&] { return RfcSimServerConfirm(kProgram.c_str(), tid.c_str()) == RFC_OK; }))
+            [&] { return RfcSimServerConfirm(kSoakProgram.c_str(), tid.c_str()) == RFC_OK; }))
             << ToUtf8(tid);
       }
       ++finished;

@@ -11,7 +11,7 @@
 namespace kavrel::test {
 namespace {
 
-const std::u16string kProgram = u"KAVSRV";
+const std::u16string kServerProgram = u"KAVSRV";
 
 std::unique_ptr<TKavrelClientConnectionQM> ClientOf(const std::u16string& AProgram) {
   auto c = std::make_unique<TKavrelClientConnectionQM>();
@@ -50,12 +50,12 @@ std::unique_ptr<TKavrelFunctionQM> EchoCall(TKavrelClientConnectionQM& AConnecti
 using ServerCalls = ServerTest;
 
 TEST_F(ServerCalls, EngineClientReachesTheRegisteredFunctionsWithValuesAndTables) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   App().Start();
   ASSERT_TRUE(server.connection->Active());
-  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+  EXPECT_EQ(RfcSimRegistrations(kServerProgram.c_str()), 1u);
 
-  auto client = ClientOf(kProgram);
+  auto client = ClientOf(kServerProgram);
   auto f = EchoCall(*client, u"Z_KV_SRV_ECHO");
   f->SetPrepared(true);
   f->InParameterByName(u"TEXT")->SetAsString(u"hello server");
@@ -87,7 +87,7 @@ TEST_F(ServerCalls, EngineClientReachesTheRegisteredFunctionsWithValuesAndTables
 }
 
 TEST_F(ServerCalls, ControlInterfaceCallsAnswerAsTheFunctionsDo) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   App().Start();
   const struct {
     const char16_t* function;
@@ -102,7 +102,7 @@ TEST_F(ServerCalls, ControlInterfaceCallsAnswerAsTheFunctionsDo) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(ToUtf8(tc.function));
     std::u16string echo, exception;
-    EXPECT_EQ(ControlCall(kProgram, tc.function, u"abc", {}, &echo, &exception), tc.rc);
+    EXPECT_EQ(ControlCall(kServerProgram, tc.function, u"abc", {}, &echo, &exception), tc.rc);
     EXPECT_EQ(echo, tc.echo);
     EXPECT_EQ(exception, tc.exception);
   }
@@ -131,7 +131,7 @@ TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
 }
 
 TEST_F(ServerCalls, FailingDataTransferInsideAHandlerIsReportedAndTheServerGoesOn) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   int handled = 0;
   server.echo->SetOnExecute([&handled](TKavrelServerFunctionQM* F) {
     ++handled;
@@ -147,18 +147,18 @@ TEST_F(ServerCalls, FailingDataTransferInsideAHandlerIsReportedAndTheServerGoesO
     handled = 0;
     RfcSimFailNext(c.entryPoint, RFC_FAILURE, u"transfer broke");
     std::u16string echo, exception;
-    EXPECT_NE(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"lost", {}, &echo, &exception), RFC_OK);
+    EXPECT_NE(ControlCall(kServerProgram, u"Z_KV_SRV_ECHO", u"lost", {}, &echo, &exception), RFC_OK);
     EXPECT_NE(echo, u"lost");
     EXPECT_EQ(handled, c.handledAfter);
     // The failure was the call's, not the connection's: the next call is served.
-    EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"next", {}, &echo), RFC_OK);
+    EXPECT_EQ(ControlCall(kServerProgram, u"Z_KV_SRV_ECHO", u"next", {}, &echo), RFC_OK);
     EXPECT_EQ(echo, u"next");
     EXPECT_TRUE(server.connection->Active());
   }
 }
 
 TEST_F(ServerCalls, SilencedFailureSendsTheResultsAsTheyStand) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   server.echo->SetOnExecute([](TKavrelServerFunctionQM* F) {
     F->OutParameters().ParameterByName(u"ECHO")->SetAsString(u"PARTIAL");
     KavrelRaiseException(u"IGNORED");
@@ -168,7 +168,7 @@ TEST_F(ServerCalls, SilencedFailureSendsTheResultsAsTheyStand) {
   });
   App().Start();
   std::u16string echo;
-  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, &echo), RFC_OK);
+  EXPECT_EQ(ControlCall(kServerProgram, u"Z_KV_SRV_ECHO", u"x", {}, &echo), RFC_OK);
   EXPECT_EQ(echo, u"PARTIAL");
 }
 
@@ -221,7 +221,7 @@ TEST_F(ServerCalls, DocumentationLinesAreJoinedWithoutAFinalLineEnd) {
 }
 
 TEST_F(ServerCalls, AFailingOpenEndsTheThreadAndStartReturns) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   RfcSimFailNext(u"RfcAccept", RFC_FAILURE, u"gateway refuses");
   std::vector<std::u16string> errors;
   server.connection->OnErrorEvent().Add(Key(), [&](void*, const std::exception& E, TKavrelErrorActionQM&) {
@@ -237,7 +237,7 @@ TEST_F(ServerCalls, AFailingOpenEndsTheThreadAndStartReturns) {
 }
 
 TEST_F(ServerCalls, ALostRegistrationAbortsWithClassAndMessageAndEndsTheThread) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   App().Start();
   RfcSimClearCallLog();
   // The next listen fails: the thread's error handling aborts the connection.
@@ -260,25 +260,25 @@ TEST_F(ServerCalls, AbortTextCarriesTheClassAndMessageOnly) {
 }
 
 TEST_F(ServerCalls, UnpreparingAFunctionTakesItOutOfTheLibrary) {
-  TestServer server(kProgram);
+  TestServer server(kServerProgram);
   App().Start();
   // Unprepared while the connection serves: the caller is refused instead
   // of reaching a released callback.
   server.echo->SetPrepared(false);
   std::u16string exception;
-  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
+  EXPECT_EQ(ControlCall(kServerProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
   EXPECT_EQ(exception, u"FUNCTION_NOT_AVAILABLE");
   server.echo.reset();
-  EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
+  EXPECT_EQ(ControlCall(kServerProgram, u"Z_KV_SRV_ECHO", u"x", {}, nullptr, &exception), RFC_EXCEPTION);
   EXPECT_TRUE(server.connection->Active());
 }
 
 TEST_F(ServerCalls, DestroyingAStartedConnectionStopsItsThreadFirst) {
-  auto server = std::make_unique<TestServer>(kProgram);
+  auto server = std::make_unique<TestServer>(kServerProgram);
   App().Start();
-  ASSERT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+  ASSERT_EQ(RfcSimRegistrations(kServerProgram.c_str()), 1u);
   server->connection.reset();  // functions still attached, thread running
-  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 0u);
+  EXPECT_EQ(RfcSimRegistrations(kServerProgram.c_str()), 0u);
   EXPECT_EQ(App().ConnectionCount(), 0);
   server.reset();
 }

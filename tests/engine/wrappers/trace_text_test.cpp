@@ -79,11 +79,11 @@ struct ParamFixture {
   }
 };
 
-SAP_UC g_notFound[] = u"NOT_FOUND";
+SAP_UC g_traceNotFound[] = u"NOT_FOUND";
 RFC_RC FakeCallReceive(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_PARAMETER* importing,
                        RFC_TABLE*, rfc_char_t** exception) {
   *static_cast<std::int32_t*>(importing[0].addr) = 99;
-  *exception = g_notFound;
+  *exception = g_traceNotFound;
   return RFC_EXCEPTION;
 }
 
@@ -133,7 +133,7 @@ TEST(TraceText, CallReceiveDumpsEveryParameterKindBeforeAndAfter) {
 }
 
 RFC_RC FakeCallClosed(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_TABLE*) { return RFC_CLOSED; }
-int FakeLastError(RFC_ERROR_INFO_EX* info) {
+int FakeLastErrorPeerGone(RFC_ERROR_INFO_EX* info) {
   info->group = 3;
   std::memcpy(info->key, u"KEY", sizeof(u"KEY"));
   std::memcpy(info->message, u"peer gone", sizeof(u"peer gone"));
@@ -152,7 +152,7 @@ TEST(TraceText, FailuresPasswordsRowsAndPointers) {
   TraceCapture capture;
   {
     ScopedValue<TKavrelCallQM> call(kavrel::RfcCall, &FakeCallClosed);
-    ScopedValue<TKavrelLastErrorExQM> info(kavrel::RfcLastErrorEx, &FakeLastError);
+    ScopedValue<TKavrelLastErrorExQM> info(kavrel::RfcLastErrorEx, &FakeLastErrorPeerGone);
     ScopedValue<TKavrelOpenExQM> open(kavrel::RfcOpenEx, &FakeOpen);
     ScopedValue<TKavrelAcceptQM> accept(kavrel::RfcAccept, [](rfc_char_t**) -> RFC_HANDLE { return 9; });
     ScopedValue<TKavrelitGetLineQM> getLine(kavrel::itGetLine, &FakeGetLine);

@@ -161,7 +161,9 @@ TEST_F(CodegenFailures, RefuseClearlyAndLeaveTheUnitsAlone) {
     std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", "earlier text"}};
     const std::u16string message = MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(FConnection.get(), ini, units); });
     EXPECT_NE(message, u"<no exception>");
-    if (c.Message != u"<any>") EXPECT_EQ(message, c.Message);
+    if (c.Message != u"<any>") {
+      EXPECT_EQ(message, c.Message);
+    }
     EXPECT_EQ(units[0].Text, "earlier text");
   }
   std::vector<TKavrelGeneratedUnitQM> units;

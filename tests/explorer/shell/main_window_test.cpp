@@ -3,18 +3,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "../explorer_test_env.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/qmfKavrelLogin.h"
 #include "nodes/alias_page.h"
 #include "nodes/base_page.h"
 #include "nodes/root_node.h"
 #include "nodes/root_page.h"
 #include "options/explorer_options.h"
+#include "rfcsim/control.h"
 #include "scripted_gui.h"
 #include "shell/explorer_tree.h"
 #include "shell/main_window.h"
@@ -286,7 +293,8 @@ TEST_F(MainWindowTest, TheTreeMenuCarriesThePageActionsAlsoOverEmptySpace) {
   window_->ShowTreeMenu(QPoint(5, window_->Tree()->viewport()->height() - 2));  // below the items
   QStringList captions;
   for (QAction* action : window_->TreeMenu()->actions()) captions << action->text();
-  EXPECT_EQ(captions, (QStringList{QStringLiteral("Delete"), QStringLiteral("Rename")}));
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect"), QString(),
+                                   QStringLiteral("Delete"), QStringLiteral("Rename")}));
   window_->TreeMenu()->hide();
 
   Select(RootItem());
@@ -311,6 +319,60 @@ TEST_F(MainWindowTest, TracingFollowsTheOptions) {
   window_->Options().SetTracing(false);
   KavrelGetTracing(active, name);
   EXPECT_FALSE(active);
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// The whole road of an alias, offscreen: created on the storage page,
+// edited on its page, saved, connected with the password asked by the login
+// dialog, and its connection report shown.
+TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndReported) {
+  test::UseLibraryPath(test::StandInDir());
+  RfcSimReset();
+  const QString file = File("aliases.ini", "");
+  StartWithDefault(file);
+  AddConnection();
+  auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+  ASSERT_NE(page, nullptr);
+  page->edtName->setText(QStringLiteral("Demo"));
+  page->edtASHost->setText(QStringLiteral("sapdemo"));
+  page->edtSysNr->setText(QStringLiteral("00"));
+  page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
+  page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
+  page->cbLanguage->setEditText(QStringLiteral("EN"));
+  Run(window_->actFileSave);
+  const std::string text = Read(file);
+  EXPECT_NE(text.find("[Demo]"), std::string::npos) << text;
+  EXPECT_NE(text.find("ASHOST=sapdemo"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PASSWD"), std::string::npos) << text;
+  EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("Demo")});
+
+  QTimer::singleShot(0, [] {
+    if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
+      form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
+      form->btnOk->click();
+    }
+  });
+  page->btnConnectionOpen->click();
+  ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
+  QTreeWidgetItem* item = RootItem()->child(0);
+  ASSERT_EQ(item->childCount(), 1);
+  EXPECT_EQ(item->child(0)->text(0), QStringLiteral("RFC Function List"));
+
+  page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->edtASHost->isEnabled());
+  page->pcMainPages->setCurrentWidget(page->tsConnectionInfo);
+  EXPECT_TRUE(page->mmConnectionInfo->toPlainText().contains(QStringLiteral("System ID = KVD")));
+
+  page->btnConnectionClose->click();
+  EXPECT_EQ(item->childCount(), 0);
+  EXPECT_EQ(RfcSimOpenConnections(), 0u);
+  RfcSimReset();
 }
 
 }  // namespace
