@@ -112,6 +112,51 @@ void GetCustomer(FunctionCall& call) {
   call.Raise("NOT_FOUND", "customer " + kunnr + " does not exist");
 }
 
+// Interfaces of the shapes the explorer's pages and execution dialog must
+// handle: tables only, exports only, nothing at all, a parameter typed by a
+// dictionary field.
+void AddPageSamples(System& s, const TypePtr& person, const TypePtr& row) {
+  const char* group = "ZKV_SHAPES";
+  s.groups[group] = "Interfaces of every shape";
+  auto add = [&](FunctionDef def) {
+    s.applications[def.name] = "S";
+    s.AddFunction(std::move(def));
+  };
+  add({"Z_KV_TABLES_ONLY", group, "Reverses the rows of both tables",
+       {Tab("ROWS", row, "Rows, reversed"), Tab("PERSONS", person, "Persons, reversed")},
+       [](FunctionCall& call) {
+         for (const char* name : {"ROWS", "PERSONS"}) {
+           auto& items = call.Param(name).value().items;
+           std::reverse(items.begin(), items.end());
+         }
+       }});
+  add({"Z_KV_EXPORTS_ONLY", group, "Names the system it runs on",
+       {Exp("SYSID", Char(8), "System id"), Exp("RELEASE", Char(4), "Release"),
+        Exp("MODULES", Int(), "Function modules of the system")},
+       [](FunctionCall& call) {
+         call.Param("SYSID").Set(call.system().sysid);
+         call.Param("RELEASE").Set(call.system().release);
+         call.Param("MODULES").SetInt(static_cast<std::int64_t>(call.system().functions.size()));
+       }});
+  add({"Z_KV_NO_PARAMETERS", group, "Takes and returns nothing", {}, [](FunctionCall&) {}});
+  add({"Z_KV_FIELD_REFERENCE", group, "Name of a customer, typed by dictionary fields",
+       {ImpField("KUNNR", s, "ZKV_CUSTOMER", "KUNNR", "Customer number"),
+        Exp("NAME", Char(35), "Name of the customer"), Exc("NOT_FOUND")},
+       [](FunctionCall& call) {
+         System& sys = call.system();
+         std::string kunnr = Trim(call.Param("KUNNR").Text());
+         std::lock_guard<std::mutex> lock(sys.data_mutex);
+         DbTable* customers = sys.FindTable("ZKV_CUSTOMER");
+         for (const Value& r : customers->rows) {
+           if (Trim(ToText(*customers->line->components[0].type, r.items[0])) == kunnr) {
+             call.Param("NAME").Set(ToText(*customers->line->components[1].type, r.items[1]));
+             return;
+           }
+         }
+         call.Raise("NOT_FOUND", "customer " + kunnr + " does not exist");
+       }});
+}
+
 }  // namespace
 
 void AddSampleFunctions(System& s) {
@@ -188,6 +233,7 @@ void AddSampleFunctions(System& s) {
                  {Imp("KUNNR", Char(10), {}, {}, false), Exp("CUSTOMER", s.FindType("ZKV_CUSTOMER")),
                   Exc("NOT_FOUND")},
                  GetCustomer});
+  AddPageSamples(s, person, row);
   s.AddFunction({"Z_KV_TABLE_TYPE_PARAM", kGroup, "Takes a table-typed parameter",
                  {Imp("PERSONS", s.FindType("ZKV_PERSONS"))}, [](FunctionCall&) {}});
 }

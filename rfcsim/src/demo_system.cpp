@@ -23,6 +23,7 @@ SystemPtr BuildDemoSystem() {
   AddDemoDictionary(*s);
   AddSampleFunctions(*s);
   AddGeneratedFunctions(*s);
+  AddCatalogueFunctions(*s);
   return s;
 }
 

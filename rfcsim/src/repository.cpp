@@ -58,20 +58,45 @@ std::vector<SystemPtr> LoadSystems() {
   return systems;
 }
 
+namespace {
+ParamDef Param(char cls, std::string name, TypePtr type, std::string def, bool optional, std::string text) {
+  ParamDef p;
+  p.cls = cls;
+  p.name = std::move(name);
+  p.type = std::move(type);
+  p.default_value = std::move(def);
+  p.optional = optional;
+  p.text = std::move(text);
+  return p;
+}
+}  // namespace
+
 ParamDef Imp(std::string name, TypePtr type, std::string text, std::string def, bool optional) {
-  return ParamDef{'I', std::move(name), std::move(type), std::move(def), optional, std::move(text)};
+  return Param('I', std::move(name), std::move(type), std::move(def), optional, std::move(text));
 }
 ParamDef Exp(std::string name, TypePtr type, std::string text) {
-  return ParamDef{'E', std::move(name), std::move(type), {}, false, std::move(text)};
+  return Param('E', std::move(name), std::move(type), {}, false, std::move(text));
 }
 ParamDef Chg(std::string name, TypePtr type, std::string text) {
-  return ParamDef{'C', std::move(name), std::move(type), {}, true, std::move(text)};
+  return Param('C', std::move(name), std::move(type), {}, true, std::move(text));
 }
 ParamDef Tab(std::string name, TypePtr line, std::string text) {
-  return ParamDef{'T', std::move(name), std::move(line), {}, true, std::move(text)};
+  return Param('T', std::move(name), std::move(line), {}, true, std::move(text));
 }
 ParamDef Exc(std::string name, std::string text) {
-  return ParamDef{'X', std::move(name), nullptr, {}, false, std::move(text)};
+  return Param('X', std::move(name), nullptr, {}, false, std::move(text));
+}
+
+ParamDef ImpField(std::string name, const System& system, const std::string& table,
+                  const std::string& field, std::string text) {
+  TypePtr line = system.FindType(table);
+  int index = line ? FindComponent(*line, field) : -1;
+  if (index < 0) throw std::logic_error("no dictionary field " + table + "-" + field);
+  ParamDef def = Imp(std::move(name), line->components[static_cast<std::size_t>(index)].type,
+                     std::move(text));
+  def.ref_table = table;
+  def.ref_field = field;
+  return def;
 }
 
 }  // namespace rfcsim

@@ -26,6 +26,10 @@ struct ParamDef {
   std::string default_value;
   bool optional = false;
   std::string text;
+  // A parameter typed by a dictionary field: the table and field it names
+  // (its TABNAME and FIELDNAME in the interface description).
+  std::string ref_table;
+  std::string ref_field;
 };
 
 struct FunctionDef {
@@ -73,6 +77,9 @@ struct System {
   std::vector<User> users;
   std::map<std::string, std::string> groups;  // function group -> short text
   std::map<std::string, FunctionDef> functions;
+  // Application component of a function module (APPL of the search
+  // result); blank for those not named here.
+  std::map<std::string, std::string> applications;
   std::map<std::string, TypePtr> dictionary;  // structures and table types
   std::map<std::string, DbTable> tables;
 
@@ -106,6 +113,10 @@ ParamDef Exp(std::string name, TypePtr type, std::string text = {});
 ParamDef Chg(std::string name, TypePtr type, std::string text = {});
 ParamDef Tab(std::string name, TypePtr line, std::string text = {});
 ParamDef Exc(std::string name, std::string text = {});
+// An import typed by the dictionary field table-field (its type is the
+// field's).
+ParamDef ImpField(std::string name, const System& system, const std::string& table,
+                  const std::string& field, std::string text = {});
 
 }  // namespace rfcsim
 

@@ -45,6 +45,10 @@ void Describe(FunctionCall& call, bool unicode_lengths_allowed) {
     std::string exid(1, static_cast<char>(t.kind));
     if (p.cls == 'T') exid = "u";
     std::string tabname = t.kind == Kind::kStruct || t.kind == Kind::kTable ? t.name : std::string();
+    if (!p.ref_table.empty()) {
+      tabname = p.ref_table;
+      row["FIELDNAME"].Set(p.ref_field);
+    }
     row["TABNAME"].Set(tabname);
     row["EXID"].Set(exid);
     std::uint32_t length = t.kind == Kind::kTable ? FieldLength(*t.line, w) : FieldLength(t, w);

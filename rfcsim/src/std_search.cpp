@@ -15,6 +15,9 @@ void SearchFunctions(FunctionCall& call) {
     Data row = out.AppendRow();
     row["FUNCNAME"].Set(name);
     row["GROUPNAME"].Set(def.group);
+    if (auto a = call.system().applications.find(name); a != call.system().applications.end()) {
+      row["APPL"].Set(a->second.substr(0, 1));
+    }
     row["HOST"].Set(call.system().host.substr(0, 32));
     row["STEXT"].Set(def.text.substr(0, 74));
   }

@@ -270,7 +270,9 @@ bool TKavrelvFunctionQM::ExecFunction(bool AWaitForCompletion) {
     result = function->ExecFunction(AWaitForCompletion);
   } catch (const EKavrelNativeExceptionQM& e) {
     // The engine dropped the connection: every component on it hears of it.
-    if (e.RFCCode() == RFC_SYS_EXCEPTION && Connection()) Connection()->NotifyActiveChange(false);
+    if ((e.RFCCode() == RFC_SYS_EXCEPTION || e.RFCCode() == RFC_CLOSED) && Connection()) {
+      Connection()->NotifyActiveChange(false);
+    }
     throw;
   }
   // After a silenced system failure the connection is gone and its

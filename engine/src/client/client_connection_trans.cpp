@@ -23,7 +23,7 @@ bool TKavrelClientConnectionQM::TransactionFailed(const std::exception& E) {
   TKavrelErrorActionQM action = eaDefault;
   DoError(E, action);
   const auto* native = dynamic_cast<const EKavrelNativeExceptionQM*>(&E);
-  if (native != nullptr && native->RFCCode() == RFC_SYS_EXCEPTION) ForceDisconnect();
+  if (native != nullptr && (native->RFCCode() == RFC_SYS_EXCEPTION || native->RFCCode() == RFC_CLOSED)) ForceDisconnect();
   return action == eaSilence;
 }
 

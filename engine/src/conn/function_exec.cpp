@@ -78,7 +78,11 @@ bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
       TKavrelErrorActionQM action = eaDefault;
       DoError(e, action);
       const auto* native = dynamic_cast<const EKavrelNativeExceptionQM*>(&e);
-      if (native != nullptr && native->RFCCode() == RFC_SYS_EXCEPTION) connection.ForceDisconnect();
+      // A system failure, or the partner closing the connection, leaves a
+      // handle the library no longer serves.
+      if (native != nullptr && (native->RFCCode() == RFC_SYS_EXCEPTION || native->RFCCode() == RFC_CLOSED)) {
+        connection.ForceDisconnect();
+      }
       if (action != eaSilence) throw;
       // The library may have written part of the results: the export
       // values' records no longer match their buffers, so they are put back

@@ -31,6 +31,7 @@
 #include "kavrel/stdfunc/std_functions.h"
 #include "kavrel/types/data_types.h"
 #include "qt_text.h"
+#include "shell/wait_scope.h"
 
 namespace kavrel {
 
@@ -38,23 +39,6 @@ namespace {
 
 using explorer_text::Q;
 std::u16string U(const QString& AText) { return explorer_text::U16(AText); }
-
-// Calls the caller's EndWait when it goes, whatever happened since
-// BeginWait.
-class WaitScope {
- public:
-  WaitScope(const std::function<void()>& ABegin, const std::function<void()>& AEnd) : FEnd(AEnd) {
-    if (ABegin) ABegin();
-  }
-  ~WaitScope() {
-    if (FEnd) FEnd();
-  }
-  WaitScope(const WaitScope&) = delete;
-  WaitScope& operator=(const WaitScope&) = delete;
-
- private:
-  const std::function<void()>& FEnd;
-};
 
 // A panel title: a bold label over a one-pixel line.
 void AddTitle(QVBoxLayout* ALayout, const QString& ATitle) {
@@ -250,7 +234,7 @@ void TfrmKavrelFunctionCodeGeneratorQM::FormActivate() {
 }
 
 void TfrmKavrelFunctionCodeGeneratorQM::LoadStructuredTypes() {
-  WaitScope wait(FBeginWait, FEndWait);
+  explorer::WaitScope wait(FBeginWait, FEndWait);
   if (FConnection == nullptr) KavrelRaiseException(u"Source code cannot be generated: no connection is given.");
   std::unique_ptr<TKavrelFunctionQM> function;
   const TKavrelDataFormatQM* format = FConnection->DataFormat();
@@ -320,7 +304,7 @@ std::u16string TfrmKavrelFunctionCodeGeneratorQM::Cell(int ARow, int AColumn) co
 }
 
 void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
-  WaitScope wait(FBeginWait, FEndWait);
+  explorer::WaitScope wait(FBeginWait, FEndWait);
   TKavrelMemIniFileQM settings;
   std::vector<TKavrelGeneratedUnitQM> units;
   std::vector<TKavrelUnitFileQM> files;

@@ -32,27 +32,36 @@ TEST_F(FunctionErrors, AbapExceptionArrivesWithItsName) {
   EXPECT_TRUE(f->ExecFunction());
 }
 
-TEST_F(FunctionErrors, SystemFailureDisconnectsWhateverTheHandlersSay) {
-  for (bool silence : {false, true}) {
-    SCOPED_TRACE(silence);
-    if (!FConnection->Active()) FConnection->SetActive(true);
-    auto f = Function(u"Z_KV_SYSTEM_FAILURE");
-    if (silence) OnError(f->OnErrorEvent(), f.get(), [](TKavrelErrorActionQM& a) { a = eaSilence; });
-    f->SetPrepared(true);
-    if (silence) {
-      EXPECT_FALSE(f->ExecFunction());
-    } else {
-      try {
-        f->ExecFunction();
-        FAIL() << "no exception";
-      } catch (const EKavrelNativeExceptionQM& e) {
-        EXPECT_EQ(e.RFCCode(), RFC_SYS_EXCEPTION);
+TEST_F(FunctionErrors, SystemFailureOrAClosedConnectionDisconnectsWhateverTheHandlersSay) {
+  // A partner that closed the connection leaves a handle the library no
+  // longer serves: the connection goes as after a system failure.
+  const struct {
+    const char16_t* module;
+    RFC_RC code;
+  } cases[] = {{u"Z_KV_SYSTEM_FAILURE", RFC_SYS_EXCEPTION}, {u"Z_KV_DROP_CONNECTION", RFC_CLOSED}};
+  for (const auto& c : cases) {
+    for (bool silence : {false, true}) {
+      SCOPED_TRACE(silence);
+      SCOPED_TRACE(static_cast<int>(c.code));
+      if (!FConnection->Active()) FConnection->SetActive(true);
+      auto f = Function(c.module);
+      if (silence) OnError(f->OnErrorEvent(), f.get(), [](TKavrelErrorActionQM& a) { a = eaSilence; });
+      f->SetPrepared(true);
+      if (silence) {
+        EXPECT_FALSE(f->ExecFunction());
+      } else {
+        try {
+          f->ExecFunction();
+          FAIL() << "no exception";
+        } catch (const EKavrelNativeExceptionQM& e) {
+          EXPECT_EQ(e.RFCCode(), c.code);
+        }
       }
+      EXPECT_FALSE(FConnection->Active());
+      EXPECT_FALSE(f->Prepared());
+      EXPECT_FALSE(f->Busy());
+      EXPECT_EQ(FConnection->BusyCount(), 0);
     }
-    EXPECT_FALSE(FConnection->Active());
-    EXPECT_FALSE(f->Prepared());
-    EXPECT_FALSE(f->Busy());
-    EXPECT_EQ(FConnection->BusyCount(), 0);
   }
 }
 

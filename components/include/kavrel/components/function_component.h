@@ -182,7 +182,7 @@ class TKavrelvFunctionQM : public TKavrelvRemoteObjectQM {
   // Posts the attached datasets, runs the function module, refreshes the
   // datasets. False when the call was skipped (AWaitForCompletion false and
   // the call lock taken) or its failure silenced; false without engine
-  // object. A lost connection (C_RFC_SYS_EXCEPTION) is told to the
+  // object. A lost connection (C_RFC_SYS_EXCEPTION, C_RFC_CLOSED) is told to the
   // connection's other components before it is raised again.
   bool ExecFunction(bool AWaitForCompletion = true);
 };

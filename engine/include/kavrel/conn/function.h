@@ -12,8 +12,9 @@
 // transactionally (CallType) over a client connection
 // (kavrel/client/client_connection.h), under the connection's call lock.
 // Failures of the call go through the error handlers (the connection's,
-// then the function's); a system failure (C_RFC_SYS_EXCEPTION) always
-// disconnects the connection.
+// then the function's); a system failure (C_RFC_SYS_EXCEPTION) or a
+// connection the partner closed (C_RFC_CLOSED) always disconnects the
+// connection.
 //
 // While a call runs (from sending until the results are read back) the
 // function refuses to be unprepared, renamed or moved to another

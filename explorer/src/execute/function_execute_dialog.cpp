@@ -1,0 +1,278 @@
+#include "execute/function_execute_dialog.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "kavrel/components/client_connection_component.h"
+#include "kavrel/components/dataset_model.h"
+#include "kavrel/components/function_component.h"
+#include "kavrel/components/function_datasets.h"
+#include "kavrel/components/gui_services.h"
+#include "kavrel/conn/function.h"
+#include "shell/images.h"
+#include "shell/modal.h"
+#include "shell/wait_scope.h"
+#include "shell/widget_helpers.h"
+
+namespace kavrel {
+
+bool TfrmKavrelFunctionExecuteQM::Execute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName,
+                                          TWaitProcQM ABeginWait, TWaitProcQM AEndWait) {
+  bool result = false;
+  gui::Guarded([&] {
+    TfrmKavrelFunctionExecuteQM dialog;
+    result = dialog.InternalExecute(AConnection, AFunctionName, std::move(ABeginWait), std::move(AEndWait));
+  });
+  return result;
+}
+
+TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDialog(AParent) {
+  setWindowTitle(QStringLiteral("RFC Function Execute"));
+  setMinimumSize(320, 220);
+  resize(640, 480);
+  explorer::MakeWhite(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(7, 7, 7, 7);
+
+  pnlTitleInfo = new QWidget(this);
+  pnlTitleInfo->setFixedHeight(59);
+  auto* titleLayout = new QHBoxLayout(pnlTitleInfo);
+  titleLayout->setContentsMargins(0, 0, 0, 0);
+  auto* image = new QLabel(pnlTitleInfo);
+  image->setPixmap(explorer::ExplorerIcon(explorer::Image::Information).pixmap(32, 32));
+  titleLayout->addWidget(image, 0, Qt::AlignTop);
+  lblTitleInfo = new QLabel(
+      QStringLiteral("Before executing the function you may specify Import and Var parameters and Tables as well if "
+                     "they are defined in the funtion's interface.\nAs soon as you define values press Execute."),
+      pnlTitleInfo);
+  lblTitleInfo->setWordWrap(true);
+  titleLayout->addWidget(lblTitleInfo, 1);
+  layout->addWidget(pnlTitleInfo);
+
+  oRFCFunction = new TKavrelvFunctionQM(this);
+  tabImportParams = new TKavrelvParamsQM(this);
+  tabImportParams->SetFunc(oRFCFunction);
+  tabImportParams->SetObjectView(true);
+  tabExportParams = new TKavrelvParamsQM(this);
+  tabExportParams->SetFunc(oRFCFunction);
+  tabExportParams->SetObjectView(true);
+  tabExportParams->SetParamKinds(TKavrelvParamsQM::ipNone | TKavrelvParamsQM::ipOut);
+  dsImportDataSource = new data::DataSetModel(this);
+  dsImportDataSource->SetDataSet(tabImportParams);
+  dsExportDataSource = new data::DataSetModel(this);
+  dsExportDataSource->SetDataSet(tabExportParams);
+
+  pcMainPages = new QTabWidget(this);
+  tsImport = new QWidget;
+  auto* importLayout = new QVBoxLayout(tsImport);
+  importLayout->setContentsMargins(0, 0, 0, 0);
+  dbgImport = MakeGrid(tsImport, dsImportDataSource, QStringLiteral("Importing into function module parameters"));
+  importLayout->addWidget(dbgImport);
+  tsExport = new QWidget;
+  auto* exportLayout = new QVBoxLayout(tsExport);
+  exportLayout->setContentsMargins(0, 0, 0, 0);
+  dbgExport = MakeGrid(tsExport, dsExportDataSource, QStringLiteral("Exporting from function module parameters"));
+  exportLayout->addWidget(dbgExport);
+  tsTables = new QWidget;
+  auto* tablesLayout = new QVBoxLayout(tsTables);
+  tablesLayout->setContentsMargins(0, 0, 0, 0);
+  auto* splTables = new QSplitter(Qt::Vertical, tsTables);
+  lvTables = new QListWidget(splTables);
+  lvTables->setFlow(QListView::LeftToRight);
+  lvTables->setWrapping(true);
+  lvTables->setFrameShape(QFrame::NoFrame);
+  lvTables->setSelectionMode(QAbstractItemView::SingleSelection);
+  pcTables = new QStackedWidget(splTables);
+  pcTables->setFocusPolicy(Qt::NoFocus);
+  FNoTablePage = new QWidget(pcTables);
+  pcTables->addWidget(FNoTablePage);
+  splTables->addWidget(lvTables);
+  splTables->addWidget(pcTables);
+  splTables->setSizes({63, 300});
+  tablesLayout->addWidget(splTables);
+  pcMainPages->addTab(tsImport, QStringLiteral("Import Parameters"));
+  pcMainPages->addTab(tsExport, QStringLiteral("Export Parameters"));
+  pcMainPages->addTab(tsTables, QStringLiteral("Tables"));
+  layout->addWidget(pcMainPages, 1);
+
+  pnlControls = new QWidget(this);
+  pnlControls->setFixedHeight(36);
+  auto* controls = new QHBoxLayout(pnlControls);
+  controls->setContentsMargins(0, 4, 0, 0);
+  lblExecTimeCapt = new QLabel(QStringLiteral("Execution Time:"), pnlControls);
+  lblExecTime = new QLabel(pnlControls);
+  lblExecTimeCapt->hide();
+  lblExecTime->hide();
+  controls->addWidget(lblExecTimeCapt);
+  controls->addWidget(lblExecTime);
+  controls->addStretch(1);
+  btnExecute = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("&Execute"), pnlControls);
+  btnExecute->setDefault(true);
+  btnOk = new QPushButton(QStringLiteral("&Close"), pnlControls);
+  btnOk->setAutoDefault(false);
+  controls->addWidget(btnExecute);
+  controls->addWidget(btnOk);
+  layout->addWidget(pnlControls);
+
+  connect(btnExecute, &QPushButton::clicked, this, gui::GuardedSlot([this] { btnExecuteClick(); }));
+  connect(btnOk, &QPushButton::clicked, this, [this] {
+    if (FormCloseQuery()) accept();
+  });
+  connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
+}
+
+TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
+  // The views and models go before the datasets, the datasets before the
+  // function component whose tables they show.
+  for (QTableView* grid : TableGrids) grid->setModel(nullptr);
+  dbgImport->setModel(nullptr);
+  dbgExport->setModel(nullptr);
+  for (TKavrelvTableQM* table : TableDataSets) delete table;
+  delete tabImportParams;
+  delete tabExportParams;
+  delete oRFCFunction;
+}
+
+QTableView* TfrmKavrelFunctionExecuteQM::MakeGrid(QWidget* AParent, data::DataSetModel* AModel,
+                                                  const QString& AHint) {
+  auto* grid = new QTableView(AParent);
+  grid->setFrameShape(QFrame::NoFrame);
+  grid->setModel(AModel);
+  grid->setItemDelegate(new data::DataSetDelegate(grid));
+  grid->verticalHeader()->setDefaultSectionSize(20);
+  grid->setToolTip(AHint);
+  return grid;
+}
+
+void TfrmKavrelFunctionExecuteQM::CallWait(const TWaitProcQM& AProc) const {
+  if (AProc) AProc();
+}
+
+bool TfrmKavrelFunctionExecuteQM::InternalExecute(TKavrelvClientConnectionQM* AConnection,
+                                                  const QString& AFunctionName, TWaitProcQM ABeginWait,
+                                                  TWaitProcQM AEndWait) {
+  struct Forget {
+    TfrmKavrelFunctionExecuteQM* f;
+    ~Forget() {
+      f->FBeginWait = nullptr;
+      f->FEndWait = nullptr;
+    }
+  } forget{this};
+  Setup(AConnection, AFunctionName, std::move(ABeginWait), std::move(AEndWait));
+  return explorer::RunModal(*this) == QDialog::Accepted;
+}
+
+void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName,
+                                        TWaitProcQM ABeginWait, TWaitProcQM AEndWait) {
+  FBeginWait = std::move(ABeginWait);
+  FEndWait = std::move(AEndWait);
+  explorer::WaitScope wait(FBeginWait, FEndWait);
+  setWindowTitle(QStringLiteral("Execute RFC Function - %1").arg(AFunctionName.toUpper()));
+  oRFCFunction->SetConnection(AConnection);
+  oRFCFunction->SetObjName(AFunctionName);
+  oRFCFunction->Prepare();
+
+  const bool hasImports = oRFCFunction->InParams() && oRFCFunction->InParams()->Count() > 0;
+  const bool hasExports = oRFCFunction->OutParams() && oRFCFunction->OutParams()->Count() > 0;
+  TKavrelTablesListQM* tables = oRFCFunction->Tables();
+  const int tableCount = tables ? tables->Count() : 0;
+  pcMainPages->setTabVisible(pcMainPages->indexOf(tsImport), hasImports);
+  if (hasImports) tabImportParams->Open();
+  pcMainPages->setTabVisible(pcMainPages->indexOf(tsExport), hasExports);
+  if (hasExports) tabExportParams->Open();
+  pcMainPages->setTabVisible(pcMainPages->indexOf(tsTables), tableCount > 0);
+
+  for (int i = 0; i < tableCount; ++i) {
+    TKavrelTableQM* table = tables->Tables(i);
+    const QString name = QString::fromStdU16String(table->Name());
+    auto* sheet = new QWidget(pcTables);
+    sheet->setToolTip(QString::fromStdU16String(table->Description()));
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    pcTables->addWidget(sheet);
+    lvTables->addItem(name);
+    auto* dataSet = new TKavrelvTableQM(this);
+    TableDataSets.push_back(dataSet);
+    dataSet->SetFunc(oRFCFunction);
+    dataSet->SetTableName(name);
+    auto* model = new data::DataSetModel(sheet);
+    model->SetDataSet(dataSet);
+    QTableView* grid = MakeGrid(sheet, model, QString());
+    TableGrids.push_back(grid);
+    sheetLayout->addWidget(grid);
+    dataSet->Open();
+  }
+  if (lvTables->count() > 0) {
+    lvTables->setCurrentRow(0);
+    lvTablesClick();
+  }
+
+  int firstVisible = -1;
+  for (int i = 0; i < pcMainPages->count() && firstVisible < 0; ++i) {
+    if (pcMainPages->isTabVisible(i)) firstVisible = i;
+  }
+  pcMainPages->setVisible(firstVisible >= 0);
+  if (firstVisible >= 0) {
+    pcMainPages->setCurrentIndex(firstVisible);
+  } else {
+    resize(width(), minimumHeight());
+  }
+}
+
+void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
+  const QList<QListWidgetItem*> selected = lvTables->selectedItems();
+  const int index = selected.isEmpty() ? -1 : lvTables->row(selected.first());
+  // Page 0 is the empty page; table i is page i + 1.
+  pcTables->setCurrentIndex(index + 1);
+}
+
+void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
+  CallWait(FBeginWait);
+  QElapsedTimer timer;
+  timer.start();
+  struct Finally {
+    TfrmKavrelFunctionExecuteQM* f;
+    QElapsedTimer& t;
+    ~Finally() {
+      f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
+      f->lblExecTimeCapt->show();
+      f->lblExecTime->show();
+      f->CallWait(f->FEndWait);
+    }
+  } done{this, timer};
+  oRFCFunction->ExecFunction(true);
+}
+
+bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {
+  const TKavrelRemoteObjectQM* object = oRFCFunction->RFCRemoteObject();
+  return object == nullptr || !object->Busy();
+}
+
+void TfrmKavrelFunctionExecuteQM::closeEvent(QCloseEvent* AEvent) {
+  if (!FormCloseQuery()) {
+    AEvent->ignore();
+    return;
+  }
+  // The close box: not OK.
+  AEvent->accept();
+  done(QDialog::Rejected);
+}
+
+void TfrmKavrelFunctionExecuteQM::reject() {
+  if (FormCloseQuery()) accept();
+}
+
+}  // namespace kavrel

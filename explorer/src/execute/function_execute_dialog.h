@@ -1,0 +1,113 @@
+// TfrmKavrelFunctionExecuteQM: calls one function module of a connected
+// system by hand. It prepares the module through a function component,
+// shows the import and export parameters and every table parameter in
+// editable grids over the component's datasets, executes the module each
+// time the user presses Execute and shows the results and the time the
+// call took. It never touches engine parameters itself.
+//
+// Owns the function component, the parameter and table datasets and their
+// models; the connection component is the caller's and must outlive the
+// dialog. The wait callbacks bracket the setup and every execution.
+//
+// While a call runs, the dialog refuses to close (Close, Escape and the
+// window's close box alike): the datasets show the call's tables.
+//
+// Execute shows any failure of the setup through the error display and
+// returns false; a failed execution shows its error and the dialog stays
+// open.
+#ifndef KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
+#define KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+namespace kavrel {
+
+class TKavrelvClientConnectionQM;
+class TKavrelvFunctionQM;
+class TKavrelvParamsQM;
+class TKavrelvTableQM;
+namespace data {
+class DataSetModel;
+}
+
+class TfrmKavrelFunctionExecuteQM : public QDialog {
+  Q_OBJECT
+
+ public:
+  using TWaitProcQM = std::function<void()>;
+
+  // Creates the dialog without owner, runs it and frees it. True when it
+  // was closed with Close or Escape; false for the close box or a failure
+  // (shown through the error display).
+  static bool Execute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName, TWaitProcQM ABeginWait,
+                      TWaitProcQM AEndWait);
+
+  explicit TfrmKavrelFunctionExecuteQM(QWidget* AParent = nullptr);
+  ~TfrmKavrelFunctionExecuteQM() override;
+
+  // Sets the dialog up, shows it modally (explorer::RunModal); true on OK.
+  bool InternalExecute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName,
+                       TWaitProcQM ABeginWait, TWaitProcQM AEndWait);
+  // The setup of InternalExecute (prepare, tabs, datasets), without
+  // showing; the wait callbacks stay stored.
+  void Setup(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName, TWaitProcQM ABeginWait,
+             TWaitProcQM AEndWait);
+
+  void btnExecuteClick();
+  void lvTablesClick();
+  // False while the function module runs.
+  bool FormCloseQuery() const;
+  // Escape: closes with OK, as the Close button does.
+  void reject() override;
+
+  QWidget* pnlTitleInfo = nullptr;
+  QLabel* lblTitleInfo = nullptr;
+  QTabWidget* pcMainPages = nullptr;
+  QWidget* tsImport = nullptr;
+  QWidget* tsExport = nullptr;
+  QWidget* tsTables = nullptr;
+  QTableView* dbgImport = nullptr;
+  QTableView* dbgExport = nullptr;
+  QListWidget* lvTables = nullptr;
+  QStackedWidget* pcTables = nullptr;
+  QWidget* pnlControls = nullptr;
+  QLabel* lblExecTimeCapt = nullptr;
+  QLabel* lblExecTime = nullptr;
+  QPushButton* btnExecute = nullptr;
+  QPushButton* btnOk = nullptr;
+  TKavrelvFunctionQM* oRFCFunction = nullptr;
+  TKavrelvParamsQM* tabImportParams = nullptr;
+  TKavrelvParamsQM* tabExportParams = nullptr;
+  data::DataSetModel* dsImportDataSource = nullptr;
+  data::DataSetModel* dsExportDataSource = nullptr;
+  // One per table parameter, in the function's order.
+  std::vector<TKavrelvTableQM*> TableDataSets;
+  std::vector<QTableView*> TableGrids;
+
+ protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+
+ private:
+  QTableView* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
+  void CallWait(const TWaitProcQM& AProc) const;
+
+  TWaitProcQM FBeginWait;
+  TWaitProcQM FEndWait;
+  // The page pcTables shows when no table is selected.
+  QWidget* FNoTablePage = nullptr;
+};
+
+}  // namespace kavrel
+
+#endif  // KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H

@@ -1,0 +1,247 @@
+// The execution dialog: what it shows for each shape of interface, a call
+// with typed-in values, an ABAP exception, a call that is still running
+// when the user tries to close, a connection that the partner drops, and
+// the result of each way of closing.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "execute/function_execute_dialog.h"
+#include "function_test_support.h"
+#include "kavrel/components/function_component.h"
+#include "kavrel/components/function_datasets.h"
+#include "nodes/function_node.h"
+#include "nodes/function_page.h"
+#include "shell/modal.h"
+#include <QAction>
+
+namespace kavrel::test {
+namespace {
+
+class FunctionExecuteTest : public FunctionNodesTest {
+ protected:
+  // A dialog set up for AName (not shown), counting the wait callbacks.
+  std::unique_ptr<TfrmKavrelFunctionExecuteQM> Dialog(const QString& AName) {
+    auto dialog = std::make_unique<TfrmKavrelFunctionExecuteQM>();
+    dialog->Setup(connection_.get(), AName, [this] { ++begins_; }, [this] { ++ends_; });
+    return dialog;
+  }
+  static void Type(TKavrelvParamsQM* AParams, const char* AField, const QString& AValue) {
+    AParams->Edit();
+    AParams->FieldByName(QString::fromLatin1(AField))->SetAsString(AValue);
+  }
+  static bool TabShown(const TfrmKavrelFunctionExecuteQM& d, QWidget* tab) {
+    return d.pcMainPages->isTabVisible(d.pcMainPages->indexOf(tab));
+  }
+
+  int begins_ = 0;
+  int ends_ = 0;
+};
+
+struct ShapeCase {
+  const char* function;
+  bool imports, exports, tables;
+  QStringList table_names;
+};
+
+class FunctionExecuteShapes : public FunctionExecuteTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(FunctionExecuteShapes, TabsFollowTheInterface) {
+  const ShapeCase& c = GetParam();
+  auto dialog = Dialog(QString::fromLatin1(c.function));
+  EXPECT_EQ(TabShown(*dialog, dialog->tsImport), c.imports);
+  EXPECT_EQ(dialog->tabImportParams->Active(), c.imports);
+  EXPECT_EQ(TabShown(*dialog, dialog->tsExport), c.exports);
+  EXPECT_EQ(dialog->tabExportParams->Active(), c.exports);
+  EXPECT_EQ(TabShown(*dialog, dialog->tsTables), c.tables);
+  QStringList names;
+  for (int i = 0; i < dialog->lvTables->count(); ++i) names << dialog->lvTables->item(i)->text();
+  EXPECT_EQ(names, c.table_names);
+  for (TKavrelvTableQM* table : dialog->TableDataSets) EXPECT_TRUE(table->Active());
+  const bool any = c.imports || c.exports || c.tables;
+  EXPECT_EQ(dialog->pcMainPages->isHidden(), !any);
+  if (!any) {
+    EXPECT_EQ(dialog->height(), 220);
+  }
+  EXPECT_EQ(begins_, 1);
+  EXPECT_EQ(ends_, 1);
+}
+
+const ShapeCase kShapes[] = {
+    {"Z_KV_ECHO_TEXT", true, true, false, {}},
+    {"Z_KV_TABLES_ONLY", false, false, true, {"ROWS", "PERSONS"}},
+    {"Z_KV_NO_PARAMETERS", false, false, false, {}},
+    // The import tab follows the imports alone, although its dataset would
+    // show the exports too.
+    {"Z_KV_EXPORTS_ONLY", false, true, false, {}},
+    {"Z_KV_ECHO_STRUCT", true, true, true, {"ROWS"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FunctionExecuteShapes, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.function); });
+
+TEST_F(FunctionExecuteTest, CaptionInUpperCaseNameUnchanged) {
+  auto dialog = Dialog(QStringLiteral("z_kv_echo_text"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Execute RFC Function - Z_KV_ECHO_TEXT"));
+  EXPECT_EQ(dialog->oRFCFunction->ObjName(), QStringLiteral("z_kv_echo_text"));
+}
+
+TEST_F(FunctionExecuteTest, TheTableListShowsTheChosenTableAndNoneForNoChoice) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_TABLES_ONLY"));
+  EXPECT_EQ(dialog->pcTables->currentIndex(), 1);  // the first table, selected at setup
+  dialog->lvTables->setCurrentRow(1);
+  EXPECT_EQ(dialog->pcTables->currentIndex(), 2);
+  dialog->lvTables->clearSelection();
+  EXPECT_EQ(dialog->pcTables->currentIndex(), 0);  // the empty page
+}
+
+TEST_F(FunctionExecuteTest, EchoShowsTheResultsAndTheTimeTaken) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_ECHO_TEXT"));
+  EXPECT_TRUE(dialog->lblExecTime->isHidden());
+  Type(dialog->tabImportParams, "TEXT", QStringLiteral("hello"));
+  dialog->btnExecute->click();
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(dialog->tabExportParams->FieldByName(QStringLiteral("ECHO"))->AsString(), QStringLiteral("hello"));
+  EXPECT_EQ(dialog->tabExportParams->FieldByName(QStringLiteral("LENGTH"))->AsString(), QStringLiteral("5"));
+  EXPECT_FALSE(dialog->lblExecTime->isHidden());
+  EXPECT_FALSE(dialog->lblExecTimeCapt->isHidden());
+  bool ok = false;
+  QLocale().toDouble(dialog->lblExecTime->text(), &ok);
+  EXPECT_TRUE(ok) << dialog->lblExecTime->text().toStdString();
+  EXPECT_EQ(begins_, 2);
+  EXPECT_EQ(ends_, 2);
+}
+
+TEST_F(FunctionExecuteTest, TablesGoToTheModuleAndComeBack) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_TABLES_ONLY"));
+  TKavrelvTableQM* rows = dialog->TableDataSets.at(0);
+  for (const char* name : {"FIRST", "SECOND"}) {
+    rows->Append();
+    rows->FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(name));
+    rows->Post();
+  }
+  dialog->btnExecute->click();
+  ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  rows->First();
+  EXPECT_EQ(rows->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("SECOND"));
+}
+
+TEST_F(FunctionExecuteTest, AnAbapExceptionIsShownAndTheDialogStays) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_RAISE"));
+  Type(dialog->tabImportParams, "EXCEPTION", QStringLiteral("NOT_FOUND"));
+  dialog->btnExecute->click();
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("NOT_FOUND"))) << gui_->errors[0].toStdString();
+  EXPECT_FALSE(dialog->lblExecTime->isHidden());  // the time is shown anyway
+  EXPECT_EQ(begins_, ends_);
+  EXPECT_TRUE(dialog->oRFCFunction->Prepared());
+  EXPECT_TRUE(dialog->tabImportParams->Active());
+}
+
+TEST_F(FunctionExecuteTest, ClosingIsRefusedWhileTheCallRuns) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_SLOW"));
+  Type(dialog->tabImportParams, "MILLISECONDS", QStringLiteral("50"));
+  // Asynchronous, so that the call runs the idle handler while it waits:
+  // the user's close attempts arrive from there.
+  dialog->oRFCFunction->SetAsync(true);
+  RfcSimSetListenRetries(3);
+  dialog->show();
+  int attempts = 0;
+  bool stayed = true;
+  dialog->oRFCFunction->SetOnIdle([&](QObject*) {
+    if (attempts++ > 0) return;
+    EXPECT_FALSE(dialog->FormCloseQuery());
+    dialog->close();          // the close box
+    dialog->reject();         // Escape
+    dialog->btnOk->click();   // Close
+    stayed = dialog->isVisible();
+  });
+  dialog->btnExecute->click();
+  EXPECT_GT(attempts, 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(dialog->FormCloseQuery());
+  dialog->btnOk->click();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_DROP_CONNECTION"));
+  ASSERT_TRUE(dialog->tabImportParams->Active());
+  dialog->btnExecute->click();
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_FALSE(connection_->Active());
+  EXPECT_FALSE(dialog->oRFCFunction->Prepared());
+  EXPECT_FALSE(dialog->tabImportParams->Active());
+  EXPECT_FALSE(dialog->tabExportParams->Active());
+  EXPECT_EQ(begins_, ends_);
+}
+
+struct CloseCase {
+  const char* name;
+  void (*close)(TfrmKavrelFunctionExecuteQM&);
+  bool result;
+};
+
+class FunctionExecuteClose : public FunctionExecuteTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(FunctionExecuteClose, ExecuteAnswersHowTheDialogWasClosed) {
+  explorer::ScopedModalRunner runner([](QDialog& d) {
+    auto& dialog = static_cast<TfrmKavrelFunctionExecuteQM&>(d);
+    dialog.show();
+    GetParam().close(dialog);
+    return dialog.result();
+  });
+  EXPECT_EQ(TfrmKavrelFunctionExecuteQM::Execute(connection_.get(), QStringLiteral("Z_KV_ECHO_TEXT"),
+                                                 [this] { ++begins_; }, [this] { ++ends_; }),
+            GetParam().result);
+  EXPECT_EQ(begins_, 1);
+  EXPECT_EQ(ends_, 1);
+}
+
+const CloseCase kCloses[] = {
+    {"CloseButton", [](auto& d) { d.btnOk->click(); }, true},
+    {"Escape", [](auto& d) { d.reject(); }, true},
+    {"CloseBox", [](auto& d) { d.close(); }, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FunctionExecuteClose, ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FunctionExecuteTest, ExecuteOnTheFunctionPageOpensTheDialogForItsModuleWithTheNodesWait) {
+  auto* node = new TKavrelFunctionNodeQM(QStringLiteral("Z_KV_ECHO_TEXT"), {}, {}, {}, {});
+  node->SetParent(alias_.get());
+  int depth = 0;
+  int deepest = 0;
+  node->SetOnBeginWait([&](TKavrelBaseNodeQM*) { deepest = std::max(deepest, ++depth); });
+  node->SetOnEndWait([&](TKavrelBaseNodeQM*) { --depth; });
+  TfrmKavrelFunctionNodeQM page(node);
+  page.LoadData();
+  QString title;
+  explorer::ScopedModalRunner runner([&](QDialog& d) {
+    title = d.windowTitle();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  ASSERT_TRUE(page.acFunctionExecute->isEnabled());
+  page.acFunctionExecute->trigger();
+  EXPECT_EQ(title, QStringLiteral("Execute RFC Function - Z_KV_ECHO_TEXT"));
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(FunctionExecuteTest, AFailedSetupIsShownAndAnswersFalse) {
+  EXPECT_FALSE(TfrmKavrelFunctionExecuteQM::Execute(connection_.get(), QStringLiteral("Z_KV_NO_SUCH_MODULE"),
+                                                    [this] { ++begins_; }, [this] { ++ends_; }));
+  EXPECT_EQ(gui_->errors.size(), 1);
+  EXPECT_EQ(begins_, 1);
+  EXPECT_EQ(ends_, 1);
+}
+
+}  // namespace
+}  // namespace kavrel::test
