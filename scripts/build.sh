@@ -7,11 +7,17 @@
 #   KAVREL_OPT_FLAGS      replaces "-O2 -g" (CI: "-O1 -g1")
 #   KAVREL_WERROR         ON: warnings are errors (CI)
 #   KAVREL_BUILD_TARGETS  space-separated targets to build instead of all
+#   KAVREL_COMPILER       "clang": clang and clang++ instead of the default
+#                         compiler (taken when the tree is first configured;
+#                         a tree keeps the compiler it was made with)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 sanitize=${2:-}
 flags=${KAVREL_OPT_FLAGS:-"-O2 -g"}
+if [[ ${KAVREL_COMPILER:-} == clang ]]; then
+  export CC=clang CXX=clang++
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" \

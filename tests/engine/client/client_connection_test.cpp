@@ -260,9 +260,11 @@ TEST_F(ClientConnection, FailingAttributeReadClosesTheNewHandle) {
 }
 
 TEST_F(ClientConnection, ChangingParamsOrAliasClosesTheOpenConnectionFirst) {
+  // Declared first: the connection's destructor disconnects and runs the
+  // handler, which must find the string alive.
+  std::u16string lang_at_disconnect;
   TKavrelClientConnectionQM c;
   FullLogon(c);
-  std::u16string lang_at_disconnect;
   c.BeforeDisconnectEvent().Add(Key(), [&](void*) { lang_at_disconnect = c.Params()->LANG(); });
   c.Open();
   c.Params()->SetLANG(u"DE");

@@ -11,7 +11,10 @@
 //                                   ProductName, ...)
 //   "\0"                            end of the entries
 //
-// KAVREL_VERINFO places such a section into the module being compiled.
+// KAVREL_VERINFO places such a section into the module being compiled. The
+// symbol stays inside its module (hidden): the section is read from the
+// file, and modules loaded side by side, such as two builds of the RFC
+// library, would otherwise export one name twice.
 #ifndef KAVREL_PLATFORM_VERINFO_H
 #define KAVREL_PLATFORM_VERINFO_H
 
@@ -27,7 +30,7 @@
     char numbers[8];                                                                          \
     char text[sizeof(entries) + 1];                                                           \
   };                                                                                          \
-  extern "C" __attribute__((section(".verinfo"), used, visibility("default")))                \
+  extern "C" __attribute__((section(".verinfo"), used, visibility("hidden")))                 \
   const symbol##_t symbol = {                                                                 \
       {'K', 'V', 'E', 'R', 'I', 'N', 'F', 'O'},                                              \
       {KAVREL_VERINFO_U16(major), KAVREL_VERINFO_U16(minor), KAVREL_VERINFO_U16(release),     \
