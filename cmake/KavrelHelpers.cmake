@@ -35,8 +35,11 @@ add_custom_target(kavrel_threaded_tests)
 # Tests of the Qt layers pass SUPPORT kavrel_test_support_qt: the same
 # helpers built against qmKavrelRt, so that the test process holds one engine.
 # They run on the offscreen platform.
+#
+# PREFIX goes in front of every test name: the same sources built a second
+# time (the 8-bit-character engine's suites) give tests of their own names.
 function(kavrel_test name)
-  cmake_parse_arguments(ARG "" "DIR;SUPPORT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
   if(NOT ARG_SUPPORT)
     set(ARG_SUPPORT kavrel_test_support)
   endif()
@@ -48,15 +51,15 @@ function(kavrel_test name)
   list(FILTER _threaded INCLUDE REGEX "_threaded_test\\.cpp$")
   list(FILTER _src EXCLUDE REGEX "_threaded_test\\.cpp$")
   if(_src)
-    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}")
+    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}")
   endif()
   if(_threaded)
-    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded")
+    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}")
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()
 
-function(_kavrel_test_executable target sources libs labels)
+function(_kavrel_test_executable target sources libs labels prefix)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -74,7 +77,7 @@ function(_kavrel_test_executable target sources libs labels)
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
   # Parameterised tests carry readable names of their own; the raw dump of
   # each parameter would only bloat the test names.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX "${prefix}")
   # Labels and environment are set by a file that CTest reads after the
   # discovered tests: gtest_discover_tests(PROPERTIES) passes each list item
   # as an argument of its own, which kept only the first label ("threaded"

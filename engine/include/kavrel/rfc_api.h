@@ -1,9 +1,10 @@
 // C interface of the SAP RFC library as the engine binds it at run time.
 //
 // This header is the one seam between the engine and the library: the engine
-// resolves every entry point below with dlsym (name + "U") into the typed
-// function pointers declared at the end, and the stand-in library of this
-// project (rfcsim/) implements the same entry points. Records are laid out
+// resolves every entry point below with dlsym (name + "U"; the plain name in
+// the 8-bit-character build) into the typed function pointers declared at the
+// end, and the stand-in library of this project (rfcsim/) implements the same
+// entry points. Records are laid out
 // naturally for the platform (64-bit here); the static_asserts pin every size
 // the engine relies on, so a change shows up at compile time on both sides.
 //
@@ -17,13 +18,20 @@
 
 extern "C" {
 
-// Character type of the library's text arguments. Declared once so that an
-// 8-bit build can change it in one place.
-typedef char16_t SAP_UC;
-typedef SAP_UC rfc_char_t;
+// Character type of the library's text arguments, the one place where the
+// two builds differ in width: 16-bit characters against librfc32u.so, and,
+// with KAVREL_SAP_UC_8BIT defined to 1 (the engine kavrel_engine_8bit), one
+// byte per character against librfc32.so.
+#if defined(KAVREL_SAP_UC_8BIT) && KAVREL_SAP_UC_8BIT
+typedef char SAP_UC;
 // Bytes per character of SAP_UC, for preprocessor checks (generated
 // wrapper units refuse to compile against another width).
+#define KAVREL_SAP_UC_SIZE 1
+#else
+typedef char16_t SAP_UC;
 #define KAVREL_SAP_UC_SIZE 2
+#endif
+typedef SAP_UC rfc_char_t;
 static_assert(sizeof(SAP_UC) == KAVREL_SAP_UC_SIZE, "KAVREL_SAP_UC_SIZE must match SAP_UC");
 
 // A connection. Handles are 32-bit unsigned values; 0 means none.
@@ -202,9 +210,10 @@ typedef struct RFC_UNICODE_TYPE_ELEMENT {
   std::uint32_t c4_offset;
 } RFC_UNICODE_TYPE_ELEMENT;
 
-// Component of a structure in the 8-bit builds.
+// One component of a structure handed to RfcInstallStructure (the 8-bit
+// build): its length and offset in the one-byte-per-character layout.
 typedef struct RFC_TYPE_ELEMENT {
-  char* name;
+  char* name;            // nullptr ends an element array
   RFC_TYPEHANDLE type;
   std::uint32_t length;
   std::uint32_t decimals;
@@ -275,7 +284,9 @@ enum {
 };
 
 // ---------------------------------------------------------------------------
-// Entry points, in binding order. The library exports each as <name>U.
+// Entry points, in binding order. The library exports each as <name>U; the
+// 8-bit library under the plain name, with RfcInstallStructure in the place
+// of RfcInstallUnicodeStructure.
 
 typedef RFC_HANDLE (*TKavrelOpenExQM)(rfc_char_t* connect_param, RFC_ERROR_INFO_EX* error_info);
 typedef RFC_HANDLE (*TKavrelAcceptQM)(rfc_char_t** argv);
@@ -301,6 +312,8 @@ typedef RFC_RC (*TKavrelInstallUnicodeStructureQM)(rfc_char_t* name,
                                                    RFC_UNICODE_TYPE_ELEMENT* elements,
                                                    std::uint32_t entries, std::uint32_t flags,
                                                    void* reserved, RFC_TYPEHANDLE* ptypehandle);
+typedef RFC_RC (*TKavrelInstallStructureQM)(rfc_char_t* name, RFC_TYPE_ELEMENT* elements,
+                                            std::uint32_t entries, RFC_TYPEHANDLE* ptypehandle);
 typedef RFC_RC (*TKavrelListenQM)(RFC_HANDLE handle);
 typedef RFC_RC (*TKavrelWaitForRequestQM)(RFC_HANDLE handle, int wtime);
 typedef RFC_RC (*TKavrelCreateTransIDQM)(RFC_HANDLE handle, rfc_char_t* tid);
@@ -348,24 +361,28 @@ typedef RFC_RC (*TKavoRfcAllowStartProgram)(rfc_char_t* pname_list);
 
 }  // extern "C"
 
-// Sizes the engine relies on (64-bit natural layout).
-static_assert(sizeof(SAP_UC) == 2, "SAP_UC must be a 16-bit character");
+// Sizes the engine relies on (64-bit natural layout). Character fields
+// take KAVREL_SAP_UC_SIZE bytes per character: RFC_ATTRIBUTES is 1110 bytes
+// in the 16-bit build and 555 in the 8-bit one, every offset halved.
 static_assert(sizeof(RFC_HANDLE) == 4, "handles are 32-bit values");
-static_assert(sizeof(RFC_ATTRIBUTES) == 1110, "RFC_ATTRIBUTES is 1110 bytes");
-static_assert(offsetof(RFC_ATTRIBUTES, own_host) == 130);
-static_assert(offsetof(RFC_ATTRIBUTES, systnr) == 534);
-static_assert(offsetof(RFC_ATTRIBUTES, client) == 558);
-static_assert(offsetof(RFC_ATTRIBUTES, partner_type) == 640);
-static_assert(offsetof(RFC_ATTRIBUTES, partner_rel) == 642);
-static_assert(offsetof(RFC_ATTRIBUTES, progname) == 706);
-static_assert(offsetof(RFC_ATTRIBUTES, reserved) == 788);
-static_assert(sizeof(RFC_ERROR_INFO_EX) == 4 + 2 * (33 + 513));
+static_assert(sizeof(RFC_ATTRIBUTES) == 555 * KAVREL_SAP_UC_SIZE, "RFC_ATTRIBUTES is 555 characters");
+static_assert(offsetof(RFC_ATTRIBUTES, own_host) == 65 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, systnr) == 267 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, client) == 279 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, partner_type) == 320 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, partner_rel) == 321 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, progname) == 353 * KAVREL_SAP_UC_SIZE);
+static_assert(offsetof(RFC_ATTRIBUTES, reserved) == 394 * KAVREL_SAP_UC_SIZE);
+// 4 + 546 characters, rounded up to the group's alignment.
+static_assert(sizeof(RFC_ERROR_INFO_EX) == (4 + KAVREL_SAP_UC_SIZE * (33 + 513) + 3) / 4 * 4);
 static_assert(sizeof(RFC_BCD) == 32);
-static_assert(sizeof(RFC_TID) == 2 * 25);
-static_assert(sizeof(RFC_FUNCTIONNAME) == 2 * 31);
+static_assert(sizeof(RFC_TID) == KAVREL_SAP_UC_SIZE * 25);
+static_assert(sizeof(RFC_FUNCTIONNAME) == KAVREL_SAP_UC_SIZE * 31);
 static_assert(sizeof(void*) != 8 || sizeof(RFC_PARAMETER) == 32);
 static_assert(sizeof(void*) != 8 || sizeof(RFC_TABLE) == 40);
 static_assert(sizeof(void*) != 8 || sizeof(RFC_UNICODE_TYPE_ELEMENT) == 40);
+// Name, type, length, decimals, offset: 20 bytes with 32-bit pointers.
+static_assert(sizeof(void*) != 8 || sizeof(RFC_TYPE_ELEMENT) == 24);
 static_assert(sizeof(void*) != 8 || sizeof(RFC_XSTRING) == 16);
 
 #endif  // KAVREL_RFC_API_H

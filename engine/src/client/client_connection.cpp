@@ -5,6 +5,8 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/api_text.h"
+#include "kavrel/platform/errors.h"
 
 namespace kavrel {
 
@@ -13,9 +15,20 @@ std::atomic<TKavrelLoginCallBackQM> FKavrelLoginCallBack{nullptr};
 namespace {
 
 // Overwrites a text that held a password before its memory goes back.
-void WipeText(std::u16string& s) {
-  std::fill(s.begin(), s.end(), u'\0');
+template <class Char>
+void WipeText(std::basic_string<Char>& s) {
+  std::fill(s.begin(), s.end(), Char(0));
   s.clear();
+}
+
+// The connection string in the library's characters. It may hold a
+// password, so a character the 8-bit code page cannot hold is not named.
+KavrelApiString ConnectStringForLibrary(const std::u16string& AConnectString) {
+  try {
+    return KavrelToApiText(AConnectString, u"Connection string");
+  } catch (const ConvertError&) {
+    throw ConvertError(u"Connection string: a character of a value has no place in code page 1252.");
+  }
 }
 
 }  // namespace
@@ -176,13 +189,17 @@ void TKavrelClientConnectionQM::OpenHandle() {
   try {
     std::u16string connectString = FResultAlias->GetConnectionString();
     RFC_HANDLE handle = 0;
+    KavrelApiString apiConnectString;
     try {
-      handle = TKavrelEnvironmentQM::RfcOpenEx(connectString.c_str(), ErrorInfo().ErrInfo());
+      apiConnectString = ConnectStringForLibrary(connectString);
+      handle = TKavrelEnvironmentQM::RfcOpenEx(apiConnectString.c_str(), ErrorInfo().ErrInfo());
     } catch (...) {
       WipeText(connectString);
+      WipeText(apiConnectString);
       throw;
     }
     WipeText(connectString);
+    WipeText(apiConnectString);
     SetHandle(handle);
     RFC_ATTRIBUTES attributes{};
     try {

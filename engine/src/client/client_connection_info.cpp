@@ -44,7 +44,7 @@ void TKavrelClientConnectionQM::GetInfo(std::vector<std::u16string>& AList) cons
   Heading(AList, u"OSTREVIA(r) INFO");
   AList.emplace_back(u"Library version = 3.0.29");
   AList.push_back(u"Tool version = " + KavrelToolVer());
-  AList.emplace_back(u"Tool Unicode = Yes");
+  AList.emplace_back(KAVREL_SAP_UC_SIZE == 1 ? u"Tool Unicode = No" : u"Tool Unicode = Yes");
 
   if (FKavrelInitialized) {
     Heading(AList, u"RFC LIBRARY INFO");

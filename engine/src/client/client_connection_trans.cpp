@@ -6,6 +6,7 @@
 #include "kavrel/core/error_info.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/messages.h"
+#include "kavrel/platform/api_text.h"
 
 namespace kavrel {
 
@@ -44,7 +45,7 @@ void TKavrelClientConnectionQM::EndTransaction() {
   CheckActive();
   CheckTransActive();
   try {
-    TKavrelEnvironmentQM::RfcConfirmTransID(Handle(), FTID.c_str());
+    TKavrelEnvironmentQM::RfcConfirmTransID(Handle(), KavrelToApiText(FTID, u"Transaction ID").c_str());
     ClearTransaction();
   } catch (const std::exception& E) {
     // The id stays: the confirmation can be repeated.

@@ -139,7 +139,8 @@ void TKavrelCustomConnectionQM::AllowStartProgram(const std::vector<std::u16stri
     if (i > 0) list += u';';
     list += APrograms[i];
   }
-  TKavrelEnvironmentQM::RfcAllowStartProgram(list.empty() ? nullptr : list.c_str());
+  const KavrelApiString programs = KavrelToApiText(list, u"Program list");
+  TKavrelEnvironmentQM::RfcAllowStartProgram(programs.empty() ? nullptr : programs.c_str());
 }
 
 // --- object registry ---------------------------------------------------------------

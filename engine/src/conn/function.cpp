@@ -94,12 +94,18 @@ void TKavrelFunctionQM::InternalUnprepare() {
 }
 
 void TKavrelFunctionQM::ReadInterface() {
+#if KAVREL_SAP_UC_SIZE == 1
+  // The 8-bit build reads the interface as the partner reports it; the
+  // data format adjusts the lengths to one byte per character.
+  const bool charLengths = false;
+#else
   // This build always holds text in two bytes per character, so the
   // interface is asked for with one-byte lengths, which the data format
   // then adjusts.
   TKavrelDataFormatQM* format = Connection()->GetDataFormat();
   const TKavrelBytesPerCharQM bytes = format != nullptr ? format->ActualBytesPerChar() : bcTwo;
   const bool charLengths = bytes == bcTwo || bytes == bcFour;
+#endif
   std::unique_ptr<TKavrelFunctionQM> interface = detail::KavrelInterfaceReader().CreateFunctionInterface(charLengths);
   if (charLengths) interface->InParameterByName(u"NONE_UNICODE_LENGTH")->SetAsString(u"Y");
   interface->SetAsync(false);

@@ -8,6 +8,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/messages.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -113,10 +114,10 @@ void TKavrelFunctionQM::CallLibrary(TKavrelCustomConnectionQM& AConnection, IKav
     KavrelRaiseException(Format(u"Function '%s' cannot be executed: the connection has no handle.", Name()));
   }
   const RFC_HANDLE handle = AConnection.Handle();
-  const std::u16string name = Name();
+  const KavrelApiString name = KavrelToApiText(Name(), u"Function name");
   if (FCallType == ftTransactionalQM) {
     if (!ACalls.TransActive()) KavrelRaiseException(KavrelMsgTransactionRequired);
-    const std::u16string tid = ACalls.TID();
+    const KavrelApiString tid = KavrelToApiText(ACalls.TID(), u"Transaction ID");
     TKavrelEnvironmentQM::RfcIndirectCallEx(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
                                             static_cast<RFC_TABLE*>(FTables->GetRfcData()), tid.c_str());
     return;
@@ -134,7 +135,7 @@ void TKavrelFunctionQM::CallLibrary(TKavrelCustomConnectionQM& AConnection, IKav
 
 void TKavrelFunctionQM::CallAsync(TKavrelCustomConnectionQM& AConnection) {
   const RFC_HANDLE handle = AConnection.Handle();
-  const std::u16string name = Name();
+  const KavrelApiString name = KavrelToApiText(Name(), u"Function name");
   TKavrelEnvironmentQM::RfcCall(handle, name.c_str(), static_cast<RFC_PARAMETER*>(FInParams->GetRfcData()),
                                 static_cast<RFC_TABLE*>(FTables->GetRfcData()));
   // A failing idle handler must not leave the call outstanding in the

@@ -27,10 +27,16 @@ std::uint32_t TKavrelStructureCacheItemQM::GetDataSize() const {
 
 void TKavrelStructureCacheItemQM::Install() {
   FElements->CheckDefinition();
-  const std::u16string name = FStructName;
+  const KavrelApiString name = KavrelToApiText(FStructName, u"Structure name");
+#if KAVREL_SAP_UC_SIZE == 1
+  TKavrelEnvironmentQM::RfcInstallStructure(
+      name.c_str(), static_cast<RFC_TYPE_ELEMENT*>(FElements->GetRfcData()),
+      static_cast<std::uint32_t>(FElements->Count()), FTypeHandle);
+#else
   TKavrelEnvironmentQM::RfcInstallUnicodeStructure(
       name.c_str(), static_cast<RFC_UNICODE_TYPE_ELEMENT*>(FElements->GetRfcData()),
       static_cast<std::uint32_t>(FElements->Count()), FTypeHandle);
+#endif
 }
 
 // --- TKavrelStructureCacheQM -------------------------------------------------------

@@ -14,6 +14,7 @@ namespace kavrel {
 
 namespace {
 
+#if KAVREL_SAP_UC_SIZE != 1
 std::uint32_t AlignTo(std::uint32_t value, std::uint32_t multiple) {
   if (multiple <= 1) return value;
   const std::uint32_t rest = value % multiple;
@@ -39,6 +40,7 @@ std::uint32_t AlignmentOf(const TKavrelTypeElementQM& AElement, const TKavrelStr
   }
   return result;
 }
+#endif
 
 std::int32_t IntOf(const TKavrelTableQM& ATable, const char16_t* AField) {
   return ATable.FieldByName(AField)->AsInteger();
@@ -55,6 +57,10 @@ TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::LookupStructure(const std:
   if (TKavrelStructureCacheItemQM* known = FindStructure(AName)) return known;
   // Described without the cache lock held: see the top of the header.
   std::unique_ptr<TKavrelStructureCacheItemQM> item;
+#if KAVREL_SAP_UC_SIZE == 1
+  // The 8-bit build has one description, so nothing to retry.
+  item = DescribeStructure(AName, false, AConnection);
+#else
   try {
     item = DescribeStructure(AName, true, AConnection);
   } catch (const EKavrelCustomExceptionQM& e) {
@@ -66,6 +72,7 @@ TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::LookupStructure(const std:
     if (line == nullptr) KavrelRaiseException(Format(u"Cannot get description for structure type %s.", AName));
     return line;
   }
+#endif
   if (TKavrelStructureCacheItemQM* line = ResolveLineType(*item, AName, AConnection)) return line;
   return Publish(std::move(item));
 }
@@ -111,8 +118,14 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
   const TKavrelConnectionAttributesQM* attributes = &AConnection->Attributes();
   // Ends of the previous component in the one-byte layout the description
   // reports and in the two-byte layout built from it.
-  std::uint32_t end1 = 0;
-  std::uint32_t end2 = 0;
+  [[maybe_unused]] std::uint32_t end1 = 0;
+  [[maybe_unused]] std::uint32_t end2 = 0;
+#if KAVREL_SAP_UC_SIZE == 1
+  // Room the earlier character components lost from the partner's layout
+  // to the one-byte layout of the buffers.
+  std::uint32_t shrinkage = 0;
+  TKavrelDataFormatQM* format = AConnection->GetDataFormat();
+#endif
   for (rows.First(); !rows.Eof(); rows.Next()) {
     TKavrelTypeElementQM* element = item->Elements().AddElement();
     element->SetName(TextOf(rows, u"FIELDNAME"));
@@ -127,6 +140,17 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
     const TKavrelStructureCacheItemQM* nested = nullptr;
     if (type == dtStructureQM || type == dtLineTypeQM) nested = LookupStructure(TextOf(rows, u"TABNAME"), AConnection);
 
+#if KAVREL_SAP_UC_SIZE == 1
+    {
+      const std::int32_t intLength = IntOf(rows, u"INTLENGTH");
+      const std::int32_t length = format != nullptr ? format->AdjustIntLength(intLength, type) : intLength;
+      const std::uint32_t offset = static_cast<std::uint32_t>(IntOf(rows, u"OFFSET"));
+      element->SetDataSize(nested != nullptr ? nested->DataSize() : static_cast<std::uint32_t>(length));
+      element->SetOffset(offset - shrinkage);
+      const auto size = static_cast<std::int64_t>(element->DataSize());
+      if (size < intLength) shrinkage += static_cast<std::uint32_t>(intLength - size);
+    }
+#else
     if (unicode) {
       element->SetDataSize1(static_cast<std::uint32_t>(IntOf(rows, u"LENGTH_B1")));
       element->SetOffset1(static_cast<std::uint32_t>(IntOf(rows, u"OFFSET_B1")));
@@ -155,6 +179,7 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
       end1 = std::max(end1, offset1 + length1);
       end2 = offset2 + length2;
     }
+#endif
     element->SetDecimals(static_cast<std::uint32_t>(IntOf(rows, u"DECIMALS")));
     element->SetExID(letter);
     element->ArrangeOffsets();

@@ -17,17 +17,28 @@ std::uint32_t RoundUp(std::uint32_t value, std::uint32_t multiple) {
   return rest == 0 ? value : value + (multiple - rest);
 }
 
+// The record's length in the engine's buffer layout.
+#if KAVREL_SAP_UC_SIZE == 1
+constexpr std::uint32_t TKavrelTypeElementQM::RfcElement::*kLength = &RFC_TYPE_ELEMENT::length;
+#else
+constexpr std::uint32_t TKavrelTypeElementQM::RfcElement::*kLength = &RFC_UNICODE_TYPE_ELEMENT::c2_length;
+#endif
+
 }  // namespace
 
 // --- TKavrelTypeElementQM -------------------------------------------------------
 
 TKavrelTypeElementQM::TKavrelTypeElementQM() {
   FElement.type = RFCTYPE_CHAR;
+#if KAVREL_SAP_UC_SIZE == 1
+  FElement.offset = KavrelDerived;
+#else
   FElement.c2_offset = KavrelDerived;
   FElement.c1_length = KavrelDerived;
   FElement.c1_offset = KavrelDerived;
   FElement.c4_length = KavrelDerived;
   FElement.c4_offset = KavrelDerived;
+#endif
 }
 
 TKavrelTypeElementQM::~TKavrelTypeElementQM() { FElement.name = nullptr; }
@@ -39,9 +50,12 @@ void* TKavrelTypeElementQM::GetRfcData() {
 
 void TKavrelTypeElementQM::SetName(const std::u16string& AName) {
   if (AName == FNameCopy) return;
+  // The library reads the name in its own characters.
+  KavrelApiString apiName = KavrelToApiText(AName, u"Structure component name");
   ObjectDataChanging();
   FNameCopy = AName;
-  FElement.name = FNameCopy.empty() ? nullptr : FNameCopy.data();
+  FApiName = std::move(apiName);
+  FElement.name = FApiName.empty() ? nullptr : FApiName.data();
   ObjectDataChanged();
 }
 
@@ -53,12 +67,17 @@ void TKavrelTypeElementQM::SetValue(std::uint32_t& AField, std::uint32_t AValue)
 }
 
 void TKavrelTypeElementQM::SetDecimals(std::uint32_t AValue) { SetValue(FElement.decimals, AValue); }
+#if KAVREL_SAP_UC_SIZE == 1
+void TKavrelTypeElementQM::SetDataSize(std::uint32_t AValue) { SetValue(FElement.length, AValue); }
+void TKavrelTypeElementQM::SetOffset(std::uint32_t AValue) { SetValue(FElement.offset, AValue); }
+#else
 void TKavrelTypeElementQM::SetDataSize1(std::uint32_t AValue) { SetValue(FElement.c1_length, AValue); }
 void TKavrelTypeElementQM::SetOffset1(std::uint32_t AValue) { SetValue(FElement.c1_offset, AValue); }
 void TKavrelTypeElementQM::SetDataSize(std::uint32_t AValue) { SetValue(FElement.c2_length, AValue); }
 void TKavrelTypeElementQM::SetOffset(std::uint32_t AValue) { SetValue(FElement.c2_offset, AValue); }
 void TKavrelTypeElementQM::SetDataSize4(std::uint32_t AValue) { SetValue(FElement.c4_length, AValue); }
 void TKavrelTypeElementQM::SetOffset4(std::uint32_t AValue) { SetValue(FElement.c4_offset, AValue); }
+#endif
 
 TKavrelDataTypeQM TKavrelTypeElementQM::DataType() const { return KavrelTypeHandle2DataType(FElement.type); }
 
@@ -72,16 +91,18 @@ void TKavrelTypeElementQM::SetTypeHandle(RFC_TYPEHANDLE AValue) {
 }
 
 void TKavrelTypeElementQM::TypeChanged(TKavrelDataTypeQM AType) {
+  // Dates and times are characters: their size follows the character width.
+  std::uint32_t& length = FElement.*kLength;
   switch (AType) {
-    case dtDateQM: FElement.c2_length = 16; break;
-    case dtTimeQM: FElement.c2_length = 12; break;
+    case dtDateQM: length = 8 * KAVREL_SAP_UC_SIZE; break;
+    case dtTimeQM: length = 6 * KAVREL_SAP_UC_SIZE; break;
     case dtFloatQM:
-    case dtXStringQM: FElement.c2_length = 8; break;
+    case dtXStringQM: length = 8; break;
     case dtIntQM:
     case dtStringQM:
-    case dtXMLDataQM: FElement.c2_length = 4; break;
-    case dtInt2QM: FElement.c2_length = 2; break;
-    case dtInt1QM: FElement.c2_length = 1; break;
+    case dtXMLDataQM: length = 4; break;
+    case dtInt2QM: length = 2; break;
+    case dtInt1QM: length = 1; break;
     default: break;
   }
   const char16_t letter = KavrelTypeHandle2ExID(AType, nullptr);
@@ -89,6 +110,16 @@ void TKavrelTypeElementQM::TypeChanged(TKavrelDataTypeQM AType) {
 }
 
 void TKavrelTypeElementQM::CheckDefinition() {
+#if KAVREL_SAP_UC_SIZE == 1
+  if (FElement.offset != KavrelDerived) return;
+  const TKavrelTypeElementQM* before = nullptr;
+  if (List() != nullptr) {
+    const int index = List()->IndexOf(this);
+    if (index > 0) before = static_cast<const TKavrelTypeElementQM*>(List()->Items(index - 1));
+  }
+  FElement.offset = before == nullptr ? 0 : before->FElement.offset + before->FElement.length;
+  ArrangeOffsets();
+#else
   if (FElement.c2_offset != KavrelDerived && FElement.c1_length != KavrelDerived &&
       FElement.c1_offset != KavrelDerived && FElement.c4_length != KavrelDerived &&
       FElement.c4_offset != KavrelDerived) {
@@ -117,13 +148,18 @@ void TKavrelTypeElementQM::CheckDefinition() {
     FElement.c4_offset = follow(&RFC_UNICODE_TYPE_ELEMENT::c4_offset, &RFC_UNICODE_TYPE_ELEMENT::c4_length);
   }
   ArrangeOffsets();
+#endif
 }
 
 void TKavrelTypeElementQM::ArrangeOffsets() {
   if (!IsAligned(DataType())) return;
+#if KAVREL_SAP_UC_SIZE == 1
+  FElement.offset = RoundUp(FElement.offset, FElement.length);
+#else
   FElement.c2_offset = RoundUp(FElement.c2_offset, FElement.c2_length);
   FElement.c1_offset = RoundUp(FElement.c1_offset, FElement.c1_length);
   FElement.c4_offset = RoundUp(FElement.c4_offset, FElement.c4_length);
+#endif
 }
 
 TKavrelFieldQM* TKavrelTypeElementQM::CreateField(TKavrelFieldsListQM& AFieldList) const {
@@ -132,15 +168,15 @@ TKavrelFieldQM* TKavrelTypeElementQM::CreateField(TKavrelFieldsListQM& AFieldLis
   // The type first: it sets the size the type implies, which the element's
   // own size then replaces.
   field->SetTypeHandle(FElement.type);
-  field->SetDataSize(FElement.c2_length);
-  field->SetOffset(FElement.c2_offset);
+  field->SetDataSize(DataSize());
+  field->SetOffset(Offset());
   field->SetDecimals(static_cast<std::int32_t>(FElement.decimals));
   return field;
 }
 
 void TKavrelTypeElementQM::AssignElement(const TKavrelTypeElementQM& AOther) {
   ObjectDataChanging();
-  SAP_UC* keep = FElement.name;
+  auto* keep = FElement.name;
   FElement = AOther.FElement;
   FElement.name = keep;
   FExID = AOther.FExID;

@@ -110,6 +110,25 @@ void TKavrelLibraryCallsQM::DumpUnicodeElements(const RFC_UNICODE_TYPE_ELEMENT* 
   }
 }
 
+#if KAVREL_SAP_UC_SIZE == 1
+void TKavrelLibraryCallsQM::DumpElements(const RFC_TYPE_ELEMENT* elements, std::size_t maxCount) {
+  if (!TraceOn()) return;
+  if (!elements || maxCount == 0 || !elements->name) {
+    TraceCall(u"  none");
+    return;
+  }
+  for (std::size_t i = 0; i < maxCount && elements[i].name; ++i) {
+    const RFC_TYPE_ELEMENT& e = elements[i];
+    TraceCall(u"*****");
+    TraceCall(u"  Name   : " + Text(e.name));
+    TraceCall(u"  type   : " + DumpDataType(e.type));
+    TraceCall(u"  length : " + IntToStr(e.length));
+    TraceCall(u"  decimal: " + IntToStr(e.decimals));
+    TraceCall(u"  offset : " + IntToStr(e.offset));
+  }
+}
+#endif
+
 std::u16string TKavrelLibraryCallsQM::DumpDataType(RFC_TYPEHANDLE code) {
   switch (KavrelTypeHandle2DataType(code)) {
     case dtCharQM: return u"RFCTYPE_CHAR";

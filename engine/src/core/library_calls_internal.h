@@ -11,6 +11,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/library_calls.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/rfc_api.h"
 
@@ -41,15 +42,10 @@ inline void TraceResultPtr(const void* p) { KAVREL_TRACE(ResultLine(u"$" + HexPt
 
 // A zero-terminated text argument; null reads as empty and is never
 // dereferenced.
-inline std::u16string Text(const SAP_UC* text) {
-  return text ? std::u16string(text) : std::u16string();
-}
+inline std::u16string Text(const SAP_UC* text) { return KavrelFromApiText(text); }
 // At most max characters, up to the first zero.
 inline std::u16string BoundedText(const SAP_UC* text, std::size_t max) {
-  if (!text) return std::u16string();
-  std::size_t n = 0;
-  while (n < max && text[n] != 0) ++n;
-  return std::u16string(text, n);
+  return KavrelFromApiText(text, max);
 }
 // count bytes taken as 8-bit characters (zero bytes included).
 inline std::u16string Bytes8(const void* data, std::size_t count) {

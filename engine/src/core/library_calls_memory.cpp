@@ -75,7 +75,8 @@ int TKavrelLibraryCallsQM::RfcConvertCharToBCD(const std::u16string& _in, std::u
   // Neither length may let the library run past the host's buffers.
   in_len = std::min<std::uint32_t>(in_len, std::uint32_t(_in.size()));
   out_len = std::min<std::uint32_t>(out_len, sizeof(RFC_BCD));
-  const int rc = kavrel::RfcConvertCharToBCD(_in.empty() ? nullptr : ApiText(_in.c_str()), in_len,
+  const KavrelApiString in = KavrelToApiText(_in, u"RfcConvertCharToBCD");
+  const int rc = kavrel::RfcConvertCharToBCD(in.empty() ? nullptr : ApiText(in.c_str()), in_len,
                                              &pdecs, _out, out_len);
   KAVREL_TRACE(
       ResultLine(Format(u"%d, pdecs=%d, _out='", rc, pdecs) + Bytes8(_out, out_len) + u"'"));

@@ -124,7 +124,7 @@ std::u16string KavrelArgvTraceText(SAP_UC* const* argv) {
   if (!argv) return out;
   for (SAP_UC* const* entry = argv; *entry; ++entry) {
     if (entry != argv) out += u';';
-    out += KavrelMaskPasswords(*entry);
+    out += KavrelMaskPasswords(KavrelFromApiText(*entry));
   }
   return out;
 }

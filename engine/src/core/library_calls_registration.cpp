@@ -32,6 +32,16 @@ void TKavrelLibraryCallsQM::RfcUninstallFunction(const SAP_UC* functionname) {
   CheckCallReceiveResult(rc, nullptr);
 }
 
+#if KAVREL_SAP_UC_SIZE == 1
+void TKavrelLibraryCallsQM::RfcInstallStructure(const SAP_UC* Name, RFC_TYPE_ELEMENT* Elements,
+                                                std::uint32_t entries, RFC_TYPEHANDLE& pTypeHandle) {
+  KAVREL_TRACE(u"RfcInstallStructure(Name='" + Text(Name) + Format(u"', entries=%d)", int(entries)));
+  DumpElements(Elements, entries);
+  const int rc = kavrel::RfcInstallStructure(ApiText(Name), Elements, entries, &pTypeHandle);
+  KAVREL_TRACE(ResultLine(IntToStr(rc) + u", pTypeHandle=$" + HexHandle(pTypeHandle)));
+  CheckCallReceiveResult(rc, nullptr);
+}
+#else
 void TKavrelLibraryCallsQM::RfcInstallUnicodeStructure(const SAP_UC* Name,
                                                        RFC_UNICODE_TYPE_ELEMENT* Elements,
                                                        std::uint32_t entries,
@@ -44,6 +54,7 @@ void TKavrelLibraryCallsQM::RfcInstallUnicodeStructure(const SAP_UC* Name,
   KAVREL_TRACE(ResultLine(IntToStr(rc) + u", pTypeHandle=$" + HexHandle(pTypeHandle)));
   CheckCallReceiveResult(rc, nullptr);
 }
+#endif
 
 void TKavrelLibraryCallsQM::RfcInstallTransactionControl(RFC_ON_CHECK_TID f_check_ptr,
                                                          RFC_ON_COMMIT f_commit_ptr,

@@ -12,7 +12,11 @@ namespace kavrel {
 
 // Never destroyed: objects freed during the process's end still trace the
 // name and take the lock.
+#if KAVREL_SAP_UC_SIZE == 1
+std::u16string& FKavrelDllFileName = *new std::u16string(u"librfc32.so");
+#else
 std::u16string& FKavrelDllFileName = *new std::u16string(u"librfc32u.so");
+#endif
 void* FKavrelhDll = nullptr;
 bool FKavrelInitialized = false;
 bool FKavrelEnableUnload = false;
@@ -34,7 +38,11 @@ TKavrelLastErrorExQM RfcLastErrorEx = nullptr;
 TKavrelEnvironment_prcQM RfcEnvironment = nullptr;
 TKavrelConvertCharToBCDQM RfcConvertCharToBCD = nullptr;
 TKavrelConvertBCDToCharQM RfcConvertBCDToChar = nullptr;
+#if KAVREL_SAP_UC_SIZE == 1
+TKavrelInstallStructureQM RfcInstallStructure = nullptr;
+#else
 TKavrelInstallUnicodeStructureQM RfcInstallUnicodeStructure = nullptr;
+#endif
 TKavrelListenQM RfcListen = nullptr;
 TKavrelWaitForRequestQM RfcWaitForRequest = nullptr;
 TKavrelCreateTransIDQM RfcCreateTransID = nullptr;
@@ -89,7 +97,11 @@ void ForEachEntryPoint(Visit&& visit) {
   visit(RfcEnvironment, "RfcEnvironment", 0);
   visit(RfcConvertCharToBCD, "RfcConvertCharToBcd", 0);
   visit(RfcConvertBCDToChar, "RfcConvertBcdToChar", 0);
+#if KAVREL_SAP_UC_SIZE == 1
+  visit(RfcInstallStructure, "RfcInstallStructure", 0);
+#else
   visit(RfcInstallUnicodeStructure, "RfcInstallUnicodeStructure", 0);
+#endif
   visit(RfcListen, "RfcListen", 0);
   visit(RfcWaitForRequest, "RfcWaitForRequest", 0);
   visit(RfcCreateTransID, "RfcCreateTransID", 0);

@@ -16,7 +16,15 @@ void KavrelBaseTrace(const std::u16string& msg);
 std::string LoadKavrelDll();
 // Sets FKavrelLibVersion and _RFCTYPE_max_value from the loaded file.
 void KavrelGetLibVersion(const std::string& loadedFile);
-// Address of name + "U" in the loaded library; throws when missing.
+// The 16-bit library exports its entry points as name + "U", the 8-bit one
+// under the plain name.
+#if KAVREL_SAP_UC_SIZE == 1
+inline constexpr const char* kEntryPointSuffix = "";
+#else
+inline constexpr const char* kEntryPointSuffix = "U";
+#endif
+// Address of name + kEntryPointSuffix in the loaded library; throws when
+// missing.
 void* KavrelGetProcAddress(const char* name);
 
 }  // namespace kavrel::detail

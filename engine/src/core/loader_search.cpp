@@ -173,7 +173,7 @@ void KavrelGetLibVersion(const std::string& loadedFile) {
 }
 
 void* KavrelGetProcAddress(const char* name) {
-  const std::string symbol = std::string(name) + "U";
+  const std::string symbol = std::string(name) + kEntryPointSuffix;
   ::dlerror();
   void* address = ::dlsym(FKavrelhDll, symbol.c_str());
   if (address == nullptr)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/private_file.h"
 #include "kavrel/platform/system.h"
@@ -79,10 +80,17 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
   FFile = file.fd;
   if (!FAppend || file.created) {
     detail::RegisterCreatedTraceFile(name);
+#if KAVREL_SAP_UC_SIZE == 1
+    // The 8-bit build writes its trace in code page 1252, without a mark.
+    WriteLine(u"Kavo version: 3.0.29");
+    WriteLine(u"Tool version: " + KavrelToolVer());
+    WriteLine(u"Unicode     : No");
+#else
     WriteRaw(std::u16string(1, u'\xFEFF'));
     WriteLine(u"Kavo version: 3.0.29");
     WriteLine(u"Tool version: " + KavrelToolVer());
     WriteLine(u"Unicode     : Yes");
+#endif
   }
   if (FAppend && ::lseek(FFile, 0, SEEK_END) > 0) {
     WriteLine(u"");
@@ -95,11 +103,17 @@ void TKavrelTraceFileWriterQM::WriteRaw(const std::u16string& text) {
   if (FFile < 0 || text.empty()) return;
   std::string local;
   std::string& bytes = FBatching ? FPending : local;
+#if KAVREL_SAP_UC_SIZE == 1
+  // A character the code page cannot hold is written as "?": the trace
+  // goes on rather than losing the line.
+  bytes += UnicodeToAnsi(text);
+#else
   bytes.reserve(bytes.size() + text.size() * 2);
   for (char16_t c : text) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
+#endif
   // A large batch goes out in parts of about a megabyte.
   if (!FBatching || FPending.size() >= (1u << 20)) {
     WriteBytes(bytes.data(), bytes.size());

@@ -187,7 +187,7 @@ void TKavrelParameterQM::ReadFromBuffer(const void* ABuf) {
 
 std::u16string TKavrelParameterQM::GetName() const {
   if (FParam.name == nullptr) return {};
-  return std::u16string(static_cast<const char16_t*>(FParam.name), FParam.nlen);
+  return KavrelFromApiText(static_cast<const SAP_UC*>(FParam.name), FParam.nlen);
 }
 
 void TKavrelParameterQM::SetName(const std::u16string& AName) {
@@ -195,15 +195,19 @@ void TKavrelParameterQM::SetName(const std::u16string& AName) {
   if (FParam.name != nullptr) {
     ObjectDataChanging();
     FNameCopy.clear();
+    FApiName.clear();
     FParam.name = nullptr;
     FParam.nlen = 0;
     ObjectDataChanged();
   }
   if (!AName.empty()) {
+    // The library reads the name in its own characters.
+    KavrelApiString apiName = KavrelToApiText(AName, u"Parameter name");
     ObjectDataChanging();
     FNameCopy = AName;
-    FParam.name = FNameCopy.data();
-    FParam.nlen = static_cast<std::uint32_t>(FNameCopy.size());
+    FApiName = std::move(apiName);
+    FParam.name = FApiName.data();
+    FParam.nlen = static_cast<std::uint32_t>(FApiName.size());
     ObjectDataChanged();
   }
 }

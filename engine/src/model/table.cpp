@@ -54,10 +54,13 @@ TKavrelDataFormatQM* TKavrelTableQM::GetParentDataFormat() const {
 
 void TKavrelTableQM::SetName(const std::u16string& AName) {
   if (AName == FNameCopy) return;
+  // The library reads the name in its own characters.
+  KavrelApiString apiName = KavrelToApiText(AName, u"Table name");
   ObjectDataChanging();
   FNameCopy = AName;
-  FTable.name = FNameCopy.empty() ? nullptr : FNameCopy.data();
-  FTable.nlen = static_cast<std::uint32_t>(FNameCopy.size());
+  FApiName = std::move(apiName);
+  FTable.name = FApiName.empty() ? nullptr : FApiName.data();
+  FTable.nlen = static_cast<std::uint32_t>(FApiName.size());
   ObjectDataChanged();
 }
 
@@ -222,7 +225,7 @@ void TKavrelTableQM::Open() {
   FOwnHandle = true;
   ObjectDataChanging();
   if (RecordSize() == 0) throw PlainError(u"Assertion failure");
-  FTable.ithandle = TKavrelEnvironmentQM::itCreate(FNameCopy.c_str(), RecordSize(),
+  FTable.ithandle = TKavrelEnvironmentQM::itCreate(FApiName.c_str(), RecordSize(),
                                                    static_cast<std::uint32_t>(FPreallocRows), 0);
   ObjectDataChanged();
   FState = rsBrowseQM;

@@ -1,5 +1,8 @@
 #include "kavrel/platform/ansi_codepage.h"
 
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
+
 namespace kavrel {
 namespace {
 
@@ -13,11 +16,23 @@ constexpr char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char ToAnsi(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+// The byte for c; false when the code page has none.
+bool ToAnsi(char16_t c, char& out) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    out = static_cast<char>(c);
+    return true;
+  }
   for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == c) return static_cast<char>(0x80 + i);
-  return '?';
+    if (kHigh[i] == c) {
+      out = static_cast<char>(0x80 + i);
+      return true;
+    }
+  return false;
+}
+
+bool IsPair(std::u16string_view text, std::size_t i) {
+  return text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+         text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
 }
 
 }  // namespace
@@ -26,12 +41,30 @@ std::string UnicodeToAnsi(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
     // A surrogate pair is one character the code page cannot hold.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF)
-      ++i;
-    out += ToAnsi(c);
+    if (IsPair(text, i)) ++i;
+    char b = '?';
+    if (!ToAnsi(text[i], b)) b = '?';
+    out += b;
+  }
+  return out;
+}
+
+std::string UnicodeToAnsiChecked(std::u16string_view text, std::u16string_view what) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char b = 0;
+    if (!IsPair(text, i) && ToAnsi(text[i], b)) {
+      out += b;
+      continue;
+    }
+    const std::size_t n = IsPair(text, i) ? 2 : 1;
+    const unsigned code = n == 2 ? 0x10000u + ((unsigned(text[i]) - 0xD800u) << 10) +
+                                       (unsigned(text[i + 1]) - 0xDC00u)
+                                 : unsigned(text[i]);
+    throw ConvertError(Format(u"%s: the character '%s' (U+%.4X) has no place in code page 1252.",
+                              what, text.substr(i, n), code));
   }
   return out;
 }

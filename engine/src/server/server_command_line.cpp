@@ -143,7 +143,10 @@ void TKavrelServerCommandLineQM::CreateArgv() {
   pair(u"-L", FSNC_LIB);
   pair(u"-S", FSNC_MYNAME);
   // The texts are stored first, so the pointers below stay put.
-  FArgvText = std::move(entries);
+  std::vector<KavrelApiString> texts;
+  texts.reserve(entries.size());
+  for (const auto& entry : entries) texts.push_back(KavrelToApiText(entry, u"Server command line"));
+  FArgvText = std::move(texts);
   FArgv.clear();
   FArgv.reserve(8);
   for (auto& text : FArgvText) FArgv.push_back(text.data());

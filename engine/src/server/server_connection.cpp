@@ -118,7 +118,7 @@ void TKavrelServerConnectionQM::Abort(const std::u16string& AMessage) {
 
 void TKavrelServerConnectionQM::InternalForceDisconnect() {
   TKavrelCustomConnectionQM::InternalClose();
-  TKavrelEnvironmentQM::RfcAbort(Handle(), KavrelStrToAPIStr(FAbortMessage));
+  TKavrelEnvironmentQM::RfcAbort(Handle(), KavrelMessageToAPIStr(FAbortMessage));
 }
 
 void TKavrelServerConnectionQM::InstallFunctions() {

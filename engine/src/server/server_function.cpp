@@ -5,6 +5,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/messages.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/server/server_application.h"
@@ -36,7 +37,7 @@ namespace {
 // that has been given back.
 RFC_RC KavrelServerFunctionUnavailable(RFC_HANDLE AHandle) {
   try {
-    TKavrelEnvironmentQM::RfcRaise(AHandle, u"FUNCTION_NOT_AVAILABLE");
+    TKavrelEnvironmentQM::RfcRaise(AHandle, KavrelToApiText(u"FUNCTION_NOT_AVAILABLE", u"Exception").c_str());
     // Reported to the caller like any failure of a server function, so the
     // dispatch does not end the connection (this runs on its worker thread).
     if (TKavrelServerApplicationQM* app = detail::KavrelServerApplicationIfExists()) {
@@ -107,34 +108,34 @@ void TKavrelServerFunctionQM::Install() {
   const std::u16string docu = DocuText();
   RFC_ONCALL callback = FExecuteWrapper.CallAddress();
   if (TransactionControlOn()) {
-    TKavrelEnvironmentQM::RfcInstallFunction(KavrelStrToAPIStr(Name()), callback,
-                                             KavrelStrToAPIStr(docu));
+    TKavrelEnvironmentQM::RfcInstallFunction(KavrelStrToAPIStr(Name(), u"Function name"), callback,
+                                             KavrelStrToAPIStr(docu, u"Function documentation"));
     FInstallKind = InstallKind::Process;
     FInstalledHandle = 0;
   } else {
     TKavrelServerConnectionQM* connection = GetConnection();
     const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
-    TKavrelEnvironmentQM::RfcInstallFunctionExt(handle, KavrelStrToAPIStr(Name()), callback,
-                                                KavrelStrToAPIStr(docu));
+    TKavrelEnvironmentQM::RfcInstallFunctionExt(handle, KavrelStrToAPIStr(Name(), u"Function name"), callback,
+                                                KavrelStrToAPIStr(docu, u"Function documentation"));
     FInstallKind = InstallKind::Handle;
     FInstalledHandle = handle;
   }
 }
 
 void TKavrelServerFunctionQM::Uninstall() {
-  TKavrelEnvironmentQM::RfcUninstallFunction(KavrelStrToAPIStr(Name()));
+  TKavrelEnvironmentQM::RfcUninstallFunction(KavrelStrToAPIStr(Name(), u"Function name"));
   if (FInstallKind == InstallKind::Process) FInstallKind = InstallKind::None;
 }
 
 void TKavrelServerFunctionQM::RemoveInstallation() {
   try {
     if (FInstallKind == InstallKind::Process) {
-      TKavrelEnvironmentQM::RfcUninstallFunction(KavrelStrToAPIStr(Name()));
+      TKavrelEnvironmentQM::RfcUninstallFunction(KavrelStrToAPIStr(Name(), u"Function name"));
     } else if (FInstallKind == InstallKind::Handle) {
       TKavrelCustomConnectionQM* connection = TKavrelConnectedObjectQM::Connection();
       // A closed handle took its installations with it.
       if (connection != nullptr && connection->Active() && connection->Handle() == FInstalledHandle)
-        TKavrelEnvironmentQM::RfcInstallFunctionExt(FInstalledHandle, KavrelStrToAPIStr(Name()),
+        TKavrelEnvironmentQM::RfcInstallFunctionExt(FInstalledHandle, KavrelStrToAPIStr(Name(), u"Function name"),
                                                     &KavrelServerFunctionUnavailable, nullptr);
     }
   } catch (...) {
@@ -169,10 +170,10 @@ void TKavrelServerFunctionQM::ReportFailure(RFC_HANDLE AHandle, const std::excep
   const std::u16string message = detail::KavrelExceptionMessage(E);
   try {
     if (FTables->Count() > 0) {
-      TKavrelEnvironmentQM::RfcRaiseTables(AHandle, KavrelStrToAPIStr(message),
+      TKavrelEnvironmentQM::RfcRaiseTables(AHandle, KavrelMessageToAPIStr(message),
                                            static_cast<RFC_TABLE*>(FTables->RfcData()));
     } else {
-      TKavrelEnvironmentQM::RfcRaise(AHandle, KavrelStrToAPIStr(message));
+      TKavrelEnvironmentQM::RfcRaise(AHandle, KavrelMessageToAPIStr(message));
     }
   } catch (...) {
     // Nothing more can be told to the caller; the dispatch still ends.

@@ -4,6 +4,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/server/server_application.h"
 #include "kavrel/server/server_function.h"
@@ -26,7 +27,7 @@ void ConfirmThunk(void* ASelf, SAP_UC* ATID) {
   static_cast<TKavrelServerApplicationQM*>(ASelf)->ConfirmHandler(ATID);
 }
 
-std::u16string TidText(const SAP_UC* ATID) { return ATID == nullptr ? std::u16string() : std::u16string(ATID); }
+std::u16string TidText(const SAP_UC* ATID) { return KavrelFromApiText(ATID); }
 
 }  // namespace
 
@@ -140,7 +141,7 @@ void RaiseToCaller(TKavrelServerConnectionQM* AConnection, const std::exception&
   if (AConnection == nullptr) return;
   try {
     TKavrelEnvironmentQM::RfcRaise(AConnection->Handle(),
-                                   KavrelStrToAPIStr(detail::KavrelExceptionMessage(E)));
+                                   KavrelMessageToAPIStr(detail::KavrelExceptionMessage(E)));
   } catch (...) {
   }
 }

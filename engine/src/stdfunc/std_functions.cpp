@@ -177,7 +177,11 @@ void TKavrelSIStrQM::InstallStructure() {
 // --- TKavrelFunctionFactoryQM -----------------------------------------------------------
 
 std::unique_ptr<TKavrelFunctionQM> TKavrelFunctionFactoryQM::CreateGetStructureFunction(
-    TKavrelCustomConnectionQM* AConnection, bool& AUnicode) {
+    [[maybe_unused]] TKavrelCustomConnectionQM* AConnection, bool& AUnicode) {
+#if KAVREL_SAP_UC_SIZE == 1
+  // The 8-bit build has no layouts of several widths to describe.
+  AUnicode = false;
+#endif
   if (AUnicode) {
     // Whether the partner knows the description of all layouts is a
     // property of the connection; guessing would pick the wrong module.

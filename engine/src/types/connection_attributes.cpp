@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
@@ -11,12 +12,14 @@ namespace {
 
 template <std::size_t N>
 std::u16string Field(const SAP_UC (&field)[N]) {
-  std::size_t n = 0;
-  while (n < N && field[n] != 0) ++n;
-  return std::u16string(field, n);
+  return KavrelFromApiText(field, N);
 }
 
-std::u16string Field(SAP_UC ch) { return std::u16string(1, ch); }
+// A one-character field; a zero character reads as itself.
+std::u16string Field(SAP_UC ch) {
+  const SAP_UC text[2] = {ch, 0};
+  return ch == 0 ? std::u16string(1, u'\0') : KavrelFromApiText(text, 1);
+}
 
 }  // namespace
 
@@ -64,11 +67,12 @@ std::u16string TKavrelConnectionAttributesQM::ProgName() const { return Field(at
 
 int TKavrelConnectionAttributesQM::PartnerTypeNumber() const {
   std::int32_t value = 0;
-  if (!TryTextToInt32(std::u16string(1, attributes_.partner_type), value)) {
+  const std::u16string type = Field(attributes_.partner_type);
+  if (!TryTextToInt32(type, value)) {
     // Name the character even when it is not printable (a NUL of a record
     // that was never filled).
-    const SAP_UC c = attributes_.partner_type;
-    const std::u16string shown = c >= u' ' ? std::u16string(1, c) : Format(u"#%d", int{c});
+    const char16_t c = type[0];
+    const std::u16string shown = c >= u' ' ? type : Format(u"#%d", int{c});
     throw ConvertError(Format(u"Partner type '%s' of the connection is not a number.", shown));
   }
   return value;

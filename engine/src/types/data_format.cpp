@@ -110,8 +110,15 @@ TKavrelFloatTypeQM TKavrelDataFormatQM::ActualFloatType() const {
 }
 
 TKavrelBytesPerCharQM TKavrelDataFormatQM::ActualBytesPerChar() const {
+#if KAVREL_SAP_UC_SIZE == 1
+  const TKavrelBytesPerCharQM value = BytesPerChar();
+  if (value != bcAutoDetect) return value;
+  const IKavrelFormatConnectionQM* connection = GetConnectionObject();
+  return connection ? connection->DetectedBytesPerChar() : bcOne;
+#else
   // Text is UTF-16 in this build whatever the partner says.
   return bcTwo;
+#endif
 }
 
 TKavrelReadTableFormatQM TKavrelDataFormatQM::ActualReadTable() const {
@@ -135,8 +142,18 @@ TKavrelMapBCDToTypeQM TKavrelDataFormatQM::MapBCD(int dataSize, int decimals) co
 int TKavrelDataFormatQM::AdjustIntLength(int intLength, TKavrelDataTypeQM dataType) const {
   switch (dataType) {
     case dtCharQM: case dtDateQM: case dtTimeQM: case dtNumQM:
+#if KAVREL_SAP_UC_SIZE == 1
+      // Interface lengths count the partner's bytes; buffers hold one byte
+      // per character.
+      switch (ActualBytesPerChar()) {
+        case bcTwo: return intLength / 2;
+        case bcFour: return intLength / 4;
+        default: return intLength;
+      }
+#else
       // Interface lengths count one-byte characters; buffers hold UTF-16.
       return intLength * 2;
+#endif
     default:
       return intLength;
   }

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
 
 namespace kavrel {
 namespace {
 
 constexpr int kCapacityStep = 64;  // characters
+constexpr std::int64_t kCharBytes = sizeof(SAP_UC);
 
 [[noreturn]] void OutOfMemory() {
   throw StreamError(u"Out of memory while expanding memory stream");
@@ -17,7 +19,7 @@ constexpr int kCapacityStep = 64;  // characters
 
 // Characters needed for bytes of content plus one terminating character.
 int CharsFor(std::int64_t bytes) {
-  const std::int64_t chars = (bytes + 2) / 2;
+  const std::int64_t chars = (bytes + kCharBytes) / kCharBytes;
   if (chars > INT_MAX - kCapacityStep) OutOfMemory();
   return static_cast<int>(chars);
 }
@@ -32,7 +34,7 @@ TKavrelStringBuilderQM::~TKavrelStringBuilderQM() { Clear(); }
 
 void TKavrelStringBuilderQM::Realloc(int& capacity) {
   if (capacity < 0) capacity = 0;
-  if (capacity > 0 && static_cast<std::int64_t>(capacity) * 2 != size_) {
+  if (capacity > 0 && static_cast<std::int64_t>(capacity) * kCharBytes != size_) {
     if (capacity > INT_MAX - kCapacityStep) OutOfMemory();
     capacity = (capacity + kCapacityStep - 1) / kCapacityStep * kCapacityStep;
   }
@@ -42,12 +44,12 @@ void TKavrelStringBuilderQM::Realloc(int& capacity) {
     memory_ = nullptr;
     return;
   }
-  const std::size_t bytes = static_cast<std::size_t>(capacity) * 2;
-  auto* grown = static_cast<char16_t*>(std::realloc(memory_, bytes));
+  const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(SAP_UC);
+  auto* grown = static_cast<SAP_UC*>(std::realloc(memory_, bytes));
   if (!grown) OutOfMemory();
   memory_ = grown;
   if (capacity > capacity_)
-    std::memset(memory_ + capacity_, 0, static_cast<std::size_t>(capacity - capacity_) * 2);
+    std::memset(memory_ + capacity_, 0, static_cast<std::size_t>(capacity - capacity_) * sizeof(SAP_UC));
 }
 
 void TKavrelStringBuilderQM::SetCapacity(int capacity) {
@@ -55,7 +57,7 @@ void TKavrelStringBuilderQM::SetCapacity(int capacity) {
   capacity_ = capacity;
   // A capacity below the content cuts the content, so that size and
   // position never point past the memory.
-  const std::int64_t limit = static_cast<std::int64_t>(capacity_) * 2;
+  const std::int64_t limit = static_cast<std::int64_t>(capacity_) * kCharBytes;
   if (size_ > limit) size_ = limit;
   if (position_ > limit) position_ = limit;
 }
@@ -67,7 +69,7 @@ void TKavrelStringBuilderQM::SetSize(std::int64_t bytes) {
   if (needed > capacity_) {
     const std::int64_t oldSize = size_;
     SetCapacity(needed);
-    const std::int64_t end = static_cast<std::int64_t>(capacity_) * 2;
+    const std::int64_t end = static_cast<std::int64_t>(capacity_) * kCharBytes;
     std::memset(reinterpret_cast<char*>(memory_) + oldSize, 0, static_cast<std::size_t>(end - oldSize));
   } else if (bytes < size_) {
     std::memset(reinterpret_cast<char*>(memory_) + bytes, 0, static_cast<std::size_t>(size_ - bytes));
@@ -92,8 +94,9 @@ std::int64_t TKavrelStringBuilderQM::Write(const void* buffer, std::int64_t coun
 
 TKavrelStringBuilderQM& TKavrelStringBuilderQM::Append(std::u16string_view str) {
   if (str.empty()) return *this;
+  const KavrelApiString text = KavrelToApiText(str, u"Text");
   position_ = size_;
-  Write(str.data(), static_cast<std::int64_t>(str.size()) * 2);
+  Write(text.data(), static_cast<std::int64_t>(text.size()) * kCharBytes);
   return *this;
 }
 
@@ -104,10 +107,7 @@ TKavrelStringBuilderQM& TKavrelStringBuilderQM::Append(char16_t ch, int count) {
 
 std::u16string TKavrelStringBuilderQM::ToString() const {
   if (!memory_) return {};
-  std::size_t n = 0;
-  const auto cap = static_cast<std::size_t>(capacity_);
-  while (n < cap && memory_[n] != 0) ++n;
-  return std::u16string(memory_, n);
+  return KavrelFromApiText(memory_, static_cast<std::size_t>(capacity_));
 }
 
 void TKavrelStringBuilderQM::Clear() {

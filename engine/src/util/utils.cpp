@@ -14,8 +14,15 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-rfc_char_t* KavrelStrToAPIStr(const std::u16string& s) {
-  return s.empty() ? nullptr : const_cast<rfc_char_t*>(s.c_str());
+TKavrelAPIStrQM::TKavrelAPIStrQM(const std::u16string& s, std::u16string_view what)
+    : text_(KavrelToApiText(s, what)) {}
+
+TKavrelAPIStrQM KavrelStrToAPIStr(const std::u16string& s, std::u16string_view what) {
+  return TKavrelAPIStrQM(s, what);
+}
+
+TKavrelAPIStrQM KavrelMessageToAPIStr(const std::u16string& s) {
+  return TKavrelAPIStrQM(KavrelMessageToApiText(s));
 }
 
 void KavrelMemMove(const void* source, void* dest, int count) {
@@ -113,12 +120,19 @@ std::u16string KavrelCurrToStr(std::int64_t tenThousandths) {
 std::u16string KavrelFloatToStr(double value) { return FloatToText(value, InvariantFormatSettings()); }
 
 std::u16string KavrelToolVer() {
-#if defined(__x86_64__)
-  return u"Linux64 GCC" + IntToStr(__GNUC__);
-#elif defined(__aarch64__)
-  return u"LinuxArm64 GCC" + IntToStr(__GNUC__);
+  // The 8-bit-character build says so, as a trace or report of either
+  // build must tell which one wrote it.
+#if KAVREL_SAP_UC_SIZE == 1
+  const std::u16string variant = u" 8-bit";
 #else
-  return u"Linux GCC" + IntToStr(__GNUC__);
+  const std::u16string variant;
+#endif
+#if defined(__x86_64__)
+  return u"Linux64 GCC" + IntToStr(__GNUC__) + variant;
+#elif defined(__aarch64__)
+  return u"LinuxArm64 GCC" + IntToStr(__GNUC__) + variant;
+#else
+  return u"Linux GCC" + IntToStr(__GNUC__) + variant;
 #endif
 }
 

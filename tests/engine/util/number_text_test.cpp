@@ -115,5 +115,28 @@ TEST(AnsiCodePage, Windows1252WithQuestionMarksForTheRest) {
   EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(all)), all);
 }
 
+// Where a "?" would change data on its way to SAP, the checked conversion
+// stops at the first character the code page has no place for and names it,
+// a character beyond U+FFFF included.
+TEST(AnsiCodePage, CheckedConversionNamesWhatAndTheCharacter) {
+  EXPECT_EQ(UnicodeToAnsiChecked(u"A\u00E9\u20AC", u"Field NAME1"), std::string("A\xE9\x80"));
+  const struct {
+    std::u16string text;
+    std::u16string shown;
+  } cases[] = {
+      {u"ab\u4E2Dc", u"'\u4E2D' (U+4E2D)"},
+      {u"x\U0001F600", u"'\U0001F600' (U+1F600)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)UnicodeToAnsiChecked(c.text, u"Field NAME1");
+      ADD_FAILURE() << "converted: " << ToUtf8(c.text);
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.Message().rfind(u"Field NAME1: ", 0), 0u) << e.what();
+      EXPECT_NE(e.Message().find(c.shown), std::u16string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kavrel

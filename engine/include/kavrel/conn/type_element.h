@@ -10,6 +10,11 @@
 // the previous component, one-byte and four-byte lengths follow from the
 // type, and F, I and s components are aligned to a multiple of their size.
 //
+// In the 8-bit-character build the record is RFC_TYPE_ELEMENT instead: name,
+// type code, length, decimals and offset of the one layout (one byte per
+// character); only the offset is derived, and there are no one-byte and
+// four-byte values.
+//
 // TKavrelTypeElementsListQM owns the elements of one structure; its record
 // array is the zero-terminated element array handed to the library.
 //
@@ -24,6 +29,7 @@
 
 #include "kavrel/model/field.h"
 #include "kavrel/model/objects_list.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/rfc_api.h"
 #include "kavrel/types/data_types.h"
 
@@ -31,6 +37,11 @@ namespace kavrel {
 
 class TKavrelTypeElementQM : public TKavrelListObjectQM {
  public:
+#if KAVREL_SAP_UC_SIZE == 1
+  using RfcElement = RFC_TYPE_ELEMENT;
+#else
+  using RfcElement = RFC_UNICODE_TYPE_ELEMENT;
+#endif
   // "Derive this value" marker of lengths and offsets.
   static constexpr std::uint32_t KavrelDerived = 0xFFFFFFFFu;
 
@@ -39,7 +50,7 @@ class TKavrelTypeElementQM : public TKavrelListObjectQM {
   TKavrelTypeElementQM();
   ~TKavrelTypeElementQM() override;
 
-  static std::size_t ClassRfcDataSize() { return sizeof(RFC_UNICODE_TYPE_ELEMENT); }
+  static std::size_t ClassRfcDataSize() { return sizeof(RfcElement); }
   std::size_t GetRfcDataSize() const override { return ClassRfcDataSize(); }
   // Derives the missing values first.
   void* GetRfcData() override;
@@ -64,6 +75,14 @@ class TKavrelTypeElementQM : public TKavrelListObjectQM {
   void SetExID(char16_t AValue) { FExID = AValue; }
   std::uint32_t Decimals() const { return FElement.decimals; }
   void SetDecimals(std::uint32_t AValue);
+#if KAVREL_SAP_UC_SIZE == 1
+  std::uint32_t DataSize() const { return FElement.length; }
+  void SetDataSize(std::uint32_t AValue);
+  std::uint32_t Offset() const { return FElement.offset; }
+  void SetOffset(std::uint32_t AValue);
+  std::uint32_t CharacterSize() const { return DataSize(); }
+  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(AValue); }
+#else
   std::uint32_t DataSize1() const { return FElement.c1_length; }
   void SetDataSize1(std::uint32_t AValue);
   std::uint32_t Offset1() const { return FElement.c1_offset; }
@@ -78,6 +97,7 @@ class TKavrelTypeElementQM : public TKavrelListObjectQM {
   void SetOffset4(std::uint32_t AValue);
   std::uint32_t CharacterSize() const { return DataSize() / 2; }
   void SetCharacterSize(std::uint32_t AValue) { SetDataSize(2 * AValue); }
+#endif
 
   // Copies every value (name included) of AOther.
   void AssignElement(const TKavrelTypeElementQM& AOther);
@@ -86,8 +106,9 @@ class TKavrelTypeElementQM : public TKavrelListObjectQM {
   void SetValue(std::uint32_t& AField, std::uint32_t AValue);
   void TypeChanged(TKavrelDataTypeQM AType);
 
-  RFC_UNICODE_TYPE_ELEMENT FElement{};
+  RfcElement FElement{};
   std::u16string FNameCopy;
+  KavrelApiString FApiName;  // FElement.name points here
   char16_t FExID = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/rfc_api.h"
 
 namespace kavrel {
@@ -30,9 +31,7 @@ class TKavrelErrorInfoQM {
 
   // The characters of a fixed array up to its first zero, at most max.
   static std::u16string FixedText(const SAP_UC* text, std::size_t max) {
-    std::size_t n = 0;
-    while (n < max && text[n] != 0) ++n;
-    return std::u16string(text, n);
+    return KavrelFromApiText(text, max);
   }
 
  private:

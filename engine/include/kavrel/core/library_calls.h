@@ -56,6 +56,11 @@ class TKavrelLibraryCallsQM {
   // The elements until the one whose name is null, at most maxCount.
   static void DumpUnicodeElements(const RFC_UNICODE_TYPE_ELEMENT* elements,
                                   std::size_t maxCount = SIZE_MAX);
+#if KAVREL_SAP_UC_SIZE == 1
+  // The same for the 8-bit build's elements: name, type, length, decimals,
+  // offset.
+  static void DumpElements(const RFC_TYPE_ELEMENT* elements, std::size_t maxCount = SIZE_MAX);
+#endif
   // "RFCTYPE_CHAR", ..., "RFCTYPE_STRUCTURE[$0000001F]", "*** unknown[ 5] ***".
   static std::u16string DumpDataType(RFC_TYPEHANDLE code);
 
@@ -112,8 +117,13 @@ class TKavrelLibraryCallsQM {
   static void RfcInstallFunctionExt(RFC_HANDLE Handle, const SAP_UC* functionname,
                                     RFC_ONCALL f_ptr, const SAP_UC* Docu);
   static void RfcUninstallFunction(const SAP_UC* functionname);
+#if KAVREL_SAP_UC_SIZE == 1
+  static void RfcInstallStructure(const SAP_UC* Name, RFC_TYPE_ELEMENT* Elements,
+                                  std::uint32_t entries, RFC_TYPEHANDLE& pTypeHandle);
+#else
   static void RfcInstallUnicodeStructure(const SAP_UC* Name, RFC_UNICODE_TYPE_ELEMENT* Elements,
                                          std::uint32_t entries, RFC_TYPEHANDLE& pTypeHandle);
+#endif
   static void RfcInstallTransactionControl(RFC_ON_CHECK_TID f_check_ptr, RFC_ON_COMMIT f_commit_ptr,
                                            RFC_ON_ROLLBACK f_rollback_ptr,
                                            RFC_ON_CONFIRM_TID f_confirm_ptr);

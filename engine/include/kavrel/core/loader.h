@@ -1,4 +1,5 @@
-// Binding of the RFC library (librfc32u.so) at run time.
+// Binding of the RFC library (librfc32u.so; librfc32.so in the 8-bit-character
+// build) at run time.
 //
 // KavrelLoadLib finds the library along LD_LIBRARY_PATH (then the system's
 // own search), checks that its ELF class and machine match this process,
@@ -28,7 +29,7 @@ enum TKavrelMachineTypeQM { mtUnknown, mt32Bit, mt64Bit, mtOther };
 // objects freed after the engine's shutdown can still count out and close.
 // FKavrelDllFileName may be changed before a load; it takes effect at the
 // next KavrelLoadLib.
-extern std::u16string& FKavrelDllFileName;  // "librfc32u.so"
+extern std::u16string& FKavrelDllFileName;  // "librfc32u.so" ("librfc32.so")
 extern void* FKavrelhDll;                  // dlopen handle; kept after unload
 extern bool FKavrelInitialized;            // loaded and every entry point bound
 extern bool FKavrelEnableUnload;           // unload when the last use goes
@@ -67,7 +68,11 @@ extern TKavrelLastErrorExQM RfcLastErrorEx;
 extern TKavrelEnvironment_prcQM RfcEnvironment;
 extern TKavrelConvertCharToBCDQM RfcConvertCharToBCD;
 extern TKavrelConvertBCDToCharQM RfcConvertBCDToChar;
+#if KAVREL_SAP_UC_SIZE == 1
+extern TKavrelInstallStructureQM RfcInstallStructure;
+#else
 extern TKavrelInstallUnicodeStructureQM RfcInstallUnicodeStructure;
+#endif
 extern TKavrelListenQM RfcListen;
 extern TKavrelWaitForRequestQM RfcWaitForRequest;
 extern TKavrelCreateTransIDQM RfcCreateTransID;

@@ -35,6 +35,7 @@
 #include "kavrel/model/objects_list.h"
 #include "kavrel/model/typed_value.h"
 #include "kavrel/model/value_adapter.h"
+#include "kavrel/platform/api_text.h"
 
 namespace kavrel {
 
@@ -160,6 +161,7 @@ class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQ
   RFC_PARAMETER FParam{};
   BufferKind FBufferKind = BufferKind::None;
   std::u16string FNameCopy;
+  KavrelApiString FApiName;  // FParam.name points here
   std::unique_ptr<TKavrelValueAdapterQM> FValueAdapter;
   std::unique_ptr<TKavrelFieldsListQM> FSubFields;
   TKavrelParameterTypeQM FParameterType = ptExportQM;

@@ -34,6 +34,7 @@
 
 #include "kavrel/model/field.h"
 #include "kavrel/model/objects_list.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/rfc_api.h"
 #include "kavrel/types/data_format.h"
 #include "kavrel/types/data_types.h"
@@ -155,6 +156,7 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
 
   RFC_TABLE FTable{};
   std::u16string FNameCopy;
+  KavrelApiString FApiName;  // FTable.name points here
   std::unique_ptr<TKavrelFieldsListQM> FFields;
   bool FEof = true;
   bool FBof = true;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/rfc_api.h"
 
 namespace kavrel {
@@ -64,7 +65,7 @@ class TKavrelServerCommandLineQM {
   std::u16string FSNC_MYNAME;
   std::u16string FSNC_LIB;
   // Entry texts and the pointer array over them (null-terminated).
-  std::vector<std::u16string> FArgvText;
+  std::vector<KavrelApiString> FArgvText;
   std::vector<SAP_UC*> FArgv;
 };
 

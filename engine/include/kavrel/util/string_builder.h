@@ -1,16 +1,20 @@
-// TKavrelStringBuilderQM: a growable buffer of 16-bit characters, used as
-// an output buffer for calls that write text into caller memory.
+// TKavrelStringBuilderQM: a growable buffer of the library's characters
+// (SAP_UC: 16-bit, or 8-bit in the 8-bit-character build), used as an output
+// buffer for calls that write text into caller memory.
 //
 // It behaves as a memory stream (size and position in bytes) whose bytes
 // beyond the written size are always zero, so the buffer reads as a
 // zero-terminated text at any time. Capacity counts characters and grows in
-// steps of 64. Growing throws StreamError when memory runs out.
+// steps of 64. Growing throws StreamError when memory runs out; appending
+// text that the 8-bit code page cannot hold throws ConvertError.
 #ifndef KAVREL_UTIL_STRING_BUILDER_H
 #define KAVREL_UTIL_STRING_BUILDER_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "kavrel/rfc_api.h"
 
 namespace kavrel {
 
@@ -46,8 +50,8 @@ class TKavrelStringBuilderQM {
   // the buffer, so text that a called routine wrote into ToBuffer counts.
   virtual std::u16string ToString() const;
   // The first character, null while the capacity is 0.
-  char16_t* ToBuffer() { return memory_; }
-  const char16_t* ToBuffer() const { return memory_; }
+  SAP_UC* ToBuffer() { return memory_; }
+  const SAP_UC* ToBuffer() const { return memory_; }
 
   // Capacity 0 (memory freed), size 0, position 0.
   void Clear();
@@ -57,7 +61,7 @@ class TKavrelStringBuilderQM {
   virtual void Realloc(int& capacity);
 
  private:
-  char16_t* memory_ = nullptr;
+  SAP_UC* memory_ = nullptr;
   int capacity_ = 0;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;

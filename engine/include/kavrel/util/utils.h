@@ -6,14 +6,33 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/rfc_api.h"
 
 namespace kavrel {
 
-// Null for an empty text, else its zero-terminated characters (for library
-// arguments that the library only reads).
-rfc_char_t* KavrelStrToAPIStr(const std::u16string& s);
+// A text as a library argument that the library only reads: null for an
+// empty text, else its zero-terminated characters in the library's width.
+// The value lives until the end of the full expression that makes it, which
+// is as long as the call it is passed to. In the 8-bit build a character
+// that code page 1252 cannot hold throws ConvertError naming `what`.
+class TKavrelAPIStrQM {
+ public:
+  TKavrelAPIStrQM(const std::u16string& s, std::u16string_view what);
+  explicit TKavrelAPIStrQM(KavrelApiString text) : text_(std::move(text)) {}
+  operator rfc_char_t*() const {
+    return text_.empty() ? nullptr : const_cast<rfc_char_t*>(text_.c_str());
+  }
+
+ private:
+  KavrelApiString text_;
+};
+TKavrelAPIStrQM KavrelStrToAPIStr(const std::u16string& s, std::u16string_view what = u"Text");
+// The same for a message to people (KavrelMessageToApiText): never throws
+// for a character the code page cannot hold.
+TKavrelAPIStrQM KavrelMessageToAPIStr(const std::u16string& s);
 
 // Byte routines; a count below 1 does nothing.
 void KavrelMemMove(const void* source, void* dest, int count);

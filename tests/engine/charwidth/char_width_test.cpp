@@ -1,0 +1,105 @@
+// What differs between the 16-bit-character build and the 8-bit one. The
+// same file is compiled into each build's suites; each build checks its own
+// row of the table, so the two rows side by side are the list of
+// differences.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kavrel/conn/type_element.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/platform/api_text.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/rfc_api.h"
+#include "kavrel/types/data_format.h"
+#include "kavrel/types/library_level.h"
+#include "kavrel/util/string_builder.h"
+
+namespace kavrel {
+namespace {
+
+struct TCharWidthRow {
+  int bytesPerChar;
+  const char16_t* libraryFile;
+  std::size_t attributesSize;    // RFC_ATTRIBUTES
+  std::size_t elementSize;       // the structure element record (64-bit)
+  std::uint32_t dateSize;        // a DATE component
+  std::uint32_t timeSize;        // a TIME component
+  std::uint32_t sizeOfFiveChars; // DataSize after CharacterSize := 5
+  int charIntLength10;           // AdjustIntLength(10, C) without a connection
+  int intIntLength10;            // AdjustIntLength(10, I): never adjusted
+};
+
+constexpr TCharWidthRow kRows[] = {
+    {2, u"librfc32u.so", 1110, 40, 16, 12, 10, 20, 10},
+    {1, u"librfc32.so", 555, 24, 8, 6, 5, 10, 10},
+};
+
+const TCharWidthRow& ThisBuild() {
+  for (const auto& row : kRows)
+    if (row.bytesPerChar == KAVREL_SAP_UC_SIZE) return row;
+  throw PlainError(u"no row for this build's character width");
+}
+
+TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
+  const TCharWidthRow& row = ThisBuild();
+  // Type codes read as elementary ones as after loading a current library.
+  const int keptMaxValue = _RFCTYPE_max_value;
+  _RFCTYPE_max_value = RFCTYPE_MAX_ELEMENTARY;
+  struct Restore {
+    int value;
+    ~Restore() { _RFCTYPE_max_value = value; }
+  } restore{keptMaxValue};
+  EXPECT_EQ(int(sizeof(SAP_UC)), row.bytesPerChar);
+  EXPECT_EQ(FKavrelDllFileName, row.libraryFile);
+  EXPECT_EQ(sizeof(RFC_ATTRIBUTES), row.attributesSize);
+  EXPECT_EQ(TKavrelTypeElementQM::ClassRfcDataSize(), row.elementSize);
+
+  TKavrelTypeElementQM date;
+  date.SetDataType(dtDateQM);
+  EXPECT_EQ(date.DataSize(), row.dateSize);
+  TKavrelTypeElementQM time;
+  time.SetDataType(dtTimeQM);
+  EXPECT_EQ(time.DataSize(), row.timeSize);
+  TKavrelTypeElementQM text;
+  text.SetCharacterSize(5);
+  EXPECT_EQ(text.DataSize(), row.sizeOfFiveChars);
+  EXPECT_EQ(text.CharacterSize(), 5u);
+
+  const TKavrelDataFormatQM format;
+  EXPECT_EQ(format.AdjustIntLength(10, dtCharQM), row.charIntLength10);
+  EXPECT_EQ(format.AdjustIntLength(10, dtIntQM), row.intIntLength10);
+}
+
+// Only in the 8-bit build can a character fail to reach the library; there
+// the error names what was converted and the character.
+TEST(CharWidth, TextForTheLibraryKeepsEveryCharacterOrSaysWhichItCannot) {
+  const std::u16string text = u"Stra\u00DFe \u20AC \u4E2D";
+  if (KAVREL_SAP_UC_SIZE == 2) {
+    EXPECT_EQ(KavrelFromApiText(KavrelToApiText(text, u"Field CITY").c_str()), text);
+    return;
+  }
+  const std::u16string fits = u"Stra\u00DFe \u20AC";
+  EXPECT_EQ(KavrelFromApiText(KavrelToApiText(fits, u"Field CITY").c_str()), fits);
+  try {
+    (void)KavrelToApiText(text, u"Field CITY");
+    FAIL() << "a character outside code page 1252 was converted";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(e.Message().find(u"Field CITY"), std::u16string::npos) << e.what();
+    EXPECT_NE(e.Message().find(u"\u4E2D"), std::u16string::npos) << e.what();
+  }
+  // Messages for people still get through, with "?" in place.
+  EXPECT_EQ(KavrelFromApiText(KavrelMessageToApiText(text).c_str()), u"Stra\u00DFe \u20AC ?");
+}
+
+TEST(CharWidth, TheStringBuilderHoldsTheLibrarysCharacters) {
+  TKavrelStringBuilderQM builder;
+  builder.Append(u"12,5");
+  EXPECT_EQ(builder.Length(), 4 * KAVREL_SAP_UC_SIZE);
+  EXPECT_EQ(builder.ToString(), u"12,5");
+}
+
+}  // namespace
+}  // namespace kavrel
