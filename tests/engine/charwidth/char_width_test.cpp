@@ -10,6 +10,7 @@
 
 #include "kavrel/conn/type_element.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/model/value_adapter.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/rfc_api.h"
@@ -67,6 +68,10 @@ TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   text.SetCharacterSize(5);
   EXPECT_EQ(text.DataSize(), row.sizeOfFiveChars);
   EXPECT_EQ(text.CharacterSize(), 5u);
+  TKavrelValueAdapterQM adapter;
+  adapter.SetCharacterSize(5);
+  EXPECT_EQ(adapter.DataSize(), row.sizeOfFiveChars);
+  EXPECT_EQ(adapter.CharacterSize(), 5u);
 
   const TKavrelDataFormatQM format;
   EXPECT_EQ(format.AdjustIntLength(10, dtCharQM), row.charIntLength10);

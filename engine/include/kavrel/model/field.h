@@ -88,7 +88,8 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   std::uint32_t DataSize() const { return FValueAdapter->DataSize(); }
   void SetDataSize(std::uint32_t AValue);
   std::uint32_t CharacterSize() const { return FValueAdapter->CharacterSize(); }
-  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(2 * AValue); }
+  // Characters take KAVREL_SAP_UC_SIZE bytes (one in the 8-bit build).
+  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(KAVREL_SAP_UC_SIZE * AValue); }
   TKavrelDataTypeQM DataType() const { return FValueAdapter->DataType(); }
   // Also the size the type implies (date 16, time 12, ...).
   void SetDataType(TKavrelDataTypeQM AValue);

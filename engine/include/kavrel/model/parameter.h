@@ -112,7 +112,8 @@ class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQ
   std::uint32_t DataSize() const { return FValueAdapter->DataSize(); }
   void SetDataSize(std::uint32_t AValue);
   std::uint32_t CharacterSize() const { return FValueAdapter->CharacterSize(); }
-  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(2 * AValue); }
+  // Characters take KAVREL_SAP_UC_SIZE bytes (one in the 8-bit build).
+  void SetCharacterSize(std::uint32_t AValue) { SetDataSize(KAVREL_SAP_UC_SIZE * AValue); }
   TKavrelDataTypeQM DataType() const;
   void SetDataType(TKavrelDataTypeQM AValue);
   RFC_TYPEHANDLE TypeHandle() const { return FParam.type; }

@@ -74,9 +74,10 @@ class TKavrelValueAdapterQM {
   // Bytes; 0 = not set.
   std::uint32_t DataSize() const { return FSize; }
   void SetDataSize(std::uint32_t size) { FSize = size; }
-  // UTF-16 characters: DataSize / 2.
-  std::uint32_t CharacterSize() const { return FSize / 2; }
-  void SetCharacterSize(std::uint32_t chars) { FSize = 2 * chars; }
+  // Characters of the library's width: DataSize / 2, or DataSize itself in
+  // the 8-bit build.
+  std::uint32_t CharacterSize() const { return FSize / KAVREL_SAP_UC_SIZE; }
+  void SetCharacterSize(std::uint32_t chars) { FSize = KAVREL_SAP_UC_SIZE * chars; }
   TKavrelValueFormatQM ValueFormat() const { return FValueFormat; }
   void SetValueFormat(TKavrelValueFormatQM format) { FValueFormat = format; }
   std::int32_t Decimals() const { return FDecimals; }
