@@ -292,7 +292,7 @@ void TKavrelValueAdapterQM::EraseValue() {
     case dtDateQM:
     case dtTimeQM:
     case dtNumQM: {
-      const std::string zeros = detail::TextToUnits(std::u16string(FSize / 2, u'0'));
+      const std::string zeros = detail::TextToUnits(std::u16string(CharacterSize(), u'0'));
       DoSetData(FDataType, FTypeHandle, zeros.data(), static_cast<std::uint32_t>(zeros.size()));
       break;
     }
@@ -300,7 +300,7 @@ void TKavrelValueAdapterQM::EraseValue() {
       if (FValueFormat == vtTextQM) {
         // A packed field of a text row holds number text, often longer than
         // any packed buffer: its initial value is the text "0".
-        std::u16string text(FSize / 2, u' ');
+        std::u16string text(CharacterSize(), u' ');
         if (!text.empty()) text.back() = u'0';
         const std::string units = detail::TextToUnits(text);
         DoSetData(FDataType, FTypeHandle, units.data(), static_cast<std::uint32_t>(units.size()));

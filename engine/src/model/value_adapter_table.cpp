@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
@@ -46,6 +47,12 @@ const TypeRules& RulesOf(TKavrelDataTypeQM type) {
 // --- taking raw bytes apart -------------------------------------------------
 
 std::u16string RawText(RawValue raw) {
+#if KAVREL_SAP_UC_SIZE == 1
+  // One byte per character in code page 1252; trailing blanks go.
+  std::size_t n = raw.len;
+  while (n > 0 && raw.data[n - 1] == ' ') --n;
+  return AnsiToUnicode(std::string_view(reinterpret_cast<const char*>(raw.data), n));
+#else
   // The trailing blanks are found in the raw bytes, so the text is copied
   // once at its final length (the bytes need not be aligned).
   const auto unit = [&raw](std::size_t i) {
@@ -61,6 +68,7 @@ std::u16string RawText(RawValue raw) {
     std::memcpy(text.data(), raw.data, n * 2);
   }
   return text;
+#endif
 }
 
 bool AllNul(std::u16string_view text) {
@@ -242,21 +250,31 @@ std::string HostToMachineBytes(const HostValue& v) {
 }
 
 std::string TextToUnits(std::u16string_view text) {
+#if KAVREL_SAP_UC_SIZE == 1
+  // A "?" in place of a character would reach SAP as another value; the
+  // adapter adds where the value is to the error.
+  return UnicodeToAnsiChecked(text, u"Value");
+#else
   std::string bytes(text.size() * 2, '\0');
   for (std::size_t k = 0; k < text.size(); ++k) {
     bytes[2 * k] = static_cast<char>(text[k] & 0xFF);
     bytes[2 * k + 1] = static_cast<char>(text[k] >> 8);
   }
   return bytes;
+#endif
 }
 
 std::u16string UnitsToText(std::string_view bytes) {
+#if KAVREL_SAP_UC_SIZE == 1
+  return AnsiToUnicode(bytes);
+#else
   std::u16string text(bytes.size() / 2, u'\0');
   for (std::size_t k = 0; k < text.size(); ++k) {
     text[k] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
                                     (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
   }
   return text;
+#endif
 }
 
 void FirstBytes(const std::string& bytes, void* value, std::size_t n) {
@@ -283,10 +301,10 @@ void CheckLength(const AdapterState& s, std::size_t n, const char16_t* message) 
 
 std::string TextStep(const AdapterState& s, const std::u16string& text, char16_t fill,
                      bool fillLeft, const char16_t* message) {
-  const std::size_t n = 2 * text.size();
+  const std::size_t n = KAVREL_SAP_UC_SIZE * text.size();
   CheckLength(s, n, message);
   if (s.size != 0 && n < s.size) {
-    const std::size_t chars = s.size / 2;
+    const std::size_t chars = s.size / KAVREL_SAP_UC_SIZE;
     std::u16string padded;
     padded.reserve(chars);
     if (fillLeft) {

@@ -103,7 +103,7 @@ std::optional<HostValue> ConvertChar(const AdapterState&, const HostValue& v) {
 }
 
 std::string LayoutChar(const AdapterState& s, const HostValue& form) {
-  if (s.size / 2 == 0 && form.text.empty()) {
+  if (s.size / KAVREL_SAP_UC_SIZE == 0 && form.text.empty()) {
     RaiseSizeNotSet();
   }
   return TextStep(s, form.text, u' ', false, kMsgTextTooLong);
@@ -220,12 +220,22 @@ const TypeRules kCharRules{dtCharQM, ReadChar, ConvertChar, LayoutChar};
 const TypeRules kNumRules{dtNumQM, ReadChar, ConvertNum, LayoutNum};
 namespace {
 
-// count UTF-16 digits from the raw bytes at character from; false for any
-// other character.
+// Character k of the raw bytes (digits and blanks are the same in code page
+// 1252 and UTF-16).
+char16_t RawChar(RawValue raw, std::size_t k) {
+#if KAVREL_SAP_UC_SIZE == 1
+  return static_cast<char16_t>(raw.data[k]);
+#else
+  return static_cast<char16_t>(raw.data[2 * k] | (raw.data[2 * k + 1] << 8));
+#endif
+}
+
+// count digits from the raw bytes at character from; false for any other
+// character.
 bool RawDigits(RawValue raw, std::size_t from, std::size_t count, int& value) {
   value = 0;
   for (std::size_t k = from; k < from + count; ++k) {
-    const char16_t c = static_cast<char16_t>(raw.data[2 * k] | (raw.data[2 * k + 1] << 8));
+    const char16_t c = RawChar(raw, k);
     if (c < u'0' || c > u'9') return false;
     value = value * 10 + (c - u'0');
   }
@@ -236,10 +246,10 @@ bool RawDigits(RawValue raw, std::size_t from, std::size_t count, int& value) {
 
 bool DirectDigits(RawValue raw, std::int32_t& value) {
   // As ReadChar and the variant: trailing blanks go, no text reads as 0.
-  std::size_t n = raw.len / 2;
+  std::size_t n = raw.len / KAVREL_SAP_UC_SIZE;
   int digit = 0;
   while (n > 0 && !RawDigits(raw, n - 1, 1, digit)) {
-    const char16_t c = static_cast<char16_t>(raw.data[2 * n - 2] | (raw.data[2 * n - 1] << 8));
+    const char16_t c = RawChar(raw, n - 1);
     if (c != u' ') return false;
     --n;
   }

@@ -17,6 +17,7 @@
 #include "kavrel/types/data_format.h"
 #include "kavrel/types/library_level.h"
 #include "kavrel/util/string_builder.h"
+#include "../model/value_adapter_test_support.h"
 
 namespace kavrel {
 namespace {
@@ -38,6 +39,18 @@ constexpr TCharWidthRow kRows[] = {
     {1, u"librfc32.so", 555, 24, 8, 6, 5, 10, 10},
 };
 
+// Type codes read as elementary ones, as after loading a current library.
+class ElementaryTypeCodes {
+ public:
+  ElementaryTypeCodes() : kept_(_RFCTYPE_max_value) { _RFCTYPE_max_value = RFCTYPE_MAX_ELEMENTARY; }
+  ~ElementaryTypeCodes() { _RFCTYPE_max_value = kept_; }
+  ElementaryTypeCodes(const ElementaryTypeCodes&) = delete;
+  ElementaryTypeCodes& operator=(const ElementaryTypeCodes&) = delete;
+
+ private:
+  int kept_;
+};
+
 const TCharWidthRow& ThisBuild() {
   for (const auto& row : kRows)
     if (row.bytesPerChar == KAVREL_SAP_UC_SIZE) return row;
@@ -46,13 +59,7 @@ const TCharWidthRow& ThisBuild() {
 
 TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   const TCharWidthRow& row = ThisBuild();
-  // Type codes read as elementary ones as after loading a current library.
-  const int keptMaxValue = _RFCTYPE_max_value;
-  _RFCTYPE_max_value = RFCTYPE_MAX_ELEMENTARY;
-  struct Restore {
-    int value;
-    ~Restore() { _RFCTYPE_max_value = value; }
-  } restore{keptMaxValue};
+  const ElementaryTypeCodes codes;
   EXPECT_EQ(int(sizeof(SAP_UC)), row.bytesPerChar);
   EXPECT_EQ(FKavrelDllFileName, row.libraryFile);
   EXPECT_EQ(sizeof(RFC_ATTRIBUTES), row.attributesSize);
@@ -97,6 +104,32 @@ TEST(CharWidth, TextForTheLibraryKeepsEveryCharacterOrSaysWhichItCannot) {
   }
   // Messages for people still get through, with "?" in place.
   EXPECT_EQ(KavrelFromApiText(KavrelMessageToApiText(text).c_str()), u"Stra\u00DFe \u20AC ?");
+}
+
+// A character value in the library's buffer: two bytes per character, or
+// one in code page 1252; a character that code page cannot hold is refused
+// with the field's name rather than stored as "?".
+TEST(CharWidth, CharacterValuesTakeTheLibrarysWidth) {
+  const ElementaryTypeCodes codes;
+  test::FakeOwner owner;
+  owner.adapter.SetOnGetPlace([] { return std::u16string(u"field CITY"); });
+  owner.Define(dtCharQM, 0);
+  owner.adapter.SetCharacterSize(5);
+  owner.adapter.SetAsString(u"Ab\u00E9\u20AC");
+  const std::string expected =
+      KAVREL_SAP_UC_SIZE == 1 ? std::string("Ab\xE9\x80 ") : test::U16(u"Ab\u00E9\u20AC ");
+  EXPECT_EQ(owner.bytes, expected);
+  EXPECT_EQ(owner.adapter.AsString(), u"Ab\u00E9\u20AC");
+  if (KAVREL_SAP_UC_SIZE == 2) return;
+  try {
+    owner.adapter.SetAsString(u"\u4E2D");
+    FAIL() << "a character outside code page 1252 was stored";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(e.Message().find(u"field CITY"), std::u16string::npos) << e.what();
+    EXPECT_NE(e.Message().find(u"U+4E2D"), std::u16string::npos) << e.what();
+  }
+  // The refused value left the one before it in place.
+  EXPECT_EQ(owner.adapter.AsString(), u"Ab\u00E9\u20AC");
 }
 
 TEST(CharWidth, TheStringBuilderHoldsTheLibrarysCharacters) {
