@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/library_calls_internal.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/types/data_types.h"
 #include "kavrel/util/utils.h"
@@ -28,7 +29,11 @@ std::u16string ValueText(TKavrelDataTypeQM type, const void* addr, std::uint32_t
     case dtBCDQM:
     case dtTimeQM:
     case dtNumQM:
+#if KAVREL_SAP_UC_SIZE == 1
+      return u"\"" + AnsiToUnicode(std::string_view(static_cast<const char*>(addr), leng)) + u"\"";
+#else
       return u"\"" + std::u16string(static_cast<const char16_t*>(addr), leng / 2) + u"\"";
+#endif
     case dtByteQM:
     case dtStructureQM:
       return u"\"" + Bytes8(addr, leng) + u"\"";
