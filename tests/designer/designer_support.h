@@ -1,11 +1,17 @@
 // Helpers of the designer tests: a form-editor core with an extension
-// manager (what Qt Designer hands a plugin), and a scripted chooser for the
-// value lists of the property editors.
+// manager (what Qt Designer hands a plugin), running a task-menu action by
+// its text, and a scripted chooser for the value lists of the property
+// editors.
 #ifndef KAVREL_TESTS_DESIGNER_DESIGNER_SUPPORT_H
 #define KAVREL_TESTS_DESIGNER_DESIGNER_SUPPORT_H
 
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QDesignerFormEditorInterface>
+#include <QDesignerTaskMenuExtension>
 #include <QExtensionManager>
+#include <QWidget>
 #include <deque>
 #include <stdexcept>
 
@@ -17,6 +23,16 @@ class FormEditorCore : public QDesignerFormEditorInterface {
  public:
   FormEditorCore() { setExtensionManager(new QExtensionManager(this)); }
 };
+
+// Triggers the task-menu action of `host` with that text; a test failure
+// when the host has no task menu or no such action.
+inline void RunTaskAction(QDesignerFormEditorInterface& core, QWidget* host, const QString& text) {
+  auto* menu = qt_extension<QDesignerTaskMenuExtension*>(core.extensionManager(), host);
+  ASSERT_NE(menu, nullptr);
+  for (QAction* action : menu->taskActions())
+    if (action->text() == text) return action->trigger();
+  FAIL() << "no action " << text.toStdString();
+}
 
 // Answers the value lists from a script and records what they offered.
 class ScriptedChooser : public designer::Chooser {

@@ -48,7 +48,17 @@ TEST_F(UiFormTest, ACompiledFormConnectsOnceFinished) {
   designer::FinishLoading(&form);
   EXPECT_TRUE(connection->Active());
   EXPECT_EQ(logins, 1);
-  EXPECT_TRUE(gui_->errors.isEmpty());
+  // The function is stored before its connection and still prepares, and
+  // the table dataset opens on it.
+  auto* function = qobject_cast<TKavrelvFunctionQM*>(ui.Function1->Component());
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(function->Connection(), connection);
+  EXPECT_TRUE(function->Prepared());
+  auto* table = qobject_cast<TKavrelvTableQM*>(ui.Table1->Component());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Func(), function);
+  EXPECT_TRUE(table->Active());
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
 TEST_F(UiFormTest, AFormReadThroughThePluginConnectsOnceFinished) {

@@ -26,11 +26,7 @@ class AliasFileTest : public ::testing::Test {
   }
 
   void Run(const QString& text) {
-    auto* menu = qt_extension<QDesignerTaskMenuExtension*>(core_.extensionManager(), host_);
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->taskActions())
-      if (action->text() == text) return action->trigger();
-    FAIL() << "no action " << text.toStdString();
+    test::RunTaskAction(core_, host_, text);
   }
 
   test::TempDir dir_;

@@ -47,11 +47,7 @@ class AliasNameTest : public test::ComponentTest {
   }
 
   void Run(QWidget* host, const QString& text) {
-    auto* menu = qt_extension<QDesignerTaskMenuExtension*>(core_.extensionManager(), host);
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->taskActions())
-      if (action->text() == text) return action->trigger();
-    FAIL() << "no action " << text.toStdString();
+    test::RunTaskAction(core_, host, text);
   }
 
   test::FormEditorCore core_;

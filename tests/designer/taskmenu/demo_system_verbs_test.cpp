@@ -1,6 +1,7 @@
-// "Table Name..." over the real table dataset and function component: the
-// function's table parameters as the demo system describes them, and the
-// chosen name in the dataset.
+// "Table Name..." and "Execute" over the real table dataset and function
+// component on the demo system: the function's table parameters as the
+// system describes them, the chosen name in the dataset, the stored
+// Prepared left as it was; Execute reaches the system only once confirmed.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,7 +17,16 @@
 namespace kavrel {
 namespace {
 
-class TableNameTest : public test::ComponentTest {
+// How often the demo system was asked to run `function`.
+int CallsOf(const std::u16string& function) {
+  int calls = 0;
+  RFCSIM_LOG_ENTRY entry{};
+  for (unsigned i = 0; RfcSimCallLogEntry(i, &entry) == 0; ++i)
+    if (std::u16string(entry.function) == function) ++calls;
+  return calls;
+}
+
+class DemoSystemVerbsTest : public test::ComponentTest {
  protected:
   void SetUp() override {
     ComponentTest::SetUp();
@@ -37,11 +47,7 @@ class TableNameTest : public test::ComponentTest {
   }
 
   void Run(QWidget* host, const QString& text) {
-    auto* menu = qt_extension<QDesignerTaskMenuExtension*>(core_.extensionManager(), host);
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->taskActions())
-      if (action->text() == text) return action->trigger();
-    FAIL() << "no action " << text.toStdString();
+    test::RunTaskAction(core_, host, text);
   }
 
   test::FormEditorCore core_;
@@ -53,7 +59,7 @@ class TableNameTest : public test::ComponentTest {
   test::ScopedChooser chooser_;
 };
 
-TEST_F(TableNameTest, OffersTheFunctionsTableParametersToTheRealDataset) {
+TEST_F(DemoSystemVerbsTest, OffersTheFunctionsTableParametersToTheRealDataset) {
   auto* dataset = qobject_cast<TKavrelvTableQM*>(table_->Component());
   ASSERT_NE(dataset, nullptr);
   EXPECT_EQ(dataset->Func(), function_->Component());
@@ -62,6 +68,31 @@ TEST_F(TableNameTest, OffersTheFunctionsTableParametersToTheRealDataset) {
   EXPECT_EQ(chooser_->offered, QList<QStringList>{QStringList{QStringLiteral("PERSONS")}});
   EXPECT_EQ(dataset->TableName(), QStringLiteral("PERSONS"));
   EXPECT_FALSE(function_->Prepared());
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+TEST_F(DemoSystemVerbsTest, AFunctionPreparedInTheFormStaysPrepared) {
+  auto* function = qobject_cast<TKavrelvFunctionQM*>(function_->Component());
+  ASSERT_NE(function, nullptr);
+  function_->setPrepared(true);
+  ASSERT_TRUE(function->Prepared());
+  EXPECT_EQ(designer::TableNames(table_), QStringList{QStringLiteral("PERSONS")});
+  EXPECT_TRUE(function->Prepared());
+  EXPECT_TRUE(function_->Prepared());
+}
+
+TEST_F(DemoSystemVerbsTest, ExecuteAsksNamingFunctionAndConnectionThenCalls) {
+  function_->setObjName(QStringLiteral("Z_KV_EXPORTS_ONLY"));
+  RfcSimClearCallLog();
+  gui_->answers = {gui::Answer::No};
+  Run(function_, QStringLiteral("Execute"));
+  EXPECT_EQ(CallsOf(u"Z_KV_EXPORTS_ONLY"), 0);
+  gui_->answers = {gui::Answer::Yes};
+  Run(function_, QStringLiteral("Execute"));
+  EXPECT_EQ(CallsOf(u"Z_KV_EXPORTS_ONLY"), 1);
+  ASSERT_EQ(gui_->questions.size(), 2);
+  EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Z_KV_EXPORTS_ONLY")));
+  EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Connection1")));
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
