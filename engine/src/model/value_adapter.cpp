@@ -49,7 +49,10 @@ TKavrelDataFormatQM* TKavrelValueAdapterQM::GetDataFormat() const {
 
 void TKavrelValueAdapterQM::DoGetData(TKavrelDataTypeQM& dataType, RFC_TYPEHANDLE& typeHandle,
                                       const void*& data, std::uint32_t& len) const {
-  if (FOnGetData) {
+  if (FRawReader != nullptr) {
+    FRawReader(FRawOwner, typeHandle, data, len);
+    dataType = KavrelTypeHandle2DataType(typeHandle);
+  } else if (FOnGetData) {
     FOnGetData(typeHandle, data, len);
     dataType = KavrelTypeHandle2DataType(typeHandle);
   }
@@ -73,7 +76,7 @@ detail::AdapterState TKavrelValueAdapterQM::State(TKavrelDataTypeQM type) const 
 }
 
 bool TKavrelValueAdapterQM::TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& raw) const {
-  if (!FOnGetData) {
+  if (FRawReader == nullptr && !FOnGetData) {
     return false;
   }
   type = dtNullQM;
