@@ -146,9 +146,19 @@ void TKavrelFieldQM::ReadRaw(const void* AField, RFC_TYPEHANDLE& ATypeHandle, co
 }
 
 void TKavrelFieldQM::GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen) {
-  const TKavrelDataTypeQM type = DataType();
-  ATypeHandle = type == dtStructureQM ? TypeHandle() : KavrelDataType2TypeHandle(type);
   ApData = GetRfcData();
+  // The type code of a plain type is worked out once per type.
+  const TKavrelDataTypeQM type = DataType();
+  if (type == dtStructureQM) {
+    ATypeHandle = TypeHandle();
+  } else {
+    if (type != FCodeType || !FCodeKnown) {
+      FCode = KavrelDataType2TypeHandle(type);
+      FCodeType = type;
+      FCodeKnown = true;
+    }
+    ATypeHandle = FCode;
+  }
   ALen = DataSize();
   if (ATypeHandle == RFCTYPE_STRING || ATypeHandle == RFCTYPE_XMLDATA) {
     // The text ends at its zero byte, but never past the field's slice.

@@ -83,7 +83,12 @@ bool TKavrelValueAdapterQM::TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& r
   RFC_TYPEHANDLE code = RFCTYPE_NULL;  // dtNullQM's code
   const void* data = nullptr;
   std::uint32_t len = 0;
-  DoGetData(type, code, data, len);
+  if (FRawReader != nullptr) {
+    FRawReader(FRawOwner, code, data, len);
+    type = KavrelTypeHandle2DataType(code);
+  } else {
+    DoGetData(type, code, data, len);
+  }
   raw = {static_cast<const std::uint8_t*>(data), len};
   return data != nullptr;
 }

@@ -142,6 +142,10 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   std::uint64_t FSliceStamp = 0;
   std::uint32_t FSliceOffset = 0;
   std::uint32_t FSliceSize = 0;
+  // The RFC type code of FCodeType, once known.
+  RFC_TYPEHANDLE FCode = 0;
+  TKavrelDataTypeQM FCodeType = dtNullQM;
+  bool FCodeKnown = false;
 };
 
 using TKavrelFieldClassQM = TKavrelListObjectClassQM;
