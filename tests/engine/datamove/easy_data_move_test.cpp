@@ -152,7 +152,7 @@ TEST_F(EasyDataMove, UnpreparingRestoresTheGenericLayout) {
   EXPECT_FALSE(r.Active());
   ASSERT_EQ(FieldNames(r.Table()), (Names{u"WA"}));
   EXPECT_EQ(r.Table().StructName(), u"TAB512");
-  EXPECT_EQ(r.Table().RecordSize(), 1024u);
+  EXPECT_EQ(r.Table().RecordSize(), TKavrelEasyDataMoveQM::KavrelMaxRowBytes);
 }
 
 TEST_F(EasyDataMove, CloseOnAnInactiveReaderRaises) {
