@@ -11,6 +11,7 @@
 #include "kavrel/conn/type_element.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/datamove/easy_data_move.h"
+#include "kavrel/model/field.h"
 #include "kavrel/model/value_adapter.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
@@ -73,6 +74,13 @@ TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   TKavrelTypeElementQM time;
   time.SetDataType(dtTimeQM);
   EXPECT_EQ(time.DataSize(), row.timeSize);
+  // A field takes the same sizes from its type.
+  TKavrelFieldQM dateField;
+  dateField.SetDataType(dtDateQM);
+  EXPECT_EQ(dateField.DataSize(), row.dateSize);
+  TKavrelFieldQM timeField;
+  timeField.SetDataType(dtTimeQM);
+  EXPECT_EQ(timeField.DataSize(), row.timeSize);
   TKavrelTypeElementQM text;
   text.SetCharacterSize(5);
   EXPECT_EQ(text.DataSize(), row.sizeOfFiveChars);
