@@ -34,12 +34,12 @@ void Put(SAP_UC* field, std::size_t size, const std::string& value,
 
 using namespace rfcsim;
 
-extern "C" void RfcCloseU(RFC_HANDLE handle) {
+extern "C" void RFCSIM_ENTRY(RfcClose)(RFC_HANDLE handle) {
   Simulation::Get().Enter("RfcClose", handle);
   if (ConnectionPtr c = Simulation::Get().RemoveConnection(handle)) c->AbandonPending();
 }
 
-extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcGetAttributes)(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes) {
   if (auto fault = Simulation::Get().Enter("RfcGetAttributes", handle))
     return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
@@ -89,7 +89,7 @@ extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attribute
   return RFC_OK;
 }
 
-extern "C" void RfcEnvironmentU(RFC_ENV* new_env) {
+extern "C" void RFCSIM_ENTRY(RfcEnvironment)(RFC_ENV* new_env) {
   // Kept for callers that read it back; the stand-in allocates with its own
   // allocator and reports errors through RfcLastErrorEx.
   if (new_env == nullptr) return;
@@ -97,7 +97,7 @@ extern "C" void RfcEnvironmentU(RFC_ENV* new_env) {
   g_env = *new_env;
 }
 
-extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcCancel)(RFC_HANDLE handle, int /*cancel_type*/) {
   if (auto fault = Simulation::Get().Enter("RfcCancel", handle)) return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return FailInvalidHandle("RfcCancel", handle);
@@ -119,7 +119,7 @@ extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcStatisticU(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcStatistic)(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic) {
   if (auto fault = Simulation::Get().Enter("RfcStatistic", handle))
     return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
@@ -132,7 +132,7 @@ extern "C" RFC_RC RfcStatisticU(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic)
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcAllowStartProgramU(rfc_char_t* /*pname_list*/) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcAllowStartProgram)(rfc_char_t* /*pname_list*/) {
   Simulation::Get().Enter("RfcAllowStartProgram", 0);
   // Accepted, but TYPE=E connections are refused whatever the list says.
   return RFC_OK;

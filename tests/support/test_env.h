@@ -10,7 +10,8 @@
 
 namespace kavrel::test {
 
-// Folder of the default stand-in library (librfc32u.so) of this build.
+// Folder of the default stand-in library of this build: librfc32u.so, and
+// its 8-bit flavour librfc32.so for the 8-bit-character engine.
 std::filesystem::path StandInDir();
 // Folder of a stand-in build variant: "v46", "v60", "v64", "v72", "noitleng".
 std::filesystem::path StandInVariantDir(const std::string& variant);
