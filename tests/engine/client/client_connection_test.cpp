@@ -407,7 +407,7 @@ TEST_F(ClientConnection, InformationReportOfInactiveAndActiveConnections) {
   EXPECT_EQ(info[0], u"=======================");
   EXPECT_EQ(info[1], u"OSTREVIA(r) INFO");
   EXPECT_EQ(info[3], u"Library version = 3.0.29");
-  EXPECT_EQ(info[5], u"Tool Unicode = Yes");
+  EXPECT_EQ(info[5], KAVREL_SAP_UC_SIZE == 2 ? u"Tool Unicode = Yes" : u"Tool Unicode = No");
   EXPECT_EQ(info[7], u"RFC LIBRARY INFO");
   EXPECT_EQ(info[9], u"File name = " + FKavrelDllFileName);
   EXPECT_EQ(info[10].rfind(u"Product name = ", 0), 0u);
@@ -510,6 +510,7 @@ TEST_F(ClientConnection, ReportAttributeBlockFollowsTheLibraryVersion) {
     int version;
     std::size_t attribute_lines;
   } cases[] = {{"v60", 60, 19}, {"v72", 72, 24}};
+  if (KAVREL_SAP_UC_SIZE == 1) GTEST_SKIP() << "the stand-in's version variants are 16-bit libraries";
   ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.variant);

@@ -11,6 +11,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/model/table.h"
+#include "kavrel/platform/api_text.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -264,7 +265,7 @@ TEST_F(Tables, SuppliedHandleIsUsedButNeverDeletedAndMustMatchTheRowLength) {
     table.ReadFromBuffer(&record);
   };
   {
-    ITAB_H wrong = TKavrelEnvironmentQM::itCreate(u"WRONG", 20, 0, 0);
+    ITAB_H wrong = TKavrelEnvironmentQM::itCreate(KavrelToApiText(u"WRONG", u"Table name").c_str(), 20, 0, 0);
     TKavrelTableQM table;
     Define(table);
     supply(table, wrong);
@@ -274,8 +275,12 @@ TEST_F(Tables, SuppliedHandleIsUsedButNeverDeletedAndMustMatchTheRowLength) {
     supply(table, nullptr);
     TKavrelEnvironmentQM::itDelete(wrong);
   }
-  ITAB_H supplied = TKavrelEnvironmentQM::itCreate(u"ROWS", 14, 0, 0);
-  std::u16string row = u"SERVE" u"XY";
+  ITAB_H supplied = TKavrelEnvironmentQM::itCreate(KavrelToApiText(u"ROWS", u"Table name").c_str(), 14, 0, 0);
+  // A: "SERVE", B: "XY", each in the bytes of its field.
+  KavrelApiString row = KavrelToApiText(u"SERVE", u"Row");
+  row.resize(10 / KAVREL_SAP_UC_SIZE, ' ');
+  row += KavrelToApiText(u"XY", u"Row");
+  row.resize(14 / KAVREL_SAP_UC_SIZE, ' ');
   std::memcpy(TKavrelEnvironmentQM::itAppLine(supplied), row.data(), 14);
   {
     TKavrelTableQM table;
