@@ -155,7 +155,7 @@ inline RFC_RC ControlCall(const std::u16string& AProgramId, const char16_t* AFun
   std::int32_t rows = -1;
   RFC_PARAMETER exporting[] = {CharParam(u"TEXT", text), RFC_PARAMETER{}};
   RFC_PARAMETER importing[] = {CharParam(u"ECHO", echo), IntParam(u"ROWS", rows), RFC_PARAMETER{}};
-  SAP_UC exception[129] = {};
+  RFCSIM_CHAR exception[129] = {};
   RFC_RC rc = RfcSimServerCall(AProgramId.c_str(), AFunction, exporting, importing, nullptr,
                                ATid.empty() ? nullptr : ATid.c_str(), exception);
   if (AEcho != nullptr) *AEcho = echo.Trimmed();
