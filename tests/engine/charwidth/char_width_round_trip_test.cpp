@@ -206,11 +206,14 @@ TEST_P(CharWidthRoundTrip, ACharacterTheCodePageLacksIsRefusedByName) {
 }
 
 // The stand-in of either width is the same product: its version section
-// read from the file, scripted faults and the call log, all driven through
-// the same UTF-16 control interface.
+// read from the file, its attributes, scripted faults and the call log, all
+// driven through the same UTF-16 control interface.
 TEST_P(CharWidthRoundTrip, TheStandInsVersionFaultsAndCallLogWorkInEachWidth) {
   EXPECT_EQ(FKavrelLibVersion, 72);
   EXPECT_EQ(RfcSimLibraryVersion(), 72);
+  // The library's own side of the attributes: UTF-16, or one byte a character.
+  EXPECT_EQ(FConnection->Attributes().OwnCodePage(), KAVREL_SAP_UC_SIZE == 1 ? u"1100" : u"4103");
+  EXPECT_EQ(FConnection->Attributes().PartnerCodepage(), GetParam());
   auto f = Function(u"Z_KV_ECHO_TEXT");
   f->InParameterByName(u"TEXT")->SetAsString(kLatin);
   RfcSimClearCallLog();
