@@ -76,6 +76,9 @@ function(_kavrel_test_executable target sources libs labels prefix)
   endif()
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
+  if(TARGET rfc32)
+    add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+  endif()
   # Parameterised tests carry readable names of their own; the raw dump of
   # each parameter would only bloat the test names.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX "${prefix}")

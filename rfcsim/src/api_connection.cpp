@@ -67,7 +67,10 @@ extern "C" RFC_RC RFCSIM_ENTRY(RfcGetAttributes)(RFC_HANDLE handle, RFC_ATTRIBUT
   Put(one, 2, c->trace ? "1" : "0", script, "trace");
   a.trace = one[0];
   Put(a.ISO_language, 3, iso, script, "ISO_language");
-  Put(a.own_codepage, 5, "4103", script, "own_codepage");
+  // This library's own side: UTF-16 (4103, two bytes a character), or the
+  // 8-bit flavour's one byte a character (1100).
+  const std::string own_codepage = kCharBytes == 1 ? "1100" : "4103";
+  Put(a.own_codepage, 5, own_codepage, script, "own_codepage");
   Put(a.partner_codepage, 5, "4103", script, "partner_codepage");
   Put(one, 2, "C", script, "rfc_role");
   a.rfc_role = one[0];
@@ -81,8 +84,8 @@ extern "C" RFC_RC RFCSIM_ENTRY(RfcGetAttributes)(RFC_HANDLE handle, RFC_ATTRIBUT
   Put(a.CPIC_convid, 9, c->convid, script, "CPIC_convid");
   Put(one, 2, "0", script, "password_state");
   a.password_state = one[0];
-  Put(a.own_codepage_pcs, 5, "4103", script, "own_codepage_pcs");
-  Put(a.pcs, 2, "2", script, "pcs");
+  Put(a.own_codepage_pcs, 5, own_codepage, script, "own_codepage_pcs");
+  Put(a.pcs, 2, std::to_string(kCharBytes), script, "pcs");
   Put(a.real_partner_codepage, 5, "4103", script, "real_partner_codepage");
   Put(a.progname, 41, "RFCSIM", script, "progname");
   ClearLastError();

@@ -24,7 +24,8 @@ const char* const kAttributeFields[] = {
 
 extern "C" void RfcSimReset() { Simulation::Get().Reset(); }
 
-extern "C" void RfcSimFailNext(const RFCSIM_CHAR* entry_point, RFC_RC code, const RFCSIM_CHAR* message) {
+extern "C" void RfcSimFailNext(const RFCSIM_CHAR* entry_point, RFC_RC code,
+                               const RFCSIM_CHAR* message) {
   Simulation::Get().FailNext(ArgText(entry_point), {code, ArgText(message)});
 }
 

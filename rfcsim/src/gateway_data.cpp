@@ -142,7 +142,7 @@ void CopyTablesIn(const RFC_TABLE* from, RFC_TABLE* to, std::vector<ITab*>* crea
     const RFC_TABLE* source = FindTableRecord(from, name);
     ITab* caller = source != nullptr ? FindITab(source->ithandle) : nullptr;
     std::uint32_t leng = RowLength(*t, caller);
-    if (leng == 0) leng = 2;
+    if (leng == 0) leng = kCharBytes;  // room for one character at least
     ITab* mine = CreateITab(name, leng);
     created->push_back(mine);
     if (caller != nullptr) CopyRows(*caller, *mine, t->type);

@@ -128,7 +128,7 @@ constexpr char16_t kCp1252High[32] = {
 
 // "U+4E2D": the character by its code point only, since the message
 // itself reaches the caller in code page 1252, which lacks it.
-[[maybe_unused]] std::string Describe(char32_t c) {
+[[maybe_unused]] std::string CodePointText(char32_t c) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
   return code;
@@ -148,7 +148,7 @@ ApiString Encode(std::string_view text, bool strict) {
     }
     unsigned char b = '?';
     if (!ToCp1252(c, &b) && strict)
-      throw ConversionError("the character " + Describe(c) + " has no place in code page 1252");
+      throw ConversionError("the character " + CodePointText(c) + " has no place in code page 1252");
     out += static_cast<SAP_UC>(b);
   }
   return out;

@@ -37,7 +37,8 @@ RFCSIM_API void RfcSimReset();
 // the error information's message; for RFC_EXCEPTION it is the exception
 // name. RFC_SYS_EXCEPTION and RFC_CLOSED also close the connection;
 // RfcOpenEx answers any code with handle 0. Several calls queue up.
-RFCSIM_API void RfcSimFailNext(const RFCSIM_CHAR* entry_point, RFC_RC code, const RFCSIM_CHAR* message);
+RFCSIM_API void RfcSimFailNext(const RFCSIM_CHAR* entry_point, RFC_RC code,
+                               const RFCSIM_CHAR* message);
 
 // Every later call of the entry point waits `milliseconds` first (0: none).
 RFCSIM_API void RfcSimSetDelay(const RFCSIM_CHAR* entry_point, unsigned milliseconds);
@@ -53,9 +54,9 @@ RFCSIM_API void RfcSimSetListenRetries(int count);
 // logged), the most recent 100000 kept.
 typedef struct RFCSIM_LOG_ENTRY {
   RFCSIM_CHAR entry_point[40];  // without the suffix U
-  RFC_HANDLE handle;       // 0 where the call has none
+  RFC_HANDLE handle;            // 0 where the call has none
   RFCSIM_CHAR function[31];     // function module, upper case; empty where none
-  std::uint64_t thread;    // kernel thread id of the caller
+  std::uint64_t thread;         // kernel thread id of the caller
 } RFCSIM_LOG_ENTRY;
 RFCSIM_API unsigned RfcSimCallLogCount();
 // 0 and the entry; 1 when `index` is past the end.
@@ -87,7 +88,8 @@ RFCSIM_API unsigned RfcSimOpenConnections();
 // receives the ABAP exception's name for RFC_EXCEPTION.
 RFCSIM_API RFC_RC RfcSimServerCall(const RFCSIM_CHAR* program_id, const RFCSIM_CHAR* function,
                                    RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
-                                   RFC_TABLE* tables, const RFCSIM_CHAR* tid, RFCSIM_CHAR* exception);
+                                   RFC_TABLE* tables, const RFCSIM_CHAR* tid,
+                                   RFCSIM_CHAR* exception);
 // Sends the confirmation of a transaction id to a server of `program_id`.
 RFCSIM_API RFC_RC RfcSimServerConfirm(const RFCSIM_CHAR* program_id, const RFCSIM_CHAR* tid);
 // Live registrations of a program id.

@@ -15,6 +15,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/rfc_api.h"
+#include "kavrel/types/library_level.h"
 #include "demo_connection.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
@@ -202,6 +203,35 @@ TEST_P(CharWidthRoundTrip, ACharacterTheCodePageLacksIsRefusedByName) {
   in.SetAsString(kLatin);
   ASSERT_TRUE(echo->ExecFunction());
   EXPECT_EQ(echo->OutParameterByName(u"E_CHAR10")->AsString(), kLatin);
+}
+
+// The stand-in of either width is the same product: its version section
+// read from the file, its attributes, scripted faults and the call log, all
+// driven through the same UTF-16 control interface.
+TEST_P(CharWidthRoundTrip, TheStandInsVersionFaultsAndCallLogWorkInEachWidth) {
+  EXPECT_EQ(FKavrelLibVersion, 72);
+  EXPECT_EQ(RfcSimLibraryVersion(), 72);
+  // The library's own side of the attributes: UTF-16, or one byte a character.
+  EXPECT_EQ(FConnection->Attributes().OwnCodePage(), KAVREL_SAP_UC_SIZE == 1 ? u"1100" : u"4103");
+  EXPECT_EQ(FConnection->Attributes().PartnerCodepage(), GetParam());
+  auto f = Function(u"Z_KV_ECHO_TEXT");
+  f->InParameterByName(u"TEXT")->SetAsString(kLatin);
+  RfcSimClearCallLog();
+  ASSERT_TRUE(f->ExecFunction());
+  EXPECT_EQ(f->OutParameterByName(u"LENGTH")->AsInteger(), 5);
+  bool logged = false;
+  for (unsigned i = 0; i < RfcSimCallLogCount(); ++i) {
+    RFCSIM_LOG_ENTRY entry{};
+    ASSERT_EQ(RfcSimCallLogEntry(i, &entry), 0);
+    logged = logged || (std::u16string(entry.entry_point) == u"RfcCallReceive" &&
+                        std::u16string(entry.function) == u"Z_KV_ECHO_TEXT");
+  }
+  EXPECT_TRUE(logged);
+
+  RfcSimFailNext(u"RfcCallReceive", RFC_SYS_EXCEPTION, u"scripted failure \u00E4");
+  const std::string failure = ErrorOf([&] { f->ExecFunction(); });
+  EXPECT_NE(failure.find("scripted failure"), std::string::npos) << failure;
+  EXPECT_FALSE(FConnection->Active());
 }
 
 INSTANTIATE_TEST_SUITE_P(Partner, CharWidthRoundTrip, ::testing::Values(u"4103", u"1100"),
