@@ -510,13 +510,12 @@ TEST_F(ClientConnection, ReportAttributeBlockFollowsTheLibraryVersion) {
     int version;
     std::size_t attribute_lines;
   } cases[] = {{"v60", 60, 19}, {"v72", 72, 24}};
-  if (KAVREL_SAP_UC_SIZE == 1) GTEST_SKIP() << "the stand-in's version variants are 16-bit libraries";
   ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.variant);
     // Kept mapped after the engine lets it go: the simulation the library
     // builds lives as long as the process, not only until an unload.
-    const auto file = test::StandInVariantDir(tc.variant) / "librfc32u.so";
+    const auto file = test::StandInVariantDir(tc.variant) / (KAVREL_SAP_UC_SIZE == 1 ? "librfc32.so" : "librfc32u.so");
     ASSERT_NE(::dlopen(file.c_str(), RTLD_NOW | RTLD_NODELETE), nullptr) << ::dlerror();
     {
       std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
