@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kavrel/conn/type_element.h"
 #include "kavrel/core/loader.h"
@@ -68,19 +69,16 @@ TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   EXPECT_EQ(sizeof(RFC_ATTRIBUTES), row.attributesSize);
   EXPECT_EQ(TKavrelTypeElementQM::ClassRfcDataSize(), row.elementSize);
 
-  TKavrelTypeElementQM date;
-  date.SetDataType(dtDateQM);
-  EXPECT_EQ(date.DataSize(), row.dateSize);
-  TKavrelTypeElementQM time;
-  time.SetDataType(dtTimeQM);
-  EXPECT_EQ(time.DataSize(), row.timeSize);
-  // A field takes the same sizes from its type.
-  TKavrelFieldQM dateField;
-  dateField.SetDataType(dtDateQM);
-  EXPECT_EQ(dateField.DataSize(), row.dateSize);
-  TKavrelFieldQM timeField;
-  timeField.SetDataType(dtTimeQM);
-  EXPECT_EQ(timeField.DataSize(), row.timeSize);
+  // A structure element and a field take the same sizes from their type.
+  for (const auto& [type, size] : {std::pair{dtDateQM, row.dateSize}, std::pair{dtTimeQM, row.timeSize}}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    TKavrelTypeElementQM element;
+    element.SetDataType(type);
+    EXPECT_EQ(element.DataSize(), size);
+    TKavrelFieldQM field;
+    field.SetDataType(type);
+    EXPECT_EQ(field.DataSize(), size);
+  }
   TKavrelTypeElementQM text;
   text.SetCharacterSize(5);
   EXPECT_EQ(text.DataSize(), row.sizeOfFiveChars);
