@@ -39,7 +39,8 @@ add_custom_target(kavrel_threaded_tests)
 # PREFIX goes in front of every test name: the same sources built a second
 # time (the 8-bit-character engine's suites) give tests of their own names.
 function(kavrel_test name)
-  cmake_parse_arguments(ARG "" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
+  # NO_THREADED leaves out the folder's *_threaded_test.cpp files.
+  cmake_parse_arguments(ARG "NO_THREADED" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
   if(NOT ARG_SUPPORT)
     set(ARG_SUPPORT kavrel_test_support)
   endif()
@@ -53,7 +54,7 @@ function(kavrel_test name)
   if(_src)
     _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}")
   endif()
-  if(_threaded)
+  if(_threaded AND NOT ARG_NO_THREADED)
     _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}")
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
@@ -75,6 +76,9 @@ function(_kavrel_test_executable target sources libs labels prefix)
   endif()
   # Tests load the stand-in and its variants at run time.
   add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
+  if(TARGET rfc32)
+    add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+  endif()
   # Parameterised tests carry readable names of their own; the raw dump of
   # each parameter would only bloat the test names.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX "${prefix}")

@@ -45,7 +45,7 @@ RFC_RC Injected(const Fault& fault, RFC_HANDLE handle, rfc_char_t** exception = 
 
 using namespace rfcsim;
 
-extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE handle, rfc_char_t* function,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcCallReceive)(RFC_HANDLE handle, rfc_char_t* function,
                                   RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
                                   RFC_TABLE* tables, rfc_char_t** exception) {
   std::string name = ArgText(function);
@@ -68,7 +68,7 @@ extern "C" RFC_RC RfcCallReceiveU(RFC_HANDLE handle, rfc_char_t* function,
   return Deliver(*c, call.get(), outcome, importing, tables, exception);
 }
 
-extern "C" RFC_RC RfcCallU(RFC_HANDLE handle, rfc_char_t* function, RFC_PARAMETER* exporting,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcCall)(RFC_HANDLE handle, rfc_char_t* function, RFC_PARAMETER* exporting,
                            RFC_TABLE* tables) {
   std::string name = ArgText(function);
   if (auto fault = Simulation::Get().Enter("RfcCall", handle, name)) return Injected(*fault, handle);
@@ -98,7 +98,7 @@ extern "C" RFC_RC RfcCallU(RFC_HANDLE handle, rfc_char_t* function, RFC_PARAMETE
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcListenU(RFC_HANDLE handle) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcListen)(RFC_HANDLE handle) {
   if (auto fault = Simulation::Get().Enter("RfcListen", handle)) return Injected(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return InvalidHandle("RfcListen", handle);
@@ -123,7 +123,7 @@ extern "C" RFC_RC RfcListenU(RFC_HANDLE handle) {
   return c->pending->done ? RFC_OK : RFC_RETRY;
 }
 
-extern "C" RFC_RC RfcReceiveU(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcReceive)(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
                               rfc_char_t** exception) {
   if (auto fault = Simulation::Get().Enter("RfcReceive", handle))
     return Injected(*fault, handle, exception);
@@ -147,7 +147,7 @@ extern "C" RFC_RC RfcReceiveU(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_T
   return Deliver(*c, pending->call.get(), pending->outcome, importing, tables, exception);
 }
 
-extern "C" RFC_RC RfcCreateTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcCreateTransID)(RFC_HANDLE handle, rfc_char_t* tid) {
   if (auto fault = Simulation::Get().Enter("RfcCreateTransID", handle))
     return Injected(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
@@ -168,15 +168,15 @@ extern "C" RFC_RC RfcCreateTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
 namespace {
 bool ReadTid(const rfc_char_t* tid, std::string* out) {
   if (tid == nullptr) return false;
-  std::u16string t;
+  ApiString t;
   for (int i = 0; i < RFC_TID_LN && tid[i] != 0; ++i) t += tid[i];
   if (t.size() != RFC_TID_LN) return false;
-  *out = ToUtf8(t);
+  *out = FromApi(t);
   return true;
 }
 }  // namespace
 
-extern "C" RFC_RC RfcIndirectCallExU(RFC_HANDLE handle, rfc_char_t* function,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcIndirectCallEx)(RFC_HANDLE handle, rfc_char_t* function,
                                      RFC_PARAMETER* exporting, RFC_TABLE* tables,
                                      rfc_char_t* tid) {
   std::string name = ArgText(function);
@@ -218,7 +218,7 @@ extern "C" RFC_RC RfcIndirectCallExU(RFC_HANDLE handle, rfc_char_t* function,
   return Deliver(*c, call.get(), outcome, nullptr, nullptr, nullptr);
 }
 
-extern "C" RFC_RC RfcConfirmTransIDU(RFC_HANDLE handle, rfc_char_t* tid) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcConfirmTransID)(RFC_HANDLE handle, rfc_char_t* tid) {
   if (auto fault = Simulation::Get().Enter("RfcConfirmTransID", handle))
     return Injected(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);

@@ -34,12 +34,12 @@ void Put(SAP_UC* field, std::size_t size, const std::string& value,
 
 using namespace rfcsim;
 
-extern "C" void RfcCloseU(RFC_HANDLE handle) {
+extern "C" void RFCSIM_ENTRY(RfcClose)(RFC_HANDLE handle) {
   Simulation::Get().Enter("RfcClose", handle);
   if (ConnectionPtr c = Simulation::Get().RemoveConnection(handle)) c->AbandonPending();
 }
 
-extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcGetAttributes)(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes) {
   if (auto fault = Simulation::Get().Enter("RfcGetAttributes", handle))
     return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
@@ -67,7 +67,10 @@ extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attribute
   Put(one, 2, c->trace ? "1" : "0", script, "trace");
   a.trace = one[0];
   Put(a.ISO_language, 3, iso, script, "ISO_language");
-  Put(a.own_codepage, 5, "4103", script, "own_codepage");
+  // This library's own side: UTF-16 (4103, two bytes a character), or the
+  // 8-bit flavour's one byte a character (1100).
+  const std::string own_codepage = kCharBytes == 1 ? "1100" : "4103";
+  Put(a.own_codepage, 5, own_codepage, script, "own_codepage");
   Put(a.partner_codepage, 5, "4103", script, "partner_codepage");
   Put(one, 2, "C", script, "rfc_role");
   a.rfc_role = one[0];
@@ -81,15 +84,15 @@ extern "C" RFC_RC RfcGetAttributesU(RFC_HANDLE handle, RFC_ATTRIBUTES* attribute
   Put(a.CPIC_convid, 9, c->convid, script, "CPIC_convid");
   Put(one, 2, "0", script, "password_state");
   a.password_state = one[0];
-  Put(a.own_codepage_pcs, 5, "4103", script, "own_codepage_pcs");
-  Put(a.pcs, 2, "2", script, "pcs");
+  Put(a.own_codepage_pcs, 5, own_codepage, script, "own_codepage_pcs");
+  Put(a.pcs, 2, std::to_string(kCharBytes), script, "pcs");
   Put(a.real_partner_codepage, 5, "4103", script, "real_partner_codepage");
   Put(a.progname, 41, "RFCSIM", script, "progname");
   ClearLastError();
   return RFC_OK;
 }
 
-extern "C" void RfcEnvironmentU(RFC_ENV* new_env) {
+extern "C" void RFCSIM_ENTRY(RfcEnvironment)(RFC_ENV* new_env) {
   // Kept for callers that read it back; the stand-in allocates with its own
   // allocator and reports errors through RfcLastErrorEx.
   if (new_env == nullptr) return;
@@ -97,7 +100,7 @@ extern "C" void RfcEnvironmentU(RFC_ENV* new_env) {
   g_env = *new_env;
 }
 
-extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcCancel)(RFC_HANDLE handle, int /*cancel_type*/) {
   if (auto fault = Simulation::Get().Enter("RfcCancel", handle)) return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
   if (c == nullptr) return FailInvalidHandle("RfcCancel", handle);
@@ -119,7 +122,7 @@ extern "C" RFC_RC RfcCancelU(RFC_HANDLE handle, int /*cancel_type*/) {
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcStatisticU(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcStatistic)(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic) {
   if (auto fault = Simulation::Get().Enter("RfcStatistic", handle))
     return InjectedConnectionFault(*fault, handle);
   ConnectionPtr c = Simulation::Get().FindConnection(handle);
@@ -132,7 +135,7 @@ extern "C" RFC_RC RfcStatisticU(RFC_HANDLE handle, SAP_RFC_STATISTIC* statistic)
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcAllowStartProgramU(rfc_char_t* /*pname_list*/) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcAllowStartProgram)(rfc_char_t* /*pname_list*/) {
   Simulation::Get().Enter("RfcAllowStartProgram", 0);
   // Accepted, but TYPE=E connections are refused whatever the list says.
   return RFC_OK;

@@ -33,13 +33,13 @@ void* ExistingRow(ITAB_H itab, std::uint32_t line, const char* entry) {
 }
 }  // namespace
 
-extern "C" ITAB_H ItCreateU(rfc_char_t* name, std::uint32_t leng, std::uint32_t /*occu*/,
+extern "C" ITAB_H RFCSIM_ENTRY(ItCreate)(rfc_char_t* name, std::uint32_t leng, std::uint32_t /*occu*/,
                             std::uint32_t /*memo*/) {
   // The preallocation hint is accepted but rows exist only once appended.
   return rfcsim::CreateITab(rfcsim::ArgText(name), leng);
 }
 
-extern "C" int ItDeleteU(ITAB_H itab) {
+extern "C" int RFCSIM_ENTRY(ItDelete)(ITAB_H itab) {
   if (!rfcsim::DeleteITab(itab)) {
     rfcsim::SetLastError(rfcsim::kGroupProgram, "INVALID_TABLE", "ItDelete: invalid table handle");
     return 1;
@@ -47,15 +47,15 @@ extern "C" int ItDeleteU(ITAB_H itab) {
   return 0;
 }
 
-extern "C" void* ItGetLineU(ITAB_H itab, std::uint32_t line) {
+extern "C" void* RFCSIM_ENTRY(ItGetLine)(ITAB_H itab, std::uint32_t line) {
   return ExistingRow(itab, line, "ItGetLine");
 }
 
-extern "C" void* ItGupLineU(ITAB_H itab, std::uint32_t line) {
+extern "C" void* RFCSIM_ENTRY(ItGupLine)(ITAB_H itab, std::uint32_t line) {
   return ExistingRow(itab, line, "ItGupLine");
 }
 
-extern "C" int ItCpyLineU(ITAB_H itab, std::uint32_t line, void* dest) {
+extern "C" int RFCSIM_ENTRY(ItCpyLine)(ITAB_H itab, std::uint32_t line, void* dest) {
   ITab* table = Checked(itab, "ItCpyLine");
   if (table == nullptr || dest == nullptr) return -1;
   const unsigned char* row = table->Line(line);
@@ -68,7 +68,7 @@ extern "C" int ItCpyLineU(ITAB_H itab, std::uint32_t line, void* dest) {
 }
 
 // Overwrites an existing row, or appends when `line` is one past the end.
-extern "C" int ItPutLineU(ITAB_H itab, std::uint32_t line, void* src) {
+extern "C" int RFCSIM_ENTRY(ItPutLine)(ITAB_H itab, std::uint32_t line, void* src) {
   ITab* table = Checked(itab, "ItPutLine");
   if (table == nullptr || src == nullptr) return -1;
   unsigned char* row = line == table->Fill() + 1 ? table->Append() : table->Line(line);
@@ -80,20 +80,20 @@ extern "C" int ItPutLineU(ITAB_H itab, std::uint32_t line, void* src) {
   return 0;
 }
 
-extern "C" void* ItInsLineU(ITAB_H itab, std::uint32_t line) {
+extern "C" void* RFCSIM_ENTRY(ItInsLine)(ITAB_H itab, std::uint32_t line) {
   ITab* table = Checked(itab, "ItInsLine");
   if (table == nullptr) return nullptr;
   void* row = table->Insert(line);
   return row != nullptr ? row : NoRow("ItInsLine", line);
 }
 
-extern "C" void* ItAppLineU(ITAB_H itab) {
+extern "C" void* RFCSIM_ENTRY(ItAppLine)(ITAB_H itab) {
   ITab* table = Checked(itab, "ItAppLine");
   return table == nullptr ? nullptr : table->Append();
 }
 
 // 0: deleted; 1: no such row; -1: the table itself is unusable.
-extern "C" int ItDelLineU(ITAB_H itab, std::uint32_t line) {
+extern "C" int RFCSIM_ENTRY(ItDelLine)(ITAB_H itab, std::uint32_t line) {
   ITab* table = Checked(itab, "ItDelLine");
   if (table == nullptr) return -1;
   if (!table->Delete(line)) {
@@ -103,19 +103,19 @@ extern "C" int ItDelLineU(ITAB_H itab, std::uint32_t line) {
   return 0;
 }
 
-extern "C" int ItFreeU(ITAB_H itab) {
+extern "C" int RFCSIM_ENTRY(ItFree)(ITAB_H itab) {
   ITab* table = Checked(itab, "ItFree");
   if (table == nullptr) return 1;
   table->Clear();
   return 0;
 }
 
-extern "C" std::uint32_t ItFillU(ITAB_H itab) {
+extern "C" std::uint32_t RFCSIM_ENTRY(ItFill)(ITAB_H itab) {
   ITab* table = Checked(itab, "ItFill");
   return table == nullptr ? 0 : table->Fill();
 }
 
-extern "C" std::uint32_t ItLengU(ITAB_H itab) {
+extern "C" std::uint32_t RFCSIM_ENTRY(ItLeng)(ITAB_H itab) {
   ITab* table = Checked(itab, "ItLeng");
   return table == nullptr ? 0 : table->Leng();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
 
 #include "bcd.h"
@@ -61,21 +62,21 @@ bool ResizeXString(RFC_XSTRING* xstring, std::uint32_t length) {
 
 }  // namespace rfcsim
 
-extern "C" RFC_STRING RfcAllocStringU(std::uint32_t size) {
+extern "C" RFC_STRING RFCSIM_ENTRY(RfcAllocString)(std::uint32_t size) {
   char* block = rfcsim::AllocString(static_cast<std::size_t>(size));
   if (block == nullptr)
     rfcsim::SetLastError(rfcsim::kGroupResource, "NO_MEMORY", "RfcAllocString: out of memory");
   return block;
 }
 
-extern "C" void RfcFreeStringU(RFC_STRING string) {
+extern "C" void RFCSIM_ENTRY(RfcFreeString)(RFC_STRING string) {
   // A pointer this library never handed out is refused rather than freed.
   if (!rfcsim::FreeString(string))
     rfcsim::SetLastError(rfcsim::kGroupProgram, "INVALID_STRING",
                          "RfcFreeString: the string was not allocated by RfcAllocString");
 }
 
-extern "C" RFC_RC RfcResizeXStringU(RFC_XSTRING* xstring, std::uint32_t length) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcResizeXString)(RFC_XSTRING* xstring, std::uint32_t length) {
   if (xstring == nullptr)
     return rfcsim::Fail(RFC_INVALID_PARAMETER, rfcsim::kGroupProgram, "INVALID_PARAMETER",
                         "RfcResizeXString: no XSTRING record given");
@@ -85,19 +86,22 @@ extern "C" RFC_RC RfcResizeXStringU(RFC_XSTRING* xstring, std::uint32_t length) 
   return RFC_OK;
 }
 
-extern "C" int RfcConvertCharToBcdU(rfc_char_t* in, std::uint32_t in_len, int* pdecs,
+extern "C" int RFCSIM_ENTRY(RfcConvertCharToBcd)(rfc_char_t* in, std::uint32_t in_len, int* pdecs,
                                     unsigned char* out, std::uint32_t out_len) {
   if (in == nullptr || in_len == 0) return rfcsim::kBcdInvalidInLen;
   if (out == nullptr) return rfcsim::kBcdOutTooSmall;
-  std::u16string wide;
-  for (std::uint32_t i = 0; i < in_len && in[i] != 0; ++i) wide += in[i];
-  for (char16_t c : wide)
+  // Digits, sign and point are ASCII in either width.
+  std::string text;
+  for (std::uint32_t i = 0; i < in_len && in[i] != 0; ++i) {
+    const auto c = static_cast<std::make_unsigned_t<rfc_char_t>>(in[i]);
     if (c > 0x7F) return rfcsim::kBcdInvalidChar;
+    text += static_cast<char>(c);
+  }
   int decimals = pdecs != nullptr ? *pdecs : 0;
-  return rfcsim::TextToPacked(rfcsim::ToUtf8(wide), decimals, out, out_len);
+  return rfcsim::TextToPacked(text, decimals, out, out_len);
 }
 
-extern "C" int RfcConvertBcdToCharU(unsigned char* in, std::uint32_t in_len, int decs,
+extern "C" int RFCSIM_ENTRY(RfcConvertBcdToChar)(unsigned char* in, std::uint32_t in_len, int decs,
                                     rfc_char_t* out, std::uint32_t out_len) {
   std::string text;
   int rc = rfcsim::PackedToText(in, in_len, decs, &text);

@@ -62,14 +62,18 @@ std::unique_ptr<FunctionCall> PrepareCall(Connection& connection, const std::str
   try {
     for (std::size_t i = 0; i < def->params.size(); ++i) {
       const ParamDef& p = def->params[i];
-      if (p.cls == 'I' || p.cls == 'C') {
-        if (RFC_PARAMETER* rec = FindParameter(exporting, p.name))
-          DecodeParameter(*rec, *p.type, &call->ValueAt(i), caller.format);
-      } else if (p.cls == 'T') {
-        if (RFC_TABLE* rec = FindTable(tables, p.name)) {
-          call->SetCallerRowType(i, rec->type);
-          DecodeTable(*rec, *p.type, &call->ValueAt(i), caller.format);
+      try {
+        if (p.cls == 'I' || p.cls == 'C') {
+          if (RFC_PARAMETER* rec = FindParameter(exporting, p.name))
+            DecodeParameter(*rec, *p.type, &call->ValueAt(i), caller.format);
+        } else if (p.cls == 'T') {
+          if (RFC_TABLE* rec = FindTable(tables, p.name)) {
+            call->SetCallerRowType(i, rec->type);
+            DecodeTable(*rec, *p.type, &call->ValueAt(i), caller.format);
+          }
         }
+      } catch (const ConversionError& e) {
+        throw e.Within(p.name);
       }
     }
   } catch (const ConversionError& e) {
@@ -115,7 +119,7 @@ RFC_RC Refuse(Connection* connection, const Outcome& outcome, rfc_char_t** excep
   }
   if (connection != nullptr && outcome.rc == RFC_EXCEPTION && exception != nullptr) {
     std::lock_guard<std::mutex> lock(connection->mutex);
-    connection->exception_name = ToUtf16(outcome.exception);
+    connection->exception_name = ToApiLenient(outcome.exception);
     *exception = connection->exception_name.data();
   }
   return outcome.rc;
@@ -130,12 +134,16 @@ RFC_RC Deliver(Connection& connection, FunctionCall* call, const Outcome& outcom
   try {
     for (std::size_t i = 0; i < def.params.size(); ++i) {
       const ParamDef& p = def.params[i];
-      if (p.cls == 'E' || p.cls == 'C') {
-        if (RFC_PARAMETER* rec = FindParameter(importing, p.name))
-          EncodeParameter(*p.type, call->ValueAt(i), rec, format);
-      } else if (p.cls == 'T') {
-        if (RFC_TABLE* rec = FindTable(tables, p.name))
-          EncodeTable(*p.type, call->ValueAt(i), rec, format, call->RawRows(i));
+      try {
+        if (p.cls == 'E' || p.cls == 'C') {
+          if (RFC_PARAMETER* rec = FindParameter(importing, p.name))
+            EncodeParameter(*p.type, call->ValueAt(i), rec, format);
+        } else if (p.cls == 'T') {
+          if (RFC_TABLE* rec = FindTable(tables, p.name))
+            EncodeTable(*p.type, call->ValueAt(i), rec, format, call->RawRows(i));
+        }
+      } catch (const ConversionError& e) {
+        throw e.Within(p.name);
       }
     }
   } catch (const ConversionError& e) {

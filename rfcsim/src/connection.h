@@ -57,7 +57,7 @@ class Connection {
   std::unique_ptr<PendingCall> pending;
   SAP_RFC_STATISTIC statistic{};
   // The exception name handed to the caller stays valid until the next call.
-  std::u16string exception_name;
+  std::basic_string<SAP_UC> exception_name;
   CancelSignal cancel;
 
   // Ends and joins an outstanding asynchronous call.

@@ -24,11 +24,12 @@ const char* const kAttributeFields[] = {
 
 extern "C" void RfcSimReset() { Simulation::Get().Reset(); }
 
-extern "C" void RfcSimFailNext(const SAP_UC* entry_point, RFC_RC code, const SAP_UC* message) {
+extern "C" void RfcSimFailNext(const RFCSIM_CHAR* entry_point, RFC_RC code,
+                               const RFCSIM_CHAR* message) {
   Simulation::Get().FailNext(ArgText(entry_point), {code, ArgText(message)});
 }
 
-extern "C" void RfcSimSetDelay(const SAP_UC* entry_point, unsigned milliseconds) {
+extern "C" void RfcSimSetDelay(const RFCSIM_CHAR* entry_point, unsigned milliseconds) {
   Simulation::Get().SetDelay(ArgText(entry_point), milliseconds);
 }
 
@@ -51,7 +52,7 @@ extern "C" int RfcSimCallLogEntry(unsigned index, RFCSIM_LOG_ENTRY* entry) {
 
 extern "C" void RfcSimClearCallLog() { Simulation::Get().ClearCallLog(); }
 
-extern "C" int RfcSimSetPartnerAttribute(const SAP_UC* field, const SAP_UC* value) {
+extern "C" int RfcSimSetPartnerAttribute(const RFCSIM_CHAR* field, const RFCSIM_CHAR* value) {
   std::string name = ArgText(field);
   bool known = std::any_of(std::begin(kAttributeFields), std::end(kAttributeFields),
                            [&](const char* f) { return name == f; });

@@ -229,7 +229,7 @@ RFC_RC GatewayClientCall(Connection& client, const std::string& function,
   std::string name;
   RFC_RC rc = GatewayCall(q, &name);
   if (rc == RFC_EXCEPTION) {
-    client.exception_name = ToUtf16(name);
+    client.exception_name = ToApiLenient(name);
     if (exception != nullptr) *exception = client.exception_name.data();
   }
   return rc;

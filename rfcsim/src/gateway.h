@@ -113,6 +113,8 @@ struct TransactionCallbacks {
 void GatewaySetTransactionCallbacks(const TransactionCallbacks& callbacks);
 
 // Record copying between the caller's and the server's records, by name.
+// A value the receiving side's characters cannot hold throws
+// ConversionError naming the parameter.
 void CopyParameters(const RFC_PARAMETER* from, RFC_PARAMETER* to);
 // Into the server's tables: new internal tables (remembered in `created`).
 void CopyTablesIn(const RFC_TABLE* from, RFC_TABLE* to, std::vector<ITab*>* created);

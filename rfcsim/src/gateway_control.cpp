@@ -7,9 +7,9 @@
 
 using namespace rfcsim;
 
-extern "C" RFC_RC RfcSimServerCall(const SAP_UC* program_id, const SAP_UC* function,
+extern "C" RFC_RC RfcSimServerCall(const RFCSIM_CHAR* program_id, const RFCSIM_CHAR* function,
                                    RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
-                                   RFC_TABLE* tables, const SAP_UC* tid, SAP_UC* exception) {
+                                   RFC_TABLE* tables, const RFCSIM_CHAR* tid, RFCSIM_CHAR* exception) {
   auto q = std::make_shared<GatewayRequest>();
   q->program_id = ArgText(program_id);
   q->function = Upper(ArgText(function));
@@ -23,7 +23,7 @@ extern "C" RFC_RC RfcSimServerCall(const SAP_UC* program_id, const SAP_UC* funct
   return rc;
 }
 
-extern "C" RFC_RC RfcSimServerConfirm(const SAP_UC* program_id, const SAP_UC* tid) {
+extern "C" RFC_RC RfcSimServerConfirm(const RFCSIM_CHAR* program_id, const RFCSIM_CHAR* tid) {
   auto q = std::make_shared<GatewayRequest>();
   q->kind = GatewayRequest::Kind::kConfirm;
   q->program_id = ArgText(program_id);
@@ -31,10 +31,10 @@ extern "C" RFC_RC RfcSimServerConfirm(const SAP_UC* program_id, const SAP_UC* ti
   return GatewayCall(q, nullptr);
 }
 
-extern "C" unsigned RfcSimRegistrations(const SAP_UC* program_id) {
+extern "C" unsigned RfcSimRegistrations(const RFCSIM_CHAR* program_id) {
   return GatewayRegistrations(ArgText(program_id));
 }
 
-extern "C" unsigned RfcSimDropRegistrations(const SAP_UC* program_id) {
+extern "C" unsigned RfcSimDropRegistrations(const RFCSIM_CHAR* program_id) {
   return GatewayDropRegistrations(ArgText(program_id));
 }

@@ -28,11 +28,7 @@ void FillFixed(RFC_TYPEHANDLE type, unsigned char* dst, std::uint32_t dst_len,
   std::uint32_t n = std::min(dst_len, src_len);
   if (n != 0) std::memcpy(dst, src, n);
   if (IsCharLike(type)) {
-    for (std::uint32_t i = n; i + 1 < dst_len; i += 2) {
-      dst[i] = ' ';
-      dst[i + 1] = 0;
-    }
-    if (dst_len % 2 != 0 && n < dst_len) dst[dst_len - 1] = 0;
+    if (n < dst_len) PutBlanks(dst + n, dst_len - n);
   } else if (n < dst_len) {
     std::memset(dst + n, 0, dst_len - n);
   }
@@ -44,9 +40,10 @@ std::string TextOf(const RFC_PARAMETER& p) {
     const char* cell = *static_cast<char* const*>(p.addr);
     return cell == nullptr ? std::string() : std::string(cell);
   }
-  std::u16string chars(reinterpret_cast<const char16_t*>(p.addr), p.leng / 2);
-  while (!chars.empty() && (chars.back() == u' ' || chars.back() == 0)) chars.pop_back();
-  return ToUtf8(chars);
+  ApiString chars(p.leng / kCharBytes, SAP_UC(0));
+  std::memcpy(chars.data(), p.addr, chars.size() * kCharBytes);
+  while (!chars.empty() && (chars.back() == SAP_UC(' ') || chars.back() == 0)) chars.pop_back();
+  return FromApi(chars);
 }
 
 std::string BytesOf(const RFC_PARAMETER& p) {
@@ -82,9 +79,10 @@ void CopyValue(const RFC_PARAMETER& from, RFC_PARAMETER* to) {
   if (to->leng == 0) return;
   auto* dst = static_cast<unsigned char*>(to->addr);
   if (IsText(from.type)) {
-    std::u16string chars = ToUtf16(TextOf(from));
+    // A character the caller's code page cannot hold is refused (ToApi).
+    ApiString chars = ToApi(TextOf(from));
     FillFixed(to->type, dst, to->leng, reinterpret_cast<const unsigned char*>(chars.data()),
-              static_cast<std::uint32_t>(chars.size() * 2));
+              static_cast<std::uint32_t>(chars.size() * kCharBytes));
   } else if (from.type == RFCTYPE_XSTRING) {
     std::string bytes = BytesOf(from);
     FillFixed(to->type, dst, to->leng, reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -128,7 +126,12 @@ void CopyParameters(const RFC_PARAMETER* from, RFC_PARAMETER* to) {
     const RFC_PARAMETER* source = nullptr;
     for (const RFC_PARAMETER* q = from; q->name != nullptr; ++q)
       if (EqualNoCase(CountedText(q->name, q->nlen), name)) source = q;
-    if (source != nullptr) CopyValue(*source, p);
+    if (source == nullptr) continue;
+    try {
+      CopyValue(*source, p);
+    } catch (const ConversionError& e) {
+      throw e.Within(name);
+    }
   }
 }
 
@@ -139,7 +142,7 @@ void CopyTablesIn(const RFC_TABLE* from, RFC_TABLE* to, std::vector<ITab*>* crea
     const RFC_TABLE* source = FindTableRecord(from, name);
     ITab* caller = source != nullptr ? FindITab(source->ithandle) : nullptr;
     std::uint32_t leng = RowLength(*t, caller);
-    if (leng == 0) leng = 2;
+    if (leng == 0) leng = kCharBytes;  // room for one character at least
     ITab* mine = CreateITab(name, leng);
     created->push_back(mine);
     if (caller != nullptr) CopyRows(*caller, *mine, t->type);

@@ -1,4 +1,5 @@
-// Structures installed by the caller (RfcInstallUnicodeStructure): the
+// Structures installed by the caller (RfcInstallUnicodeStructure, or
+// RfcInstallStructure in the 8-bit flavour): the
 // caller's record layout, by which values are marshalled by name.
 #ifndef RFCSIM_INSTALLED_H
 #define RFCSIM_INSTALLED_H
@@ -16,7 +17,7 @@ struct InstalledElement {
   std::string name;
   RFC_TYPEHANDLE type = 0;
   std::uint32_t decimals = 0;
-  std::uint32_t length = 0;  // 2-byte-character layout
+  std::uint32_t length = 0;  // in the caller's character width
   std::uint32_t offset = 0;
 };
 

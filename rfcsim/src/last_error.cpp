@@ -33,7 +33,7 @@ RFC_RC FailInvalidHandle(const char* entry, RFC_HANDLE handle) {
 }  // namespace rfcsim
 
 // Copies the record of this thread's last failure (all zero when none).
-extern "C" int RfcLastErrorExU(RFC_ERROR_INFO_EX* error_info) {
+extern "C" int RFCSIM_ENTRY(RfcLastErrorEx)(RFC_ERROR_INFO_EX* error_info) {
   if (error_info == nullptr) return 1;
   *error_info = rfcsim::LastError();
   return 0;

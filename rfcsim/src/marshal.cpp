@@ -42,7 +42,7 @@ bool KindOfCode(RFC_TYPEHANDLE code, Kind* kind) {
 Type CallerType(Kind kind, const Slot& slot, const Type& sim) {
   Type t;
   t.kind = kind;
-  t.length = IsCharLike(kind) ? slot.length / 2 : slot.length;
+  t.length = IsCharLike(kind) ? slot.length / kCharBytes : slot.length;
   // Packed digits travel without their decimals: the function's own count.
   t.decimals = sim.kind == Kind::kPacked ? sim.decimals : slot.decimals;
   return t;
@@ -62,21 +62,24 @@ void GetNumber(const unsigned char* src, std::uint32_t room, void* dst, std::uin
   for (std::uint32_t i = 0; i < size; ++i) bytes[i] = reverse ? src[size - 1 - i] : src[i];
 }
 
-void PutChars(unsigned char* dst, std::uint32_t room, const std::u16string& text, bool right) {
-  std::uint32_t chars = room / 2;
-  std::u16string field(chars, right ? u'0' : u' ');
+// Characters in the caller's width; one the caller's code page cannot hold
+// is refused (ToApi), never stored as a stand-in character.
+void PutChars(unsigned char* dst, std::uint32_t room, const std::string& utf8, bool right) {
+  const ApiString text = ToApi(utf8);
+  std::uint32_t chars = room / kCharBytes;
+  ApiString field(chars, right ? SAP_UC('0') : SAP_UC(' '));
   std::size_t n = std::min<std::size_t>(text.size(), chars);
   if (right)
     std::copy(text.end() - n, text.end(), field.end() - n);
   else
     std::copy_n(text.begin(), n, field.begin());
-  std::memcpy(dst, field.data(), chars * 2);
+  std::memcpy(dst, field.data(), chars * kCharBytes);
 }
 
 std::string GetChars(const unsigned char* src, std::uint32_t room) {
-  std::u16string text(room / 2, u' ');
-  std::memcpy(text.data(), src, (room / 2) * 2);
-  return ToUtf8(text);
+  ApiString text(room / kCharBytes, SAP_UC(' '));
+  std::memcpy(text.data(), src, text.size() * kCharBytes);
+  return FromApi(text);
 }
 
 // Writes a value that already has the caller's elementary type.
@@ -85,8 +88,8 @@ void WriteElementary(const Type& t, const Value& v, unsigned char* dst, std::uin
   switch (t.kind) {
     case Kind::kChar:
     case Kind::kDate:
-    case Kind::kTime: PutChars(dst, room, ToUtf16(v.s), false); return;
-    case Kind::kNum: PutChars(dst, room, ToUtf16(v.s), true); return;
+    case Kind::kTime: PutChars(dst, room, v.s, false); return;
+    case Kind::kNum: PutChars(dst, room, v.s, true); return;
     case Kind::kPacked: {
       if (TextToPacked(v.s, static_cast<int>(t.decimals), dst, room) != kBcdOk)
         throw ConversionError("'" + v.s + "' does not fit " + std::to_string(room) +
@@ -185,16 +188,16 @@ void ToCallerType(const Type& sim, const Value& value, const Type& caller, Value
 
 std::string EncodeOwn(const Type& type, const Value& value, const NumberFormat& format) {
   if (type.kind != Kind::kStruct) {
-    std::uint32_t n = FieldLength(type, 1);
+    std::uint32_t n = FieldLength(type, kOwnWidth);
     std::string out(n, '\0');
     WriteElementary(type, value, reinterpret_cast<unsigned char*>(out.data()), n, format);
     return out;
   }
   Layout layout = ComputeLayout(type);
-  std::string out(layout.size[1], '\0');
+  std::string out(layout.size[kOwnWidth], '\0');
   for (std::size_t i = 0; i < type.components.size(); ++i) {
     std::string part = EncodeOwn(*type.components[i].type, value.items[i], format);
-    std::memcpy(out.data() + layout.fields[i].offset[1], part.data(), part.size());
+    std::memcpy(out.data() + layout.fields[i].offset[kOwnWidth], part.data(), part.size());
   }
   return out;
 }
@@ -203,7 +206,7 @@ namespace {
 void DecodeOwn(const Type& type, const unsigned char* src, std::uint32_t size, Value* value,
                const NumberFormat& format) {
   if (type.kind != Kind::kStruct) {
-    std::uint32_t n = FieldLength(type, 1);
+    std::uint32_t n = FieldLength(type, kOwnWidth);
     std::string padded(n, '\0');
     std::memcpy(padded.data(), src, std::min(n, size));
     ReadElementary(type, reinterpret_cast<const unsigned char*>(padded.data()), n, value, format);
@@ -211,7 +214,7 @@ void DecodeOwn(const Type& type, const unsigned char* src, std::uint32_t size, V
   }
   Layout layout = ComputeLayout(type);
   for (std::size_t i = 0; i < type.components.size(); ++i) {
-    std::uint32_t off = layout.fields[i].offset[1];
+    std::uint32_t off = layout.fields[i].offset[kOwnWidth];
     if (off >= size) break;  // the caller's row ends earlier: keep initial values
     DecodeOwn(*type.components[i].type, src + off, size - off, &value->items[i], format);
   }
@@ -229,7 +232,11 @@ void EncodeSlot(const Type& type, const Value& value, const Slot& slot, unsigned
       int index = type.kind == Kind::kStruct ? FindComponent(type, e.name) : -1;
       Slot inner{e.type, e.length, e.decimals};
       if (index >= 0) {
-        EncodeSlot(*type.components[index].type, value.items[index], inner, dst + e.offset, format);
+        try {
+          EncodeSlot(*type.components[index].type, value.items[index], inner, dst + e.offset, format);
+        } catch (const ConversionError& error) {
+          throw error.Within(e.name);
+        }
       } else {
         // A component this system does not know: its initial value.
         Kind kind;
@@ -248,10 +255,7 @@ void EncodeSlot(const Type& type, const Value& value, const Slot& slot, unsigned
     std::memset(dst, 0, slot.length);
     if (type.kind == Kind::kStruct || type.kind == Kind::kChar) {
       // Character rows are padded with blanks, as a text row would be.
-      for (std::uint32_t i = 0; i + 1 < slot.length; i += 2) {
-        dst[i] = ' ';
-        dst[i + 1] = 0;
-      }
+      PutBlanks(dst, slot.length);
     }
     std::memcpy(dst, own.data(), std::min<std::size_t>(own.size(), slot.length));
     return;
@@ -273,8 +277,12 @@ void DecodeSlot(const Slot& slot, const unsigned char* src, const Type& type, Va
       if (e.offset + e.length > slot.length) throw ConversionError("structure " + s->name + " is longer than its buffer");
       int index = FindComponent(type, e.name);
       if (index < 0) continue;
-      DecodeSlot(Slot{e.type, e.length, e.decimals}, src + e.offset,
-                 *type.components[index].type, &value->items[index], format);
+      try {
+        DecodeSlot(Slot{e.type, e.length, e.decimals}, src + e.offset,
+                   *type.components[index].type, &value->items[index], format);
+      } catch (const ConversionError& error) {
+        throw error.Within(e.name);
+      }
     }
     return;
   }
@@ -416,7 +424,7 @@ void EncodeTable(const Type& line, const Value& rows, RFC_TABLE* table,
     std::uint32_t leng = table->leng;
     if (leng == 0) {
       InstalledPtr s = FindInstalled(table->type);
-      leng = s != nullptr ? s->size : FieldLength(line, 1);
+      leng = s != nullptr ? s->size : FieldLength(line, kOwnWidth);
     }
     itab = CreateITab(CountedText(table->name, table->nlen), leng);
     table->ithandle = itab;

@@ -29,7 +29,8 @@ void EncodeSlot(const Type& type, const Value& value, const Slot& slot, unsigned
 void DecodeSlot(const Slot& slot, const unsigned char* src, const Type& type, Value* value,
                 const NumberFormat& format);
 
-// The simulated value in its own 2-byte-character layout (untyped rows).
+// The simulated value in the caller's own character layout (untyped rows):
+// two bytes per character, one in the 8-bit flavour.
 std::string EncodeOwn(const Type& type, const Value& value, const NumberFormat& format);
 
 // Finds a record by name (case-insensitive) in a zero-terminated array.

@@ -189,7 +189,7 @@ ConnectionPtr Open(const std::string& text, OpenError* err) {
 }  // namespace
 }  // namespace rfcsim
 
-extern "C" RFC_HANDLE RfcOpenExU(rfc_char_t* connect_param, RFC_ERROR_INFO_EX* error_info) {
+extern "C" RFC_HANDLE RFCSIM_ENTRY(RfcOpenEx)(rfc_char_t* connect_param, RFC_ERROR_INFO_EX* error_info) {
   using namespace rfcsim;
   auto report = [&](int group, const std::string& key, const std::string& message) {
     SetLastError(group, key, message);

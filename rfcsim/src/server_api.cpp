@@ -9,6 +9,7 @@
 #include "last_error.h"
 #include "simulation.h"
 #include "text.h"
+#include "types.h"
 
 using namespace rfcsim;
 
@@ -30,7 +31,7 @@ bool IsServer(RFC_HANDLE handle) {
 
 }  // namespace
 
-extern "C" RFC_HANDLE RfcAcceptU(rfc_char_t** argv) {
+extern "C" RFC_HANDLE RFCSIM_ENTRY(RfcAccept)(rfc_char_t** argv) {
   if (auto fault = Simulation::Get().Enter("RfcAccept", 0)) {
     Injected(*fault);
     return 0;
@@ -38,7 +39,7 @@ extern "C" RFC_HANDLE RfcAcceptU(rfc_char_t** argv) {
   return GatewayAccept(argv);
 }
 
-extern "C" RFC_RC RfcWaitForRequestU(RFC_HANDLE handle, int wtime) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcWaitForRequest)(RFC_HANDLE handle, int wtime) {
   if (auto fault = Simulation::Get().Enter("RfcWaitForRequest", handle)) return Injected(*fault);
   // wtime in seconds; a negative time waits, bounded like a caller's wait.
   const auto limit = std::chrono::seconds(wtime < 0 ? 120 : wtime);
@@ -50,12 +51,12 @@ extern "C" RFC_RC RfcWaitForRequestU(RFC_HANDLE handle, int wtime) {
   }
 }
 
-extern "C" RFC_RC RfcDispatchU(RFC_HANDLE handle) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcDispatch)(RFC_HANDLE handle) {
   if (auto fault = Simulation::Get().Enter("RfcDispatch", handle)) return Injected(*fault);
   return GatewayDispatch(handle);
 }
 
-extern "C" RFC_RC RfcGetNameU(RFC_HANDLE handle, rfc_char_t* functionname) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcGetName)(RFC_HANDLE handle, rfc_char_t* functionname) {
   if (auto fault = Simulation::Get().Enter("RfcGetName", handle)) return Injected(*fault);
   GatewayRequestPtr q = GatewayCurrent(handle, "RfcGetName");
   if (q == nullptr) return RFC_FAILURE;
@@ -66,25 +67,35 @@ extern "C" RFC_RC RfcGetNameU(RFC_HANDLE handle, rfc_char_t* functionname) {
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcGetDataU(RFC_HANDLE handle, RFC_PARAMETER* parameters, RFC_TABLE* tables) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcGetData)(RFC_HANDLE handle, RFC_PARAMETER* parameters, RFC_TABLE* tables) {
   if (auto fault = Simulation::Get().Enter("RfcGetData", handle)) return Injected(*fault);
   GatewayRequestPtr q = GatewayCurrent(handle, "RfcGetData");
   if (q == nullptr) return RFC_FAILURE;
   std::lock_guard<std::mutex> lock(q->mutex);
   if (q->abandoned) return CallerGone("RfcGetData");
-  CopyParameters(q->exporting, parameters);
+  try {
+    CopyParameters(q->exporting, parameters);
+  } catch (const ConversionError& e) {
+    return Fail(RFC_CONVERSION, kGroupSystemFailure, "CONVERSION_ERROR",
+                "RfcGetData: " + std::string(e.what()));
+  }
   CopyTablesIn(q->tables, tables, &q->server_tables);
   ClearLastError();
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcSendDataU(RFC_HANDLE handle, RFC_PARAMETER* parameters, RFC_TABLE* tables) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcSendData)(RFC_HANDLE handle, RFC_PARAMETER* parameters, RFC_TABLE* tables) {
   if (auto fault = Simulation::Get().Enter("RfcSendData", handle)) return Injected(*fault);
   GatewayRequestPtr q = GatewayCurrent(handle, "RfcSendData");
   if (q == nullptr) return RFC_FAILURE;
   std::lock_guard<std::mutex> lock(q->mutex);
   if (q->abandoned) return CallerGone("RfcSendData");
-  CopyParameters(parameters, q->importing);
+  try {
+    CopyParameters(parameters, q->importing);
+  } catch (const ConversionError& e) {
+    return Fail(RFC_CONVERSION, kGroupSystemFailure, "CONVERSION_ERROR",
+                "RfcSendData: " + std::string(e.what()));
+  }
   CopyTablesOut(tables, q->tables);
   ClearLastError();
   return RFC_OK;
@@ -105,20 +116,20 @@ RFC_RC Raise(const char* entry, RFC_HANDLE handle, rfc_char_t* exception, RFC_TA
 }
 }  // namespace
 
-extern "C" RFC_RC RfcRaiseU(RFC_HANDLE handle, rfc_char_t* exception) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcRaise)(RFC_HANDLE handle, rfc_char_t* exception) {
   return Raise("RfcRaise", handle, exception, nullptr);
 }
 
-extern "C" RFC_RC RfcRaiseTablesU(RFC_HANDLE handle, rfc_char_t* exception, RFC_TABLE* tables) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcRaiseTables)(RFC_HANDLE handle, rfc_char_t* exception, RFC_TABLE* tables) {
   return Raise("RfcRaiseTables", handle, exception, tables);
 }
 
-extern "C" void RfcAbortU(RFC_HANDLE handle, rfc_char_t* text) {
+extern "C" void RFCSIM_ENTRY(RfcAbort)(RFC_HANDLE handle, rfc_char_t* text) {
   Simulation::Get().Enter("RfcAbort", handle);
   GatewayAbort(handle, text == nullptr ? std::string("aborted by the server") : ArgText(text));
 }
 
-extern "C" RFC_RC RfcInstallFunctionU(rfc_char_t* functionname, RFC_ONCALL f_ptr, rfc_char_t*) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcInstallFunction)(rfc_char_t* functionname, RFC_ONCALL f_ptr, rfc_char_t*) {
   std::string name = ArgText(functionname);
   if (auto fault = Simulation::Get().Enter("RfcInstallFunction", 0, name)) return Injected(*fault);
   if (name.empty() || f_ptr == nullptr)
@@ -129,7 +140,7 @@ extern "C" RFC_RC RfcInstallFunctionU(rfc_char_t* functionname, RFC_ONCALL f_ptr
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcInstallFunctionExtU(RFC_HANDLE handle, rfc_char_t* functionname,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcInstallFunctionExt)(RFC_HANDLE handle, rfc_char_t* functionname,
                                          RFC_ONCALL f_ptr, rfc_char_t*) {
   std::string name = ArgText(functionname);
   if (auto fault = Simulation::Get().Enter("RfcInstallFunctionExt", handle, name))
@@ -145,7 +156,7 @@ extern "C" RFC_RC RfcInstallFunctionExtU(RFC_HANDLE handle, rfc_char_t* function
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcUninstallFunctionU(rfc_char_t* functionname) {
+extern "C" RFC_RC RFCSIM_ENTRY(RfcUninstallFunction)(rfc_char_t* functionname) {
   std::string name = ArgText(functionname);
   if (auto fault = Simulation::Get().Enter("RfcUninstallFunction", 0, name))
     return Injected(*fault);
@@ -156,7 +167,7 @@ extern "C" RFC_RC RfcUninstallFunctionU(rfc_char_t* functionname) {
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcInstallTransactionControlU(RFC_ON_CHECK_TID check, RFC_ON_COMMIT commit,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcInstallTransactionControl)(RFC_ON_CHECK_TID check, RFC_ON_COMMIT commit,
                                                 RFC_ON_ROLLBACK rollback,
                                                 RFC_ON_CONFIRM_TID confirm) {
   if (auto fault = Simulation::Get().Enter("RfcInstallTransactionControl", 0))
@@ -171,7 +182,7 @@ extern "C" RFC_RC RfcInstallTransactionControlU(RFC_ON_CHECK_TID check, RFC_ON_C
   return RFC_OK;
 }
 
-extern "C" RFC_RC RfcInstallTransactionControl2U(RFC_ON_CHECK_TID_EX check,
+extern "C" RFC_RC RFCSIM_ENTRY(RfcInstallTransactionControl2)(RFC_ON_CHECK_TID_EX check,
                                                  RFC_ON_COMMIT_EX commit,
                                                  RFC_ON_ROLLBACK_EX rollback,
                                                  RFC_ON_CONFIRM_TID_EX confirm) {

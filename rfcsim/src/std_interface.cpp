@@ -26,10 +26,11 @@ void Describe(FunctionCall& call, bool unicode_lengths_allowed) {
   std::string name = call.Param("FUNCNAME").Text();
   const FunctionDef* def = call.system().FindFunction(name);
   if (def == nullptr) call.Raise("FU_NOT_FOUND", "function module " + name + " not found");
-  // Lengths count one byte per character unless the caller of the _US
-  // variant asks for the partner's own (two-byte) lengths.
-  int w = 0;
-  if (unicode_lengths_allowed && call.Param("NONE_UNICODE_LENGTH").Text() != "Y") w = 1;
+  // The _US variant counts the partner's own (two-byte) lengths unless the
+  // caller asks for one byte per character; the plain one as
+  // DescriptionWidth says.
+  int w = DescriptionWidth();
+  if (unicode_lengths_allowed) w = call.Param("NONE_UNICODE_LENGTH").Text() != "Y" ? 1 : 0;
   Data params = call.Param("PARAMS");
   params.ClearRows();
   std::uint32_t offset = 0;

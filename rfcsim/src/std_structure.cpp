@@ -1,4 +1,4 @@
-// RFC_GET_STRUCTURE_DEFINITION (one-byte layout) and
+// RFC_GET_STRUCTURE_DEFINITION (one layout: DescriptionWidth) and
 // RFC_GET_UNICODE_STRUCTURE (all three layouts).
 #include "call_context.h"
 #include "layout.h"
@@ -15,15 +15,16 @@ void Definition(FunctionCall& call) {
   if (t == nullptr) call.Raise("NOT_FOUND", "structure " + name + " not found");
   Data fields = call.Param("FIELDS");
   fields.ClearRows();
+  const int w = DescriptionWidth();
   if (t->kind == Kind::kTable) {
     // A table type is described by its line type alone.
     Data row = fields.AppendRow();
     row["TABNAME"].Set(t->name);
     row["FIELDNAME"].Set(t->line->name);
     row["POSITION"].SetInt(1);
-    row["INTLENGTH"].SetInt(FieldLength(*t->line, 0));
+    row["INTLENGTH"].SetInt(FieldLength(*t->line, w));
     row["EXID"].Set("L");
-    call.Param("TABLENGTH").SetInt(FieldLength(*t->line, 0));
+    call.Param("TABLENGTH").SetInt(FieldLength(*t->line, w));
     return;
   }
   Layout layout = ComputeLayout(*t);
@@ -33,12 +34,12 @@ void Definition(FunctionCall& call) {
     row["TABNAME"].Set(c.type->kind == Kind::kStruct ? c.type->name : t->name);
     row["FIELDNAME"].Set(c.name);
     row["POSITION"].SetInt(static_cast<std::int64_t>(i + 1));
-    row["OFFSET"].SetInt(layout.fields[i].offset[0]);
-    row["INTLENGTH"].SetInt(layout.fields[i].length[0]);
+    row["OFFSET"].SetInt(layout.fields[i].offset[w]);
+    row["INTLENGTH"].SetInt(layout.fields[i].length[w]);
     row["DECIMALS"].SetInt(c.type->decimals);
     row["EXID"].Set(Exid(*c.type));
   }
-  call.Param("TABLENGTH").SetInt(layout.size[0]);
+  call.Param("TABLENGTH").SetInt(layout.size[w]);
 }
 
 void Unicode(FunctionCall& call) {

@@ -2,9 +2,18 @@
 #include "call_context.h"
 #include "simulation.h"
 #include "std_functions.h"
+#include "text.h"
 
 namespace rfcsim {
 namespace {
+
+// The partner's character type as RFC_SYSTEM_INFO reports it.
+std::string PartnerCharType() {
+  auto script = Simulation::Get().Attributes();
+  auto it = script.find("RFCCHARTYP");
+  if (it == script.end()) it = script.find("partner_codepage");
+  return it == script.end() ? std::string("4103") : it->second;
+}
 
 TypePtr RfcsiType() {
   static TypePtr t = Struct("RFCSI", {{"RFCPROTO", Char(3)},   {"RFCCHARTYP", Char(4)},
@@ -36,7 +45,7 @@ void SystemInfo(FunctionCall& call) {
     si[field].Set(v.substr(0, max));
   };
   put("RFCPROTO", "011");
-  put("RFCCHARTYP", pick("partner_codepage", "4103"));
+  put("RFCCHARTYP", PartnerCharType());
   put("RFCINTTYP", format.big_endian_ints ? "BIG" : "LIT");
   put("RFCFLOTYP", format.ibm370_floats ? "IBM" : "IE3");
   put("RFCDEST", s.host + "_" + s.sysid + "_" + s.sysnr);
@@ -61,6 +70,12 @@ void SystemInfo(FunctionCall& call) {
 }
 
 }  // namespace
+
+int DescriptionWidth() {
+  if (kCharBytes != 1) return 0;
+  const std::string type = Trim(PartnerCharType()).substr(0, 4);
+  return type == "4102" || type == "4103" ? 1 : 0;
+}
 
 void AddSystemInfoFunctions(System& system) {
   system.AddType(RfcsiType());

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "types.h"
 
 namespace rfcsim {
 
@@ -91,26 +95,127 @@ std::u16string ToUtf16(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Code page 1252, bytes 0x80..0x9F. The five bytes it leaves undefined
+// stand for the control characters of the same value, so that every byte
+// a caller stores reads back as a character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The code page 1252 byte of c; false when it has none.
+[[maybe_unused]] bool ToCp1252(char32_t c, unsigned char* out) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    *out = static_cast<unsigned char>(c);
+    return true;
+  }
+  for (unsigned i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == c) {
+      *out = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+[[maybe_unused]] char16_t FromCp1252(unsigned char b) {
+  return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+}
+
+// "U+4E2D": the character by its code point only, since the message
+// itself reaches the caller in code page 1252, which lacks it.
+[[maybe_unused]] std::string CodePointText(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  return code;
+}
+
+ApiString Encode(std::string_view text, bool strict) {
+#if KAVREL_SAP_UC_SIZE == 1
+  const std::u16string wide = ToUtf16(text);
+  ApiString out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    }
+    unsigned char b = '?';
+    if (!ToCp1252(c, &b) && strict)
+      throw ConversionError("the character " + CodePointText(c) + " has no place in code page 1252");
+    out += static_cast<SAP_UC>(b);
+  }
+  return out;
+#else
+  (void)strict;  // UTF-16 holds every character
+  return ToUtf16(text);
+#endif
+}
+
+}  // namespace
+
+std::string FromApi(ApiView text) {
+#if KAVREL_SAP_UC_SIZE == 1
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (SAP_UC c : text) wide += FromCp1252(static_cast<unsigned char>(c));
+  return ToUtf8(wide);
+#else
+  return ToUtf8(text);
+#endif
+}
+
+ApiString ToApi(std::string_view text) { return Encode(text, true); }
+
+ApiString ToApiLenient(std::string_view text) { return Encode(text, false); }
+
+std::string ArgText(const char16_t* text) {
+  if (text == nullptr) return {};
+  return ToUtf8(std::u16string_view(text));
+}
+
+#if KAVREL_SAP_UC_SIZE == 1
 std::string ArgText(const SAP_UC* text) {
   if (text == nullptr) return {};
-  std::size_t n = 0;
-  while (text[n] != 0) ++n;
-  return ToUtf8(std::u16string_view(text, n));
+  return FromApi(ApiView(text));
 }
+#endif
 
 std::string CountedText(const void* text, std::size_t count) {
   if (text == nullptr) return {};
   const SAP_UC* p = static_cast<const SAP_UC*>(text);
   std::size_t n = 0;
   while (n < count && p[n] != 0) ++n;
-  return ToUtf8(std::u16string_view(p, n));
+  return FromApi(ApiView(p, n));
 }
 
-void PutField(SAP_UC* field, std::size_t size, std::string_view text) {
+void PutField(char16_t* field, std::size_t size, std::string_view text) {
   std::u16string wide = ToUtf16(text);
   std::size_t n = std::min(wide.size(), size - 1);
   std::fill(field, field + size, u'\0');
   std::copy_n(wide.data(), n, field);
+}
+
+#if KAVREL_SAP_UC_SIZE == 1
+void PutField(SAP_UC* field, std::size_t size, std::string_view text) {
+  ApiString narrow = ToApiLenient(text);
+  std::size_t n = std::min(narrow.size(), size - 1);
+  std::fill(field, field + size, SAP_UC(0));
+  std::copy_n(narrow.data(), n, field);
+}
+#endif
+
+void PutBlanks(unsigned char* dst, std::uint32_t bytes) {
+  const std::uint32_t chars = bytes / kCharBytes;
+  const SAP_UC blank = ' ';
+  for (std::uint32_t i = 0; i < chars; ++i) std::memcpy(dst + i * kCharBytes, &blank, kCharBytes);
+  if (chars * kCharBytes < bytes) std::memset(dst + chars * kCharBytes, 0, bytes - chars * kCharBytes);
 }
 
 std::string Upper(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rfcsim {
@@ -86,9 +87,22 @@ struct Value {
 
 Value Initial(const Type& type);
 
-// A refused value (too long, not a number, ...), reported as a conversion error.
-struct ConversionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// A refused value (too long, not a number, ...), reported as a conversion
+// error. Marshalling names the field on the way out: "E_STRUCT-CITY: ...".
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(const std::string& reason, std::string field = {})
+      : std::runtime_error(field.empty() ? reason : field + ": " + reason),
+        reason_(reason),
+        field_(std::move(field)) {}
+  // The same refusal inside `outer` (a parameter, table or component).
+  ConversionError Within(const std::string& outer) const {
+    return ConversionError(reason_, field_.empty() ? outer : outer + "-" + field_);
+  }
+
+ private:
+  std::string reason_;
+  std::string field_;
 };
 
 // Value as text: C trimmed on the right, P as "-12.30", I as decimal,

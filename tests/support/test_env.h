@@ -8,9 +8,24 @@
 #include <optional>
 #include <string>
 
+#include "kavrel/rfc_api.h"
+
+// The stand-in's file name for the engine of this build, and the suffix of
+// its entry-point names: librfc32u.so with "U", or, for the 8-bit-character
+// engine, librfc32.so with the plain names. Literals, so that tables of
+// cases can join them into their texts.
+#if KAVREL_SAP_UC_SIZE == 1
+#define KAVREL_TEST_STANDIN "librfc32.so"
+#define KAVREL_TEST_ENTRY_SUFFIX ""
+#else
+#define KAVREL_TEST_STANDIN "librfc32u.so"
+#define KAVREL_TEST_ENTRY_SUFFIX "U"
+#endif
+
 namespace kavrel::test {
 
-// Folder of the default stand-in library (librfc32u.so) of this build.
+// Folder of the default stand-in library of this build: librfc32u.so, and
+// its 8-bit flavour librfc32.so for the 8-bit-character engine.
 std::filesystem::path StandInDir();
 // Folder of a stand-in build variant: "v46", "v60", "v64", "v72", "noitleng".
 std::filesystem::path StandInVariantDir(const std::string& variant);

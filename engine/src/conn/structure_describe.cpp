@@ -146,7 +146,13 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
       const std::int32_t length = format != nullptr ? format->AdjustIntLength(intLength, type) : intLength;
       const std::uint32_t offset = static_cast<std::uint32_t>(IntOf(rows, u"OFFSET"));
       element->SetDataSize(nested != nullptr ? nested->DataSize() : static_cast<std::uint32_t>(length));
-      element->SetOffset(offset - shrinkage);
+      const std::uint32_t packed = offset - shrinkage;
+      element->SetOffset(packed);
+      // F, I and s align in the one-byte layout too: an integer that lands
+      // on an odd place moves up, and every later component keeps its
+      // distance to it, else the next one would overlap it.
+      element->ArrangeOffsets();
+      shrinkage -= std::min(shrinkage, element->Offset() - packed);
       const auto size = static_cast<std::int64_t>(element->DataSize());
       if (size < intLength) shrinkage += static_cast<std::uint32_t>(intLength - size);
     }

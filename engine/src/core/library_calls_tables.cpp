@@ -1,5 +1,8 @@
 // Traced wrappers of the library's internal tables.
+#include <cstring>
+
 #include "core/library_calls_internal.h"
+#include "kavrel/platform/ansi_codepage.h"
 
 namespace kavrel {
 
@@ -9,6 +12,18 @@ namespace {
 
 std::u16string ItabCall(const char16_t* name, ITAB_H itab) {
   return std::u16string(name) + u"(itab=$" + HexPtr(itab);
+}
+
+// A row as the trace shows it: its bytes as characters of the library's
+// width (code page 1252 in the 8-bit build).
+std::u16string RowText(const void* row, std::uint32_t recordSize) {
+#if KAVREL_SAP_UC_SIZE == 1
+  return AnsiToUnicode(std::string_view(static_cast<const char*>(row), recordSize));
+#else
+  std::u16string text(recordSize / 2, u'\0');
+  std::memcpy(text.data(), row, text.size() * 2);
+  return text;
+#endif
 }
 
 }  // namespace
@@ -36,7 +51,7 @@ void* TKavrelLibraryCallsQM::itGetLine(ITAB_H itab, std::uint32_t Line,
   void* row = kavrel::itGetLine(itab, Line);
   // A missing row shows as an empty text: it must not be read.
   std::u16string rowText;
-  if (row) rowText.assign(static_cast<const char16_t*>(row), recordSize / 2);
+  if (row) rowText = RowText(row, recordSize);
   KAVREL_TRACE(ResultLine(u"$" + HexPtr(row) + u" [" + rowText + u"]"));
   if (!row) RaiseFixed(u"itGetLine: Row does not exists.");
   return row;

@@ -82,14 +82,15 @@ void TKavrelEasyDataMoveQM::BuildLayout(TKavrelTableQM& AFields, TKavrelTableQM&
       KavrelRaiseException(Format(u"Field '%s' of table '%s' has the type '%s', which cannot be read as text.",
                                   name, Name(), letter));
     }
-    // OFFSET and LENGTH count characters of the text row.
+    // OFFSET and LENGTH count characters of the text row, which take the
+    // library's width in DATA's record.
     const std::int32_t offset = AFields.FieldByName(u"OFFSET")->AsInteger();
     const std::int32_t length = AFields.FieldByName(u"LENGTH")->AsInteger();
     TKavrelFieldQM* field = AData.Fields().AddField();
     field->SetName(name);
     field->SetDataType(type);
-    field->SetDataSize(static_cast<std::uint32_t>(length) * 2);
-    field->SetOffset(static_cast<std::uint32_t>(offset) * 2);
+    field->SetDataSize(static_cast<std::uint32_t>(length) * KAVREL_SAP_UC_SIZE);
+    field->SetOffset(static_cast<std::uint32_t>(offset) * KAVREL_SAP_UC_SIZE);
   }
 
   // A row of exactly the limit still fits; the message says so.

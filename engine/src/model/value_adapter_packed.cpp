@@ -117,11 +117,22 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
 // as a blank.
 bool EndsInSign(RawValue raw) { return raw.len > 0 && (raw.data[raw.len - 1] & 0x0F) >= 0x0A; }
 
+// Whether the bytes are taken for packed digits without looking at them as
+// text first. Number text of one byte per character can end in a sign
+// nibble too: a text row writes a negative number with a trailing "-"
+// (0x2D). In the 8-bit build such a value of a text row is read as text.
+bool TakenAsPacked([[maybe_unused]] const AdapterState& s, RawValue raw) {
+#if KAVREL_SAP_UC_SIZE == 1
+  if (s.valueFormat == vtTextQM && raw.len > 0 && raw.data[raw.len - 1] == '-') return false;
+#endif
+  return EndsInSign(raw);
+}
+
 }  // namespace
 
 std::optional<std::u16string> PackedText(const AdapterState& s, RawValue raw) {
   std::u16string text;
-  if (EndsInSign(raw)) {
+  if (TakenAsPacked(s, raw)) {
     text = PackedToChar(s, raw);
   } else {
     text = RawText(raw);
@@ -162,7 +173,7 @@ bool DirectAllowed(std::int32_t decimals) {
 }  // namespace
 
 bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& value) {
-  if (raw.len == 0 || raw.len > 16 || !EndsInSign(raw) || !DirectAllowed(s.decimals) ||
+  if (raw.len == 0 || raw.len > 16 || !TakenAsPacked(s, raw) || !DirectAllowed(s.decimals) ||
       FormatOf(s).MapBCD(static_cast<int>(raw.len), s.decimals) != bmCurrency) {
     return false;
   }

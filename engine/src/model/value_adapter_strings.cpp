@@ -31,7 +31,11 @@ std::optional<HostValue> ConvertStructure(const AdapterState&, const HostValue& 
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.bytes = UnicodeToAnsi(v.text);
+      // Text goes into the record as code page 1252 bytes (the form of its
+      // character components in the 8-bit build): a "?" in place of a
+      // character would reach SAP as another value. The adapter adds where
+      // the value is to the error.
+      form.bytes = UnicodeToAnsiChecked(v.text, u"Value");
       break;
     case HostColumn::Bytes:
     case HostColumn::Struct:

@@ -113,7 +113,7 @@ void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse);
 // A machine integer or double of a binary row (0 for the initial value).
 std::int32_t MachineInt32(const AdapterState& s, RawValue raw);
 double MachineDouble(const AdapterState& s, RawValue raw);
-// A date (16 bytes, eight digits) or time (12 bytes, six digits) that is
+// A date (eight digits) or time (six digits) of the library's width that is
 // valid or initial.
 // Number text of at most nine digits (an N value), trailing blanks allowed.
 bool DirectDigits(RawValue raw, std::int32_t& value);

@@ -262,7 +262,7 @@ bool DirectDigits(RawValue raw, std::int32_t& value) {
 
 bool DirectDate(RawValue raw, double& days) {
   int y = 0, m = 0, d = 0;
-  if (raw.len != 16 || !RawDigits(raw, 0, 4, y) || !RawDigits(raw, 4, 2, m) ||
+  if (raw.len != 8 * KAVREL_SAP_UC_SIZE || !RawDigits(raw, 0, 4, y) || !RawDigits(raw, 4, 2, m) ||
       !RawDigits(raw, 6, 2, d)) {
     return false;
   }
@@ -277,7 +277,7 @@ bool DirectDate(RawValue raw, double& days) {
 
 bool DirectTime(RawValue raw, double& days) {
   int h = 0, n = 0, sec = 0;
-  if (raw.len != 12 || !RawDigits(raw, 0, 2, h) || !RawDigits(raw, 2, 2, n) ||
+  if (raw.len != 6 * KAVREL_SAP_UC_SIZE || !RawDigits(raw, 0, 2, h) || !RawDigits(raw, 2, 2, n) ||
       !RawDigits(raw, 4, 2, sec)) {
     return false;
   }

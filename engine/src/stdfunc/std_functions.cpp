@@ -25,7 +25,10 @@ constexpr Def N(const char16_t* name, std::uint32_t chars) { return {name, dtNum
 constexpr Def I(const char16_t* name) { return {name, dtIntQM, 4}; }
 constexpr Def X(const char16_t* name, std::uint32_t bytes) { return {name, dtByteQM, bytes}; }
 
-std::uint32_t SizeOf(const Def& d) { return d.Type == dtCharQM || d.Type == dtNumQM ? 2 * d.Length : d.Length; }
+// Characters take the library's width: one byte each in the 8-bit build.
+std::uint32_t SizeOf(const Def& d) {
+  return d.Type == dtCharQM || d.Type == dtNumQM ? KAVREL_SAP_UC_SIZE * d.Length : d.Length;
+}
 
 void AddParams(TKavrelParametersListQM& AList, std::initializer_list<Def> ADefs,
                TKavrelParameterTypeQM AType = ptExportQM) {

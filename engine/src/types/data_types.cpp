@@ -16,13 +16,14 @@ struct TypeRow {
   int fieldSize;    // 0: the definition's size stays
 };
 
-// One row per data type, in enumeration order.
+// One row per data type, in enumeration order. Dates and times are
+// characters: their size follows the library's width.
 constexpr TypeRow kTypes[KavrelDataTypeCount] = {
     {dtNullQM, u"dtNullQM", RFCTYPE_NULL, u' ', 0},
     {dtCharQM, u"dtCharQM", RFCTYPE_CHAR, u'C', 0},
-    {dtDateQM, u"dtDateQM", RFCTYPE_DATE, u'D', 16},
+    {dtDateQM, u"dtDateQM", RFCTYPE_DATE, u'D', 8 * KAVREL_SAP_UC_SIZE},
     {dtBCDQM, u"dtBCDQM", RFCTYPE_BCD, u'P', 0},
-    {dtTimeQM, u"dtTimeQM", RFCTYPE_TIME, u'T', 12},
+    {dtTimeQM, u"dtTimeQM", RFCTYPE_TIME, u'T', 6 * KAVREL_SAP_UC_SIZE},
     {dtByteQM, u"dtByteQM", RFCTYPE_BYTE, u'X', 0},
     {dtNumQM, u"dtNumQM", RFCTYPE_NUM, u'N', 0},
     {dtFloatQM, u"dtFloatQM", RFCTYPE_FLOAT, u'F', 8},

@@ -12,6 +12,7 @@
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/rfc_api.h"
 #include "kavrel/util/utils.h"
 
 namespace kavrel {
@@ -121,11 +122,9 @@ std::string WriteUnit(TKavrelCustomConnectionQM& AConnection, const std::vector<
   WriteLine(s, u"#include <kavrel/qmKavrelBase.h>");
   WriteLine(s, u"#include <kavrel/qmKavrelStdObj.h>");
   WriteLine(s, u"");
-  WriteLine(s, u"#if KAVREL_SAP_UC_SIZE != 2");
-  WriteLine(s,
-            u"  #error \"Use non-Unicode version of KavrelExplorer to generate wrapper unit for non-Unicode "
-            u"environment\"");
-  WriteLine(s, u"#endif");
+  // The width of the engine this program runs on: the unit's layouts and
+  // lengths are that engine's.
+  WriteCharWidthGuard(s, KAVREL_SAP_UC_SIZE);
   WriteLine(s, u"");
   WriteTypes(s, AGenerated, true, AUnit);
   WriteTypes(s, AGenerated, false, AUnit);

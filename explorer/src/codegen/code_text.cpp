@@ -85,6 +85,18 @@ void WriteCommentBox(std::string& AStream, std::u16string_view AText, int ALevel
   WriteLine(AStream, KavrelFrameLine(ALevel));
 }
 
+void WriteCharWidthGuard(std::string& AStream, int ABytesPerChar) {
+  WriteLine(AStream, u"#if KAVREL_SAP_UC_SIZE != " + IntToStr(ABytesPerChar));
+  if (ABytesPerChar == 1) {
+    WriteLine(AStream, u"  #error \"Use Unicode version of KavrelExplorer to generate wrapper unit for Unicode environment\"");
+  } else {
+    WriteLine(AStream,
+              u"  #error \"Use non-Unicode version of KavrelExplorer to generate wrapper unit for non-Unicode "
+              u"environment\"");
+  }
+  WriteLine(AStream, u"#endif");
+}
+
 std::u16string KavrelIdentifierChars(std::u16string_view AName) {
   std::u16string result(AName);
   for (char16_t& c : result) {

@@ -33,6 +33,10 @@ void WriteCommentLine(std::string& AStream, std::u16string_view AText);
 void WriteSeparator(std::string& AStream);
 // Frame line, side line with AText (cut to the room inside), frame line.
 void WriteCommentBox(std::string& AStream, std::u16string_view AText, int ALevel);
+// The check that keeps a unit to the engine it was generated for: an #if on
+// KAVREL_SAP_UC_SIZE (kavrel/rfc_api.h) with an #error naming the explorer
+// to use, when the engine's characters are not ABytesPerChar bytes wide.
+void WriteCharWidthGuard(std::string& AStream, int ABytesPerChar);
 
 // A valid C++ identifier for AName: characters other than ASCII letters,
 // digits and "_" become "_", an empty name "_", and a leading "_" is put

@@ -66,7 +66,7 @@ RFC_RC CallEcho(const std::u16string& AText, std::u16string* AEcho = nullptr, co
   importing[0] = exporting[0];
   importing[0].name = const_cast<char16_t*>(u"ECHO");
   importing[0].addr = echo.data();
-  SAP_UC exception[129]{};
+  RFCSIM_CHAR exception[129]{};
   const RFC_RC rc = RfcSimServerCall(kProgram.c_str(), u"Z_KV_SRV_ECHO", exporting, importing, nullptr,
                                      ATid.empty() ? nullptr : ATid.c_str(), exception);
   while (!echo.empty() && echo.back() == u' ') echo.pop_back();

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kavrel/conn/type_element.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/datamove/easy_data_move.h"
+#include "kavrel/model/field.h"
 #include "kavrel/model/value_adapter.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
@@ -32,11 +35,12 @@ struct TCharWidthRow {
   std::uint32_t sizeOfFiveChars; // DataSize after CharacterSize := 5
   int charIntLength10;           // AdjustIntLength(10, C) without a connection
   int intIntLength10;            // AdjustIntLength(10, I): never adjusted
+  std::uint32_t readTableRow;    // the table reader's longest row (TAB512)
 };
 
 constexpr TCharWidthRow kRows[] = {
-    {2, u"librfc32u.so", 1110, 40, 16, 12, 10, 20, 10},
-    {1, u"librfc32.so", 555, 24, 8, 6, 5, 10, 10},
+    {2, u"librfc32u.so", 1110, 40, 16, 12, 10, 20, 10, 1024},
+    {1, u"librfc32.so", 555, 24, 8, 6, 5, 10, 10, 512},
 };
 
 // Type codes read as elementary ones, as after loading a current library.
@@ -65,12 +69,16 @@ TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   EXPECT_EQ(sizeof(RFC_ATTRIBUTES), row.attributesSize);
   EXPECT_EQ(TKavrelTypeElementQM::ClassRfcDataSize(), row.elementSize);
 
-  TKavrelTypeElementQM date;
-  date.SetDataType(dtDateQM);
-  EXPECT_EQ(date.DataSize(), row.dateSize);
-  TKavrelTypeElementQM time;
-  time.SetDataType(dtTimeQM);
-  EXPECT_EQ(time.DataSize(), row.timeSize);
+  // A structure element and a field take the same sizes from their type.
+  for (const auto& [type, size] : {std::pair{dtDateQM, row.dateSize}, std::pair{dtTimeQM, row.timeSize}}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    TKavrelTypeElementQM element;
+    element.SetDataType(type);
+    EXPECT_EQ(element.DataSize(), size);
+    TKavrelFieldQM field;
+    field.SetDataType(type);
+    EXPECT_EQ(field.DataSize(), size);
+  }
   TKavrelTypeElementQM text;
   text.SetCharacterSize(5);
   EXPECT_EQ(text.DataSize(), row.sizeOfFiveChars);
@@ -83,6 +91,7 @@ TEST(CharWidth, SizesAndNamesFollowTheBuildsCharacterWidth) {
   const TKavrelDataFormatQM format;
   EXPECT_EQ(format.AdjustIntLength(10, dtCharQM), row.charIntLength10);
   EXPECT_EQ(format.AdjustIntLength(10, dtIntQM), row.intIntLength10);
+  EXPECT_EQ(TKavrelEasyDataMoveQM::KavrelMaxRowBytes, row.readTableRow);
 }
 
 // Only in the 8-bit build can a character fail to reach the library; there
@@ -130,6 +139,38 @@ TEST(CharWidth, CharacterValuesTakeTheLibrarysWidth) {
   }
   // The refused value left the one before it in place.
   EXPECT_EQ(owner.adapter.AsString(), u"Ab\u00E9\u20AC");
+}
+
+// A packed field of a text row holds number text, a negative number with a
+// trailing minus. One byte per character, that minus (0x2D) ends in a sign
+// nibble as packed bytes do; the value is still the text's.
+TEST(CharWidth, NumberTextOfATextRowReadsAsTextWithItsTrailingMinus) {
+  const ElementaryTypeCodes codes;
+  test::FakeOwner owner;
+  owner.Define(dtBCDQM, 7 * KAVREL_SAP_UC_SIZE, vtTextQM, 2);
+  owner.Hold(KAVREL_SAP_UC_SIZE == 1 ? std::string("  1.50-") : test::U16(u"  1.50-"));
+  EXPECT_EQ(owner.adapter.AsBCD(), -15000);
+  EXPECT_DOUBLE_EQ(owner.adapter.AsDouble(), -1.5);
+}
+
+// Text written into a structure becomes code page 1252 bytes, the form of
+// its character components in the 8-bit build; a character that code page
+// cannot hold is refused with the place rather than sent as "?".
+TEST(CharWidth, TextIntoAStructureKeepsEveryCharacterOrSaysWhichItCannot) {
+  const ElementaryTypeCodes codes;
+  test::FakeOwner owner;
+  owner.adapter.SetOnGetPlace([] { return std::u16string(u"parameter ADDRESS"); });
+  owner.Define(dtStructureQM, 4);
+  owner.adapter.SetAsString(u"\u00C4\u20AC");
+  EXPECT_EQ(owner.bytes, std::string("\xC4\x80\0\0", 4));
+  try {
+    owner.adapter.SetAsString(u"\u4E2D");
+    FAIL() << "a character outside code page 1252 was stored";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(e.Message().find(u"parameter ADDRESS"), std::u16string::npos) << e.what();
+    EXPECT_NE(e.Message().find(u"U+4E2D"), std::u16string::npos) << e.what();
+  }
+  EXPECT_EQ(owner.bytes, std::string("\xC4\x80\0\0", 4));
 }
 
 TEST(CharWidth, TheStringBuilderHoldsTheLibrarysCharacters) {

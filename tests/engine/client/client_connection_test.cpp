@@ -407,7 +407,7 @@ TEST_F(ClientConnection, InformationReportOfInactiveAndActiveConnections) {
   EXPECT_EQ(info[0], u"=======================");
   EXPECT_EQ(info[1], u"OSTREVIA(r) INFO");
   EXPECT_EQ(info[3], u"Library version = 3.0.29");
-  EXPECT_EQ(info[5], u"Tool Unicode = Yes");
+  EXPECT_EQ(info[5], KAVREL_SAP_UC_SIZE == 2 ? u"Tool Unicode = Yes" : u"Tool Unicode = No");
   EXPECT_EQ(info[7], u"RFC LIBRARY INFO");
   EXPECT_EQ(info[9], u"File name = " + FKavrelDllFileName);
   EXPECT_EQ(info[10].rfind(u"Product name = ", 0), 0u);
@@ -515,7 +515,7 @@ TEST_F(ClientConnection, ReportAttributeBlockFollowsTheLibraryVersion) {
     SCOPED_TRACE(tc.variant);
     // Kept mapped after the engine lets it go: the simulation the library
     // builds lives as long as the process, not only until an unload.
-    const auto file = test::StandInVariantDir(tc.variant) / "librfc32u.so";
+    const auto file = test::StandInVariantDir(tc.variant) / (KAVREL_SAP_UC_SIZE == 1 ? "librfc32.so" : "librfc32u.so");
     ASSERT_NE(::dlopen(file.c_str(), RTLD_NOW | RTLD_NODELETE), nullptr) << ::dlerror();
     {
       std::lock_guard<std::recursive_mutex> lock(FKavrelLock());

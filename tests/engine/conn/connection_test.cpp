@@ -11,6 +11,7 @@
 
 #include "conn_test_support.h"
 #include "kavrel/model/objects_list.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel {
@@ -331,11 +332,16 @@ TEST_F(Connections, AllowStartProgramJoinsTheNamesWithSemicolons) {
   conn.AllowStartProgram({u"rfcexec"});
   conn.AllowStartProgram({});
   KavrelSetTracing(false);  // writes the file
-  // The trace file is UTF-16 with a byte-order mark.
+  // The trace file is UTF-16 with a byte-order mark, in the 8-bit build
+  // code page 1252 text.
   const std::string bytes = test::ReadFile(file);
   ASSERT_GE(bytes.size(), 2u);
+#if KAVREL_SAP_UC_SIZE == 1
+  const std::u16string trace = AnsiToUnicode(bytes);
+#else
   std::u16string trace((bytes.size() - 2) / 2, u'\0');
   std::memcpy(trace.data(), bytes.data() + 2, trace.size() * 2);
+#endif
   EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='sapgui;rfcexec;saprfc')"), std::u16string::npos);
   EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='rfcexec')"), std::u16string::npos);
   EXPECT_NE(trace.find(u"RfcAllowStartProgram(pname_list='')"), std::u16string::npos);

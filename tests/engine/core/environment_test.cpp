@@ -32,7 +32,7 @@ class EnvironmentTest : public ::testing::Test {
     ASSERT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
     FKavrelEnableUnload = true;
     KavrelUnLoadLib();
-    FKavrelDllFileName = u"librfc32u.so";
+    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
     test::UseLibraryPath(test::StandInDir());
     KavrelSetTracing(false);
     oldCwd_ = fs::current_path();
@@ -46,7 +46,7 @@ class EnvironmentTest : public ::testing::Test {
     KavrelSetTracing(false);
     KavrelUnLoadLib();
     FKavrelEnableUnload = false;
-    FKavrelDllFileName = u"librfc32u.so";
+    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
     fs::current_path(oldCwd_);
     rfcIni_.reset();
     registryDir_.reset();
@@ -76,9 +76,13 @@ TEST_F(EnvironmentTest, TraceFileOfOneUseMatchesGolden) {
   actual = test::ReplaceAll(actual, test::StandInDir().string(), "<rfcsim>");
   actual = test::ReplaceAll(actual, ToUtf8(KavrelToolVer()), "<tool>");
   actual = std::regex_replace(actual, std::regex(R"(FKavrelhDll = \$[0-9A-F]+)"), "FKavrelhDll = $$<handle>");
-  const fs::path golden = fs::path(KAVREL_SOURCE_DIR) / "tests/engine/core/golden/environment_trace.txt";
+  // The 8-bit-character build's file differs in its header and its library.
+  const fs::path golden = fs::path(KAVREL_SOURCE_DIR) / (KAVREL_SAP_UC_SIZE == 2
+                                                             ? "tests/engine/core/golden/environment_trace.txt"
+                                                             : "tests/engine/core/golden/environment_trace_8bit.txt");
   EXPECT_EQ(actual, test::ReadFile(golden)) << "actual:\n" << actual;
-  EXPECT_EQ(test::ReadFile(file).substr(0, 2), "\xFF\xFE");
+  // UTF-16 with a byte order mark; code page 1252 without one in the 8-bit build.
+  EXPECT_EQ(test::ReadFile(file).substr(0, 2), KAVREL_SAP_UC_SIZE == 2 ? "\xFF\xFE" : "Ka");
   EXPECT_EQ(test::FileMode(file), 0600u);
 }
 
@@ -123,7 +127,7 @@ TEST_F(EnvironmentTest, FailedLoadLeavesNoEnvironmentAndIsTriedAgain) {
     EXPECT_EQ(FKavrelEnvironment(), nullptr);
     EXPECT_EQ(TKavrelEnvironmentQM::ObjectCount(), 0);
   }
-  FKavrelDllFileName = u"librfc32u.so";
+  FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
   test::UseLibraryPath(test::StandInDir());
   KavrelInitialize();
   EXPECT_TRUE(FKavrelInitialized);

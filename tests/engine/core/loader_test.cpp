@@ -53,7 +53,7 @@ void WriteBrokenSameClass(const fs::path& file) {
 // The first bytes of a real library: its header and program headers are
 // there, its segments are not (a copy cut short, a full disk).
 void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
-  const std::string whole = test::ReadFile(test::StandInVariantDir("v72") / "librfc32u.so");
+  const std::string whole = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
   ASSERT_GT(whole.size(), bytes);
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
@@ -76,13 +76,13 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
 
   void SetUp() override {
     FKavrelUnloadAll();
-    WriteOtherClassDecoy(temp_ / "decoy" / "librfc32u.so");
-    WriteBrokenSameClass(temp_ / "broken" / "librfc32u.so");
-    WriteTruncatedLibrary(temp_ / "cut4k" / "librfc32u.so", 4096);
-    WriteTruncatedLibrary(temp_ / "cut100k" / "librfc32u.so", 100 * 1024);
+    WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
+    WriteBrokenSameClass(temp_ / "broken" / KAVREL_TEST_STANDIN);
+    WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
+    WriteTruncatedLibrary(temp_ / "cut100k" / KAVREL_TEST_STANDIN, 100 * 1024);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
-    fs::copy_file(test::StandInVariantDir("v46") / "librfc32u.so", temp_ / "cwd" / "librfc32u.so");
+    fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
     oldCwd_ = fs::current_path();
     fs::current_path(temp_ / "cwd");
     TraceLines().clear();
@@ -92,7 +92,7 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
   void TearDown() override {
     FKavrelTraceProc.store(nullptr);
     FKavrelUnloadAll();
-    FKavrelDllFileName = u"librfc32u.so";
+    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
     fs::current_path(oldCwd_);
     test::UseLibraryPath(test::StandInDir());
   }
@@ -163,29 +163,29 @@ TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
 }
 
 const LoaderCase kCases[] = {
-    {"NoVersionSectionIs46", {"v46"}, u"librfc32u.so", 46, nullptr, u"FKavrelLibVersion = 46"},
-    {"Version60", {"v60"}, u"librfc32u.so", 60, nullptr, nullptr},
-    {"Version64", {"v64"}, u"librfc32u.so", 64, nullptr, nullptr},
-    {"Version72", {"v72"}, u"librfc32u.so", 72, nullptr, u"LoadKavrelDll - dlopen(): FKavrelhDll = $"},
-    {"OtherElfClassSkipped", {"decoy", "v64"}, u"librfc32u.so", 64, nullptr,
+    {"NoVersionSectionIs46", {"v46"}, u"" KAVREL_TEST_STANDIN, 46, nullptr, u"FKavrelLibVersion = 46"},
+    {"Version60", {"v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, nullptr},
+    {"Version64", {"v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr, nullptr},
+    {"Version72", {"v72"}, u"" KAVREL_TEST_STANDIN, 72, nullptr, u"LoadKavrelDll - dlopen(): FKavrelhDll = $"},
+    {"OtherElfClassSkipped", {"decoy", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
      u"KavrelGetLibMachineType - MachineType = mt32Bit"},
-    {"MissingFileSkipped", {"empty", "v60"}, u"librfc32u.so", 60, nullptr, u"Verify file result: Failed"},
-    {"CandidateThatFailsToLoadSkipped", {"broken", "v72"}, u"librfc32u.so", 72, nullptr,
+    {"MissingFileSkipped", {"empty", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
+    {"CandidateThatFailsToLoadSkipped", {"broken", "v72"}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
      u"LD_LIBRARY_PATH item count = 2"},
     // The empty item must not reach the v46 copy in the current folder.
-    {"EmptyItemSkipped", {"", "v60", ""}, u"librfc32u.so", 60, nullptr, u"LD_LIBRARY_PATH item count = 3"},
+    {"EmptyItemSkipped", {"", "v60", ""}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"LD_LIBRARY_PATH item count = 3"},
     // Without a path the system's search finds the library this test program
     // links (FileVersion 72), and the version comes from that file.
-    {"NoPathFallsBackToSystemSearch", {}, u"librfc32u.so", 72, nullptr,
-     u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(librfc32u.so)"},
+    {"NoPathFallsBackToSystemSearch", {}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
+     u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" KAVREL_TEST_STANDIN u")"},
     // A truncated library is refused before it is mapped, as other unusable
     // candidates are, and never reached through the system's search.
-    {"TruncatedTo4kSkipped", {"cut4k", "v64"}, u"librfc32u.so", 64, nullptr,
+    {"TruncatedTo4kSkipped", {"cut4k", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
      u"is damaged: it ends before the parts that a library is loaded from."},
-    {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"librfc32u.so", 60, nullptr, u"Verify file result: Failed"},
-    {"OnlyATruncatedLibrary", {"cut100k"}, u"librfc32u.so", 0, u"cut100k/librfc32u.so is damaged", nullptr},
-    {"MissingEntryPoint", {"noitleng"}, u"librfc32u.so", 0,
-     u"Entry point [ItLengU] was not found in SAP RFC library - [librfc32u.so]", nullptr},
+    {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
+    {"OnlyATruncatedLibrary", {"cut100k"}, u"" KAVREL_TEST_STANDIN, 0, u"cut100k/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
+    {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [" KAVREL_TEST_STANDIN u"]", nullptr},
     {"NothingLoadable", {"empty"}, u"librfc32u_absent.so", 0,
      u"Error when loading SAP RFC library - [librfc32u_absent.so]. ", u"LoadKavrelDll - Error: "},
 };
@@ -201,7 +201,7 @@ TEST(Loader, LoadsOnceAndAgainAfterUnload) {
   FKavrelDllFileName = u"librfc32u_absent.so";  // takes effect only at a new load
   KavrelLoadLib();
   EXPECT_EQ(FKavrelhDll, first);
-  FKavrelDllFileName = u"librfc32u.so";
+  FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
   KavrelUnLoadLib();
   EXPECT_FALSE(FKavrelInitialized);
   KavrelLoadLib();
@@ -213,11 +213,11 @@ TEST(Loader, LoadsOnceAndAgainAfterUnload) {
 
 TEST(Loader, VersionTextThatIsNoNumberFailsTheLoad) {
   test::TempDir dir;
-  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / "librfc32u.so");
+  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
   const std::size_t at = bytes.find("FileVersion=7200");
   ASSERT_NE(at, std::string::npos);
   bytes[at + 13] = 'x';  // "7x00..."
-  std::ofstream(dir / "librfc32u.so", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir / KAVREL_TEST_STANDIN, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   test::UseLibraryPath(dir.path());
   KavrelUnLoadLib();
   try {
@@ -235,7 +235,7 @@ TEST(Loader, MachineTypeOfFiles) {
   test::TempDir dir;
   WriteOtherClassDecoy(dir / "a32.so");
   std::ofstream(dir / "text.so") << "not a module";
-  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((test::StandInDir() / "librfc32u.so").string())), mt64Bit);
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((test::StandInDir() / KAVREL_TEST_STANDIN).string())), mt64Bit);
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "a32.so").string())), mt32Bit);
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "text.so").string())), mtUnknown);
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "missing.so").string())), mtUnknown);

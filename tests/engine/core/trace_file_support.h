@@ -8,26 +8,37 @@
 #include <regex>
 #include <string>
 
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/rfc_api.h"
 #include "test_env.h"
 
 namespace kavrel::test {
 
 // The file's UTF-16LE text after its byte order mark, as UTF-8 with LF line
 // ends; "<no BOM>" in front when the mark is missing, "<CR missing>" for a
-// line ended by LF alone.
+// line ended by LF alone. The 8-bit-character build writes code page 1252
+// without a mark: there "<BOM>" shows a mark that should not be there.
 inline std::string ReadTraceText(const std::filesystem::path& file) {
   const std::string bytes = ReadFile(file);
   std::u16string text;
+  std::string prefix;
+#if KAVREL_SAP_UC_SIZE == 1
+  text = AnsiToUnicode(bytes);
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    prefix = "<BOM>";
+  }
+#else
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  std::string prefix;
   if (!text.empty() && text[0] == u'\xFEFF') {
     text.erase(0, 1);
   } else {
     prefix = "<no BOM>";
   }
+#endif
   std::string out;
   const std::string utf8 = ToUtf8(text);
   for (std::size_t i = 0; i < utf8.size(); ++i) {

@@ -31,7 +31,10 @@ std::unique_ptr<TKavrelTracerMsgQM> Tech(const char16_t* text) {
   return std::make_unique<TKavrelTracerTechMsgQM>(u"TKavrelFunctionQM", u"BAPI_X", text, mtErrorQM);
 }
 
-std::string Header() { return "Kavo version: 3.0.29\nTool version: " + ToUtf8(KavrelToolVer()) + "\nUnicode     : Yes\n"; }
+std::string Header() {
+  return "Kavo version: 3.0.29\nTool version: " + ToUtf8(KavrelToolVer()) +
+         (KAVREL_SAP_UC_SIZE == 2 ? "\nUnicode     : Yes\n" : "\nUnicode     : No\n");
+}
 
 const std::string kInternalHeader = std::string(64, '-') + "\n";
 const std::string kPlainHeader = "DateTime                 Thread    Type  Msg Text\n";
@@ -141,7 +144,12 @@ TEST(Tracer, SwitchingOffDropsTheNoticeAndLaterMessages) {
 TEST(TraceFileWriter, AppendWritesOnlyARestartBlockToAnExistingFile) {
   test::TempDir dir;
   const fs::path existing = dir / "existing.trc";
-  std::ofstream(existing, std::ios::binary).write("\xFF\xFEo\0l\0d\0\r\0\n\0", 12);
+  // An existing file in the build's own encoding.
+  if (KAVREL_SAP_UC_SIZE == 2) {
+    std::ofstream(existing, std::ios::binary).write("\xFF\xFEo\0l\0d\0\r\0\n\0", 12);
+  } else {
+    std::ofstream(existing, std::ios::binary).write("old\r\n", 5);
+  }
   TKavrelTraceFileWriterQM writer;
   writer.SetTraceFileName(Name(existing));
   writer.SetAppend(true);

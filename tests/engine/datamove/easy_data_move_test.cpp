@@ -94,8 +94,10 @@ TEST_F(EasyDataMove, SelectedFieldsKeepTheirOrderWithOffsetsAndSizesInBytes) {
   r.SetPrepared(true);
   TKavrelTableQM& data = r.Table();
   ASSERT_EQ(FieldNames(data), (Names{u"CITY", u"KUNNR", u"CREDIT"}));
-  // CITY 25 characters, KUNNR 10, CREDIT 17 (P 8,2 as text).
-  const std::uint32_t offsets[] = {0, 50, 70}, sizes[] = {50, 20, 34};
+  // CITY 25 characters, KUNNR 10, CREDIT 17 (P 8,2 as text), each
+  // character in the library's width.
+  constexpr std::uint32_t w = KAVREL_SAP_UC_SIZE;
+  const std::uint32_t offsets[] = {0, 25 * w, 35 * w}, sizes[] = {25 * w, 10 * w, 17 * w};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(data.Fields().Fields(i)->Offset(), offsets[i]) << i;
     EXPECT_EQ(data.Fields().Fields(i)->DataSize(), sizes[i]) << i;
@@ -152,7 +154,7 @@ TEST_F(EasyDataMove, UnpreparingRestoresTheGenericLayout) {
   EXPECT_FALSE(r.Active());
   ASSERT_EQ(FieldNames(r.Table()), (Names{u"WA"}));
   EXPECT_EQ(r.Table().StructName(), u"TAB512");
-  EXPECT_EQ(r.Table().RecordSize(), 1024u);
+  EXPECT_EQ(r.Table().RecordSize(), TKavrelEasyDataMoveQM::KavrelMaxRowBytes);
 }
 
 TEST_F(EasyDataMove, CloseOnAnInactiveReaderRaises) {

@@ -20,7 +20,7 @@ TEST_F(FunctionCall, PreparesFromTheInterfaceWithChangingParametersInBothLists) 
   EXPECT_EQ(f->OutParameterByName(u"E_CHAR10")->ParameterType(), ptExportQM);
   EXPECT_EQ(f->InParameterByName(u"c_counter")->ParameterType(), ptImportExportQM);
   EXPECT_EQ(f->OutParameterByName(u"C_COUNTER")->ParameterType(), ptImportExportQM);
-  EXPECT_EQ(f->InParameterByName(u"I_CHAR10")->DataSize(), 20u);
+  EXPECT_EQ(f->InParameterByName(u"I_CHAR10")->DataSize(), 10u * KAVREL_SAP_UC_SIZE);
   TKavrelParameterQM* s = f->InParameterByName(u"I_STRUCT");
   EXPECT_EQ(s->DataType(), dtStructureQM);
   EXPECT_EQ(s->StructName(), u"ZKV_ALLTYPES");
@@ -213,6 +213,10 @@ TEST_F(FunctionCall, InterfaceFailuresLeaveTheFunctionUnprepared) {
 }
 
 TEST_F(FunctionCall, FixedCharFieldsCarryTextOutsideTheBasicPlaneCjkAndEmbeddedNul) {
+  if (KAVREL_SAP_UC_SIZE == 1) {
+    GTEST_SKIP() << "code page 1252 holds none of these characters; the width table's round trip shows "
+                    "them refused by name";
+  }
   // CHAR lengths count UTF-16 code units: a character outside the basic
   // plane takes two of them.
   const std::u16string cjk = u"\u6F22\u5B57\u304B\u306A";                  // 4 units

@@ -24,7 +24,8 @@ TEST_F(StructureCache, ElementsDeriveMissingLengthsAndAlignedOffsets) {
   } cases[] = {
       {{{dtCharQM, 20}, {dtIntQM, 0}, {dtCharQM, 2}}, {0, 20, 24}, {0, 12, 16}, {0, 40, 44}, {10, 4, 1}, {40, 4, 4}, 26},
       {{{dtByteQM, 3}, {dtFloatQM, 0}}, {0, 8}, {0, 8}, {0, 8}, {3, 8}, {3, 8}, 16},
-      {{{dtCharQM, 2}, {dtInt2QM, 0}, {dtDateQM, 0}}, {0, 2, 4}, {0, 2, 4}, {0, 4, 6}, {1, 2, 8}, {4, 2, 32}, 20},
+      {{{dtCharQM, 2}, {dtInt2QM, 0}, {dtDateQM, 0}}, {0, 2, 4}, {0, 2, 4}, {0, 4, 6}, {1, 2, 8}, {4, 2, 32},
+       4 + 8 * KAVREL_SAP_UC_SIZE},
   };
   for (const Case& c : cases) {
     TKavrelStructureCacheItemQM item;
@@ -38,10 +39,13 @@ TEST_F(StructureCache, ElementsDeriveMissingLengthsAndAlignedOffsets) {
       SCOPED_TRACE(i);
       const TKavrelTypeElementQM* e = item.Elements().GetElement(static_cast<int>(i));
       EXPECT_EQ(e->Offset(), c.offset[i]);
+#if KAVREL_SAP_UC_SIZE == 2
+      // The 8-bit build's elements have the one layout only.
       EXPECT_EQ(e->Offset1(), c.offset1[i]);
       EXPECT_EQ(e->Offset4(), c.offset4[i]);
       EXPECT_EQ(e->DataSize1(), c.size1[i]);
       EXPECT_EQ(e->DataSize4(), c.size4[i]);
+#endif
     }
   }
 }
@@ -57,15 +61,22 @@ Layout LayoutOf(const TKavrelStructureCacheItemQM& AItem) {
   for (int i = 0; i < AItem.Elements().Count(); ++i) {
     const TKavrelTypeElementQM* e = AItem.Elements().GetElement(i);
     l.names.push_back(e->Name());
-    l.offset1.push_back(e->Offset1());
-    l.size1.push_back(e->DataSize1());
     l.offset.push_back(e->Offset());
     l.size.push_back(e->DataSize());
+#if KAVREL_SAP_UC_SIZE == 2
+    l.offset1.push_back(e->Offset1());
+    l.size1.push_back(e->DataSize1());
     l.offset4.push_back(e->Offset4());
     l.size4.push_back(e->DataSize4());
+#endif
   }
   return l;
 }
+
+#if KAVREL_SAP_UC_SIZE == 2
+// The layouts of all three widths, as RFC_GET_UNICODE_STRUCTURE reports
+// them; the 8-bit build never asks for them (its round trip through the
+// stand-in checks its one layout).
 
 // What the partner's description of all layouts reports.
 Layout ReportedLayout(TKavrelClientConnectionQM& AConnection, const std::u16string& AName) {
@@ -136,6 +147,8 @@ TEST_F(StructureCache, DescribedLayoutsMatchThePartners) {
   }
 }
 
+#endif
+
 TEST_F(StructureCache, OneByteDescriptionKeepsComponentsApart) {
   RfcSimSetPartnerAttribute(u"partner_type", u"3");
   RfcSimSetPartnerAttribute(u"partner_rel", u"46C");
@@ -147,15 +160,29 @@ TEST_F(StructureCache, OneByteDescriptionKeepsComponentsApart) {
     const char16_t* name;
     std::vector<std::uint32_t> offset, size;
   } cases[] = {
+#if KAVREL_SAP_UC_SIZE == 2
       {u"ZKV_C1IC2", {0, 4, 8}, {2, 4, 4}},
       {u"ZKV_CNI", {0, 8, 16}, {8, 6, 4}},
       {u"ZKV_X3F", {0, 8}, {3, 8}},
+#else
+      // One byte per character: the character lengths shrink to the
+      // characters; the offsets (none given here) must keep every
+      // component apart and F, I and s aligned.
+      {u"ZKV_C1IC2", {}, {1, 4, 2}},
+      {u"ZKV_CNI", {}, {4, 3, 4}},
+      {u"ZKV_X3F", {}, {3, 8}},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));
     const Layout l = LayoutOf(*Cache().LookupStructure(c.name, FConnection.get()));
-    EXPECT_EQ(l.offset, c.offset);
     EXPECT_EQ(l.size, c.size);
+    if (!c.offset.empty()) {
+      EXPECT_EQ(l.offset, c.offset);
+      continue;
+    }
+    for (std::size_t i = 1; i < l.offset.size(); ++i) EXPECT_GE(l.offset[i], l.offset[i - 1] + l.size[i - 1]) << i;
+    EXPECT_EQ(l.offset[1] % 4, 0u);
   }
 }
 
@@ -163,16 +190,17 @@ TEST_F(StructureCache, EachStructureIsDescribedOnce) {
   const auto descriptions = [] { return LoggedCalls(u"RFC_GET_UNICODE_STRUCTURE") + LoggedCalls(u"RFC_GET_STRUCTURE_DEFINITION"); };
   TKavrelStructureCacheItemQM* persons = Cache().LookupStructure(u"ZKV_PERSONS", FConnection.get());
   EXPECT_EQ(persons->StructName(), u"ZKV_PERSONS");
-  // ZKV_PERSONS (twice: all layouts, then one byte), ZKV_PERSON, ZKV_ADDRESS.
+  // ZKV_PERSONS (twice: all layouts, then one byte; the 8-bit build asks
+  // for the one-byte description only), ZKV_PERSON, ZKV_ADDRESS.
   const int first = descriptions();
-  EXPECT_EQ(first, 4);
+  EXPECT_EQ(first, KAVREL_SAP_UC_SIZE == 2 ? 4 : 3);
   TKavrelStructureCacheItemQM* person = Cache().LookupStructure(u"ZKV_PERSON", FConnection.get());
   EXPECT_EQ(person->StructName(), u"ZKV_PERSON");
   EXPECT_EQ(person->TypeHandle(), persons->TypeHandle());
   // A second table type of the same line, and the names in other cases.
   Cache().LookupStructure(u"ZKV_PERSONS2", FConnection.get());
   const int second = descriptions();
-  EXPECT_EQ(second, first + 2);
+  EXPECT_EQ(second, first + (KAVREL_SAP_UC_SIZE == 2 ? 2 : 1));
   for (const char16_t* name : {u"zkv_persons", u"ZKV_PERSON", u"Zkv_Persons2", u"zkv_address"}) {
     Cache().LookupStructure(name, FConnection.get());
   }
@@ -194,10 +222,12 @@ TEST_F(StructureCache, EachStructureIsDescribedOnce) {
 
 TEST_F(StructureCache, FailuresAddNothing) {
   // A normal structure whose description of all layouts fails with
-  // TABLE_NOT_ACTIVE is no table type.
+  // TABLE_NOT_ACTIVE is no table type. The 8-bit build has only the one
+  // description and no second try: the ABAP exception stands.
   RfcSimFailNext(u"RfcCallReceive", RFC_EXCEPTION, u"TABLE_NOT_ACTIVE");
   EXPECT_EQ(MessageOf([&] { Cache().LookupStructure(u"ZKV_ROW", FConnection.get()); }),
-            u"Cannot get description for structure type ZKV_ROW.");
+            KAVREL_SAP_UC_SIZE == 2 ? u"Cannot get description for structure type ZKV_ROW."
+                                    : u"RFC custom exception 'TABLE_NOT_ACTIVE'.");
   EXPECT_EQ(MessageOf([&] { Cache().LookupStructure(u"ZKV_NOTHING", FConnection.get()); }),
             u"RFC custom exception 'NOT_FOUND'.");
   // A silenced description failure is not cached as an empty structure.
@@ -210,7 +240,8 @@ TEST_F(StructureCache, FailuresAddNothing) {
   EXPECT_EQ(Cache().FindStructure(std::u16string(u"ZKV_NOTHING")), nullptr);
   // Without a connection nothing can be described.
   EXPECT_EQ(MessageOf([&] { Cache().LookupStructure(u"ZKV_ROW", nullptr); }),
-            u"The structure description function cannot be chosen: no connection is given.");
+            KAVREL_SAP_UC_SIZE == 2 ? u"The structure description function cannot be chosen: no connection is given."
+                                    : u"Structure 'ZKV_ROW' cannot be described: no connection is given.");
 }
 
 TEST_F(StructureCache, FactoryChoosesTheDescriptionByPartnerRelease) {
@@ -221,7 +252,12 @@ TEST_F(StructureCache, FactoryChoosesTheDescriptionByPartnerRelease) {
     const char16_t* module;
   } cases[] = {
       {u"46C", true, false, u"RFC_GET_STRUCTURE_DEFINITION"},
+#if KAVREL_SAP_UC_SIZE == 2
       {u"700", true, true, u"RFC_GET_UNICODE_STRUCTURE"},
+#else
+      // The 8-bit build describes structures in one layout only.
+      {u"700", true, false, u"RFC_GET_STRUCTURE_DEFINITION"},
+#endif
       {u"700", false, false, u"RFC_GET_STRUCTURE_DEFINITION"},
   };
   for (const Case& c : cases) {
@@ -240,17 +276,24 @@ TEST_F(StructureCache, FactoryChoosesTheDescriptionByPartnerRelease) {
             u"RFC_GET_STRUCTURE_DEFINITION");
   unicode = true;
   EXPECT_EQ(MessageOf([&] { TKavrelFunctionFactoryQM::CreateGetStructureFunction(nullptr, unicode); }),
-            u"The structure description function cannot be chosen: no connection is given.");
+            KAVREL_SAP_UC_SIZE == 2 ? u"The structure description function cannot be chosen: no connection is given."
+                                    : u"(nothing raised)");
 }
 
+// Their character fields take the library's width: one byte per character
+// in the 8-bit build.
 TEST_F(StructureCache, FixedDefinitionsHaveTheirRecordSizes) {
+  const struct {
+    std::uint32_t params, position, unicodeFields, data, rfcsi;
+  } sizes = KAVREL_SAP_UC_SIZE == 2 ? decltype(sizes){400, 184, 156, 1024, 336}
+                                    : decltype(sizes){208, 92, 96, 512, 168};
   TKavrelGetFunctionInterfaceUSQM interface;
-  EXPECT_EQ(interface.TableByName(u"PARAMS")->RecordSize(), 400u);
-  EXPECT_EQ(interface.TableByName(u"PARAMS")->FieldByName(u"POSITION")->Offset(), 184u);
+  EXPECT_EQ(interface.TableByName(u"PARAMS")->RecordSize(), sizes.params);
+  EXPECT_EQ(interface.TableByName(u"PARAMS")->FieldByName(u"POSITION")->Offset(), sizes.position);
   TKavrelGetUnicodeStructureQM unicode;
-  EXPECT_EQ(unicode.TableByName(u"FIELDS")->RecordSize(), 156u);
+  EXPECT_EQ(unicode.TableByName(u"FIELDS")->RecordSize(), sizes.unicodeFields);
   TKavrelReadTableQM read;
-  EXPECT_EQ(read.TableByName(u"DATA")->RecordSize(), 1024u);
+  EXPECT_EQ(read.TableByName(u"DATA")->RecordSize(), sizes.data);
   EXPECT_EQ(read.TableByName(u"FIELDS")->FieldByName(u"OFFSET")->DataType(), dtNumQM);
 
   // RFCSI is installed once per environment lifetime (the connection's
@@ -261,7 +304,7 @@ TEST_F(StructureCache, FixedDefinitionsHaveTheirRecordSizes) {
   EXPECT_EQ(Cache().Count(), before);
   TKavrelStructureCacheItemQM* rfcsi = Cache().FindStructure(std::u16string(u"rfcsi"));
   ASSERT_NE(rfcsi, nullptr);
-  EXPECT_EQ(rfcsi->DataSize(), 336u);
+  EXPECT_EQ(rfcsi->DataSize(), sizes.rfcsi);
   first.SetConnection(FConnection.get());
   ASSERT_TRUE(first.ExecFunction());
   EXPECT_FALSE(first.OutParameterByName(u"RFCSI_EXPORT")->SubFields().FieldByName(u"RFCSYSID")->AsString().empty());

@@ -8,6 +8,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
+#include "kavrel/platform/api_text.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -67,17 +68,18 @@ TEST_F(Fields, DataTypeSetsTheSizeItImpliesAndKeepsItForOthers) {
   TKavrelFieldQM field;
   EXPECT_EQ(field.DataType(), dtCharQM);
   EXPECT_EQ(field.DataSize(), 40u);
+  // Dates and times are characters of the library's width.
   field.SetDataType(dtDateQM);
-  EXPECT_EQ(field.DataSize(), 16u);
+  EXPECT_EQ(field.DataSize(), 8u * KAVREL_SAP_UC_SIZE);
   field.SetDataType(dtCharQM);
-  EXPECT_EQ(field.DataSize(), 16u);
+  EXPECT_EQ(field.DataSize(), 8u * KAVREL_SAP_UC_SIZE);
   field.SetDataType(dtStringQM);
   EXPECT_EQ(field.DataSize(), 1024u);
   field.SetTypeHandle(RFCTYPE_TIME);
   EXPECT_EQ(field.DataType(), dtTimeQM);
-  EXPECT_EQ(field.DataSize(), 12u);
+  EXPECT_EQ(field.DataSize(), 6u * KAVREL_SAP_UC_SIZE);
   field.SetCharacterSize(5);
-  EXPECT_EQ(field.DataSize(), 10u);
+  EXPECT_EQ(field.DataSize(), 5u * KAVREL_SAP_UC_SIZE);
 }
 
 TEST_F(Fields, RecordSizeSetOnTheListWinsUntilItEqualsTheFields) {
@@ -98,14 +100,15 @@ TEST_F(Fields, RecordSizeSetOnTheListWinsUntilItEqualsTheFields) {
 
 TEST_F(Fields, ValuesLiveInTheOwnRecordUntilTheLayoutChanges) {
   TKavrelFieldsListQM list(nullptr);
-  TKavrelFieldQM* name = AddField(list, u"NAME", dtCharQM, 8);
+  // Four characters, then an integer.
+  TKavrelFieldQM* name = AddField(list, u"NAME", dtCharQM, 4 * KAVREL_SAP_UC_SIZE);
   TKavrelFieldQM* count = AddField(list, u"COUNT", dtIntQM);
   name->SetAsString(u"AB");
   count->SetAsInteger(-7);
   const auto* record = static_cast<const unsigned char*>(list.RfcData());
-  EXPECT_EQ(std::memcmp(record, u"AB  ", 8), 0);
+  EXPECT_EQ(std::memcmp(record, KavrelToApiText(u"AB  ", u"Value").data(), 4 * KAVREL_SAP_UC_SIZE), 0);
   std::int32_t stored = 0;
-  std::memcpy(&stored, record + 8, 4);
+  std::memcpy(&stored, record + 4 * KAVREL_SAP_UC_SIZE, 4);
   EXPECT_EQ(stored, -7);
   EXPECT_EQ(name->AsString(), u"AB");
 
@@ -117,16 +120,17 @@ TEST_F(Fields, ValuesLiveInTheOwnRecordUntilTheLayoutChanges) {
 
 TEST_F(Fields, ExternalRecordBufferIsUsedWhileSetAndTheOwnOneStaysUntouched) {
   TKavrelFieldsListQM list(nullptr);
-  TKavrelFieldQM* a = AddField(list, u"A", dtCharQM, 4);
-  TKavrelFieldQM* b = AddField(list, u"B", dtCharQM, 4);
+  // Two fields of two characters each.
+  TKavrelFieldQM* a = AddField(list, u"A", dtCharQM, 2 * KAVREL_SAP_UC_SIZE);
+  TKavrelFieldQM* b = AddField(list, u"B", dtCharQM, 2 * KAVREL_SAP_UC_SIZE);
   a->SetAsString(u"OW");
 
-  std::vector<char16_t> row(4, u'x');
+  std::vector<SAP_UC> row(4, 'x');
   list.SetExternalRecordBuffer(row.data());
   EXPECT_EQ(a->AsString(), u"xx");
   b->SetAsString(u"EX");
-  EXPECT_EQ(row[2], u'E');
-  EXPECT_EQ(row[3], u'X');
+  EXPECT_EQ(row[2], 'E');
+  EXPECT_EQ(row[3], 'X');
 
   list.SetExternalRecordBuffer(nullptr);
   EXPECT_EQ(a->AsString(), u"OW");

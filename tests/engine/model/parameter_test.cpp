@@ -9,6 +9,7 @@
 
 #include "kavrel/core/library_calls.h"
 #include "kavrel/model/parameter.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
 #include "library_fixture.h"
 
@@ -130,10 +131,11 @@ TEST_F(Parameters, FixedSizeValuesAreOwnedBlocksOrNothing) {
   EXPECT_EQ(count->DataPtr(), nullptr);
   EXPECT_EQ(count->DataLength(), 0u);
 
-  TKavrelParameterQM* name = Add(u"NAME", dtCharQM, 8);
+  // Four characters of the library's width.
+  TKavrelParameterQM* name = Add(u"NAME", dtCharQM, 4 * KAVREL_SAP_UC_SIZE);
   name->SetAsString(u"AB");
-  EXPECT_EQ(name->DataLength(), 8u);
-  EXPECT_EQ(std::memcmp(name->DataPtr(), u"AB  ", 8), 0);
+  EXPECT_EQ(name->DataLength(), 4u * KAVREL_SAP_UC_SIZE);
+  EXPECT_EQ(std::memcmp(name->DataPtr(), KavrelToApiText(u"AB  ", u"Value").data(), 4 * KAVREL_SAP_UC_SIZE), 0);
 }
 
 TEST_F(Parameters, RecordArrayCarriesEveryRecordAndFollowsRenames) {
@@ -153,7 +155,7 @@ TEST_F(Parameters, RecordArrayCarriesEveryRecordAndFollowsRenames) {
   a->SetName(u"AMOUNT");
   records = static_cast<RFC_PARAMETER*>(list.RfcData());
   EXPECT_EQ(records[0].nlen, 6u);
-  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(records[0].name), 6), u"AMOUNT");
+  EXPECT_EQ(KavrelFromApiText(static_cast<const SAP_UC*>(records[0].name), 6), u"AMOUNT");
 }
 
 TEST_F(Parameters, RefreshTakesOverAStringTheLibraryReplaced) {

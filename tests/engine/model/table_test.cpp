@@ -11,6 +11,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/model/table.h"
+#include "kavrel/platform/api_text.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -208,8 +209,8 @@ TEST_F(Tables, AppendInsertEditAndDeleteKeepEveryRowsContents) {
   EXPECT_EQ(Rows(*table), (std::vector<std::u16string>{u"ONE/9", u"TWO/2", u"THREE/3"}));
 
   // A dataset's record buffer is what Post writes.
-  std::u16string external(7, u' ');
-  external.replace(0, 5, u"EXTRN");
+  KavrelApiString external(14 / KAVREL_SAP_UC_SIZE, ' ');
+  external.replace(0, 5, KavrelToApiText(u"EXTRN", u"Row"));
   table->Append();
   table->Fields().SetExternalRecordBuffer(external.data());
   table->Post();
@@ -264,7 +265,7 @@ TEST_F(Tables, SuppliedHandleIsUsedButNeverDeletedAndMustMatchTheRowLength) {
     table.ReadFromBuffer(&record);
   };
   {
-    ITAB_H wrong = TKavrelEnvironmentQM::itCreate(u"WRONG", 20, 0, 0);
+    ITAB_H wrong = TKavrelEnvironmentQM::itCreate(KavrelToApiText(u"WRONG", u"Table name").c_str(), 20, 0, 0);
     TKavrelTableQM table;
     Define(table);
     supply(table, wrong);
@@ -274,8 +275,12 @@ TEST_F(Tables, SuppliedHandleIsUsedButNeverDeletedAndMustMatchTheRowLength) {
     supply(table, nullptr);
     TKavrelEnvironmentQM::itDelete(wrong);
   }
-  ITAB_H supplied = TKavrelEnvironmentQM::itCreate(u"ROWS", 14, 0, 0);
-  std::u16string row = u"SERVE" u"XY";
+  ITAB_H supplied = TKavrelEnvironmentQM::itCreate(KavrelToApiText(u"ROWS", u"Table name").c_str(), 14, 0, 0);
+  // A: "SERVE", B: "XY", each in the bytes of its field.
+  KavrelApiString row = KavrelToApiText(u"SERVE", u"Row");
+  row.resize(10 / KAVREL_SAP_UC_SIZE, ' ');
+  row += KavrelToApiText(u"XY", u"Row");
+  row.resize(14 / KAVREL_SAP_UC_SIZE, ' ');
   std::memcpy(TKavrelEnvironmentQM::itAppLine(supplied), row.data(), 14);
   {
     TKavrelTableQM table;
@@ -331,7 +336,7 @@ TEST_F(Tables, TablesListFindsByNameAndBuildsTheRecordArray) {
   EXPECT_EQ(MessageOf([&] { list.TableByName(u"NONE"); }), u"Table with name 'NONE' was not found.");
   EXPECT_EQ(list.RfcDataSize(), 3 * sizeof(RFC_TABLE));
   auto* records = static_cast<RFC_TABLE*>(list.RfcData());
-  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(records[1].name)), u"TEXTS");
+  EXPECT_EQ(KavrelFromApiText(static_cast<const SAP_UC*>(records[1].name)), u"TEXTS");
   EXPECT_EQ(records[1].nlen, 5u);
   EXPECT_EQ(records[1].type, RFCTYPE_CHAR);
   list.Tables(1)->SetStructName(u"TLINE");
@@ -345,8 +350,10 @@ TEST_F(Tables, ConversionErrorsNameTableRowAndField) {
   table->SetRecNo(2);
   table->Edit();
   EXPECT_EQ(MessageOf([&] { table->FieldByName(u"B")->SetAsString(u"TOO LONG"); }),
-            u"Character string is too long. Value length = 16. Maximum allowed = 4."
-            u" [table ROWS, row 2, field B, type dtCharQM]");
+            KAVREL_SAP_UC_SIZE == 2 ? u"Character string is too long. Value length = 16. Maximum allowed = 4."
+                                      u" [table ROWS, row 2, field B, type dtCharQM]"
+                                    : u"Character string is too long. Value length = 8. Maximum allowed = 4."
+                                      u" [table ROWS, row 2, field B, type dtCharQM]");
 }
 
 }  // namespace

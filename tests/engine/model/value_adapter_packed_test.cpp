@@ -189,11 +189,11 @@ TEST_F(PackedValue, NegativeInt64ReadsWithItsSign) {
 
 TEST_F(PackedValue, TextFormRowHoldsNumberText) {
   FakeOwner owner;
-  owner.Define(dtBCDQM, 18, vtTextQM, 2);
-  owner.Hold(U16(u"   123.45-"));
+  owner.Define(dtBCDQM, CharBytes(9), vtTextQM, 2);
+  owner.Hold(Chars(u"   123.45-"));
   EXPECT_EQ(owner.adapter.AsString(), u"-123.45");
   EXPECT_EQ(owner.adapter.AsDouble(), -123.45);
-  owner.Hold(U16(u"     0.00 "));
+  owner.Hold(Chars(u"     0.00 "));
   EXPECT_TRUE(owner.adapter.IsNull());
 }
 

@@ -49,31 +49,31 @@ const double kLastSecond = (23 * 3600 + 59 * 60 + 59) / 86400.0;
 
 const ReadRow kReadRows[] = {
     // C: trailing blanks go, leading ones stay; blank is null.
-    {"char trimmed", dtCharQM, U16(u"ABC  "), Get::String, Variant(u"ABC")},
-    {"char leading blanks", dtCharQM, U16(u"  AB "), Get::String, Variant(u"  AB")},
-    {"char blank is null", dtCharQM, U16(u"    "), Get::IsNull, Variant(true)},
-    {"char blank string", dtCharQM, U16(u"    "), Get::String, Variant(u"")},
+    {"char trimmed", dtCharQM, Chars(u"ABC  "), Get::String, Variant(u"ABC")},
+    {"char leading blanks", dtCharQM, Chars(u"  AB "), Get::String, Variant(u"  AB")},
+    {"char blank is null", dtCharQM, Chars(u"    "), Get::IsNull, Variant(true)},
+    {"char blank string", dtCharQM, Chars(u"    "), Get::String, Variant(u"")},
     {"char zero-filled is null", dtCharQM, std::string(8, '\0'), Get::IsNull, Variant(true)},
     // D and T.
-    {"date leap day", dtDateQM, U16(u"20240229"), Get::Double, Variant(kLeapDay)},
-    {"date zeros null", dtDateQM, U16(u"00000000"), Get::IsNull, Variant(true)},
+    {"date leap day", dtDateQM, Chars(u"20240229"), Get::Double, Variant(kLeapDay)},
+    {"date zeros null", dtDateQM, Chars(u"00000000"), Get::IsNull, Variant(true)},
     {"date nul null", dtDateQM, std::string(16, '\0'), Get::IsNull, Variant(true)},
-    {"date blank null", dtDateQM, U16(u"        "), Get::IsNull, Variant(true)},
-    {"date 30 February", dtDateQM, U16(u"20230230"), Get::Double, {}, true},
-    {"date not digits", dtDateQM, U16(u"2023AB01"), Get::Double, {}, true},
-    {"time zero null", dtTimeQM, U16(u"000000"), Get::IsNull, Variant(true)},
-    {"time last second", dtTimeQM, U16(u"235959"), Get::Double, Variant(kLastSecond)},
-    {"time 24 hours", dtTimeQM, U16(u"240000"), Get::Double, {}, true},
+    {"date blank null", dtDateQM, Chars(u"        "), Get::IsNull, Variant(true)},
+    {"date 30 February", dtDateQM, Chars(u"20230230"), Get::Double, {}, true},
+    {"date not digits", dtDateQM, Chars(u"2023AB01"), Get::Double, {}, true},
+    {"time zero null", dtTimeQM, Chars(u"000000"), Get::IsNull, Variant(true)},
+    {"time last second", dtTimeQM, Chars(u"235959"), Get::Double, Variant(kLastSecond)},
+    {"time 24 hours", dtTimeQM, Chars(u"240000"), Get::Double, {}, true},
     {"time zero-filled null", dtTimeQM, std::string(12, '\0'), Get::IsNull, Variant(true)},
     // X: trailing 0x00 and 0x20 are padding.
     {"bytes trimmed", dtByteQM, Hex("01 02 00 20"), Get::Bytes, Variant::FromBytes(Hex("01 02"))},
     {"bytes zero null", dtByteQM, Hex("00 00 00"), Get::IsNull, Variant(true)},
     // N: digits as they stand, not null when zero.
-    {"num text", dtNumQM, U16(u"00042"), Get::Variant, Variant(u"00042")},
-    {"num integer", dtNumQM, U16(u"00042"), Get::Integer, Variant(std::int32_t{42})},
-    {"num number", dtNumQM, U16(u"00042"), Get::Number, Variant(std::uint64_t{42})},
-    {"num zeros not null", dtNumQM, U16(u"00000"), Get::IsNull, Variant(false)},
-    {"num blank number", dtNumQM, U16(u"     "), Get::Number, {}, true},
+    {"num text", dtNumQM, Chars(u"00042"), Get::Variant, Variant(u"00042")},
+    {"num integer", dtNumQM, Chars(u"00042"), Get::Integer, Variant(std::int32_t{42})},
+    {"num number", dtNumQM, Chars(u"00042"), Get::Number, Variant(std::uint64_t{42})},
+    {"num zeros not null", dtNumQM, Chars(u"00000"), Get::IsNull, Variant(false)},
+    {"num blank number", dtNumQM, Chars(u"     "), Get::Number, {}, true},
     // F, I, s, b in machine form and byte order.
     {"float zero null", dtFloatQM, Hex("00 00 00 00 00 00 00 00"), Get::IsNull, Variant(true)},
     {"float negative zero null", dtFloatQM, Hex("00 00 00 00 00 00 00 80"), Get::IsNull,
@@ -92,22 +92,22 @@ const ReadRow kReadRows[] = {
     {"int1 as byte", dtInt1QM, Hex("C8"), Get::Byte, Variant(std::int32_t{-56})},
     {"int as word low bits", dtIntQM, Hex("01 00 01 00"), Get::Word, Variant(std::int32_t{1})},
     // Rows read in text form.
-    {"text int", dtIntQM, U16(u"42  "), Get::Variant, Variant(std::int32_t{42}), false, vtTextQM},
-    {"text int zero null", dtIntQM, U16(u"0   "), Get::IsNull, Variant(true), false, vtTextQM},
-    {"text int blank machine", dtIntQM, U16(u"    "), Get::Integer,
-     Variant(std::int32_t{0x00200020}), false, vtTextQM},
-    {"text int2 trailing minus", dtInt2QM, U16(u"  7-"), Get::Variant, Variant(std::int32_t{-7}),
+    {"text int", dtIntQM, Chars(u"42  "), Get::Variant, Variant(std::int32_t{42}), false, vtTextQM},
+    {"text int zero null", dtIntQM, Chars(u"0   "), Get::IsNull, Variant(true), false, vtTextQM},
+    {"text int blank machine", dtIntQM, Chars(u"    "), Get::Integer,
+     Variant(std::int32_t{KAVREL_SAP_UC_SIZE == 2 ? 0x00200020 : 0x20202020}), false, vtTextQM},
+    {"text int2 trailing minus", dtInt2QM, Chars(u"  7-"), Get::Variant, Variant(std::int32_t{-7}),
      false, vtTextQM},
-    {"text float", dtFloatQM, U16(u"1.5 "), Get::Double, Variant(1.5), false, vtTextQM},
-    {"text float zero null", dtFloatQM, U16(u"0.0 "), Get::IsNull, Variant(true), false, vtTextQM},
-    {"text float exponent zero null", dtFloatQM, U16(u"0.0E+00"), Get::IsNull, Variant(true),
+    {"text float", dtFloatQM, Chars(u"1.5 "), Get::Double, Variant(1.5), false, vtTextQM},
+    {"text float zero null", dtFloatQM, Chars(u"0.0 "), Get::IsNull, Variant(true), false, vtTextQM},
+    {"text float exponent zero null", dtFloatQM, Chars(u"0.0E+00"), Get::IsNull, Variant(true),
      false, vtTextQM},
     // Structures: every byte, null only when blank or zero-filled.
     {"struct keeps trailing 0x20", dtStructureQM, Hex("41 00 42 00 07 20"), Get::Bytes,
      Variant::FromBytes(Hex("41 00 42 00 07 20"))},
     {"struct blank null", dtStructureQM, Hex("20 20 20 20"), Get::IsNull, Variant(true)},
     {"struct zero null", dtStructureQM, Hex("00 00 00 00"), Get::IsNull, Variant(true)},
-    {"struct blank chars null", dtStructureQM, U16(u"    "), Get::IsNull, Variant(true)},
+    {"struct blank chars null", dtStructureQM, Chars(u"    "), Get::IsNull, Variant(true)},
     // STRING and XMLDATA: UTF-8, inside a record up to the first zero byte.
     {"string utf8", dtStringQM, "Gr\xC3\xBC\xC3\x9F" "e" + std::string(10, '\0'), Get::String,
      Variant(u"Grüße")},
@@ -179,10 +179,10 @@ TEST_F(ValueAdapterRead, TextFloatReadsInAnyLocale) {
   DecimalSeparator comma(u',');
   FakeOwner owner;
   owner.Define(dtFloatQM, 8, vtTextQM);
-  owner.Hold(U16(u"1.5 "));
+  owner.Hold(Chars(u"1.5 "));
   EXPECT_EQ(owner.adapter.AsDouble(), 1.5);
   // Zero is null under a comma too, where "0.0" is normalised to "0,0".
-  owner.Hold(U16(u"0.0 "));
+  owner.Hold(Chars(u"0.0 "));
   EXPECT_TRUE(owner.adapter.IsNull());
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "kavrel/model/value_adapter.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/format_settings.h"
+#include "kavrel/rfc_api.h"
 
 namespace kavrel::test {
 
@@ -63,6 +65,15 @@ inline std::string U16(std::u16string_view text) {
   }
   return out;
 }
+
+// A text in the library's characters, as character values hold it: UTF-16LE,
+// or code page 1252 in the 8-bit-character build.
+inline std::string Chars(std::u16string_view text) {
+  return KAVREL_SAP_UC_SIZE == 1 ? UnicodeToAnsi(text) : U16(text);
+}
+
+// The bytes of n characters in the library's width.
+constexpr std::uint32_t CharBytes(std::uint32_t n) { return n * KAVREL_SAP_UC_SIZE; }
 
 // Bytes from hexadecimal pairs, blanks between them ignored: "01 02 0A".
 inline std::string Hex(std::string_view hex) {

@@ -55,39 +55,45 @@ const double kMarch5 = 46086.0 + 14.5 / 24;
 
 const WriteRow kWriteRows[] = {
     // C: padded with blanks, limited by the size (or 65535 bytes without).
-    {"char padded", dtCharQM, 8, Set::String, Variant(u"AB"), U16(u"AB  ")},
-    {"char too long", dtCharQM, 8, Set::String, Variant(u"ABCDE"), "",
-     u"Character string is too long. Value length = 10. Maximum allowed = 8."},
-    {"char unsized", dtCharQM, 0, Set::String, Variant(u"AB"), U16(u"AB")},
+    // Sizes and the lengths in the messages count bytes of the library's
+    // characters: two each, or one in the 8-bit-character build.
+    {"char padded", dtCharQM, CharBytes(4), Set::String, Variant(u"AB"), Chars(u"AB  ")},
+    {"char too long", dtCharQM, CharBytes(4), Set::String, Variant(u"ABCDE"), "",
+     KAVREL_SAP_UC_SIZE == 2 ? u"Character string is too long. Value length = 10. Maximum allowed = 8."
+                             : u"Character string is too long. Value length = 5. Maximum allowed = 4."},
+    {"char unsized", dtCharQM, 0, Set::String, Variant(u"AB"), Chars(u"AB")},
     {"char unsized empty", dtCharQM, 0, Set::String, Variant(u""), "",
      u"Parameter DataSize is not set"},
-    {"char unsized too long", dtCharQM, 0, Set::String, Variant(std::u16string(40000, u'x')), "",
-     u"Character string is too long. Value length = 80000. Maximum allowed = 65535."},
+    {"char unsized too long", dtCharQM, 0, Set::String, Variant(std::u16string(KAVREL_SAP_UC_SIZE == 2 ? 40000 : 70000, u'x')), "",
+     KAVREL_SAP_UC_SIZE == 2 ? u"Character string is too long. Value length = 80000. Maximum allowed = 65535."
+                             : u"Character string is too long. Value length = 70000. Maximum allowed = 65535."},
     {"char from bytes", dtCharQM, 4, Set::Bytes, Variant::FromBytes(Hex("41 00 42 00")),
      U16(u"AB")},
-    {"char from integer", dtCharQM, 8, Set::Integer, Variant(std::int32_t{-12}), U16(u"-12 ")},
-    {"char from number", dtCharQM, 40, Set::Number, Variant(std::uint64_t{18446744073709551615u}),
-     U16(u"18446744073709551615")},
+    {"char from integer", dtCharQM, CharBytes(4), Set::Integer, Variant(std::int32_t{-12}), Chars(u"-12 ")},
+    {"char from number", dtCharQM, CharBytes(20), Set::Number, Variant(std::uint64_t{18446744073709551615u}),
+     Chars(u"18446744073709551615")},
     // N: digits padded with zeros on the left.
-    {"num padded", dtNumQM, 10, Set::Number, Variant(std::uint64_t{42}), U16(u"00042")},
-    {"num too long", dtNumQM, 10, Set::Number, Variant(std::uint64_t{123456}), "",
-     u"Number is too long. Value length = 12. Maximum allowed = 10."},
-    {"num negative integer", dtNumQM, 10, Set::Integer, Variant(std::int32_t{-1}), "",
-     u"Number is too long. Value length = 40. Maximum allowed = 10."},
-    {"num from text", dtNumQM, 8, Set::String, Variant(u"17"), U16(u"0017")},
-    {"num rounds half even", dtNumQM, 4, Set::Double, Variant(2.5), U16(u"02")},
+    {"num padded", dtNumQM, CharBytes(5), Set::Number, Variant(std::uint64_t{42}), Chars(u"00042")},
+    {"num too long", dtNumQM, CharBytes(5), Set::Number, Variant(std::uint64_t{123456}), "",
+     KAVREL_SAP_UC_SIZE == 2 ? u"Number is too long. Value length = 12. Maximum allowed = 10."
+                             : u"Number is too long. Value length = 6. Maximum allowed = 5."},
+    {"num negative integer", dtNumQM, CharBytes(5), Set::Integer, Variant(std::int32_t{-1}), "",
+     KAVREL_SAP_UC_SIZE == 2 ? u"Number is too long. Value length = 40. Maximum allowed = 10."
+                             : u"Number is too long. Value length = 20. Maximum allowed = 5."},
+    {"num from text", dtNumQM, CharBytes(4), Set::String, Variant(u"17"), Chars(u"0017")},
+    {"num rounds half even", dtNumQM, CharBytes(2), Set::Double, Variant(2.5), Chars(u"02")},
     {"num from struct", dtNumQM, 4, Set::Struct, Variant::FromBytes("x"), "",
      u"Cannot convert value to type dtStructureQM."},
     // D and T: fixed characters, no size check.
-    {"date", dtDateQM, 16, Set::Date, Variant(kMarch5), U16(u"20260305")},
-    {"time", dtTimeQM, 12, Set::Time, Variant(kMarch5), U16(u"143000")},
-    {"date from integer days", dtDateQM, 16, Set::Integer, Variant(std::int32_t{2}),
-     U16(u"19000101")},
-    {"date from struct", dtDateQM, 16, Set::Struct, Variant::FromBytes("x"), "",
+    {"date", dtDateQM, CharBytes(8), Set::Date, Variant(kMarch5), Chars(u"20260305")},
+    {"time", dtTimeQM, CharBytes(6), Set::Time, Variant(kMarch5), Chars(u"143000")},
+    {"date from integer days", dtDateQM, CharBytes(8), Set::Integer, Variant(std::int32_t{2}),
+     Chars(u"19000101")},
+    {"date from struct", dtDateQM, CharBytes(8), Set::Struct, Variant::FromBytes("x"), "",
      u"Cannot convert value to type dtStructureQM."},
     // X and XSTRING.
     {"bytes from string units", dtByteQM, 6, Set::String, Variant(u"AB"),
-     Hex("41 00 42 00 00 00")},
+     Chars(u"AB") + std::string(6 - CharBytes(2), '\0')},
     {"bytes from varstring utf8", dtByteQM, 6, Set::VarString, Variant(u"AB"),
      Hex("41 42 00 00 00 00")},
     {"bytes too long", dtByteQM, 2, Set::Bytes, Variant::FromBytes(Hex("01 02 03")), "",
@@ -97,7 +103,7 @@ const WriteRow kWriteRows[] = {
     {"bytes from integer", dtByteQM, 4, Set::Integer, Variant(std::int32_t{258}),
      Hex("02 01 00 00")},
     {"xstring parameter unpadded", dtXStringQM, 0, Set::String, Variant(u"AB"),
-     Hex("41 00 42 00"), nullptr, vtDeepQM},
+     Chars(u"AB"), nullptr, vtDeepQM},
     {"xstring field padded", dtXStringQM, 4, Set::VarBytes, Variant::FromBytes(Hex("01")),
      Hex("01 00 00 00")},
     // Machine numbers.
@@ -131,25 +137,25 @@ const WriteRow kWriteRows[] = {
     {"xmldata from double", dtXMLDataQM, 0, Set::Double, Variant(1.5), "1.5", nullptr, vtDeepQM},
     // Variants.
     {"variant bool", dtIntQM, 4, Set::Variant, Variant(true), Hex("01 00 00 00")},
-    {"variant int64 wide to num", dtNumQM, 24, Set::Variant, Variant(std::int64_t{5000000000}),
-     U16(u"005000000000")},
+    {"variant int64 wide to num", dtNumQM, CharBytes(12), Set::Variant, Variant(std::int64_t{5000000000}),
+     Chars(u"005000000000")},
     {"variant int64 wide to float", dtFloatQM, 8, Set::Variant,
      Variant(std::int64_t{-5000000000}), Hex("00 00 00 20 5F A0 F2 C1")},
-    {"variant int64 wide to char", dtCharQM, 24, Set::Variant,
-     Variant(std::int64_t{-5000000000}), U16(u"-5000000000 ")},
-    {"variant uint64 wide to num", dtNumQM, 40, Set::Variant,
-     Variant(std::uint64_t{10000000000000000000u}), U16(u"10000000000000000000")},
+    {"variant int64 wide to char", dtCharQM, CharBytes(12), Set::Variant,
+     Variant(std::int64_t{-5000000000}), Chars(u"-5000000000 ")},
+    {"variant uint64 wide to num", dtNumQM, CharBytes(20), Set::Variant,
+     Variant(std::uint64_t{10000000000000000000u}), Chars(u"10000000000000000000")},
     {"variant uint64 wide to bytes", dtByteQM, 8, Set::Variant,
      Variant(std::uint64_t{0x0102030405060708u}), Hex("08 07 06 05 04 03 02 01")},
     {"variant int64 small to int", dtIntQM, 4, Set::Variant, Variant(std::int64_t{-3}),
      Hex("FD FF FF FF")},
     {"variant bytes to bytes", dtByteQM, 4, Set::Variant, Variant::FromBytes(Hex("01 02")),
      Hex("01 02 00 00")},
-    {"variant bytes to char", dtCharQM, 4, Set::Variant, Variant::FromBytes("AB"), U16(u"AB")},
+    {"variant bytes to char", dtCharQM, CharBytes(2), Set::Variant, Variant::FromBytes("AB"), Chars(u"AB")},
     {"variant text to bytes utf8", dtByteQM, 2, Set::Variant, Variant(u"é"), Hex("C3 A9")},
     {"variant uint8 to int1", dtInt1QM, 1, Set::Variant, Variant(std::uint8_t{200}), Hex("C8")},
-    {"variant date", dtDateQM, 16, Set::Variant, Variant::FromDateTime(kMarch5),
-     U16(u"20260305")},
+    {"variant date", dtDateQM, CharBytes(8), Set::Variant, Variant::FromDateTime(kMarch5),
+     Chars(u"20260305")},
 };
 
 class WriteMatrix : public LibraryTest, public ::testing::WithParamInterface<WriteRow> {};
@@ -246,10 +252,10 @@ const EraseRow kEraseRows[] = {
     {"parameter char", dtCharQM, 8, true, std::nullopt, dtCharQM},
     {"parameter int", dtIntQM, 4, true, std::nullopt, dtIntQM},
     {"field untyped", dtNullQM, 0, false, std::nullopt, dtCharQM},
-    {"field char", dtCharQM, 4, false, U16(u"  "), dtCharQM},
-    {"field date", dtDateQM, 16, false, U16(u"00000000"), dtDateQM},
-    {"field time", dtTimeQM, 12, false, U16(u"000000"), dtTimeQM},
-    {"field num", dtNumQM, 6, false, U16(u"000"), dtNumQM},
+    {"field char", dtCharQM, CharBytes(2), false, Chars(u"  "), dtCharQM},
+    {"field date", dtDateQM, CharBytes(8), false, Chars(u"00000000"), dtDateQM},
+    {"field time", dtTimeQM, CharBytes(6), false, Chars(u"000000"), dtTimeQM},
+    {"field num", dtNumQM, CharBytes(3), false, Chars(u"000"), dtNumQM},
     {"field bytes", dtByteQM, 3, false, Hex("00 00 00"), dtByteQM},
     {"field float", dtFloatQM, 8, false, std::string(8, '\0'), dtFloatQM},
     {"field int2", dtInt2QM, 2, false, std::string(2, '\0'), dtInt2QM},
@@ -344,8 +350,8 @@ TEST_F(ValueAdapterAssign, CopiesThroughTheSourceTypesAccessors) {
   target.adapter.AssignValue(&source.adapter);
   EXPECT_EQ(target.bytes, Hex("C8 FF FF FF"));  // through AsByte: -56
 
-  source.Define(dtDateQM, 16);
-  source.Hold(U16(u"20240229"));
+  source.Define(dtDateQM, CharBytes(8));
+  source.Hold(Chars(u"20240229"));
   target.Define(dtCharQM, 40);
   target.adapter.AssignValue(&source.adapter);
   EXPECT_EQ(target.adapter.AsString(), DateToText(EncodeDateTime(2024, 2, 29),
@@ -354,12 +360,12 @@ TEST_F(ValueAdapterAssign, CopiesThroughTheSourceTypesAccessors) {
 
 TEST_F(ValueAdapterAssign, NullSourceErasesEvenAcrossTypes) {
   FakeOwner source, target;
-  source.Define(dtCharQM, 4);
-  source.Hold(U16(u"  "));
-  target.Define(dtDateQM, 16);
-  target.Hold(U16(u"20240229"));
+  source.Define(dtCharQM, CharBytes(2));
+  source.Hold(Chars(u"  "));
+  target.Define(dtDateQM, CharBytes(8));
+  target.Hold(Chars(u"20240229"));
   target.adapter.AssignValue(&source.adapter);
-  EXPECT_EQ(target.bytes, U16(u"00000000"));
+  EXPECT_EQ(target.bytes, Chars(u"00000000"));
 }
 
 TEST_F(ValueAdapterAssign, NothingWithoutSourceOrCallbacks) {

@@ -222,7 +222,7 @@ TEST_F(ServerActions, TransactionCallbacksOutsideADispatchAreRefused) {
   App().SetUseTransactionControl(true);
   TestServer server(kProgram);
   App().Start();
-  std::u16string tid = Tid(5);
+  KavrelApiString tid = KavrelToApiText(Tid(5), u"Transaction ID");
   // No connection dispatches: nothing to act for, and nothing crashes.
   EXPECT_EQ(App().CheckTIDHandler(tid.data()), -1);
   EXPECT_EQ(App().CommitHandler(tid.data()), 1);

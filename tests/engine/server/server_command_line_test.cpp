@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/server/server_command_line.h"
 
 namespace kavrel {
@@ -21,7 +22,7 @@ struct ArgsScope {
 Texts VectorOf(TKavrelServerCommandLineQM& c) {
   Texts out;
   SAP_UC** argv = c.Argv();
-  for (int i = 0; argv[i] != nullptr; ++i) out.emplace_back(argv[i]);
+  for (int i = 0; argv[i] != nullptr; ++i) out.push_back(KavrelFromApiText(argv[i]));
   return out;
 }
 

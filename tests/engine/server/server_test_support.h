@@ -15,6 +15,7 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/qmKavrelServer.h"
 #include "rfcsim/control.h"
@@ -107,32 +108,47 @@ struct TestServer {
   std::unique_ptr<TKavrelServerFunctionQM> fail;
 };
 
-// A character value of a record in the library's layout.
+// A character value of a record in the library's layout (its characters
+// one or two bytes wide, as the library's).
 struct CharCell {
-  explicit CharCell(std::size_t AChars, const std::u16string& AValue = u"") : text(AChars, u' ') {
-    std::copy_n(AValue.begin(), std::min(AValue.size(), AChars), text.begin());
+  explicit CharCell(std::size_t AChars, const std::u16string& AValue = u"") : text(AChars, ' ') {
+    const KavrelApiString value = KavrelToApiText(AValue, u"Cell");
+    std::copy_n(value.begin(), std::min(value.size(), AChars), text.begin());
   }
   std::u16string Trimmed() const {
-    std::u16string t = text;
-    while (!t.empty() && (t.back() == u' ' || t.back() == 0)) t.pop_back();
+    std::u16string t = KavrelFromApiText(text.data(), text.size());
+    while (!t.empty() && t.back() == u' ') t.pop_back();
     return t;
   }
-  std::u16string text;
+  KavrelApiString text;
 };
+
+// A parameter name in the library's characters; the text stays for the
+// rest of the program, as the records that point to it may.
+inline SAP_UC* LibraryName(const char16_t* AName) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<KavrelApiString>> names;
+  const KavrelApiString name = KavrelToApiText(AName, u"Parameter name");
+  const std::lock_guard<std::mutex> guard(lock);
+  for (const auto& known : names)
+    if (*known == name) return known->data();
+  names.push_back(std::make_unique<KavrelApiString>(name));
+  return names.back()->data();
+}
 
 inline RFC_PARAMETER CharParam(const char16_t* AName, CharCell& ACell) {
   RFC_PARAMETER p{};
-  p.name = const_cast<char16_t*>(AName);
+  p.name = LibraryName(AName);
   p.nlen = static_cast<std::uint32_t>(std::u16string(AName).size());
   p.type = RFCTYPE_CHAR;
-  p.leng = static_cast<std::uint32_t>(ACell.text.size() * 2);
+  p.leng = static_cast<std::uint32_t>(ACell.text.size() * sizeof(SAP_UC));
   p.addr = ACell.text.data();
   return p;
 }
 
 inline RFC_PARAMETER IntParam(const char16_t* AName, std::int32_t& AValue) {
   RFC_PARAMETER p{};
-  p.name = const_cast<char16_t*>(AName);
+  p.name = LibraryName(AName);
   p.nlen = static_cast<std::uint32_t>(std::u16string(AName).size());
   p.type = RFCTYPE_INT;
   p.leng = 4;
@@ -155,7 +171,7 @@ inline RFC_RC ControlCall(const std::u16string& AProgramId, const char16_t* AFun
   std::int32_t rows = -1;
   RFC_PARAMETER exporting[] = {CharParam(u"TEXT", text), RFC_PARAMETER{}};
   RFC_PARAMETER importing[] = {CharParam(u"ECHO", echo), IntParam(u"ROWS", rows), RFC_PARAMETER{}};
-  SAP_UC exception[129] = {};
+  RFCSIM_CHAR exception[129] = {};
   RFC_RC rc = RfcSimServerCall(AProgramId.c_str(), AFunction, exporting, importing, nullptr,
                                ATid.empty() ? nullptr : ATid.c_str(), exception);
   if (AEcho != nullptr) *AEcho = echo.Trimmed();

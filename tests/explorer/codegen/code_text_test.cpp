@@ -58,6 +58,30 @@ TEST(CodeWriters, CommentsKeepTheirFrameAndCutLongTexts) {
   }
 }
 
+// The generated unit's check of the engine's character width: the width it
+// was written for passes, the other one stops with the explorer to use.
+TEST(CodeWriters, TheCharWidthGuardStopsTheOtherWidth) {
+  struct Case {
+    int Width;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {2,
+       "#if KAVREL_SAP_UC_SIZE != 2\n"
+       "  #error \"Use non-Unicode version of KavrelExplorer to generate wrapper unit for non-Unicode environment\"\n"
+       "#endif\n"},
+      {1,
+       "#if KAVREL_SAP_UC_SIZE != 1\n"
+       "  #error \"Use Unicode version of KavrelExplorer to generate wrapper unit for Unicode environment\"\n"
+       "#endif\n"},
+  };
+  for (const Case& c : cases) {
+    std::string s;
+    WriteCharWidthGuard(s, c.Width);
+    EXPECT_EQ(s, c.Text) << c.Width;
+  }
+}
+
 TEST(CodeNames, EveryIdentifierComesOutValid) {
   struct Case {
     std::u16string Name, Safe, Chars;

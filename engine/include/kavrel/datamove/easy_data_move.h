@@ -35,6 +35,7 @@
 
 #include "kavrel/conn/connected_object.h"
 #include "kavrel/model/table.h"
+#include "kavrel/rfc_api.h"
 
 namespace kavrel {
 
@@ -42,8 +43,9 @@ class TKavrelReadTableQM;
 
 class TKavrelEasyDataMoveQM : public TKavrelRemoteObjectQM {
  public:
-  // Longest text row RFC_READ_TABLE returns, in bytes (512 characters).
-  static constexpr std::uint32_t KavrelMaxRowBytes = 1024;
+  // Longest text row RFC_READ_TABLE returns (TAB512: 512 characters), in
+  // bytes of the library's width.
+  static constexpr std::uint32_t KavrelMaxRowBytes = 512 * KAVREL_SAP_UC_SIZE;
 
   // Needs the RFC library (the read function opens its tables).
   TKavrelEasyDataMoveQM();
