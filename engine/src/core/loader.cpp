@@ -148,6 +148,9 @@ void ClearEntryPoints() {
 void KavrelLoadLib() {
   using detail::KavrelBaseTrace;
   if (FKavrelInitialized) return;
+  // Entry points of an earlier load point into a library that is gone: a
+  // load that fails before the binding must not leave them looking bound.
+  ClearEntryPoints();
   const std::string loadedFile = detail::LoadKavrelDll();
   try {
     detail::KavrelGetLibVersion(loadedFile);

@@ -208,6 +208,16 @@ TEST(Loader, LoadsOnceAndAgainAfterUnload) {
   EXPECT_TRUE(FKavrelInitialized);
   EXPECT_EQ(FKavrelLibVersion, 64);
   KavrelUnLoadLib();
+  // A load that finds nothing after an unload leaves no entry point of the
+  // library that is gone behind.
+  test::TempDir empty;
+  test::UseLibraryPath(empty.path());
+  FKavrelDllFileName = u"librfc32u_absent.so";
+  EXPECT_THROW(KavrelLoadLib(), EKavrelExceptionQM);
+  FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
+  EXPECT_FALSE(FKavrelInitialized);
+  EXPECT_EQ(RfcOpenEx, nullptr);
+  EXPECT_EQ(itFill, nullptr);
   test::UseLibraryPath(test::StandInDir());
 }
 
