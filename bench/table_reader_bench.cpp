@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,31 @@ void ReportHeld(benchmark::State& state, std::size_t before, std::size_t after) 
   state.counters["held_per_row_data"] = held / (double(kRows) * kRowBytes);
 }
 
+// The time of one iteration spent in the call and in reading the fields,
+// each as nanoseconds per field of the 100,000 rows: where the reader's
+// extra time goes.
+class PhaseClock {
+ public:
+  void Start() { FStart = std::chrono::steady_clock::now(); }
+  void EndCall() { FCall += Lap(); }
+  void EndFields() { FFields += Lap(); }
+  void Report(benchmark::State& state) const {
+    const double fields = double(state.iterations()) * kRows * kColumns;
+    state.counters["call_ns_per_field"] = fields > 0 ? FCall / fields : 0;
+    state.counters["read_ns_per_field"] = fields > 0 ? FFields / fields : 0;
+  }
+
+ private:
+  double Lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(now - FStart).count();
+    FStart = now;
+    return ns;
+  }
+  std::chrono::steady_clock::time_point FStart;
+  double FCall = 0, FFields = 0;
+};
+
 std::u16string Trimmed(std::u16string_view s) {
   while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
   while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
@@ -121,10 +147,17 @@ void BM_TableReader(benchmark::State& state) {
   for (int k = 0; k < kColumns; ++k) fields.push_back(data.FieldByName(FromUtf8(ColumnName(k))));
   std::int64_t sum = 0;
   std::size_t before = 0, after = 0;
+  // One read before the timing: the first one takes its memory from the
+  // system, later ones reuse the heap (the raw side does the same).
+  reader.Open();
+  reader.Close();
+  PhaseClock clock;
   for (auto _ : state) {
+    clock.Start();
     before = HeapInUse();
     reader.Open();
     after = HeapInUse();
+    clock.EndCall();
     for (data.First(); !data.Eof(); data.Next()) {
       for (int k = 0; k < kColumns; ++k) {
         if (IsText(k)) {
@@ -134,10 +167,12 @@ void BM_TableReader(benchmark::State& state) {
         }
       }
     }
+    clock.EndFields();
     if (data.RecordCount() != kRows) state.SkipWithError("wrong row count");
     reader.Close();
   }
   benchmark::DoNotOptimize(sum);
+  clock.Report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
   ReportHeld(state, before, after);
 }
@@ -185,7 +220,13 @@ void BM_RawStandInCalls(benchmark::State& state) {
   std::u16string function = u"RFC_READ_TABLE";
   std::int64_t sum = 0;
   std::size_t before = 0, after = 0;
+  rfc_char_t* warmUp = nullptr;
+  if (RfcCallReceive(handle, function.data(), exporting, importing, tables, &warmUp) != RFC_OK) {
+    state.SkipWithError("call failed");
+  }
+  PhaseClock clock;
   for (auto _ : state) {
+    clock.Start();
     itFree(dataTab);
     before = HeapInUse();
     rfc_char_t* exception = nullptr;
@@ -194,6 +235,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
       break;
     }
     after = HeapInUse();
+    clock.EndCall();
     // Every field cut from the text row (no delimiter) and converted as the
     // reader's fields do: text trimmed, numbers parsed.
     const std::uint32_t rows = itFill(dataTab);
@@ -209,9 +251,11 @@ void BM_RawStandInCalls(benchmark::State& state) {
         }
       }
     }
+    clock.EndFields();
     if (rows != kRows) state.SkipWithError("wrong row count");
   }
   benchmark::DoNotOptimize(sum);
+  clock.Report(state);
   itDelete(dataTab);
   itDelete(fieldsTab);
   itDelete(optionsTab);

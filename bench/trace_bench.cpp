@@ -122,9 +122,49 @@ void BM_RawEnqueue(benchmark::State& state) {
   latencies.Report(state);
 }
 
+// A traced program does work between its trace lines. Here each thread
+// spends about 10 microseconds between enqueues, so that the tracer's
+// thread keeps up with 8 threads: the hand-over's own latency, without
+// the memory a backlog that only grows takes.
+void SpinMicros(int micros) {
+  const auto until = Clock::now() + std::chrono::microseconds(micros);
+  while (Clock::now() < until) {
+  }
+}
+
+void BM_TraceEnqueuePaced(benchmark::State& state) {
+  TKavrelTracerQM& tracer = Tracer();
+  Latencies latencies;
+  for (auto _ : state) {
+    SpinMicros(10);
+    latencies.Time([&] { tracer.AddTechMsg(kClass, u"---", kText, mtInformationQM); });
+  }
+  state.SetItemsProcessed(state.iterations());
+  latencies.Report(state);
+}
+
+void BM_RawEnqueuePaced(benchmark::State& state) {
+  static RawQueue queue;
+  Latencies latencies;
+  for (auto _ : state) {
+    SpinMicros(10);
+    std::vector<std::unique_ptr<std::u16string>> taken;
+    latencies.Time([&] {
+      auto item = std::make_unique<std::u16string>(kText);
+      std::lock_guard<std::mutex> hold(queue.lock);
+      queue.items.push_back(std::move(item));
+      if (queue.items.size() >= 100) taken.swap(queue.items);
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+  latencies.Report(state);
+}
+
 BENCHMARK(BM_TraceEnqueue)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceEnqueueMsgObject)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_RawEnqueue)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TraceEnqueuePaced)->Threads(8)->UseRealTime();
+BENCHMARK(BM_RawEnqueuePaced)->Threads(8)->UseRealTime();
 
 }  // namespace
 

@@ -36,6 +36,8 @@ latencies=(
   "Trace enqueue, 8 threads|trace_bench:BM_TraceEnqueue/real_time/threads:8"
   "Bare locked queue, 1 thread|trace_bench:BM_RawEnqueue/real_time/threads:1"
   "Bare locked queue, 8 threads|trace_bench:BM_RawEnqueue/real_time/threads:8"
+  "Trace enqueue paced, 8 threads|trace_bench:BM_TraceEnqueuePaced/real_time/threads:8"
+  "Bare locked queue paced, 8 threads|trace_bench:BM_RawEnqueuePaced/real_time/threads:8"
 )
 
 programs=()

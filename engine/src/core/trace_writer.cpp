@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -108,10 +109,16 @@ void TKavrelTraceFileWriterQM::WriteRaw(const std::u16string& text) {
   // goes on rather than losing the line.
   bytes += UnicodeToAnsi(text);
 #else
-  bytes.reserve(bytes.size() + text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
+  // UTF-16LE: on a little-endian host that is the text's own memory.
+  const std::size_t at = bytes.size();
+  bytes.resize(at + text.size() * 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes.data() + at, text.data(), text.size() * 2);
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes[at + 2 * i] = static_cast<char>(text[i] & 0xFF);
+      bytes[at + 2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
   }
 #endif
   // A large batch goes out in parts of about a megabyte.

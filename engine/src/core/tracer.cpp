@@ -1,5 +1,6 @@
 #include "kavrel/core/tracer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kavrel {
@@ -9,17 +10,42 @@ using detail::TKavrelTraceRecordQM;
 
 namespace detail {
 
-TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append() {
-  if (FCount == FBlocks.size() * kBlockSize) FBlocks.push_back(std::make_unique<Block>());
+TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append(BlockList& spares) {
+  if (FCount == FBlocks.size() * kBlockSize) {
+    if (!spares.empty()) {
+      FBlocks.push_back(std::move(spares.back()));
+      spares.pop_back();
+    } else {
+      FBlocks.push_back(std::make_unique<Block>());
+    }
+  }
   return (*this)[FCount++];
 }
 
-void TKavrelTraceRecordQueueQM::Clear() {
+void TKavrelTraceRecordQueueQM::Clear(BlockList& blocks) {
   FCount = 0;
-  if (FBlocks.size() > kKeptBlocks) FBlocks.resize(kKeptBlocks);
+  for (auto& block : FBlocks) blocks.push_back(std::move(block));
+  FBlocks.clear();
 }
 
 namespace {
+
+// Spare blocks kept between batches: at least a few (a quiet tracer's
+// bursts), at most what a long backlog needs (more is freed).
+constexpr std::size_t kMinSpareBlocks = 4;
+constexpr std::size_t kMaxSpareBlocks = 512;
+
+// A block made by the writing thread: its texts get room for a usual line,
+// so the producer that swaps its record with one allocates nothing.
+std::unique_ptr<TKavrelTraceRecordQueueQM::Block> NewSpareBlock() {
+  auto block = std::make_unique<TKavrelTraceRecordQueueQM::Block>();
+  for (TKavrelTraceRecordQM& record : *block) {
+    record.objClassName.reserve(32);
+    record.objID.reserve(32);
+    record.text.reserve(128);
+  }
+  return block;
+}
 
 // The message object through which the writer formats queued records: it
 // borrows a record's texts for one line and gives them back, so the texts
@@ -56,6 +82,8 @@ TKavrelTracerQM::TKavrelTracerQM(const std::u16string& traceFileName, bool appen
   // The constructor's name is used as given (no ".trc" added).
   FTraceWriter->SetTraceFileNameDirect(traceFileName);
   FTraceWriter->SetAppend(append);
+  FSpareBlocks.reserve(detail::kMaxSpareBlocks);
+  for (std::size_t i = 0; i < detail::kMinSpareBlocks; ++i) FSpareBlocks.push_back(detail::NewSpareBlock());
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -99,7 +127,8 @@ bool TKavrelTracerQM::WakeNeeded() {
   if (FQueueEvent || maxMsgNo <= 0 || FQueueList.Count() < static_cast<std::size_t>(maxMsgNo))
     return false;
   FQueueEvent = true;
-  return true;
+  // A thread that is writing sees the event before it waits again.
+  return FWorkerWaiting;
 }
 
 void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
@@ -107,7 +136,7 @@ void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(FQueueLock);
-    FQueueList.Append().msg = std::move(msg);
+    FQueueList.Append(FSpareBlocks).msg = std::move(msg);
     wake = WakeNeeded();
   }
   if (wake) FQueueEventCond.notify_one();
@@ -127,7 +156,7 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(FQueueLock);
-    TKavrelTraceRecordQM& slot = FQueueList.Append();
+    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks);
     slot.time = record.time;
     slot.threadId = record.threadId;
     slot.type = record.type;
@@ -143,11 +172,13 @@ void TKavrelTracerQM::Execute() {
   std::unique_lock<std::mutex> lock(FQueueLock);
   while (!FTerminated.load()) {
     const int interval = FFlushTimeInterval.load();
+    FWorkerWaiting = true;
     if (interval < 0) {
       FQueueEventCond.wait(lock, [this] { return FQueueEvent; });
     } else {
       FQueueEventCond.wait_for(lock, std::chrono::milliseconds(interval), [this] { return FQueueEvent; });
     }
+    FWorkerWaiting = false;
     FQueueEvent = false;
     if (!FTerminated.load()) {
       lock.unlock();
@@ -193,7 +224,35 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
     if (differs) FLastTraceWriterClass = &msgClass;
   }
   FTraceWriter->EndBatch();
-  FBatch.Clear();
+  RecycleBatchBlocks();
+}
+
+void TKavrelTracerQM::RecycleBatchBlocks() {
+  detail::TKavrelTraceRecordQueueQM::BlockList blocks;
+  FBatch.Clear(blocks);
+  const std::size_t target = std::clamp(2 * blocks.size(), detail::kMinSpareBlocks, detail::kMaxSpareBlocks);
+  std::size_t missing = 0;
+  {
+    std::lock_guard<std::mutex> queueGuard(FQueueLock);
+    while (FSpareBlocks.size() < target && !blocks.empty()) {
+      FSpareBlocks.push_back(std::move(blocks.back()));
+      blocks.pop_back();
+    }
+    while (FSpareBlocks.size() > target) {
+      blocks.push_back(std::move(FSpareBlocks.back()));
+      FSpareBlocks.pop_back();
+    }
+    missing = target - FSpareBlocks.size();
+  }
+  // New blocks are made (and surplus ones freed) outside the queue lock.
+  if (missing == 0) return;
+  detail::TKavrelTraceRecordQueueQM::BlockList fresh;
+  for (std::size_t i = 0; i < missing; ++i) fresh.push_back(detail::NewSpareBlock());
+  std::lock_guard<std::mutex> queueGuard(FQueueLock);
+  while (!fresh.empty() && FSpareBlocks.size() < detail::kMaxSpareBlocks) {
+    FSpareBlocks.push_back(std::move(fresh.back()));
+    fresh.pop_back();
+  }
 }
 
 }  // namespace kavrel

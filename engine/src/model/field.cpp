@@ -17,6 +17,9 @@ TKavrelFieldQM::TKavrelFieldQM() : FValueAdapter(std::make_unique<TKavrelValueAd
   adapter.SetTypeHandle(RFCTYPE_CHAR);
   adapter.SetDataSize(40);
   adapter.SetOnGetData([this](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { GetRawData(h, p, n); });
+  // Reads of the typed getters come through a plain function, not the
+  // std::function above (which stays for callers that take OnGetData).
+  adapter.SetRawReader(&TKavrelFieldQM::ReadRaw, this);
   adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
   adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
   adapter.SetOnGetPlace([this] { return ValuePlace(); });
@@ -32,6 +35,17 @@ TKavrelFieldsListQM* TKavrelFieldQM::FieldsList() const { return static_cast<TKa
 
 void* TKavrelFieldQM::GetRfcData() {
   TKavrelFieldsListQM* list = FieldsList();
+  // A row of a table or the list's own record: the slice checked before
+  // still fits while nothing of the layout changed.
+  if (list != nullptr && list == FSliceList && list->FLayoutStamp == FSliceStamp && DataSize() == FSliceSize) {
+    return list->CurrentRecord() + FSliceOffset;
+  }
+  return ResolveRfcData();
+}
+
+void* TKavrelFieldQM::ResolveRfcData() {
+  TKavrelFieldsListQM* list = FieldsList();
+  FSliceList = nullptr;
   if (list == nullptr) KavrelRaiseException(KavrelMsgFieldNotInList);
   unsigned char* record = nullptr;
   std::size_t recordSize = 0;
@@ -51,6 +65,15 @@ void* TKavrelFieldQM::GetRfcData() {
     KavrelRaiseException(Format(u"Field '%s' (offset %u, size %u) does not fit into its record of %u bytes.",
                                 FName, static_cast<unsigned>(offset), static_cast<unsigned>(DataSize()),
                                 static_cast<unsigned>(recordSize)));
+  }
+  // A structure parameter's buffer can be replaced by a call without the
+  // list noticing: only a table's row or the list's own record is
+  // remembered.
+  if (list->FOwnerParameter == nullptr) {
+    FSliceList = list;
+    FSliceStamp = list->FLayoutStamp;
+    FSliceOffset = static_cast<std::uint32_t>(offset);
+    FSliceSize = DataSize();
   }
   return record + offset;
 }
@@ -117,10 +140,25 @@ void TKavrelFieldQM::SetDataSize(std::uint32_t AValue) {
   ObjectDataChanged();
 }
 
+void TKavrelFieldQM::ReadRaw(const void* AField, RFC_TYPEHANDLE& ATypeHandle, const void*& ApData,
+                             std::uint32_t& ALen) {
+  const_cast<TKavrelFieldQM*>(static_cast<const TKavrelFieldQM*>(AField))->GetRawData(ATypeHandle, ApData, ALen);
+}
+
 void TKavrelFieldQM::GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen) {
-  const TKavrelDataTypeQM type = DataType();
-  ATypeHandle = type == dtStructureQM ? TypeHandle() : KavrelDataType2TypeHandle(type);
   ApData = GetRfcData();
+  // The type code of a plain type is worked out once per type.
+  const TKavrelDataTypeQM type = DataType();
+  if (type == dtStructureQM) {
+    ATypeHandle = TypeHandle();
+  } else {
+    if (type != FCodeType || !FCodeKnown) {
+      FCode = KavrelDataType2TypeHandle(type);
+      FCodeType = type;
+      FCodeKnown = true;
+    }
+    ATypeHandle = FCode;
+  }
   ALen = DataSize();
   if (ATypeHandle == RFCTYPE_STRING || ATypeHandle == RFCTYPE_XMLDATA) {
     // The text ends at its zero byte, but never past the field's slice.

@@ -74,6 +74,7 @@ std::size_t TKavrelFieldsListQM::GetRfcDataSize() const {
 void TKavrelFieldsListQM::SetRfcDataSize(std::uint32_t AValue) {
   ListDataChanging();
   if (AValue != GetRfcDataSize()) FRecordSize = AValue;
+  ++FLayoutStamp;
 }
 
 void* TKavrelFieldsListQM::GetRfcData() {
@@ -96,6 +97,7 @@ void TKavrelFieldsListQM::ListDataChanging() {
     KavrelRaiseException(KavrelMsgTableMustBeInactive);
   }
   FreeRfcData();
+  ++FLayoutStamp;
   // Offsets behind a changed field move with it.
   for (int i = 0; i < Count(); ++i) Fields(i)->FCachedOffset = TKavrelFieldQM::KavrelNoOffset;
 }

@@ -49,7 +49,10 @@ TKavrelDataFormatQM* TKavrelValueAdapterQM::GetDataFormat() const {
 
 void TKavrelValueAdapterQM::DoGetData(TKavrelDataTypeQM& dataType, RFC_TYPEHANDLE& typeHandle,
                                       const void*& data, std::uint32_t& len) const {
-  if (FOnGetData) {
+  if (FRawReader != nullptr) {
+    FRawReader(FRawOwner, typeHandle, data, len);
+    dataType = KavrelTypeHandle2DataType(typeHandle);
+  } else if (FOnGetData) {
     FOnGetData(typeHandle, data, len);
     dataType = KavrelTypeHandle2DataType(typeHandle);
   }
@@ -73,14 +76,19 @@ detail::AdapterState TKavrelValueAdapterQM::State(TKavrelDataTypeQM type) const 
 }
 
 bool TKavrelValueAdapterQM::TakeRaw(TKavrelDataTypeQM& type, detail::RawValue& raw) const {
-  if (!FOnGetData) {
+  if (FRawReader == nullptr && !FOnGetData) {
     return false;
   }
   type = dtNullQM;
   RFC_TYPEHANDLE code = RFCTYPE_NULL;  // dtNullQM's code
   const void* data = nullptr;
   std::uint32_t len = 0;
-  DoGetData(type, code, data, len);
+  if (FRawReader != nullptr) {
+    FRawReader(FRawOwner, code, data, len);
+    type = KavrelTypeHandle2DataType(code);
+  } else {
+    DoGetData(type, code, data, len);
+  }
   raw = {static_cast<const std::uint8_t*>(data), len};
   return data != nullptr;
 }

@@ -196,8 +196,10 @@ bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& val
 bool DirectCurrencyPacked(std::uint32_t size, std::int32_t decimals, std::int64_t value,
                           std::string& bytes) {
   const std::uint32_t outLen = size != 0 ? size : 16;
-  if (outLen > kPackedBufferSize || !DirectAllowed(decimals) || value == INT64_MIN ||
-      value % kScale[decimals] != 0) {
+  // A value with digits below the target's decimals is rounded by the
+  // library: told apart before the tracing and locale checks, which cost more.
+  if (outLen > kPackedBufferSize || decimals < 0 || decimals > 4 || value == INT64_MIN ||
+      value % kScale[decimals] != 0 || !DirectAllowed(decimals)) {
     return false;
   }
   std::uint64_t digits = static_cast<std::uint64_t>(value < 0 ? -value : value) /

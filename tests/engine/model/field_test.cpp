@@ -176,6 +176,21 @@ TEST_F(Fields, AFieldOutsideItsRecordRaisesInsteadOfTouchingOtherBytes) {
 
   TKavrelFieldQM loose;
   EXPECT_EQ(MessageOf([&] { loose.SetAsString(u"X"); }), u"To get RFC data, field must be in list. [field without name, type dtCharQM]");
+
+  // A field that fitted when it was last read is checked again once the
+  // record shrinks or the field grows (also through its adapter alone).
+  TKavrelFieldsListQM shrinking(nullptr);
+  TKavrelFieldQM* b = AddField(shrinking, u"B", dtCharQM, 8);
+  b->SetAsString(u"ab");
+  EXPECT_EQ(b->AsString(), u"ab");
+  shrinking.SetRfcDataSize(4);
+  EXPECT_EQ(MessageOf([&] { (void)b->AsString(); }),
+            u"Field 'B' (offset 0, size 8) does not fit into its record of 4 bytes. [field B, type dtCharQM]");
+  shrinking.SetRfcDataSize(8);
+  EXPECT_EQ(b->AsString(), u"");
+  b->ValueAdapter().SetDataSize(12);
+  EXPECT_EQ(MessageOf([&] { (void)b->AsString(); }),
+            u"Field 'B' (offset 0, size 12) does not fit into its record of 8 bytes. [field B, type dtCharQM]");
 }
 
 TEST_F(Fields, DefinitionChecks) {

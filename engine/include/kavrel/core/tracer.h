@@ -44,28 +44,34 @@ struct TKavrelTraceRecordQM {
 
 // Records in blocks of fixed size: growing adds a block and never moves a
 // queued record, and handing the whole queue over swaps two block lists.
+// Blocks go round between the queue and a list of spare blocks, so that a
+// queue that grows takes a block (whose records' texts have capacity)
+// instead of allocating one.
 class TKavrelTraceRecordQueueQM {
  public:
+  static constexpr std::size_t kBlockSize = 256;
+  using Block = std::array<TKavrelTraceRecordQM, kBlockSize>;
+  using BlockList = std::vector<std::unique_ptr<Block>>;
+
   std::size_t Count() const { return FCount; }
+  std::size_t BlockCount() const { return FBlocks.size(); }
   // The next record, past the last one taken; its texts hold whatever an
-  // earlier round left in them.
-  TKavrelTraceRecordQM& Append();
+  // earlier round left in them. A new block comes from spares while it
+  // has one, else from the allocator.
+  TKavrelTraceRecordQM& Append(BlockList& spares);
   TKavrelTraceRecordQM& operator[](std::size_t index) {
     return (*FBlocks[index / kBlockSize])[index % kBlockSize];
   }
-  // Forgets the records (their texts stay allocated for reuse); a queue that
-  // grew in a burst gives back its blocks beyond a few.
-  void Clear();
+  // Forgets the records and moves every block (texts still allocated) to
+  // the end of blocks.
+  void Clear(BlockList& blocks);
   void Swap(TKavrelTraceRecordQueueQM& other) noexcept {
     FBlocks.swap(other.FBlocks);
     std::swap(FCount, other.FCount);
   }
 
  private:
-  static constexpr std::size_t kBlockSize = 256;
-  static constexpr std::size_t kKeptBlocks = 64;
-  using Block = std::array<TKavrelTraceRecordQM, kBlockSize>;
-  std::vector<std::unique_ptr<Block>> FBlocks;
+  BlockList FBlocks;
   std::size_t FCount = 0;
 };
 
@@ -112,10 +118,21 @@ class TKavrelTracerQM {
   // full enough to wake the thread (each wake-up is asked for once).
   bool WakeNeeded();
 
+  // After a batch, on the writing thread: gives the batch's blocks back as
+  // spares and keeps the spares at twice the batch (within bounds), new
+  // blocks allocated here rather than by a producer.
+  void RecycleBatchBlocks();
+
   std::mutex FQueueLock;
   detail::TKavrelTraceRecordQueueQM FQueueList;
+  // Blocks the queue grows into, under FQueueLock; filled by the writing
+  // thread (its capacity reserved, so handing blocks in never allocates).
+  detail::TKavrelTraceRecordQueueQM::BlockList FSpareBlocks;
   std::condition_variable FQueueEventCond;
   bool FQueueEvent = false;  // automatic reset, under FQueueLock
+  // The thread waits for FQueueEventCond (under FQueueLock): only then does
+  // a producer have to wake it, a system call it is spared otherwise.
+  bool FWorkerWaiting = false;
   std::atomic<bool> FTerminated{false};
   std::atomic<int> FFlushTimeInterval{10000};
   std::atomic<int> FFlushMaxMsgNo{100};

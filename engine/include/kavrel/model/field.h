@@ -120,7 +120,12 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   friend class TKavrelFieldsListQM;
 
   void GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen);
+  // GetRawData as the adapter's plain-function reader.
+  static void ReadRaw(const void* AField, RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen);
   void SetRawData(RFC_TYPEHANDLE ATypeHandle, const void* ApData, std::uint32_t ALen);
+  // GetRfcData's full path: finds the record, checks that the field fits
+  // into it and remembers the checked slice.
+  void* ResolveRfcData();
   void SubmitDataFormat(TKavrelDataFormatQM*& ADataFormat) const;
   void SetFieldSize(TKavrelDataTypeQM AType);
 
@@ -128,6 +133,19 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   std::uint32_t FOffset = KavrelNoOffset;
   mutable std::uint32_t FCachedOffset = KavrelNoOffset;
   std::unique_ptr<TKavrelValueAdapterQM> FValueAdapter;
+  // The slice of a table's row or the list's own record that the last
+  // access checked (offset and size): valid while the field is in the
+  // same list, the list's layout stamp and the field's size and type are
+  // unchanged, so that walking rows does not ask the list for its record
+  // size at every field.
+  const TKavrelFieldsListQM* FSliceList = nullptr;
+  std::uint64_t FSliceStamp = 0;
+  std::uint32_t FSliceOffset = 0;
+  std::uint32_t FSliceSize = 0;
+  // The RFC type code of FCodeType, once known.
+  RFC_TYPEHANDLE FCode = 0;
+  TKavrelDataTypeQM FCodeType = dtNullQM;
+  bool FCodeKnown = false;
 };
 
 using TKavrelFieldClassQM = TKavrelListObjectClassQM;
@@ -171,9 +189,20 @@ class TKavrelFieldsListQM : public TKavrelObjectsListQM {
   // Fills the cached offsets of the fields up to AIndex.
   void ComputeOffsets(int AIndex) const;
 
+  // The record the fields lie in now: the external row or the own buffer.
+  unsigned char* CurrentRecord() {
+    if (FExternalRecordBuffer != nullptr) return static_cast<unsigned char*>(FExternalRecordBuffer);
+    if (FRecordBuffer != nullptr) return FRecordBuffer.get();
+    return static_cast<unsigned char*>(GetRfcData());
+  }
+
   // The structure parameter whose value buffer is the record, or null. The
   // owner never changes, so it is told apart once, not at every access.
   TKavrelParameterQM* const FOwnerParameter;
+  // Counts the layout changes (fields, their sizes and offsets, the record
+  // size); a field's remembered slice is valid only for the stamp it was
+  // checked at.
+  std::uint64_t FLayoutStamp = 1;
   std::unique_ptr<unsigned char[]> FRecordBuffer;
   void* FExternalRecordBuffer = nullptr;
   bool FReadOnly = false;

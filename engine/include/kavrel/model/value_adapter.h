@@ -51,6 +51,10 @@ using TKavrelValueAdapterSetEventQM =
     std::function<void(RFC_TYPEHANDLE typeHandle, const void* data, std::uint32_t len)>;
 // The owner names its data format (not owned by the adapter).
 using TKavrelValueAdapterGetDataFormatEventQM = std::function<void(TKavrelDataFormatQM*& format)>;
+// OnGetData as a plain function of the owner (no std::function per read):
+// owner is the pointer given with it.
+using TKavrelValueAdapterRawReaderQM = void (*)(const void* owner, RFC_TYPEHANDLE& typeHandle,
+                                                const void*& data, std::uint32_t& len);
 // The owner says where its value lives ("function Z_ORDER, parameter ITEM";
 // "table ITEMS, row 3, field PRICE"); asked only when an access fails.
 using TKavrelValueAdapterGetPlaceEventQM = std::function<std::u16string()>;
@@ -91,7 +95,19 @@ class TKavrelValueAdapterQM {
 
   // --- owner callbacks --------------------------------------------------
   const TKavrelValueAdapterGetEventQM& OnGetData() const { return FOnGetData; }
-  void SetOnGetData(TKavrelValueAdapterGetEventQM handler) { FOnGetData = std::move(handler); }
+  // Also drops a raw reader: the handler set last is the one asked.
+  void SetOnGetData(TKavrelValueAdapterGetEventQM handler) {
+    FOnGetData = std::move(handler);
+    FRawReader = nullptr;
+    FRawOwner = nullptr;
+  }
+  // Asked instead of OnGetData, which the owner keeps assigned with the
+  // same answer (for callers that take OnGetData itself); reader null
+  // drops it.
+  void SetRawReader(TKavrelValueAdapterRawReaderQM reader, const void* owner) {
+    FRawReader = reader;
+    FRawOwner = reader != nullptr ? owner : nullptr;
+  }
   const TKavrelValueAdapterSetEventQM& OnSetData() const { return FOnSetData; }
   void SetOnSetData(TKavrelValueAdapterSetEventQM handler) { FOnSetData = std::move(handler); }
   const TKavrelValueAdapterGetDataFormatEventQM& OnGetDataFormat() const {
@@ -211,6 +227,8 @@ class TKavrelValueAdapterQM {
   TKavrelValueAdapterSetEventQM FOnSetData;
   TKavrelValueAdapterGetDataFormatEventQM FOnGetDataFormat;
   TKavrelValueAdapterGetPlaceEventQM FOnGetPlace;
+  TKavrelValueAdapterRawReaderQM FRawReader = nullptr;
+  const void* FRawOwner = nullptr;
   RFC_TYPEHANDLE FTypeHandle = 14;
   TKavrelDataTypeQM FDataType = dtNullQM;
   std::uint32_t FSize = 0;
