@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/library_calls.h"
 #include "kavrel/core/loader.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/rfc_api.h"
@@ -47,13 +49,21 @@ inline std::u16string Text(const SAP_UC* text) { return KavrelFromApiText(text);
 inline std::u16string BoundedText(const SAP_UC* text, std::size_t max) {
   return KavrelFromApiText(text, max);
 }
-// count bytes taken as 8-bit characters (zero bytes included).
+// count bytes taken as 8-bit characters (zero bytes included), so that
+// the trace file keeps every byte: each byte's own code in the UTF-16 file,
+// and in the 8-bit build the code page 1252 character that its 1252 file
+// writes back as the same byte (a byte code from 0x80 to 0x9F has no 1252
+// form and would come out as "?").
 inline std::u16string Bytes8(const void* data, std::size_t count) {
   std::u16string out;
   if (!data) return out;
+#if KAVREL_SAP_UC_SIZE == 1
+  out = AnsiToUnicode(std::string_view(static_cast<const char*>(data), count));
+#else
   const auto* bytes = static_cast<const unsigned char*>(data);
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.push_back(char16_t(bytes[i]));
+#endif
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "kavrel/core/library_calls.h"
 #include "kavrel/platform/text.h"
+#include "wrappers_support.h"
 
 namespace kavrel {
 namespace {
@@ -53,8 +54,9 @@ TEST(PasswordMask, ConnectionStringPasswordsAreMaskedAndTheRestKept) {
 }
 
 TEST(PasswordMask, AcceptArgumentsAreJoinedAndMasked) {
-  std::u16string entries[] = {u"/srv/prog", u"-aPROG", u"-gHOST", u"-xsapgw00",
-                              u"PASSWD=s3cret", u"-t"};
+  KavrelApiString entries[] = {test::Lib(u"/srv/prog"), test::Lib(u"-aPROG"),
+                               test::Lib(u"-gHOST"),     test::Lib(u"-xsapgw00"),
+                               test::Lib(u"PASSWD=s3cret"), test::Lib(u"-t")};
   SAP_UC* argv[] = {entries[0].data(), entries[1].data(), entries[2].data(), entries[3].data(),
                     entries[4].data(), entries[5].data(), nullptr};
   EXPECT_EQ(detail::KavrelArgvTraceText(argv),

@@ -1,7 +1,7 @@
 // Return codes become the right exception, code and message.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 
 #include "kavrel/core/error_info.h"
@@ -17,8 +17,8 @@ using test::ScopedValue;
 
 int FakeLastError(RFC_ERROR_INFO_EX* info) {
   info->group = 4;
-  std::memcpy(info->key, u"KEY", sizeof(u"KEY"));
-  std::memcpy(info->message, u"partner text", sizeof(u"partner text"));
+  test::PutLibraryText(info->key, u"KEY");
+  test::PutLibraryText(info->message, u"partner text");
   return 0;
 }
 
@@ -80,8 +80,8 @@ TEST(ReturnCodes, EachCodeGivesItsNativeExceptionWithThePartnersMessage) {
 }
 
 TEST(ReturnCodes, AbapExceptionBecomesCustomExceptionWithItsName) {
-  SAP_UC name[] = u"NOT_FOUND";
-  for (const SAP_UC* exception : {static_cast<const SAP_UC*>(name), (const SAP_UC*)nullptr}) {
+  const KavrelApiString name = test::Lib(u"NOT_FOUND");
+  for (const SAP_UC* exception : {name.c_str(), static_cast<const SAP_UC*>(nullptr)}) {
     try {
       TKavrelLibraryCallsQM::CheckCallReceiveResult(RFC_EXCEPTION, exception);
       FAIL() << "no exception";
@@ -111,8 +111,8 @@ TEST(ErrorInfo, ReadsUpToTheFirstZeroAndNeverPastTheArrays) {
   EXPECT_EQ(info.Message(), u"");
   auto& rec = info.ErrInfo();
   rec.group = 7;
-  std::fill(std::begin(rec.key), std::end(rec.key), u'K');       // no terminator
-  std::fill(std::begin(rec.message), std::end(rec.message), u'M');
+  std::fill(std::begin(rec.key), std::end(rec.key), SAP_UC('K'));       // no terminator
+  std::fill(std::begin(rec.message), std::end(rec.message), SAP_UC('M'));
   EXPECT_EQ(info.Group(), 7);
   EXPECT_EQ(info.Key(), std::u16string(33, u'K'));
   EXPECT_EQ(info.Message(), std::u16string(513, u'M'));

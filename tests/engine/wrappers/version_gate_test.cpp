@@ -25,7 +25,7 @@ class VersionGate : public ::testing::Test {
   void Load(const std::string& variant) {
     // Keep the variant mapped after the loader lets it go: its simulation
     // holds heap memory that would otherwise show up as leaked.
-    const auto file = test::StandInVariantDir(variant) / "librfc32u.so";
+    const auto file = test::StandInVariantDir(variant) / KAVREL_TEST_STANDIN;
     ASSERT_NE(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
     std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
     KavrelUnLoadLib();

@@ -2,7 +2,6 @@
 // points replaced by fakes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <thread>
 
 #include "kavrel/core/exceptions.h"
@@ -82,7 +81,7 @@ TEST(ServerLoop, ListenReturnsRetryWithoutException) {
   EXPECT_EQ(Calls::RfcListen(5), RFC_RETRY);
 }
 
-SAP_UC g_notFound[] = u"NOT_FOUND";
+SAP_UC* const g_notFound = test::LibraryText(u"NOT_FOUND");
 RFC_RC FakeCallReceiveException(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_PARAMETER*,
                                 RFC_TABLE*, rfc_char_t** exception) {
   *exception = g_notFound;
@@ -92,7 +91,7 @@ RFC_RC FakeCallReceiveException(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_PAR
 TEST(CallWrappers, AbapExceptionOfCallReceiveCarriesItsName) {
   ScopedValue<TKavrelCallReceiveQM> fake(kavrel::RfcCallReceive, &FakeCallReceiveException);
   try {
-    Calls::RfcCallReceive(1, u"Z_FUNC", nullptr, nullptr, nullptr);
+    Calls::RfcCallReceive(1, test::Lib(u"Z_FUNC").c_str(), nullptr, nullptr, nullptr);
     FAIL() << "no exception";
   } catch (const EKavrelCustomExceptionQM& e) {
     EXPECT_EQ(e.ID(), u"NOT_FOUND");
@@ -107,7 +106,7 @@ RFC_RC FakeCallException(RFC_HANDLE, rfc_char_t*, RFC_PARAMETER*, RFC_TABLE*) {
 TEST(CallWrappers, AbapExceptionWithoutNameGivesAnEmptyId) {
   ScopedValue<TKavrelCallQM> fake(kavrel::RfcCall, &FakeCallException);
   try {
-    Calls::RfcCall(1, u"Z_FUNC", nullptr, nullptr);
+    Calls::RfcCall(1, test::Lib(u"Z_FUNC").c_str(), nullptr, nullptr);
     FAIL() << "no exception";
   } catch (const EKavrelCustomExceptionQM& e) {
     EXPECT_EQ(e.ID(), u"");
@@ -126,7 +125,7 @@ bool LockHeldByAnotherThread() {
 }
 RFC_HANDLE FakeOpenEx(rfc_char_t*, RFC_ERROR_INFO_EX* info) {
   g_lockHeldDuringCall = LockHeldByAnotherThread();
-  std::memcpy(info->message, u"Logon failed", sizeof(u"Logon failed"));
+  test::PutLibraryText(info->message, u"Logon failed");
   return 0;
 }
 void FakeClose(RFC_HANDLE) { g_lockHeldDuringCall = LockHeldByAnotherThread(); }
@@ -136,7 +135,7 @@ TEST(ConnectionWrappers, OpenAndCloseRunUnderTheLibraryLock) {
   ScopedValue<TKavrelCloseQM> close(kavrel::RfcClose, &FakeClose);
   RFC_ERROR_INFO_EX info{};
   g_lockHeldDuringCall = false;
-  EXPECT_EQ(NativeMessage([&] { Calls::RfcOpenEx(u"PASSWD=x", info); }),
+  EXPECT_EQ(NativeMessage([&] { Calls::RfcOpenEx(test::Lib(u"PASSWD=x").c_str(), info); }),
             u"C_RFC_FAILURE: General error occurred.\r\nLogon failed");
   EXPECT_TRUE(g_lockHeldDuringCall);
   EXPECT_FALSE(LockHeldByAnotherThread());  // released after a failed open
@@ -147,7 +146,7 @@ TEST(ConnectionWrappers, OpenAndCloseRunUnderTheLibraryLock) {
 
 RFC_RC FakeGetAttributes(RFC_HANDLE, RFC_ATTRIBUTES*) { return RFC_FAILURE; }
 int FakeBcdToChar(unsigned char*, std::uint32_t, int, rfc_char_t* out, std::uint32_t out_len) {
-  for (std::uint32_t i = 0; i < out_len; ++i) out[i] = u'9';  // fills all it was given
+  for (std::uint32_t i = 0; i < out_len; ++i) out[i] = SAP_UC('9');  // fills all it was given
   return RFC_BCD_INVALID_CHAR;
 }
 
