@@ -102,6 +102,12 @@ bool AllNul(std::u16string_view text) {
   return !text.empty() && text.find_first_not_of(u'\0') == std::u16string_view::npos;
 }
 
+std::u16string CharText(RawValue raw) {
+  std::u16string text = RawText(raw);
+  if (AllNul(text)) text.clear();
+  return text;
+}
+
 void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse) {
   // Owners report the full width; a shorter value is read as far as it goes
   // and never past its end.

@@ -80,6 +80,11 @@ const ReadRow kReadRows[] = {
     {"num text", dtNumQM, Chars(u"00042"), Get::Variant, Variant(u"00042")},
     {"num integer", dtNumQM, Chars(u"00042"), Get::Integer, Variant(std::int32_t{42})},
     {"num number", dtNumQM, Chars(u"00042"), Get::Number, Variant(std::uint64_t{42})},
+    {"num integer trailing blanks", dtNumQM, Chars(u"42   "), Get::Integer, Variant(std::int32_t{42})},
+    {"num blank integer", dtNumQM, Chars(u"     "), Get::Integer, Variant(std::int32_t{0})},
+    {"num ten digits integer", dtNumQM, Chars(u"1234567890"), Get::Integer,
+     Variant(std::int32_t{1234567890})},
+    {"num inner blank integer", dtNumQM, Chars(u"4 2  "), Get::Integer, {}, true},
     {"num zeros not null", dtNumQM, Chars(u"00000"), Get::IsNull, Variant(false)},
     {"num blank number", dtNumQM, Chars(u"     "), Get::Number, {}, true},
     // F, I, s, b in machine form and byte order.
