@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -46,33 +47,65 @@ const TypeRules& RulesOf(TKavrelDataTypeQM type) {
 
 // --- taking raw bytes apart -------------------------------------------------
 
+namespace {
+
+// The number of bytes of raw left when its trailing blanks (blank units of
+// unit bytes each) go. Eight bytes of blanks at a time first: a fixed-width
+// field is mostly padding, and eight bytes of blanks read the same in
+// either byte order.
+std::size_t WithoutTrailingBlanks(RawValue raw, std::size_t unit, std::uint64_t eightBlanks) {
+  std::size_t n = raw.len - raw.len % unit;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, raw.data + n - 8, sizeof word);
+    if (word != eightBlanks) break;
+    n -= 8;
+  }
+  while (n >= unit) {
+    char16_t c = 0;
+    if (unit == 1) {
+      c = raw.data[n - 1];
+    } else {
+      std::memcpy(&c, raw.data + n - 2, sizeof c);
+    }
+    if (c != u' ') break;
+    n -= unit;
+  }
+  return n;
+}
+
+}  // namespace
+
 std::u16string RawText(RawValue raw) {
 #if KAVREL_SAP_UC_SIZE == 1
   // One byte per character in code page 1252; trailing blanks go.
-  std::size_t n = raw.len;
-  while (n > 0 && raw.data[n - 1] == ' ') --n;
+  const std::size_t n = WithoutTrailingBlanks(raw, 1, 0x2020202020202020ULL);
   return AnsiToUnicode(std::string_view(reinterpret_cast<const char*>(raw.data), n));
 #else
   // The trailing blanks are found in the raw bytes, so the text is copied
-  // once at its final length (the bytes need not be aligned).
-  const auto unit = [&raw](std::size_t i) {
-    char16_t c;
-    std::memcpy(&c, raw.data + 2 * i, sizeof c);
-    return c;
-  };
-  std::size_t n = raw.len / 2;
-  while (n > 0 && unit(n - 1) == u' ') --n;
-  std::u16string text;
-  if (n > 0) {
-    text.resize(n);
-    std::memcpy(text.data(), raw.data, n * 2);
+  // once at its final length.
+  const std::size_t bytes = WithoutTrailingBlanks(raw, 2, 0x0020002000200020ULL);
+  const std::size_t n = bytes / 2;
+  if (n == 0) return std::u16string();
+  if (reinterpret_cast<std::uintptr_t>(raw.data) % alignof(char16_t) == 0) {
+    // Built from its characters at once (a resize would first fill it).
+    return std::u16string(reinterpret_cast<const char16_t*>(raw.data), n);
   }
+  // The bytes need not be aligned.
+  std::u16string text(n, u'\0');
+  std::memcpy(text.data(), raw.data, bytes);
   return text;
 #endif
 }
 
 bool AllNul(std::u16string_view text) {
   return !text.empty() && text.find_first_not_of(u'\0') == std::u16string_view::npos;
+}
+
+std::u16string CharText(RawValue raw) {
+  std::u16string text = RawText(raw);
+  if (AllNul(text)) text.clear();
+  return text;
 }
 
 void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse) {

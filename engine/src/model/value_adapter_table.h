@@ -101,6 +101,10 @@ std::u16string RawText(RawValue raw);
 // True when the text is not empty and made only of U+0000: zero-filled
 // memory, which counts as the initial value of every character type.
 bool AllNul(std::u16string_view text);
+// What a character value reads as through AsString: RawText, and no text
+// for zero-filled memory. Returned as built, so the caller's string is the
+// one made here.
+std::u16string CharText(RawValue raw);
 // Copies at most width bytes into a zero-filled machine value; reverses the
 // bytes when asked (big-endian integers, IBM/370 floats).
 void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse);

@@ -245,17 +245,18 @@ bool RawDigits(RawValue raw, std::size_t from, std::size_t count, int& value) {
 }  // namespace
 
 bool DirectDigits(RawValue raw, std::int32_t& value) {
-  // As ReadChar and the variant: trailing blanks go, no text reads as 0.
+  // As ReadChar and the variant: trailing blanks go, no text reads as 0;
+  // anything but digits before them (or more than nine) is left to the
+  // variant.
   std::size_t n = raw.len / KAVREL_SAP_UC_SIZE;
-  int digit = 0;
-  while (n > 0 && !RawDigits(raw, n - 1, 1, digit)) {
-    const char16_t c = RawChar(raw, n - 1);
-    if (c != u' ') return false;
-    --n;
-  }
+  while (n > 0 && RawChar(raw, n - 1) == u' ') --n;
   if (n > 9) return false;
   int v = 0;
-  if (n > 0 && !RawDigits(raw, 0, n, v)) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const char16_t c = RawChar(raw, k);
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
   value = v;
   return true;
 }

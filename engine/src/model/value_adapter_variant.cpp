@@ -26,9 +26,7 @@ std::u16string TKavrelValueAdapterQM::AsString() const {
       return std::u16string();
     }
     if (type == dtCharQM) {
-      std::u16string text = detail::RawText(raw);
-      if (detail::AllNul(text)) text.clear();
-      return text;
+      return detail::CharText(raw);
     }
     const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? std::u16string() : v.ToText();

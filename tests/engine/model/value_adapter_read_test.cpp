@@ -54,6 +54,14 @@ const ReadRow kReadRows[] = {
     {"char blank is null", dtCharQM, Chars(u"    "), Get::IsNull, Variant(true)},
     {"char blank string", dtCharQM, Chars(u"    "), Get::String, Variant(u"")},
     {"char zero-filled is null", dtCharQM, std::string(8, '\0'), Get::IsNull, Variant(true)},
+    // Padding is dropped in runs of several characters, then one by one.
+    {"char long padding", dtCharQM, Chars(u"Customer name                           "), Get::String,
+     Variant(u"Customer name")},
+    {"char padding ends inside a run", dtCharQM, Chars(u"ABCDEFG H       "), Get::String,
+     Variant(u"ABCDEFG H")},
+    {"char long blank", dtCharQM, Chars(u"                 "), Get::String, Variant(u"")},
+    {"char code page letters", dtCharQM, Chars(u"\u20ACuro \u00E4\u00DF        "), Get::String,
+     Variant(u"\u20ACuro \u00E4\u00DF")},
     // D and T.
     {"date leap day", dtDateQM, Chars(u"20240229"), Get::Double, Variant(kLeapDay)},
     {"date zeros null", dtDateQM, Chars(u"00000000"), Get::IsNull, Variant(true)},
@@ -72,6 +80,11 @@ const ReadRow kReadRows[] = {
     {"num text", dtNumQM, Chars(u"00042"), Get::Variant, Variant(u"00042")},
     {"num integer", dtNumQM, Chars(u"00042"), Get::Integer, Variant(std::int32_t{42})},
     {"num number", dtNumQM, Chars(u"00042"), Get::Number, Variant(std::uint64_t{42})},
+    {"num integer trailing blanks", dtNumQM, Chars(u"42   "), Get::Integer, Variant(std::int32_t{42})},
+    {"num blank integer", dtNumQM, Chars(u"     "), Get::Integer, Variant(std::int32_t{0})},
+    {"num ten digits integer", dtNumQM, Chars(u"1234567890"), Get::Integer,
+     Variant(std::int32_t{1234567890})},
+    {"num inner blank integer", dtNumQM, Chars(u"4 2  "), Get::Integer, {}, true},
     {"num zeros not null", dtNumQM, Chars(u"00000"), Get::IsNull, Variant(false)},
     {"num blank number", dtNumQM, Chars(u"     "), Get::Number, {}, true},
     // F, I, s, b in machine form and byte order.
@@ -165,6 +178,20 @@ TEST_F(ValueAdapterRead, WithoutOwnerValueEveryGetterIsEmpty) {
   EXPECT_EQ(owner.adapter.AsInteger(), 0);
   EXPECT_EQ(owner.adapter.AsBytes(), "");
   EXPECT_EQ(owner.adapter.AsNumber(), 0u);
+}
+
+TEST_F(ValueAdapterRead, CharTextAtAnOddAddressReadsTheSame) {
+  // A row's bytes need not be aligned for the characters they hold.
+  FakeOwner owner;
+  owner.Define(dtCharQM, CharBytes(20));
+  const std::string text = Chars(u"Odd place           ");
+  std::string buffer = "x" + text;
+  owner.adapter.SetOnGetData([&](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) {
+    h = owner.code;
+    p = buffer.data() + 1;
+    n = static_cast<std::uint32_t>(text.size());
+  });
+  EXPECT_EQ(owner.adapter.AsString(), u"Odd place");
 }
 
 TEST_F(ValueAdapterRead, TypeComesFromTheOwnersCodeNotTheAdapters) {
