@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,10 @@ bool IsText(int k) { return k % 2 == 0; }
 // pointed at it before the first connection.
 void EnsureSetup() {
   static const bool done = [] {
-    const auto file = std::filesystem::temp_directory_path() / "kavrel_table_reader_bench.json";
+    // One file per process: two runs at once must not write each other's.
+    static const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("kavrel_table_reader_bench-" + std::to_string(::getpid()) + ".json");
     {
       std::ofstream out(file);
       out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_BENCH","fields":[)";
@@ -86,7 +90,8 @@ void EnsureSetup() {
     KavrelInitialize();
     // The stand-in reads the file at the first connection; it goes at exit.
     std::atexit([] {
-      std::filesystem::remove(std::filesystem::temp_directory_path() / "kavrel_table_reader_bench.json");
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
     });
     return true;
   }();
