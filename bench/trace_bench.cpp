@@ -106,21 +106,6 @@ struct RawQueue {
   std::vector<std::unique_ptr<std::u16string>> items;
 };
 
-void BM_RawEnqueue(benchmark::State& state) {
-  static RawQueue queue;
-  Latencies latencies;
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<std::u16string>> taken;
-    latencies.Time([&] {
-      auto item = std::make_unique<std::u16string>(kText);
-      std::lock_guard<std::mutex> hold(queue.lock);
-      queue.items.push_back(std::move(item));
-      if (queue.items.size() >= 100) taken.swap(queue.items);
-    });
-  }
-  state.SetItemsProcessed(state.iterations());
-  latencies.Report(state);
-}
 
 // A traced program does work between its trace lines. Here each thread
 // spends about 10 microseconds between enqueues, so that the tracer's
@@ -143,11 +128,12 @@ void BM_TraceEnqueuePaced(benchmark::State& state) {
   latencies.Report(state);
 }
 
-void BM_RawEnqueuePaced(benchmark::State& state) {
-  static RawQueue queue;
+// The bare hand-over: an owned copy of the line into a mutex-guarded
+// vector, taken whole every 100 items; paceMicros of work before each.
+void RunRawEnqueue(benchmark::State& state, RawQueue& queue, int paceMicros) {
   Latencies latencies;
   for (auto _ : state) {
-    SpinMicros(10);
+    if (paceMicros > 0) SpinMicros(paceMicros);
     std::vector<std::unique_ptr<std::u16string>> taken;
     latencies.Time([&] {
       auto item = std::make_unique<std::u16string>(kText);
@@ -158,6 +144,16 @@ void BM_RawEnqueuePaced(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   latencies.Report(state);
+}
+
+void BM_RawEnqueue(benchmark::State& state) {
+  static RawQueue queue;
+  RunRawEnqueue(state, queue, 0);
+}
+
+void BM_RawEnqueuePaced(benchmark::State& state) {
+  static RawQueue queue;
+  RunRawEnqueue(state, queue, 10);
 }
 
 BENCHMARK(BM_TraceEnqueue)->Threads(1)->Threads(8)->UseRealTime();
