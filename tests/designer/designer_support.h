@@ -15,6 +15,9 @@
 #include <deque>
 #include <stdexcept>
 
+#include "component_fixture.h"
+#include "kavrel/designer/component_host.h"
+#include "kavrel/designer/hosts.h"
 #include "taskmenu/editors.h"
 
 namespace kavrel::test {
@@ -32,6 +35,32 @@ inline void RunTaskAction(QDesignerFormEditorInterface& core, QWidget* host, con
   for (QAction* action : menu->taskActions())
     if (action->text() == text) return action->trigger();
   FAIL() << "no action " << text.toStdString();
+}
+
+// The form the task-menu tests of a function work on: Connection1 with the
+// demo system's parameters, Function1 over it calling `function`, and
+// Table1 over Function1; made at design time, loading finished.
+struct FunctionForm {
+  designer::ClientConnectionHost* connection;
+  designer::FunctionHost* function;
+  designer::TableHost* table;
+};
+
+inline FunctionForm AddFunctionForm(QWidget* form, const QString& function) {
+  designer::ComponentHost::DesignTimeScope designing;
+  FunctionForm made{};
+  made.connection = new designer::ClientConnectionHost(form);
+  made.connection->setObjectName(QStringLiteral("Connection1"));
+  made.connection->setParams(DemoParams());
+  made.function = new designer::FunctionHost(form);
+  made.function->setObjectName(QStringLiteral("Function1"));
+  made.function->setObjName(function);
+  made.function->setConnection(QStringLiteral("Connection1"));
+  made.table = new designer::TableHost(form);
+  made.table->setObjectName(QStringLiteral("Table1"));
+  made.table->setFunc(QStringLiteral("Function1"));
+  designer::FinishLoading(form);
+  return made;
 }
 
 // Answers the value lists from a script and records what they offered.

@@ -76,18 +76,10 @@ class FunctionVerbsTest : public test::ComponentTest {
                                                   [](QObject* owner) -> Component* { return new FakeFunction(owner); });
     designer::SetFunctionOps(&kFakeOperations);
     designer::RegisterTaskMenus(&core_);
-    designer::ComponentHost::DesignTimeScope designing;
-    connection_ = new designer::ClientConnectionHost(&form_);
-    connection_->setObjectName(QStringLiteral("Connection1"));
-    connection_->setParams(test::DemoParams());
-    function_ = new designer::FunctionHost(&form_);
-    function_->setObjectName(QStringLiteral("Function1"));
-    function_->setObjName(QStringLiteral("Z_KV_PRODUCE_ROWS"));
-    function_->setConnection(QStringLiteral("Connection1"));
-    table_ = new designer::TableHost(&form_);
-    table_->setObjectName(QStringLiteral("Table1"));
-    table_->setFunc(QStringLiteral("Function1"));
-    designer::FinishLoading(&form_);
+    const test::FunctionForm made = test::AddFunctionForm(&form_, QStringLiteral("Z_KV_PRODUCE_ROWS"));
+    connection_ = made.connection;
+    function_ = made.function;
+    table_ = made.table;
     fake_ = FakeFunction::last;
   }
   void TearDown() override {
