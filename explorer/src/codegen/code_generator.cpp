@@ -126,8 +126,16 @@ std::string WriteUnit(TKavrelCustomConnectionQM& AConnection, const std::vector<
   // lengths are that engine's.
   WriteCharWidthGuard(s, KAVREL_SAP_UC_SIZE);
   WriteLine(s, u"");
+  // The unit is a scope of its own: two units may declare classes of the
+  // same name and still be included together.
+  const std::u16string space = KavrelUnitNamespace(AUnit);
+  WriteLine(s, u"namespace " + space + u" {");
+  WriteLine(s, u"");
+  const std::size_t classes = s.size();
   WriteTypes(s, AGenerated, true, AUnit);
   WriteTypes(s, AGenerated, false, AUnit);
+  if (s.size() != classes) WriteLine(s, u"");
+  WriteLine(s, u"}  // namespace " + space);
   return s;
 }
 
@@ -213,14 +221,19 @@ std::u16string TKavrelFunctionCodeGeneratorQM::ExIDToAccessorSuffix(std::u16stri
 
 std::u16string TKavrelFunctionCodeGeneratorQM::StructClassName(const std::u16string& AName,
                                                                const std::u16string& AType) const {
+  const std::u16string section = LowerCase(AName + u"_" + AType);
   std::u16string name;
-  if (FParams != nullptr) name = FParams->ReadString(LowerCase(AName + u"_" + AType), u"Class", u"");
+  if (FParams != nullptr) name = FParams->ReadString(section, u"Class", u"");
   if (name.empty()) {
     std::u16string kind = LowerCase(AType);
     if (!kind.empty()) kind[0] = UpperCase(kind.substr(0, 1))[0];
     name = u"TKavrel" + AName + kind + u"QM";
   }
-  return KavrelSafeIdentifier(name);
+  name = KavrelSafeIdentifier(name);
+  // A class of another unit is named with that unit's namespace.
+  const std::u16string unit = FParams != nullptr ? FParams->ReadString(section, u"Unit", u"") : std::u16string();
+  if (!unit.empty() && unit != FUnitName) name = KavrelUnitNamespace(unit) + u"::" + name;
+  return name;
 }
 
 std::u16string TKavrelFunctionCodeGeneratorQM::SafeIdentifier(std::u16string_view AName) {

@@ -12,8 +12,9 @@
 // loses nothing that was written before.
 //
 // The generated unit is one header: the declarations of its classes, then
-// their definitions as inline functions, compiled against the engine's
-// public headers (docs/code-generator.md shows the mapping and a unit).
+// their definitions as inline functions, inside a namespace named after the
+// unit, compiled against the engine's public headers
+// (docs/code-generator.md shows the mapping and a unit).
 //
 // Buffers (each holds complete lines):
 //   interface 0        lines before the class header
@@ -36,6 +37,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +109,8 @@ class TKavrelFunctionCodeGeneratorQM {
 
   // Class of a structure ("str") or table ("tab") type: key Class of its
   // section, else "TKavrel" + AName + "Str"/"Tab" + "QM"; always a valid
-  // identifier.
+  // identifier, qualified with its unit's namespace when its section puts
+  // it into another unit than this generator's.
   std::u16string StructClassName(const std::u16string& AName, const std::u16string& AType) const;
   // See KavrelSafeIdentifier (code_text.h).
   static std::u16string SafeIdentifier(std::u16string_view AName);
@@ -142,6 +145,10 @@ class TKavrelFunctionCodeGeneratorQM {
 
   const TKavrelConnectionAttributesQM* Attributes() const;
   TKavrelCustomConnectionQM& RequireConnection() const;
+  // AName, or AName + "_2", "_3", ... when an earlier parameter, table or
+  // field of this class already has accessors of that name (A-B and A_B
+  // both give A_B); the name is taken.
+  std::u16string TakeAccessorName(const std::u16string& AName);
   // Getter and setter of one scalar value: declarations in the public
   // section, definitions after separators.
   void GenScalarAccessors(const std::u16string& AName, const std::u16string& AItem, std::u16string_view AExID,
@@ -156,6 +163,8 @@ class TKavrelFunctionCodeGeneratorQM {
   std::u16string FUnitName;
   std::u16string FMyType;
   CustomIniFile* FParams = nullptr;
+  // The names of the accessors written so far ("Get" / "Set" + name).
+  std::set<std::u16string> FAccessorNames;
 };
 
 void WriteTypeDeclaration(const TKavrelFunctionCodeGeneratorQM& AGenerator, std::string& AStream);

@@ -158,21 +158,28 @@ void TKavrelFunctionCodeGeneratorQM::GenFunctionParams(TKavrelTableQM& APARAMS) 
   AddImpl(1, u"  ObjectDefined();");
 }
 
+std::u16string TKavrelFunctionCodeGeneratorQM::TakeAccessorName(const std::u16string& AName) {
+  std::u16string name = AName;
+  for (int i = 2; !FAccessorNames.insert(name).second; ++i) name = AName + u"_" + IntToStr(i);
+  return name;
+}
+
 void TKavrelFunctionCodeGeneratorQM::GenScalarAccessors(const std::u16string& AName, const std::u16string& AItem,
                                                         std::u16string_view AExID, bool AField) {
+  const std::u16string N = TakeAccessorName(AName);
   const std::u16string C = KavrelSafeIdentifier(FClassName);
   const std::u16string T = ExIDToPascalType(AExID);
   const std::u16string A = ExIDToAccessorSuffix(AExID);
   const bool cast = KavrelAccessorHostType(A, AField) != T;
-  AddIntf(3, u"    void Set" + AName + u"(const " + T + u"& AValue);");
-  AddIntf(3, u"    " + T + u" Get" + AName + u"() const;");
+  AddIntf(3, u"    void Set" + N + u"(const " + T + u"& AValue);");
+  AddIntf(3, u"    " + T + u" Get" + N + u"() const;");
   AddImplSeparator();
-  AddImpl(3, u"inline void " + C + u"::Set" + AName + u"(const " + T + u"& AValue) {");
+  AddImpl(3, u"inline void " + C + u"::Set" + N + u"(const " + T + u"& AValue) {");
   AddImpl(3, u"  " + AItem + u"->SetAs" + A + u"(" +
                  (cast ? u"static_cast<" + KavrelAccessorHostType(A, AField) + u">(AValue)" : u"AValue") + u");");
   AddImpl(3, u"}");
   AddImplSeparator();
-  AddImpl(3, u"inline " + T + u" " + C + u"::Get" + AName + u"() const {");
+  AddImpl(3, u"inline " + T + u" " + C + u"::Get" + N + u"() const {");
   const std::u16string read = AItem + u"->As" + A + u"()";
   AddImpl(3, u"  return " + (cast ? u"static_cast<" + T + u">(" + read + u")" : read) + u";");
   AddImpl(3, u"}");
@@ -190,7 +197,8 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
 
   if (KavrelIsStructType(exid, Attributes()) && !tabName.empty()) {
     const std::u16string S = StructClassName(tabName, u"str");
-    if (AWithProperty) AddIntf(3, u"    " + S + u"& Get" + N + u"() const;");
+    const std::u16string G = AWithProperty ? TakeAccessorName(N) : N;
+    if (AWithProperty) AddIntf(3, u"    " + S + u"& Get" + G + u"() const;");
     AddImpl(1, u"  {");
     AddImpl(1, u"    kavrel::TKavrelParameterQM& AParameter = *" + AListName +
                    u"().AddParameterEx(kavrel::KavrelClassOf<" + S + u">());");
@@ -198,7 +206,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
     AddImpl(1, u"  }");
     if (AWithProperty) {
       AddImplSeparator();
-      AddImpl(3, u"inline " + S + u"& " + C + u"::Get" + N + u"() const {");
+      AddImpl(3, u"inline " + S + u"& " + C + u"::Get" + G + u"() const {");
       AddImpl(3, u"  return dynamic_cast<" + S + u"&>(*" + ItemOf(AListName, AIndex) + u");");
       AddImpl(3, u"}");
     }
@@ -243,7 +251,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
 void TKavrelFunctionCodeGeneratorQM::GenTableParameter(TKavrelTableQM& APARAMS, int AIndex,
                                                        const std::u16string& AListName) {
   const std::u16string P = Text(APARAMS, u"PARAMETER");
-  const std::u16string N = SafeIdentifier(P);
+  const std::u16string N = TakeAccessorName(SafeIdentifier(P));
   const std::u16string C = KavrelSafeIdentifier(FClassName);
   const std::u16string S = StructClassName(Text(APARAMS, u"TABNAME"), u"tab");
   AddIntf(3, u"    " + S + u"& Get" + N + u"() const;");

@@ -133,6 +133,8 @@ std::u16string KavrelQualifiedBaseClass(std::u16string_view AName) {
   return result;
 }
 
+std::u16string KavrelUnitNamespace(std::u16string_view AUnitName) { return KavrelSafeIdentifier(AUnitName); }
+
 std::u16string KavrelUnitFileName(std::u16string_view AUnitName) {
   std::u16string stem = KavrelIdentifierChars(AUnitName);
   if (stem.empty()) stem = u"_";
@@ -142,8 +144,14 @@ std::u16string KavrelUnitFileName(std::u16string_view AUnitName) {
 std::u16string KavrelCppStringLiteral(std::u16string_view AText) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string result = u"u\"";
-  for (char16_t c : AText) {
-    if (c == u'"' || c == u'\\') {
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      // A valid pair is one character (outside the basic plane): it stands
+      // in the UTF-8 source as it is.
+      result += c;
+      result += AText[++i];
+    } else if (c == u'"' || c == u'\\') {
       result += u'\\';
       result += c;
     } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {

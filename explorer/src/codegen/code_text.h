@@ -51,11 +51,16 @@ std::u16string KavrelIdentifierChars(std::u16string_view AName);
 // part made valid); a plain name is taken from namespace kavrel. Empty
 // stays empty.
 std::u16string KavrelQualifiedBaseClass(std::u16string_view AName);
+// The namespace of a unit's classes: its name made a safe identifier
+// ("qmKavrel/ABC/FUNC" gives qmKavrel_ABC_FUNC).
+std::u16string KavrelUnitNamespace(std::u16string_view AUnitName);
 // The file name (without folder) of a unit: its name made of identifier
 // characters + ".h", so that no unit name can leave the output folder.
 std::u16string KavrelUnitFileName(std::u16string_view AUnitName);
 
-// u"..." with quotes, backslashes and control characters escaped.
+// u"..." with quotes, backslashes and control characters escaped; a
+// character outside the basic plane (a valid surrogate pair) comes through,
+// a lone surrogate becomes U+FFFD.
 std::u16string KavrelCppStringLiteral(std::u16string_view AText);
 // AText with "*/" and "/*" broken up, so that it cannot end or open a
 // comment.

@@ -30,7 +30,7 @@ constexpr std::array<TypeRow, 15> kTypeRows = {{
     {u'P', u"std::int64_t", u"dtBCDQM", 3, u"BCD"},
     {u'T', u"double", u"dtTimeQM", 5, u"Time"},
     {u'X', u"std::string", u"dtByteQM", 1, u"Bytes"},
-    {u'b', u"std::int8_t", u"dtInt1QM", 0, u"Byte"},
+    {u'b', u"std::uint8_t", u"dtInt1QM", 0, u"Byte"},
     {u'g', u"std::u16string", u"dtStringQM", 0, u"VarString"},
     {u's', u"std::int16_t", u"dtInt2QM", 0, u"Integer"},
     {u'u', u"std::string", u"dtStructureQM", 1, u"Bytes"},

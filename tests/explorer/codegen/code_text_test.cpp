@@ -116,10 +116,22 @@ TEST(CodeNames, UnitFileNamesStayInTheirFolder) {
 }
 
 TEST(CodeNames, StringLiteralsHoldAnyText) {
-  EXPECT_EQ(KavrelCppStringLiteral(u"RFC_PING"), u"u\"RFC_PING\"");
-  EXPECT_EQ(KavrelCppStringLiteral(u"a\"b\\c"), u"u\"a\\\"b\\\\c\"");
-  EXPECT_EQ(KavrelCppStringLiteral(u"tab\there\n"), u"u\"tab\\u0009here\\u000A\"");
-  EXPECT_EQ(KavrelCppStringLiteral(u"\u00E9"), u"u\"\u00E9\"");
+  struct Case {
+    const char* Name;
+    std::u16string Text, Literal;
+  } cases[] = {
+      {"plain", u"RFC_PING", u"u\"RFC_PING\""},
+      {"quote and backslash", u"a\"b\\c", u"u\"a\\\"b\\\\c\""},
+      {"control characters", u"tab\there\n", u"u\"tab\\u0009here\\u000A\""},
+      {"latin letter", u"\u00E9", u"u\"\u00E9\""},
+      {"valid pair", u"smile \U0001F600!", u"u\"smile \U0001F600!\""},
+      {"lone high surrogate", std::u16string(u"a") + char16_t(0xD83D) + u"b", u"u\"a\\uFFFDb\""},
+      {"lone low surrogate", std::u16string(u"a") + char16_t(0xDE00), u"u\"a\\uFFFD\""},
+      {"pair in the wrong order", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, u"u\"\\uFFFD\\uFFFD\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KavrelCppStringLiteral(c.Text), c.Literal) << c.Name;
+  }
 }
 
 TEST(CodeNames, NameTemplatesTakeOnlyTheName) {

@@ -1,6 +1,7 @@
-// Generates wrapper units for demo functions of the simulated system into a
-// folder, as the code generator dialog would: the build compiles a test
-// program against them (see ../CMakeLists.txt).
+// Generates wrapper units for demo and fixture functions of the simulated
+// system into a folder, one unit per function module as the code generator
+// dialog would: the build compiles a test program against them (see
+// ../CMakeLists.txt).
 //
 // Usage: kavrel_codegen_units <folder>
 #include <iostream>
@@ -21,12 +22,33 @@ namespace {
 
 using namespace kavrel;
 
-void Section(TKavrelMemIniFileQM& AIni, const std::u16string& AObject, const std::u16string& AType,
-             const std::u16string& AClass, const std::u16string& ABase, const std::u16string& AUnit) {
-  const std::u16string section = AObject + u"_" + LowerCase(AType);
-  AIni.WriteString(section, u"Type", AType);
-  AIni.WriteString(section, u"Class", AClass);
-  AIni.WriteString(section, u"BaseClass", ABase);
+// One object of a unit, named with the dialog's default templates and base
+// classes.
+struct Object {
+  std::u16string Name, Type;
+};
+
+// One unit as the dialog writes it for one function module: the module and
+// the structured types of its interface, in the unit "qmKavrel" + module.
+struct Unit {
+  std::u16string Function;
+  std::vector<Object> Objects;
+};
+
+void Section(TKavrelMemIniFileQM& AIni, const Object& AObject, const std::u16string& AUnit) {
+  std::u16string kind = u"Function";
+  std::u16string base = u"TKavrelFunctionQM";
+  if (AObject.Type == u"Str") {
+    kind = u"Structure";
+    base = u"TKavrelParameterQM";
+  } else if (AObject.Type == u"Tab") {
+    kind = u"Table";
+    base = u"TKavrelTableQM";
+  }
+  const std::u16string section = AObject.Name + u"_" + LowerCase(AObject.Type);
+  AIni.WriteString(section, u"Type", AObject.Type);
+  AIni.WriteString(section, u"Class", u"TKavrel" + AObject.Name + kind + u"QM");
+  AIni.WriteString(section, u"BaseClass", base);
   AIni.WriteString(section, u"Unit", AUnit);
   AIni.WriteString(section, u"Gen", u"Y");
 }
@@ -38,21 +60,23 @@ void Generate(const std::u16string& AFolder) {
                                             std::u16string(RFCSIM_DEMO_PASSWORD));
   connection->Open();
 
-  TKavrelMemIniFileQM ini;
-  Section(ini, u"ZKV_ALLTYPES", u"Str", u"TKavrelZKV_ALLTYPESStructureQM", u"TKavrelParameterQM", u"qmKavrelDemo");
-  Section(ini, u"ZKV_ALLTYPES", u"Tab", u"TKavrelZKV_ALLTYPESTableQM", u"TKavrelTableQM", u"qmKavrelDemo");
-  Section(ini, u"Z_KV_ECHO_ALL_TYPES", u"Fnc", u"TKavrelZ_KV_ECHO_ALL_TYPESFunctionQM", u"TKavrelFunctionQM",
-          u"qmKavrelDemo");
-  Section(ini, u"Z_KV_ECHO_STRUCT", u"Fnc", u"TKavrelZ_KV_ECHO_STRUCTFunctionQM", u"TKavrelFunctionQM",
-          u"qmKavrelDemo");
-  Section(ini, u"STFC_CONNECTION", u"Fnc", u"TKavrelSTFC_CONNECTIONFunctionQM", u"TKavrelFunctionQM",
-          u"qmKavrelConnection");
-  std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelDemo", {}}, {u"qmKavrelConnection", {}}};
-  TKavrelFunctionCodeGeneratorQM::Gen(connection.get(), ini, units);
-
+  // The first two share the structure ZKV_ALLTYPES: each unit declares its
+  // own class of it. The last two come from the generator's fixtures.
+  const std::vector<Unit> units = {
+      {u"Z_KV_ECHO_ALL_TYPES", {{u"ZKV_ALLTYPES", u"Str"}, {u"Z_KV_ECHO_ALL_TYPES", u"Fnc"}}},
+      {u"Z_KV_ECHO_STRUCT", {{u"ZKV_ALLTYPES", u"Str"}, {u"ZKV_ALLTYPES", u"Tab"}, {u"Z_KV_ECHO_STRUCT", u"Fnc"}}},
+      {u"STFC_CONNECTION", {{u"STFC_CONNECTION", u"Fnc"}}},
+      {u"Z_KV_CG_DEFAULTS", {{u"ZKV_CG_RET", u"Str"}, {u"Z_KV_CG_DEFAULTS", u"Fnc"}}},
+      {u"Z_KV_CG_NAMES", {{u"ZKV_CG_NAMES", u"Str"}, {u"ZKV_CG_NAMES", u"Tab"}, {u"Z_KV_CG_NAMES", u"Fnc"}}},
+  };
   std::vector<TKavrelUnitFileQM> files;
-  for (TKavrelGeneratedUnitQM& unit : units) {
-    files.push_back({KavrelUnitFilePath(AFolder, unit.Name), std::move(unit.Text)});
+  for (const Unit& unit : units) {
+    const std::u16string name = u"qmKavrel" + unit.Function;
+    TKavrelMemIniFileQM ini;
+    for (const Object& object : unit.Objects) Section(ini, object, name);
+    std::vector<TKavrelGeneratedUnitQM> generated = {{name, {}}};
+    TKavrelFunctionCodeGeneratorQM::Gen(connection.get(), ini, generated);
+    files.push_back({KavrelUnitFilePath(AFolder, name), std::move(generated[0].Text)});
   }
   KavrelWriteUnitFiles(files);
 }
