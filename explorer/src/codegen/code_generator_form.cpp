@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -68,6 +69,12 @@ QWidget* EditPanel(const QString& ATitle, const QStringList& ALabels, const QLis
   }
   layout->addLayout(grid);
   return panel;
+}
+
+// Two unit names that differ but would give one file (file names are
+// compared without regard to case) or one namespace.
+bool UnitsClash(const std::u16string& A, const std::u16string& B) {
+  return SameText(KavrelUnitFileName(A), KavrelUnitFileName(B)) || KavrelUnitNamespace(A) == KavrelUnitNamespace(B);
 }
 
 // The temporary folder: TEMP, TMP, then /tmp.
@@ -307,6 +314,7 @@ void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
   explorer::WaitScope wait(FBeginWait, FEndWait);
   TKavrelMemIniFileQM settings;
   std::vector<TKavrelGeneratedUnitQM> units;
+  std::vector<int> unitRows;  // the first row of each unit
   std::vector<TKavrelUnitFileQM> files;
   const std::u16string folder = U(edtOutputDir->text());
   for (int row = 0; row < grdStructuredType->rowCount(); ++row) {
@@ -316,15 +324,23 @@ void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
     settings.WriteString(section, u"BaseClass", Cell(row, 3));
     settings.WriteString(section, u"Unit", Cell(row, 4));
     settings.WriteString(section, u"Gen", UpperCase(Cell(row, 5)));
-    // Units whose files would have the same name share the first one's.
     const std::u16string unit = Cell(row, 4);
-    bool known = false;
-    for (const TKavrelGeneratedUnitQM& u : units) {
-      known = known || SameText(KavrelUnitFileName(u.Name), KavrelUnitFileName(unit));
+    const auto same = std::find_if(units.begin(), units.end(), [&](const TKavrelGeneratedUnitQM& AUnit) {
+      return AUnit.Name == unit || UnitsClash(AUnit.Name, unit);
+    });
+    if (same == units.end()) {
+      units.push_back({unit, {}});
+      unitRows.push_back(row);
+      files.push_back({KavrelUnitFilePath(folder, unit), {}});
+    } else if (same->Name != unit) {
+      // Two units that would share one file or one namespace: the classes
+      // of the second would be written nowhere.
+      const int first = unitRows[static_cast<std::size_t>(same - units.begin())];
+      KavrelRaiseException(Format(
+          u"The units \"%s\" of row %d (%s %s) and \"%s\" of row %d (%s %s) would be written into one file. Give "
+          u"both rows the same unit name or clearly different ones.",
+          same->Name, first + 1, Cell(first, 0), Cell(first, 1), unit, row + 1, Cell(row, 0), Cell(row, 1)));
     }
-    if (known) continue;
-    units.push_back({unit, {}});
-    files.push_back({KavrelUnitFilePath(folder, unit), {}});
   }
   if (FShowConfirmations) {
     for (const TKavrelUnitFileQM& file : files) {

@@ -10,9 +10,11 @@
 //
 // Generation runs wholly in memory first; the files are then written
 // together (unit_files.h), after asking before any existing file is
-// replaced while confirmations are on. Every failure is shown through the
-// GUI services' error display and leaves the dialog open; a refused
-// overwrite ends the generation silently.
+// replaced while confirmations are on. Rows whose different unit names
+// would share one file or namespace (names that differ only in letter
+// case) are refused before anything is generated, naming both rows. Every
+// failure is shown through the GUI services' error display and leaves the
+// dialog open; a refused overwrite ends the generation silently.
 //
 // The connection (the alias node's connection component, whose engine
 // connection is used, or an engine connection) is not owned and must stay

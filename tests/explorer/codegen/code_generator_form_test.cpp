@@ -193,6 +193,22 @@ TEST_F(CodeGeneratorForm, AFailingGenerationKeepsTheEarlierUnitAndTheDialogOpen)
   EXPECT_NE(form->result(), QDialog::Accepted);
 }
 
+// Units whose names differ only in letter case would share one file, and
+// the second row's class would be written nowhere: both rows are named and
+// nothing is generated until the user changes one.
+TEST_F(CodeGeneratorForm, UnitsDifferingOnlyInCaseAreRefusedNamingBothRows) {
+  auto form = Activated(u"Z_KV_ECHO_STRUCT", false);
+  form->grdStructuredType->item(1, 4)->setText(QStringLiteral("qmkavrelz_kv_echo_struct"));
+  form->btnGenerate->click();
+  ASSERT_EQ(FGui->errors.size(), 1);
+  EXPECT_EQ(FGui->errors[0].toStdString(),
+            "The units \"qmKavrelZ_KV_ECHO_STRUCT\" of row 1 (ZKV_ALLTYPES Str) and \"qmkavrelz_kv_echo_struct\" of "
+            "row 2 (ZKV_ALLTYPES Tab) would be written into one file. Give both rows the same unit name or clearly "
+            "different ones.");
+  EXPECT_TRUE(fs::is_empty(FDir.path()));
+  EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
 TEST_F(CodeGeneratorForm, ExecuteOverAConnectionComponentWritesTheUnits) {
   // As the function page opens it: over the alias node's component.
   TKavrelvClientConnectionQM component;
