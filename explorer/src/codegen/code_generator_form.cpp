@@ -337,7 +337,7 @@ void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
       // of the second would be written nowhere.
       const int first = unitRows[static_cast<std::size_t>(same - units.begin())];
       KavrelRaiseException(Format(
-          u"The units \"%s\" of row %d (%s %s) and \"%s\" of row %d (%s %s) would be written into one file. Give "
+          u"The units \"%s\" of row %d (%s %s) and \"%s\" of row %d (%s %s) would share one file or namespace. Give "
           u"both rows the same unit name or clearly different ones.",
           same->Name, first + 1, Cell(first, 0), Cell(first, 1), unit, row + 1, Cell(row, 0), Cell(row, 1)));
     }

@@ -25,7 +25,9 @@ inline constexpr int KavrelSizeFlagSize = 1;
 inline constexpr int KavrelSizeFlagDecimals = 2;
 inline constexpr int KavrelSizeFlagCharacters = 4;
 
-// The C++ host type of the accessor ("std::u16string", "std::int32_t", ...).
+// The C++ host type of a generated accessor ("std::u16string",
+// "std::int32_t", ...); INT1 is "std::uint8_t" (0 to 255, as SAP holds it)
+// over the engine's signed AsByte.
 std::u16string KavrelExIDToHostType(std::u16string_view AExID, const TKavrelConnectionAttributesQM* AAttributes);
 // "dtCharQM", ...
 std::u16string KavrelExIDToDataTypeName(std::u16string_view AExID, const TKavrelConnectionAttributesQM* AAttributes);

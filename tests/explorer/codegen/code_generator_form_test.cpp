@@ -203,8 +203,8 @@ TEST_F(CodeGeneratorForm, UnitsDifferingOnlyInCaseAreRefusedNamingBothRows) {
   ASSERT_EQ(FGui->errors.size(), 1);
   EXPECT_EQ(FGui->errors[0].toStdString(),
             "The units \"qmKavrelZ_KV_ECHO_STRUCT\" of row 1 (ZKV_ALLTYPES Str) and \"qmkavrelz_kv_echo_struct\" of "
-            "row 2 (ZKV_ALLTYPES Tab) would be written into one file. Give both rows the same unit name or clearly "
-            "different ones.");
+            "row 2 (ZKV_ALLTYPES Tab) would share one file or namespace. Give both rows the same unit name or "
+            "clearly different ones.");
   EXPECT_TRUE(fs::is_empty(FDir.path()));
   EXPECT_NE(form->result(), QDialog::Accepted);
 }

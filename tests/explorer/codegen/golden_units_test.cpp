@@ -56,8 +56,8 @@ const std::vector<GoldenCase>& Cases() {
         {u"/KAV/NS_STRUCT", u"Tab", u"TKavrel/KAV/NS_STRUCTTableQM", u"TKavrelTableQM", u"qmKavrel/KAV/NS_FUNC",
          u"Y"}},
        {u"qmKavrel/KAV/NS_FUNC"}},
-      // Parameter and field names that give one identifier, and a function
-      // whose structure classes were put into another unit.
+      // Parameter and field names that give one identifier, and a table
+      // class put into another unit than its function's.
       {"names",
        {{u"ZKV_CG_NAMES", u"Str", u"TKavrelZKV_CG_NAMESStructureQM", u"TKavrelParameterQM", u"qmKavrelNames", u"Y"},
         {u"ZKV_CG_NAMES", u"Tab", u"TKavrelZKV_CG_NAMESTableQM", u"TKavrelTableQM", u"qmKavrelNameTypes", u"Y"},
