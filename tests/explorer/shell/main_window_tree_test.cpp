@@ -111,31 +111,43 @@ class MainWindowTreeTest : public ::testing::Test {
   std::unique_ptr<TfrmKavrelExplorerQM> window_;
 };
 
-TEST_F(MainWindowTreeTest, AFilterChangeClosesTheListUnderTheSelectedFunctionAndItOpensAgain) {
-  const QString file = File("aliases.ini", kDemoAliases);
-  StartWith(file);
+// A filter change closes the open list under the selection (one of its
+// functions, or the list itself); the list opens again with the new filter.
+TEST_F(MainWindowTreeTest, AFilterChangeClosesTheListUnderTheSelectionAndItOpensAgain) {
+  struct Case {
+    QString selected;
+    QString filter;
+    QString listedAfter;
+  };
+  const Case cases[] = {
+      {QStringLiteral("RFC_READ_TABLE"), QStringLiteral("*"), QStringLiteral("Z_KV_ECHO_ALL_TYPES")},
+      {QStringLiteral("RFC Function List"), QStringLiteral("RFC_R*"), QStringLiteral("RFC_READ_TABLE")},
+  };
+  StartWith(File("aliases.ini", kDemoAliases));
   QTreeWidgetItem* list = OpenFunctionList();
-  Tree()->setCurrentItem(Child(list, QStringLiteral("RFC_READ_TABLE")));
-  ASSERT_NE(qobject_cast<TfrmKavrelFunctionNodeQM*>(window_->Page()), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected.toStdString());
+    Tree()->setCurrentItem(c.selected == list->text(0) ? list : Child(list, c.selected));
+    ASSERT_EQ(Tree()->currentItem()->text(0), c.selected);
+    explorer::ScopedModalRunner runner([&c](QDialog& d) {
+      auto& dialog = static_cast<TfrmKavrelExplorerOptionsQM&>(d);
+      dialog.edtFuncFilter->setText(c.filter);
+      dialog.btnOk->click();
+      return dialog.result();
+    });
+    window_->actToolsOptions->trigger();
+    ExplorerTestEnv::FlushDeferredDeletes();
 
-  explorer::ScopedModalRunner runner([](QDialog& d) {
-    auto& dialog = static_cast<TfrmKavrelExplorerOptionsQM&>(d);
-    dialog.edtFuncFilter->setText(QStringLiteral("*"));
-    dialog.btnOk->click();
-    return dialog.result();
-  });
-  window_->actToolsOptions->trigger();
-  ExplorerTestEnv::FlushDeferredDeletes();
+    EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    EXPECT_NE(env_.UserRegistry().find("\"FuncMask\"=\"" + c.filter.toStdString() + "\""), std::string::npos)
+        << env_.UserRegistry();
+    EXPECT_EQ(list->childCount(), 0);
+    EXPECT_FALSE(list->isExpanded());
+    ExpectPageOfCurrent(QStringLiteral("RFC Function List"));
 
-  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
-  EXPECT_NE(env_.UserRegistry().find("\"FuncMask\"=\"*\""), std::string::npos) << env_.UserRegistry();
-  EXPECT_EQ(list->childCount(), 0);
-  EXPECT_FALSE(list->isExpanded());
-  ExpectPageOfCurrent(QStringLiteral("RFC Function List"));
-
-  // The list opens again, with the new filter.
-  Open(list);
-  EXPECT_NE(Child(list, QStringLiteral("Z_KV_ECHO_ALL_TYPES")), nullptr);
+    Open(list);
+    EXPECT_NE(Child(list, c.listedAfter), nullptr);
+  }
 }
 
 TEST_F(MainWindowTreeTest, ADroppedConnectionClosesTheAliasUnderTheSelectedFunction) {
