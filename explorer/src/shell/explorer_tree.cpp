@@ -2,8 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace kavrel::explorer {
@@ -70,6 +70,22 @@ void ExplorerTree::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QTreeWidget::mousePressEvent(event);
+}
+
+void ExplorerTree::mouseMoveEvent(QMouseEvent* event) {
+  if (pressRefused_ && event->buttons() != Qt::NoButton) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void ExplorerTree::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (pressRefused_) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 QModelIndex ExplorerTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

@@ -37,13 +37,16 @@ class ExplorerTree : public QTreeWidget {
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   bool Changing(const QModelIndex& target);
 
-  // The last press was refused: its context menu event is dropped too.
+  // The last press was refused: the moves, double click and context menu
+  // event of the same click are dropped too.
   bool pressRefused_ = false;
 };
 

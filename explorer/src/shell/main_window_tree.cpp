@@ -299,11 +299,9 @@ bool TfrmKavrelExplorerQM::tvLeftChanging() {
 }
 
 void TfrmKavrelExplorerQM::CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-  try {
-    SavePage();
-  } catch (...) {
-    // The page keeps its edits and stays selected.
-    gui::ShowException(std::current_exception());
+  // Clicks and navigation keys ask first (tvLeftChanging); a change made
+  // otherwise is undone here when the page refuses its edits.
+  if (!tvLeftChanging()) {
     if (previous != nullptr && ItemOf(NodeOf(previous)) == previous) SelectQuietly(previous);
     return;
   }

@@ -65,6 +65,20 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_NE(RootPage(), nullptr);
     RootPage()->actConnectionNew->trigger();
   }
+  // A new connection to the demo system, typed into its page (the password
+  // is asked when connecting).
+  TfrmKavrelAliasNodeQM* AddDemoConnection(const QString& name) {
+    AddConnection();
+    auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+    if (page == nullptr) return nullptr;
+    page->edtName->setText(name);
+    page->edtASHost->setText(QStringLiteral("sapdemo"));
+    page->edtSysNr->setText(QStringLiteral("00"));
+    page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
+    page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
+    page->cbLanguage->setEditText(QStringLiteral("EN"));
+    return page;
+  }
 
   ExplorerTestEnv env_;
   test::ScopedGui gui_;
@@ -368,15 +382,8 @@ TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndRep
   RfcSimReset();
   const QString file = File("aliases.ini", "");
   StartWithDefault(file);
-  AddConnection();
-  auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+  auto* page = AddDemoConnection(QStringLiteral("Demo"));
   ASSERT_NE(page, nullptr);
-  page->edtName->setText(QStringLiteral("Demo"));
-  page->edtASHost->setText(QStringLiteral("sapdemo"));
-  page->edtSysNr->setText(QStringLiteral("00"));
-  page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
-  page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
-  page->cbLanguage->setEditText(QStringLiteral("EN"));
   Run(window_->actFileSave);
   const std::string text = Read(file);
   EXPECT_NE(text.find("[Demo]"), std::string::npos) << text;
@@ -384,12 +391,7 @@ TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndRep
   EXPECT_EQ(text.find("PASSWD"), std::string::npos) << text;
   EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("Demo")});
 
-  QTimer::singleShot(0, [] {
-    if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
-      form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
-      form->btnOk->click();
-    }
-  });
+  test::AnswerDemoLogin();
   page->btnConnectionOpen->click();
   ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
   QTreeWidgetItem* item = RootItem()->child(0);
@@ -418,20 +420,9 @@ TEST_F(MainWindowTest, AFirstRunConnectsBeforeTheStorageWasEverSaved) {
   ASSERT_FALSE(std::filesystem::exists(folder));
   Start();
   auto connectNew = [this](const QString& name) {
-    AddConnection();
-    auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+    auto* page = AddDemoConnection(name);
     ASSERT_NE(page, nullptr);
-    page->edtName->setText(name);
-    page->edtASHost->setText(QStringLiteral("sapdemo"));
-    page->edtSysNr->setText(QStringLiteral("00"));
-    page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
-    page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
-    QTimer::singleShot(0, [] {
-      if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
-        form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
-        form->btnOk->click();
-      }
-    });
+    test::AnswerDemoLogin();
     page->btnConnectionOpen->click();
     ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
     QTreeWidgetItem* item = window_->Tree()->currentItem();

@@ -88,12 +88,7 @@ class MainWindowTreeTest : public ::testing::Test {
   // Demo connected (the password typed into the login dialog) and its
   // function list expanded.
   QTreeWidgetItem* OpenFunctionList() {
-    QTimer::singleShot(0, [] {
-      if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
-        form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
-        form->btnOk->click();
-      }
-    });
+    test::AnswerDemoLogin();
     QTreeWidgetItem* demo = Open(Child(RootItem(), QStringLiteral("Demo")));
     return Open(Child(demo, QStringLiteral("RFC Function List")));
   }
