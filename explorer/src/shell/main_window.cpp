@@ -74,6 +74,9 @@ TfrmKavrelExplorerQM::TfrmKavrelExplorerQM(QWidget* parent) : QMainWindow(parent
 
 TfrmKavrelExplorerQM::~TfrmKavrelExplorerQM() {
   qApp->removeEventFilter(this);
+  // Hiding the window while it goes moves the focus: this window must not
+  // hear of it any more.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   try {
     CloseStorage();
   } catch (...) {
