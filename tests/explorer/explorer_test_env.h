@@ -3,14 +3,19 @@
 #ifndef KAVREL_TESTS_EXPLORER_EXPLORER_TEST_ENV_H
 #define KAVREL_TESTS_EXPLORER_EXPLORER_TEST_ENV_H
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "kavrel/qmfKavrelLogin.h"
+#include "rfcsim/control.h"
 #include "test_env.h"
 
 // Readable failure messages for Qt text.
@@ -65,6 +70,17 @@ class ExplorerTestEnv {
   ScopedEnv registry_;
   ScopedEnv config_;
 };
+
+// Types the demo system's password into the login dialog that the next
+// connection opens (the dialog runs modally: the answer waits in the queue).
+inline void AnswerDemoLogin() {
+  QTimer::singleShot(0, [] {
+    if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
+      form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
+      form->btnOk->click();
+    }
+  });
+}
 
 inline constexpr char kExplorerKey[] = "Software\\Quillmont\\Kavrel\\Explorer";
 inline constexpr char kKavrelKey[] = "Software\\Quillmont\\Kavrel";

@@ -10,6 +10,7 @@
 #include "kavrel/platform/text.h"
 #include "nodes/alias_page.h"
 #include "nodes/function_container_node.h"
+#include "nodes/root_node.h"
 #include "shell/modal.h"
 
 namespace kavrel {
@@ -41,8 +42,18 @@ TfrmKavrelBaseNodeQM* TKavrelAliasNodeQM::CreateFrame() { return new TfrmKavrelA
 void TKavrelAliasNodeQM::InternalOpen() {
   TKavrelBaseNodeQM::InternalOpen();
   TKavrelCustomAliasListQM* storage = Aliases();
-  FConnection->SetAliasFileName(storage ? QString::fromStdU16String(storage->FileName()) : QString());
-  FConnection->SetAliasName(FAlias ? QString::fromStdU16String(FAlias->Name()) : Name());
+  const QString file = storage ? QString::fromStdU16String(storage->FileName()) : QString();
+  if (file.isEmpty()) {
+    // A storage that was never saved has no file to read the alias from
+    // (an empty file name would mean the default alias file): connect with
+    // the alias as it stands in memory.
+    FConnection->SetAliasName(QString());
+    FConnection->SetParams(FAlias);
+  } else {
+    FConnection->SetParams(nullptr);
+    FConnection->SetAliasFileName(file);
+    FConnection->SetAliasName(FAlias ? QString::fromStdU16String(FAlias->Name()) : Name());
+  }
   FConnection->SetActive(true);
   FConnectionActive = true;
   try {
@@ -125,7 +136,12 @@ void TKavrelAliasNodeQM::InternalSave() {
   TKavrelBaseNodeQM::InternalSave();
   if (FAlias == nullptr) return;
   FAlias->SetName(Name().toStdU16String());
-  if (TKavrelCustomAliasListQM* storage = Aliases()) storage->Modify(FAlias);
+  TKavrelCustomAliasListQM* storage = Aliases();
+  // A storage without a file keeps its aliases in memory until its first
+  // Save names one.
+  if (storage == nullptr || storage->FileName().empty()) return;
+  EnsureAliasFileFolder(QString::fromStdU16String(storage->FileName()));
+  storage->Modify(FAlias);
 }
 
 void TKavrelAliasNodeQM::Delete() {

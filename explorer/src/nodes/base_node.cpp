@@ -51,7 +51,13 @@ TKavrelBaseNodeQM::~TKavrelBaseNodeQM() {
 }
 
 void TKavrelBaseNodeQM::BeginDestroy() noexcept {
+  if (HasState(nsDestroying)) return;
   FState |= nsDestroying;
+  try {
+    Fire(FOnDestroying, this);
+  } catch (...) {
+    // The tree failed to let go of the node; it goes all the same.
+  }
   try {
     SetActive(false);
   } catch (...) {
@@ -184,7 +190,7 @@ TfrmKavrelBaseNodeQM* TKavrelBaseNodeQM::CreateFrame() { return nullptr; }
 
 void TKavrelBaseNodeQM::ClearEvents() {
   FOnAddNode = FOnDeleteNode = FOnRenaming = FOnChangeName = FOnChangeActive = FOnBeginWait = FOnEndWait =
-      nullptr;
+      FOnDestroying = nullptr;
 }
 
 void FreeNodeLater(TKavrelBaseNodeQM* node) {

@@ -13,11 +13,14 @@
 // asked for it has returned to the event loop, so a page command may free
 // the node (and the page) it runs for.
 //
-// Destruction, in this order: nsDestroying, Active := false, Parent := null
-// (the parent announces OnDeleteNode), then the children are freed. A
-// concrete node whose InternalClose or GetActive needs its own members
-// calls BeginDestroy() first thing in its destructor, while they still
-// exist; the base destructor then finds that work done.
+// Destruction, in this order: nsDestroying, OnDestroying, Active := false,
+// Parent := null (the parent announces OnDeleteNode), then the children are
+// freed. OnDestroying comes before anything of the node or its children is
+// freed, also while the parent opens or closes: whoever shows the node (the
+// tree item, the page) lets go of it there, so nothing shown outlives its
+// node. A concrete node whose InternalClose or GetActive needs its own
+// members calls BeginDestroy() first thing in its destructor, while they
+// still exist; the base destructor then finds that work done.
 //
 // Throws PlainError: an empty name ("Name of %s cannot be empty."), Open of
 // an active and Close of an inactive node, GetNode outside the list.
@@ -109,7 +112,9 @@ class TKavrelBaseNodeQM {
   void SetOnBeginWait(TKavrelNodeEventQM e) { FOnBeginWait = std::move(e); }
   const TKavrelNodeEventQM& OnEndWait() const { return FOnEndWait; }
   void SetOnEndWait(TKavrelNodeEventQM e) { FOnEndWait = std::move(e); }
-  // Unhooks all seven events (the tree no longer mirrors this node).
+  const TKavrelNodeEventQM& OnDestroying() const { return FOnDestroying; }
+  void SetOnDestroying(TKavrelNodeEventQM e) { FOnDestroying = std::move(e); }
+  // Unhooks all events (the tree no longer mirrors this node).
   void ClearEvents();
 
  protected:
@@ -144,7 +149,7 @@ class TKavrelBaseNodeQM {
   QString FName;
   unsigned FState = 0;
   TKavrelNodeEventQM FOnAddNode, FOnDeleteNode, FOnRenaming, FOnChangeName, FOnChangeActive,
-      FOnBeginWait, FOnEndWait;
+      FOnBeginWait, FOnEndWait, FOnDestroying;
 };
 
 // Detaches the node now (its parent announces OnDeleteNode) and frees it

@@ -35,6 +35,9 @@ class TfrmKavrelBaseNodeQM : public QFrame {
   ~TfrmKavrelBaseNodeQM() override;
 
   TKavrelBaseNodeQM* ObjectNode() const { return FObjectNode; }
+  // The window no longer shows the page: it forgets its node, which may go
+  // before the page itself is freed.
+  void ReleaseNode() { FObjectNode = nullptr; }
   bool Modified() const { return FModified; }
   // True without node or while the node is active; else not CanEdit.
   bool ReadOnly() const;

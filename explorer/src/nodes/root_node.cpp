@@ -1,7 +1,11 @@
 #include "nodes/root_node.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "kavrel/client/alias_list.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "nodes/alias_node.h"
 #include "nodes/root_page.h"
@@ -55,11 +59,11 @@ void TKavrelRootNodeQM::InternalOpen() {
 
 void TKavrelRootNodeQM::InternalClose() {
   TKavrelBaseNodeQM::InternalClose();
-  FAliases->SetActive(false);
   // Closing the storage frees its aliases: the alias nodes that refer to
-  // them go too (silently, the node is closing), so no node is left with a
-  // freed alias and the next opening does not list them twice.
+  // them go first, so no node is ever left with a freed alias and the next
+  // opening does not list them twice.
   Clear();
+  FAliases->SetActive(false);
 }
 
 void TKavrelRootNodeQM::InternalSave() {
@@ -117,6 +121,11 @@ void TKavrelRootNodeQM::ResetDefaultFile() {
   TKavrelEnvironmentQM::WriteCfgFileName(std::u16string());
   FIsDefaultFileName = false;
   Update();
+}
+
+void EnsureAliasFileFolder(const QString& AFileName) {
+  const QString folder = QFileInfo(AFileName).absolutePath();
+  if (!QDir().mkpath(folder)) throw PlainError(QStringLiteral("Cannot create folder \"%1\".").arg(folder).toStdU16String());
 }
 
 }  // namespace kavrel

@@ -61,6 +61,10 @@ class TKavrelRootNodeQM : public TKavrelBaseNodeQM {
   bool FIsDefaultFileName = false;
 };
 
+// Creates the folder of an alias file when it is missing (on a first run
+// the configuration folder does not exist yet). PlainError when it cannot.
+void EnsureAliasFileFolder(const QString& AFileName);
+
 }  // namespace kavrel
 
 #endif  // KAVREL_EXPLORER_NODES_ROOT_NODE_H

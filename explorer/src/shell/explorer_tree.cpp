@@ -1,7 +1,9 @@
 #include "shell/explorer_tree.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace kavrel::explorer {
@@ -48,7 +50,59 @@ void ExplorerTree::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  const QKeyCombination key = event->keyCombination();
+  if (key == QKeyCombination(Qt::Key_Menu) || key == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
+    event->accept();
+    if (onContextMenu) onContextMenu(nullptr);
+    return;
+  }
   QTreeWidget::keyPressEvent(event);
+}
+
+bool ExplorerTree::Changing(const QModelIndex& target) {
+  return !target.isValid() || target == currentIndex() || !onChanging || onChanging();
+}
+
+void ExplorerTree::mousePressEvent(QMouseEvent* event) {
+  pressRefused_ = !Changing(indexAt(event->position().toPoint()));
+  if (pressRefused_) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+void ExplorerTree::mouseMoveEvent(QMouseEvent* event) {
+  if (pressRefused_ && event->buttons() != Qt::NoButton) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void ExplorerTree::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (pressRefused_) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+QModelIndex ExplorerTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex target = QTreeWidget::moveCursor(action, modifiers);
+  return Changing(target) ? target : currentIndex();
+}
+
+void ExplorerTree::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    if (onContextMenu) onContextMenu(nullptr);
+    return;
+  }
+  if (pressRefused_) return;
+  // A mouse request comes from the viewport, in its coordinates.
+  const QPoint pos = event->pos();
+  if (onContextMenu) onContextMenu(&pos);
 }
 
 }  // namespace kavrel::explorer

@@ -26,10 +26,28 @@ class ExplorerTree : public QTreeWidget {
   std::function<void()> onEditEnded;
   // A key pressed in the tree (not in its editor); true when taken.
   std::function<bool(QKeyEvent*)> onKeyDown;
+  // Asked before a click or a navigation key moves the current item; false
+  // keeps it where it is (and the click does nothing).
+  std::function<bool()> onChanging;
+  // The context menu is asked for: at a point of the viewport (mouse), or
+  // null for the current item (Menu key, Shift+F10).
+  std::function<void(const QPoint*)> onContextMenu;
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  bool Changing(const QModelIndex& target);
+
+  // The last press was refused: the moves, double click and context menu
+  // event of the same click are dropped too.
+  bool pressRefused_ = false;
 };
 
 }  // namespace kavrel::explorer

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -73,6 +74,9 @@ TfrmKavrelExplorerQM::TfrmKavrelExplorerQM(QWidget* parent) : QMainWindow(parent
 
 TfrmKavrelExplorerQM::~TfrmKavrelExplorerQM() {
   qApp->removeEventFilter(this);
+  // Hiding the window while it goes moves the focus: this window must not
+  // hear of it any more.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   try {
     CloseStorage();
   } catch (...) {
@@ -163,7 +167,6 @@ void TfrmKavrelExplorerQM::CreateLayout() {
   tvLeft->setIndentation(19);
   tvLeft->setMouseTracking(true);
   tvLeft->setAnimated(false);
-  tvLeft->setContextMenuPolicy(Qt::CustomContextMenu);
   leftLayout->addWidget(tvLeft, 1);
 
   auto* right = new QWidget(splitter);
@@ -210,8 +213,10 @@ void TfrmKavrelExplorerQM::CreateLayout() {
   connect(tvLeft, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (FQuietSelect == 0) CurrentItemChanged(current, previous);
   });
-  connect(tvLeft, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { gui::Guarded([this, pos] { ShowTreeMenu(pos); }); });
+  tvLeft->onChanging = [this] { return tvLeftChanging(); };
+  tvLeft->onContextMenu = [this](const QPoint* pos) {
+    gui::Guarded([this, pos] { pos ? ShowTreeMenu(*pos) : ShowTreeMenuForCurrent(); });
+  };
   tvLeft->onEditing = [this](QTreeWidgetItem* item) {
     bool allow = false;
     gui::Guarded([&] { allow = tvLeftEditing(item); });
@@ -226,10 +231,16 @@ void TfrmKavrelExplorerQM::CreateLayout() {
     gui::Guarded([&] { taken = tvLeftKeyDown(event); });
     return taken;
   };
-  // Leaving the page moves its edits into the node.
+  // Leaving the page moves its edits into the node. A refusal is not shown
+  // here: the page keeps its edits, and the tree change or command that
+  // needs them (and made the focus move) reports it, once.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (old != nullptr && pnlPageContainer->isAncestorOf(old) && (now == nullptr || !pnlPageContainer->isAncestorOf(now))) {
-      gui::Guarded([this] { SavePage(); });
+      try {
+        SavePage();
+      } catch (...) {
+        // Reported where the edits are needed (see above).
+      }
     }
   });
 
@@ -275,6 +286,19 @@ void TfrmKavrelExplorerQM::OptionsChanged(void*) {
   if (FOptions->Tracing() != tracing ||
       (tracing && FOptions->TraceFileName().compare(current, Qt::CaseInsensitive) != 0)) {
     KavrelSetTracing(FOptions->Tracing(), FOptions->TraceFileName().toStdU16String());
+  }
+}
+
+void TfrmKavrelExplorerQM::closeEvent(QCloseEvent* event) {
+  bool close = false;
+  gui::Guarded([&] {
+    SavePage();
+    close = QuerySaveStorage() != TSaveAnswer::Cancelled;
+  });
+  if (close) {
+    event->accept();
+  } else {
+    event->ignore();
   }
 }
 

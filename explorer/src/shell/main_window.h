@@ -71,6 +71,8 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   // Fills the tree menu for the item at pos (viewport coordinates; selects
   // it when there is one) and pops it up.
   void ShowTreeMenu(const QPoint& pos);
+  // The same for the current item, by keyboard (Menu key, Shift+F10).
+  void ShowTreeMenuForCurrent();
 
   // What tests and the rest of the program look at.
   TKavrelRootNodeQM* RootNode() const { return FRootNode.get(); }
@@ -95,6 +97,9 @@ class TfrmKavrelExplorerQM : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Exit and the close box ask about unsaved aliases as Close does; Cancel
+  // (or a refused page edit) keeps the window open.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   class WaitScope;
@@ -119,9 +124,16 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   bool SaveStorage(const QString& AFileName);
   bool SaveStorageAs(const QString& AFileName);
   QString AskSaveAsFileName();
-  // Forgets the items of a subtree (the node's own included); AUnhook also
-  // clears the events of its nodes, which must then be alive.
-  void ForgetSubtree(QTreeWidgetItem* item, bool AUnhook);
+  // Every tree item stands for a live node: a node lets go of its item when
+  // it is destroyed (NodeDestroying), before any part of it is freed, and
+  // items go only through DeleteItem. DeleteItem drops the item's subtree
+  // with the dictionary entries, events and page of its nodes; when the
+  // current item is inside, the parent item becomes current (never a
+  // sibling Qt would pick) and the page follows it.
+  void DeleteItem(QTreeWidgetItem* item);
+  void ForgetSubtree(QTreeWidgetItem* item);
+  // Clears, re-reads and expands the storage under its item from a file.
+  void ReadStorage(QTreeWidgetItem* item, const QString& AFileName);
   void SetHasChildren(QTreeWidgetItem* item, bool value);
   // Expands without running the opening logic (the node is open already).
   void SetExpandedQuietly(QTreeWidgetItem* item, bool value);
@@ -134,6 +146,7 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   void NodeNameChanged(TKavrelBaseNodeQM* ANode);
   void NodeBeginWait(TKavrelBaseNodeQM*) { BeginWait(); }
   void NodeEndWait(TKavrelBaseNodeQM*) { EndWait(); }
+  void NodeDestroying(TKavrelBaseNodeQM* ANode);
   void OptionsChanged(void* Sender);
 
   // tvLeftExpanding: the AllowExpansion answer. Throws only while
@@ -142,7 +155,11 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   // Runs tvLeftExpanding and expands the item when it is allowed.
   void ExpandItem(QTreeWidgetItem* item);
   void ItemExpandedByUser(QTreeWidgetItem* item);
+  // Asked before the user moves the current item: the page's edits go into
+  // its node first; a refusal is shown and the selection stays.
+  bool tvLeftChanging();
   void CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void PopupTreeMenu(const QPoint& pos);
   bool tvLeftEditing(QTreeWidgetItem* item);
   void tvLeftEdited(QTreeWidgetItem* item, const QString& S);
   bool tvLeftKeyDown(QKeyEvent* event);

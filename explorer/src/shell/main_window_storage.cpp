@@ -1,5 +1,4 @@
 // The main window's alias file: new, open, save, save as, close.
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,13 +20,6 @@ const QString kFileFilter = QStringLiteral("Ini Files (*.ini);;All Files (*)");
 
 [[noreturn]] void FileError(const QString& text) { throw PlainError(text.toStdU16String()); }
 
-// The folder of an alias file exists before the storage writes into it
-// (the default file lives in a configuration folder that may be new).
-void EnsureFolder(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!QDir().mkpath(info.absolutePath())) FileError(QStringLiteral("Cannot create folder \"%1\".").arg(info.absolutePath()));
-}
-
 // Replaces target with the content of source (empty when source does not
 // exist) in one atomic step: Save As starts the new file from what the old
 // one holds, so aliases saved before are not lost.
@@ -38,7 +30,7 @@ void CopyStorageFile(const QString& source, const QString& target) {
     if (!in.open(QIODevice::ReadOnly)) FileError(QStringLiteral("Cannot read \"%1\". %2").arg(source, in.errorString()));
     content = in.readAll();
   }
-  EnsureFolder(target);
+  EnsureAliasFileFolder(target);
   QSaveFile out(target);
   // An alias file may hold protected passwords: it stays private to its
   // owner whatever the umask says.
@@ -138,7 +130,6 @@ bool TfrmKavrelExplorerQM::SaveStorage(const QString& AFileName) {
     return !name.isEmpty() && SaveStorageAs(name);
   }
   SavePage();
-  if (FRootNode->Modified()) EnsureFolder(FRootNode->FileName());
   FRootNode->Save();
   return true;
 }
@@ -154,6 +145,11 @@ bool TfrmKavrelExplorerQM::SaveStorageAs(const QString& AFileName) {
   // The new file starts as a copy of the old one; the storage then writes
   // the changed aliases into it and the tree shows what it holds.
   CopyStorageFile(old, AFileName);
+  if (old.isEmpty()) {
+    // Without a file the aliases lived in memory only (connecting keeps
+    // them there): the first file takes them all.
+    for (int i = 0; i < FRootNode->Count(); ++i) FRootNode->GetNode(i)->Update();
+  }
   {
     StateScope opening(this, esOpening);  // the rename must not re-read yet
     FRootNode->SetFileName(AFileName);
@@ -182,21 +178,27 @@ void TfrmKavrelExplorerQM::Open(bool AShowDialog) {
     confirmed = !fileName.isEmpty();
   }
   if (confirmed) {
-    FRootNode->SetActive(false);
-    FRootNode->Clear();
-    while (item->childCount() > 0) {
-      QTreeWidgetItem* child = item->child(0);
-      ForgetSubtree(child, false);
-      delete child;
-    }
-    SetHasChildren(item, FRootNode->CanExpand());
-    SetExpandedQuietly(item, false);
-    FRootNode->SetFileName(fileName);
-    item->setText(0, FRootNode->Name());
-    ExpandItem(item);
+    const QString previous = FRootNode->FileName();
+    const bool wasOpen = FRootNode->Active();
+    ReadStorage(item, fileName);
+    // A file that cannot be read leaves the window on the storage it had.
+    if (!FRootNode->Active() && wasOpen && fileName != previous) ReadStorage(item, previous);
+    // The storage's page names the file the tree names.
+    if (QTreeWidgetItem* current = tvLeft->currentItem()) ShowPage(NodeOf(current));
   } else if (hadNoRoot) {
     CloseStorage();
   }
+}
+
+void TfrmKavrelExplorerQM::ReadStorage(QTreeWidgetItem* item, const QString& AFileName) {
+  FRootNode->SetActive(false);
+  FRootNode->Clear();
+  while (item->childCount() > 0) DeleteItem(item->child(0));
+  SetHasChildren(item, FRootNode->CanExpand());
+  SetExpandedQuietly(item, false);
+  FRootNode->SetFileName(AFileName);
+  item->setText(0, FRootNode->Name());
+  ExpandItem(item);
 }
 
 // --- commands ---------------------------------------------------------------

@@ -61,20 +61,41 @@ QTreeWidgetItem* TfrmKavrelExplorerQM::AddTreeNode(QTreeWidgetItem* AParentItem,
   ANode->SetOnBeginWait([this](TKavrelBaseNodeQM* n) { NodeBeginWait(n); });
   ANode->SetOnEndWait([this](TKavrelBaseNodeQM* n) { NodeEndWait(n); });
   ANode->SetOnChangeActive([this](TKavrelBaseNodeQM* n) { NodeActiveChanged(n); });
+  ANode->SetOnDestroying([this](TKavrelBaseNodeQM* n) { NodeDestroying(n); });
   FNodeDictionary[ANode] = item;
   SetHasChildren(item, ANode->CanExpand());
   return item;
 }
 
-void TfrmKavrelExplorerQM::ForgetSubtree(QTreeWidgetItem* item, bool AUnhook) {
-  for (int i = 0; i < item->childCount(); ++i) ForgetSubtree(item->child(i), AUnhook);
-  // Only the pointer is used unless AUnhook says the nodes are alive: a node
-  // that frees its children while closing announces the items afterwards.
+void TfrmKavrelExplorerQM::ForgetSubtree(QTreeWidgetItem* item) {
+  for (int i = 0; i < item->childCount(); ++i) ForgetSubtree(item->child(i));
   if (TKavrelBaseNodeQM* node = NodeOf(item)) {
     FNodeDictionary.erase(node);
-    if (AUnhook) node->ClearEvents();  // detached: nothing left to mirror
+    node->ClearEvents();  // without an item there is nothing left to mirror
     if (FPage != nullptr && FPage->ObjectNode() == node) DisposePage();
   }
+}
+
+void TfrmKavrelExplorerQM::DeleteItem(QTreeWidgetItem* item) {
+  TreeUpdate update(this);
+  QTreeWidgetItem* parentItem = item->parent();
+  bool currentInside = false;
+  for (QTreeWidgetItem* i = tvLeft->currentItem(); i != nullptr && !currentInside; i = i->parent()) {
+    currentInside = i == item;
+  }
+  // Moved before the item goes: Qt would move it to a sibling, whose node
+  // may be on its way out too.
+  if (currentInside) SelectQuietly(parentItem);
+  ForgetSubtree(item);
+  ++FQuietSelect;
+  delete item;
+  --FQuietSelect;
+  if (parentItem != nullptr && parentItem->childCount() == 0) {
+    // Collapsed, so that expanding it again opens the node again.
+    SetExpandedQuietly(parentItem, false);
+    SetHasChildren(parentItem, NodeOf(parentItem)->CanExpand());
+  }
+  if (currentInside) ShowPage(NodeOf(parentItem));
 }
 
 // --- page -------------------------------------------------------------------
@@ -84,6 +105,7 @@ void TfrmKavrelExplorerQM::DisposePage() {
   TfrmKavrelBaseNodeQM* old = FPage;
   FPage = nullptr;
   pmTree->clear();
+  old->ReleaseNode();
   old->hide();
   // The page's own command may be what replaced it: it goes once that
   // handler has returned to the event loop.
@@ -157,18 +179,18 @@ void TfrmKavrelExplorerQM::NodeDeleted(TKavrelBaseNodeQM* ANode) {
   QTreeWidgetItem* item = ItemOf(ANode);
   if (item == nullptr) return;
   WaitScope wait(this);
-  TreeUpdate update(this);
   QTreeWidgetItem* parentItem = item->parent();
-  ForgetSubtree(item, true);
-  ++FQuietSelect;
-  delete item;
-  --FQuietSelect;
+  DeleteItem(item);
   if (parentItem != nullptr) {
     SelectQuietly(parentItem);
     ShowPage(NodeOf(parentItem));
-    TKavrelBaseNodeQM* parentNode = ANode->Parent();
-    if (parentItem->childCount() == 0 && parentNode != nullptr) SetHasChildren(parentItem, parentNode->CanExpand());
   }
+}
+
+void TfrmKavrelExplorerQM::NodeDestroying(TKavrelBaseNodeQM* ANode) {
+  // Also while the parent closes, which announces nothing else for the
+  // children it frees.
+  if (QTreeWidgetItem* item = ItemOf(ANode)) DeleteItem(item);
 }
 
 void TfrmKavrelExplorerQM::NodeRenaming(TKavrelBaseNodeQM* ANode) {
@@ -191,14 +213,15 @@ void TfrmKavrelExplorerQM::NodeActiveChanged(TKavrelBaseNodeQM* ANode) {
       SetHasChildren(item, item->childCount() > 0);
       if (HasState(esExpanding)) SetExpandedQuietly(item, true);
     } else {
-      while (item->childCount() > 0) {
-        QTreeWidgetItem* child = item->child(0);
-        ForgetSubtree(child, false);
-        delete child;
-      }
+      while (item->childCount() > 0) DeleteItem(item->child(0));
+      SetExpandedQuietly(item, false);
       SetHasChildren(item, ANode->CanExpand());
     }
-    ShowPage(ANode);
+    // The page stays with the selection: it shows this node when its item
+    // is the current one (or becomes it, when there is none).
+    QTreeWidgetItem* current = tvLeft->currentItem();
+    if (current == nullptr) SelectQuietly(current = item);
+    if (current == item) ShowPage(ANode);
     item->setIcon(0, explorer::TreeIcon(ANode->ImageIndex()));
   }
   UpdatePageState();
@@ -251,10 +274,9 @@ bool TfrmKavrelExplorerQM::tvLeftExpanding(QTreeWidgetItem* item) {
 }
 
 void TfrmKavrelExplorerQM::ExpandItem(QTreeWidgetItem* item) {
-  if (tvLeftExpanding(item)) {
-    // The node's item may have been replaced while it opened.
-    if (QTreeWidgetItem* current = ItemOf(NodeOf(item)); current == item) SetExpandedQuietly(item, true);
-  }
+  TKavrelBaseNodeQM* node = NodeOf(item);
+  // The node's item may have gone while it opened.
+  if (tvLeftExpanding(item) && ItemOf(node) == item) SetExpandedQuietly(item, true);
 }
 
 void TfrmKavrelExplorerQM::ItemExpandedByUser(QTreeWidgetItem* item) {
@@ -265,12 +287,21 @@ void TfrmKavrelExplorerQM::ItemExpandedByUser(QTreeWidgetItem* item) {
   if (!allowed && node != nullptr && ItemOf(node) == item) SetExpandedQuietly(item, false);
 }
 
-void TfrmKavrelExplorerQM::CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+bool TfrmKavrelExplorerQM::tvLeftChanging() {
   try {
     SavePage();
+    return true;
   } catch (...) {
-    // The page keeps its edits and stays selected.
+    // The page keeps its edits and the selection stays with it.
     gui::ShowException(std::current_exception());
+    return false;
+  }
+}
+
+void TfrmKavrelExplorerQM::CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  // Clicks and navigation keys ask first (tvLeftChanging); a change made
+  // otherwise is undone here when the page refuses its edits.
+  if (!tvLeftChanging()) {
     if (previous != nullptr && ItemOf(NodeOf(previous)) == previous) SelectQuietly(previous);
     return;
   }
@@ -312,6 +343,15 @@ bool TfrmKavrelExplorerQM::tvLeftKeyDown(QKeyEvent* event) {
 
 void TfrmKavrelExplorerQM::ShowTreeMenu(const QPoint& pos) {
   if (QTreeWidgetItem* item = tvLeft->itemAt(pos)) tvLeft->setCurrentItem(item);
+  PopupTreeMenu(pos);
+}
+
+void TfrmKavrelExplorerQM::ShowTreeMenuForCurrent() {
+  QTreeWidgetItem* current = tvLeft->currentItem();
+  PopupTreeMenu(current ? tvLeft->visualItemRect(current).center() : QPoint());
+}
+
+void TfrmKavrelExplorerQM::PopupTreeMenu(const QPoint& pos) {
   UpdateActions();
   if (!pmTree->isEmpty()) pmTree->popup(tvLeft->viewport()->mapToGlobal(pos));
 }

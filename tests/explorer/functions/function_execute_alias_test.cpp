@@ -41,12 +41,7 @@ TEST(FunctionExecuteUnderAlias, ADroppedConnectionClearsTheAliasNodeAfterTheDial
   root->SetFileName(file);
   root->SetActive(true);
   auto* alias = static_cast<TKavrelAliasNodeQM*>(root->GetNode(0));
-  QTimer::singleShot(0, [] {
-    if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
-      form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
-      form->btnOk->click();
-    }
-  });
+  AnswerDemoLogin();
   alias->SetActive(true);
   ASSERT_TRUE(alias->Active());
   TKavrelBaseNodeQM* list = alias->GetNode(0);

@@ -65,6 +65,20 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_NE(RootPage(), nullptr);
     RootPage()->actConnectionNew->trigger();
   }
+  // A new connection to the demo system, typed into its page (the password
+  // is asked when connecting).
+  TfrmKavrelAliasNodeQM* AddDemoConnection(const QString& name) {
+    AddConnection();
+    auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+    if (page == nullptr) return nullptr;
+    page->edtName->setText(name);
+    page->edtASHost->setText(QStringLiteral("sapdemo"));
+    page->edtSysNr->setText(QStringLiteral("00"));
+    page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
+    page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
+    page->cbLanguage->setEditText(QStringLiteral("EN"));
+    return page;
+  }
 
   ExplorerTestEnv env_;
   test::ScopedGui gui_;
@@ -229,16 +243,49 @@ TEST_F(MainWindowTest, CloseWithoutChangesDoesNotAskAndDisablesTheCommands) {
   EXPECT_FALSE(window_->actFileSave->isEnabled());
 }
 
-TEST_F(MainWindowTest, ExitDiscardsUnsavedChangesWithoutAQuestion) {
-  const QString file = File("aliases.ini", "[Demo]\nTYPE=3\n");
-  StartWithDefault(file);
-  AddConnection();
+// Exit and the close box ask about unsaved aliases as Close does.
+TEST_F(MainWindowTest, ExitAndTheCloseBoxAskAboutUnsavedChanges) {
+  struct Case {
+    const char* name;
+    bool closeBox;
+    Answer answer;
+    bool closes;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Exit, Cancel", false, Answer::Cancel, false, false},
+      {"close box, Cancel", true, Answer::Cancel, false, false},
+      {"Exit, No", false, Answer::No, true, false},
+      {"close box, Yes", true, Answer::Yes, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = File("aliases.ini", "[Demo]\nTYPE=3\n");
+    StartWithDefault(file);
+    AddConnection();
+    window_->show();
+    gui_->questions.clear();
+    gui_->answers.push_back(c.answer);
+    if (c.closeBox) {
+      window_->close();
+    } else {
+      Run(window_->actFileExit);
+    }
+    ASSERT_EQ(gui_->questions.size(), 1);
+    EXPECT_TRUE(gui_->questions[0].startsWith(QStringLiteral("Confirm|One or more connection aliases in ") + file));
+    EXPECT_EQ(window_->isVisible(), !c.closes);
+    EXPECT_EQ(Read(file).find("[Connection #2]") != std::string::npos, c.saved);
+    window_.reset();
+    ExplorerTestEnv::FlushDeferredDeletes();
+  }
+}
+
+TEST_F(MainWindowTest, ExitWithoutChangesDoesNotAsk) {
+  StartWithDefault(File("aliases.ini", "[Demo]\nTYPE=3\n"));
   window_->show();
   Run(window_->actFileExit);
   EXPECT_FALSE(window_->isVisible());
-  window_.reset();
   EXPECT_TRUE(gui_->questions.isEmpty());
-  EXPECT_EQ(Read(file).find("Connection"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, SaveAsCopiesTheFileAndAddsTheChangesOnlyThere) {
@@ -335,15 +382,8 @@ TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndRep
   RfcSimReset();
   const QString file = File("aliases.ini", "");
   StartWithDefault(file);
-  AddConnection();
-  auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+  auto* page = AddDemoConnection(QStringLiteral("Demo"));
   ASSERT_NE(page, nullptr);
-  page->edtName->setText(QStringLiteral("Demo"));
-  page->edtASHost->setText(QStringLiteral("sapdemo"));
-  page->edtSysNr->setText(QStringLiteral("00"));
-  page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
-  page->edtUser->setText(QString::fromUtf16(RFCSIM_DEMO_USER));
-  page->cbLanguage->setEditText(QStringLiteral("EN"));
   Run(window_->actFileSave);
   const std::string text = Read(file);
   EXPECT_NE(text.find("[Demo]"), std::string::npos) << text;
@@ -351,12 +391,7 @@ TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndRep
   EXPECT_EQ(text.find("PASSWD"), std::string::npos) << text;
   EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("Demo")});
 
-  QTimer::singleShot(0, [] {
-    if (auto* form = qobject_cast<TfrmKavrelLoginQM*>(QApplication::activeModalWidget())) {
-      form->edtPassword->setText(QString::fromUtf16(RFCSIM_DEMO_PASSWORD));
-      form->btnOk->click();
-    }
-  });
+  test::AnswerDemoLogin();
   page->btnConnectionOpen->click();
   ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
   QTreeWidgetItem* item = RootItem()->child(0);
@@ -372,6 +407,44 @@ TEST_F(MainWindowTest, AnAliasOfTheDemoSystemIsCreatedEditedSavedConnectedAndRep
   page->btnConnectionClose->click();
   EXPECT_EQ(item->childCount(), 0);
   EXPECT_EQ(RfcSimOpenConnections(), 0u);
+  RfcSimReset();
+}
+
+// Connecting never waits for the storage to be saved: on a first run the
+// configuration folder is made, and a new storage without a file connects
+// with the alias as it stands; its file is written on Save.
+TEST_F(MainWindowTest, AFirstRunConnectsBeforeTheStorageWasEverSaved) {
+  test::UseLibraryPath(test::StandInDir());
+  RfcSimReset();
+  const std::filesystem::path folder = env_ / "config" / "Quillmont";
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  Start();
+  auto connectNew = [this](const QString& name) {
+    auto* page = AddDemoConnection(name);
+    ASSERT_NE(page, nullptr);
+    test::AnswerDemoLogin();
+    page->btnConnectionOpen->click();
+    ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QLatin1Char('\n')).toStdString();
+    QTreeWidgetItem* item = window_->Tree()->currentItem();
+    ASSERT_EQ(item->text(0), name);
+    ASSERT_EQ(item->childCount(), 1);
+    EXPECT_EQ(item->child(0)->text(0), QStringLiteral("RFC Function List"));
+  };
+
+  connectNew(QStringLiteral("First"));
+  EXPECT_NE(Read(QString::fromStdString((folder / "KavrelAliases.ini").string())).find("[First]"), std::string::npos);
+
+  gui_->answers.push_back(Answer::No);
+  Run(window_->actFileNew);
+  connectNew(QStringLiteral("Second"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+  const QString target = QString::fromStdString((env_ / "second.ini").string());
+  gui_->file_names.push_back(target);
+  Run(window_->actFileSave);
+  EXPECT_NE(Read(target).find("[Second]"), std::string::npos) << Read(target);
+  EXPECT_EQ(Read(target).find("PASSWD"), std::string::npos);
+  window_.reset();
   RfcSimReset();
 }
 
