@@ -1,8 +1,6 @@
 // Finding, checking and loading the RFC library file, and its version.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,13 +46,10 @@ TKavrelMachineTypeQM CheckMachine(const std::string& fileName, bool& loadable) {
   loadable = false;
   KavrelBaseTrace(u"KavrelGetLibMachineType - begin");
   KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + FromUtf8(fileName));
-  // Only a regular file is opened, and without blocking: a FIFO under the
-  // name must not stall the caller.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  struct stat st{};
-  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (fd >= 0) ::close(fd);
-  if (!regular) {
+  // Only a readable regular file is read: a FIFO under the name must not
+  // stall the caller.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec) || ::access(fileName.c_str(), R_OK) != 0) {
     KavrelBaseTrace(u"KavrelGetLibMachineType - exception");
     KavrelBaseTrace(u"KavrelGetLibMachineType - end");
     return mtUnknown;
@@ -250,7 +245,8 @@ std::string LoadKavrelDll() {
         RaiseLoadFailure(!search.Unusable().empty()
                              ? search.Unusable()
                              : u"No loadable file of that name is in the folders of the system's search; the current "
-                               u"folder, which an empty item of LD_LIBRARY_PATH stands for, is not searched.");
+                               u"folder, which an empty or relative item of LD_LIBRARY_PATH stands for, is not "
+                               u"searched.");
       KavrelBaseTrace(u"LoadKavrelDll - end");
       return search.Loaded();
     }

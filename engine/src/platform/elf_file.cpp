@@ -24,9 +24,11 @@ constexpr std::uint64_t kMaxVerInfoSize = 1 << 20;
 // under the name gives nothing instead of stalling the reader.
 class ElfReader {
  public:
-  explicit ElfReader(const std::string& fileName)
-      : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
+  explicit ElfReader(const std::string& fileName) {
     struct stat st{};
+    // Nothing else is opened at all (opening a device may act on it).
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd_);
       fd_ = -1;
