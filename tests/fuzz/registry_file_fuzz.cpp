@@ -1,16 +1,43 @@
 // The registry file reader on arbitrary file contents: parsing never fails,
 // the lookups work on whatever it made of the text, what it writes back
 // reads back as itself, and every line of the input that held more than
-// blanks is in what it writes (a rewrite of the user's registry loses
-// nothing).
+// blanks, value lines included, is in what it writes as it stood (a rewrite
+// of the user's registry loses nothing). Every value it read, written again
+// from what was read, reads back the same, and the file stays one that can
+// be written again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/registry_file.h"
 
 using kavrel::detail::RegistryFile;
+using kavrel::detail::RegistryValue;
+
+namespace {
+
+// Every key below the roots, with the values read in it (not the kept lines).
+void Walk(const RegistryFile& file, const std::u16string& key, int depth,
+          std::vector<std::pair<std::u16string, RegistryValue>>& values) {
+  if (depth > 8) return;
+  for (const std::u16string& sub : file.SubkeyNames(key)) {
+    const std::u16string path = key + u"\\" + sub;
+    KAVREL_FUZZ_CHECK(file.KeyExists(path));
+    if (const auto* section = file.Find(path)) {
+      for (const auto& value : section->values) {
+        if (value.kept) continue;
+        KAVREL_FUZZ_CHECK(file.FindValue(path, value.name) != nullptr);
+        values.emplace_back(path, value);
+      }
+    }
+    Walk(file, path, depth + 1, values);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RegistryFile again = RegistryFile::Parse(written);
   KAVREL_FUZZ_CHECK(again.Serialize() == written);
   if (file.ForeignLine() == 0) KAVREL_FUZZ_CHECK(again.ForeignLine() == 0);
-  // Lines that were neither read as a value nor as a header are written as
-  // they stood.
+  // Every line but the headers (which are written from the key's name) is
+  // written as it stood.
   bool first = true;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
@@ -29,26 +56,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = text.substr(start, end - start);
     start = end + 1;
     const std::size_t at = line.find_first_not_of(" \t\r");
-    const bool skip = first || at == std::string::npos || line[at] == '"' || line[at] == '@' || line[at] == '[' ||
-                      line.find("REGEDIT4") != std::string::npos;
+    const bool skip = first || at == std::string::npos || line[at] == '[' || line.find("REGEDIT4") != std::string::npos;
     first = false;
     if (skip) continue;
     KAVREL_FUZZ_CHECK(written.find(line) != std::string::npos);
   }
 
-  // Walk what was read the way the registry class does.
-  for (const std::u16string& key : {std::u16string(u"HKEY_CURRENT_USER"),
-                                    std::u16string(u"HKEY_CURRENT_USER\\Software")}) {
-    for (const std::u16string& sub : again.SubkeyNames(key)) {
-      const std::u16string path = key + u"\\" + sub;
-      KAVREL_FUZZ_CHECK(again.KeyExists(path));
-      if (const auto* section = again.Find(path)) {
-        for (const auto& value : section->values) {
-          if (value.kept) continue;
-          KAVREL_FUZZ_CHECK(again.FindValue(path, value.name) != nullptr);
-        }
-      }
-    }
+  // Walk what was read the way the registry class does, then write every
+  // value afresh from what was read.
+  std::vector<std::pair<std::u16string, RegistryValue>> values;
+  for (const std::u16string& root : {std::u16string(u"HKEY_CURRENT_USER"), std::u16string(u"HKEY_LOCAL_MACHINE")})
+    Walk(again, root, 0, values);
+  RegistryFile fresh = again;
+  for (const auto& [path, value] : values) {
+    RegistryValue& slot = fresh.SetValue(path, value.name);
+    slot.type = value.type;
+    slot.text = value.text;
+    slot.dword = value.dword;
+  }
+  const RegistryFile back = RegistryFile::Parse(fresh.Serialize());
+  if (file.ForeignLine() == 0) KAVREL_FUZZ_CHECK(back.ForeignLine() == 0);
+  for (const auto& [path, value] : values) {
+    const RegistryValue* read = back.FindValue(path, value.name);
+    KAVREL_FUZZ_CHECK(read != nullptr);
+    KAVREL_FUZZ_CHECK(read->type == value.type && read->text == value.text && read->dword == value.dword);
   }
   return 0;
 }

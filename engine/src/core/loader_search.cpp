@@ -1,12 +1,16 @@
 // Finding, checking and loading the RFC library file, and its version.
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <vector>
-#include <fstream>
 
 #include "kavrel/core/loader.h"
 #include "kavrel/platform/elf_file.h"
@@ -42,7 +46,10 @@ TKavrelMachineTypeQM CheckMachine(const std::string& fileName, bool& loadable) {
   loadable = false;
   KavrelBaseTrace(u"KavrelGetLibMachineType - begin");
   KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + FromUtf8(fileName));
-  if (!std::ifstream(fileName, std::ios::binary)) {
+  // Only a readable regular file is read: a FIFO under the name must not
+  // stall the caller.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec) || ::access(fileName.c_str(), R_OK) != 0) {
     KavrelBaseTrace(u"KavrelGetLibMachineType - exception");
     KavrelBaseTrace(u"KavrelGetLibMachineType - end");
     return mtUnknown;
@@ -64,11 +71,122 @@ std::u16string DamagedText(const std::string& fileName) {
   return u"The file " + FromUtf8(fileName) + u" is damaged: it ends before the parts that a library is loaded from.";
 }
 
+std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
+  return u"The file " + FromUtf8(fileName) + u" is " + kind + u", not a library.";
+}
+
 std::u16string Trimmed(std::u16string text) {
   while (!text.empty() && text.back() <= u' ') text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && text[start] <= u' ') ++start;
   return text.substr(start);
+}
+
+std::string InFolder(const std::string& folder, const std::string& fileName) {
+  return !folder.empty() && folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+}
+
+// The folders the system's search goes through for a bare file name, as the
+// dynamic loader reports them for the engine's own module: LD_LIBRARY_PATH
+// as it stood when the program started (empty items show as "."), the
+// module's RUNPATH and the system's default folders. nullopt when the
+// loader cannot say.
+std::optional<std::vector<std::string>> SystemSearchFolders() {
+  Dl_info info{};
+  link_map* self = nullptr;
+  if (::dladdr1(reinterpret_cast<void*>(&SystemSearchFolders), &info, reinterpret_cast<void**>(&self),
+                RTLD_DL_LINKMAP) == 0 ||
+      self == nullptr)
+    return std::nullopt;
+  Dl_serinfo size{};
+  if (::dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0) {
+    ::dlerror();
+    return std::nullopt;
+  }
+  std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+  auto* list = reinterpret_cast<Dl_serinfo*>(buffer.data());
+  *list = size;
+  if (::dlinfo(self, RTLD_DI_SERINFO, list) != 0) {
+    ::dlerror();
+    return std::nullopt;
+  }
+  std::vector<std::string> folders;
+  for (unsigned i = 0; i < list->dls_cnt; ++i) folders.emplace_back(list->dls_serpath[i].dls_name);
+  return folders;
+}
+
+// One load's search: each candidate is verified before it is loaded, and
+// what the system's search could not pass over is remembered.
+class Search {
+ public:
+  explicit Search(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  // Verifies and loads the file in a folder; true when it loaded.
+  bool TryFolder(const std::string& folder) {
+    const std::string candidate = InFolder(folder, fileName_);
+    if (!tried_.insert(candidate).second) return false;
+    KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + FromUtf8(candidate));
+    if (!Verified(candidate)) {
+      KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
+      return false;
+    }
+    KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
+    KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + FromUtf8(candidate) + u")");
+    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      ::dlerror();  // a candidate that does not load: on with the next
+      return false;
+    }
+    FKavrelhDll = handle;
+    loaded_ = candidate;
+    KavrelBaseTrace(u"LoadKavrelDll - dlopen(): FKavrelhDll = $" + HandleText(handle));
+    return true;
+  }
+
+  // Notes a file that the system's search would stall on (a FIFO) or end
+  // the process on (a truncated library); false for such a file.
+  bool Usable(const std::string& file) {
+    const std::u16string kind = KavrelNonRegularFileKind(file);
+    if (!kind.empty()) return Note(NotALibraryText(file, kind));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && !KavrelElfSegmentsWithinFile(file))
+      return Note(DamagedText(file));
+    return true;
+  }
+
+  // The first file the system's search must not meet; empty when none.
+  std::u16string Unusable() const { return unusable_.empty() ? std::u16string() : unusable_.front(); }
+  const std::string& Loaded() const { return loaded_; }
+
+ private:
+  bool Note(std::u16string text) {
+    KavrelBaseTrace(u"LoadKavrelDll - " + text);
+    unusable_.push_back(std::move(text));
+    return false;
+  }
+
+  // A regular file of this process's class and machine, whole.
+  bool Verified(const std::string& candidate) {
+    const std::u16string kind = KavrelNonRegularFileKind(candidate);
+    if (!kind.empty()) return Note(NotALibraryText(candidate, kind));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(candidate, ec)) return false;
+    bool loadable = false;
+    CheckMachine(candidate, loadable);
+    if (loadable && !KavrelElfSegmentsWithinFile(candidate)) return Note(DamagedText(candidate));
+    return loadable;
+  }
+
+  std::string fileName_;
+  std::string loaded_;
+  std::set<std::string> tried_;
+  std::vector<std::u16string> unusable_;
+};
+
+[[noreturn]] void RaiseLoadFailure(const std::u16string& text) {
+  KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
+  throw EKavrelExceptionQM(Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
+                                  FKavrelDllFileName, text));
 }
 
 }  // namespace
@@ -77,9 +195,8 @@ std::string LoadKavrelDll() {
   KavrelBaseTrace(u"LoadKavrelDll - begin");
   FKavrelhDll = nullptr;
   const std::string fileName = ToUtf8(FKavrelDllFileName);
-  std::string loaded;
-  // Truncated candidates: the system's search below would map them too.
-  std::vector<std::string> damaged;
+  Search search(fileName);
+  bool emptyItem = false;
 
   const char* path = std::getenv("LD_LIBRARY_PATH");
   if (path != nullptr && *path != '\0') {
@@ -94,62 +211,60 @@ std::string LoadKavrelDll() {
     for (const std::string& item : items) {
       // An empty item would mean the current folder: a library planted there
       // must never be picked up, so empty items are skipped.
-      if (item.empty()) continue;
-      const std::string candidate = item.back() == '/' ? item + fileName : item + "/" + fileName;
-      KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + FromUtf8(candidate));
-      bool loadable = false;
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(candidate, ec) || (CheckMachine(candidate, loadable), !loadable)) {
-        KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
+      if (item.empty()) {
+        emptyItem = true;
         continue;
       }
-      if (!KavrelElfSegmentsWithinFile(candidate)) {
-        KavrelBaseTrace(u"LoadKavrelDll - " + DamagedText(candidate));
-        KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
-        damaged.push_back(candidate);
-        continue;
-      }
-      KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
-      KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + FromUtf8(candidate) + u")");
-      void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (handle != nullptr) {
-        FKavrelhDll = handle;
-        loaded = candidate;
-        KavrelBaseTrace(u"LoadKavrelDll - dlopen(): FKavrelhDll = $" + HandleText(handle));
-        break;
-      }
-      ::dlerror();  // a candidate that does not load: on with the next
+      if (search.TryFolder(item)) break;
     }
   }
 
-  if (FKavrelhDll == nullptr) {
-    KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + FKavrelDllFileName + u")");
-    std::error_code ec;
-    if (fileName.find('/') != std::string::npos && std::filesystem::is_regular_file(fileName, ec) &&
-        !KavrelElfSegmentsWithinFile(fileName))
-      damaged.push_back(fileName);
-    // The system's search takes LD_LIBRARY_PATH too and would crash on a
-    // damaged file there instead of passing over it.
-    void* handle = damaged.empty() ? ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (handle == nullptr) {
-      const char* error = damaged.empty() ? ::dlerror() : nullptr;
-      const std::u16string text =
-          damaged.empty() ? Trimmed(FromUtf8(error != nullptr ? error : "")) : DamagedText(damaged.front());
-      KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
-      throw EKavrelExceptionQM(
-          Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
-                 FKavrelDllFileName, text));
-    }
-    FKavrelhDll = handle;
-    // The system search may have found any file: the version must come from
-    // the one it actually loaded.
-    link_map* map = nullptr;
-    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
-        *map->l_name != '\0')
-      loaded = map->l_name;
-    else
-      loaded = fileName;
+  if (FKavrelhDll != nullptr) {
+    KavrelBaseTrace(u"LoadKavrelDll - end");
+    return search.Loaded();
   }
+  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + FKavrelDllFileName + u")");
+  const bool bareName = fileName.find('/') == std::string::npos;
+  if (!bareName) search.Usable(fileName);
+  // The system's search takes LD_LIBRARY_PATH too: it would stall on a FIFO
+  // there, or crash on a damaged file, instead of passing over it.
+  if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
+
+  if (bareName) {
+    // It would also take an empty (or relative) item as the current folder:
+    // then only its other folders are searched, here.
+    const auto folders = SystemSearchFolders();
+    const bool reachesCurrentFolder =
+        folders ? std::any_of(folders->begin(), folders->end(), [](const std::string& f) { return f.empty() || f[0] != '/'; })
+                : emptyItem;
+    if (reachesCurrentFolder) {
+      KavrelBaseTrace(u"LoadKavrelDll - The system's search would look in the current folder: its other folders are searched instead");
+      for (const std::string& folder : folders.value_or(std::vector<std::string>{}))
+        if (!folder.empty() && folder[0] == '/' && search.TryFolder(folder)) break;
+      if (FKavrelhDll == nullptr)
+        RaiseLoadFailure(!search.Unusable().empty()
+                             ? search.Unusable()
+                             : u"No loadable file of that name is in the folders of the system's search; the current "
+                               u"folder, which an empty or relative item of LD_LIBRARY_PATH stands for, is not "
+                               u"searched.");
+      KavrelBaseTrace(u"LoadKavrelDll - end");
+      return search.Loaded();
+    }
+  }
+
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = ::dlerror();
+    RaiseLoadFailure(Trimmed(FromUtf8(error != nullptr ? error : "")));
+  }
+  FKavrelhDll = handle;
+  // The system search may have found any file: the version must come from
+  // the one it actually loaded.
+  std::string loaded = fileName;
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+      *map->l_name != '\0')
+    loaded = map->l_name;
   KavrelBaseTrace(u"LoadKavrelDll - end");
   return loaded;
 }

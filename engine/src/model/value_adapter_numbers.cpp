@@ -100,15 +100,23 @@ std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
 // I, s and b: the form holds the value; the layout keeps its low bits. A
 // value that is rounded into the type (a float, date-time, currency or a
 // wide variant) must fit its range: cut to its low bits it would be another
-// number (1e10 into an I would store 1410065408). The 32-bit setters keep
-// their low bits, as the types' widths ask.
+// number (1e10 into an I would store 1410065408). Number text must fit too
+// ("300" is no b). The 32-bit setters keep their low bits, as the types'
+// widths ask.
 std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, TKavrelDataTypeQM type) {
+  // b is read back unsigned (0 to 255), I and s signed.
+  const std::int64_t high = (std::int64_t{1} << (8 * width - (width == 1 ? 0 : 1))) - 1;
+  const std::int64_t low = width == 1 ? 0 : -high - 1;
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
-    case HostColumn::VarString:
-      form.i = TextToInt32(v.text);
+    case HostColumn::VarString: {
+      HostValue number;
+      number.column = HostColumn::Int64;
+      number.i = TextToInt32(v.text);
+      form.i = HostToRoundedIn(number, type, low, high);
       break;
+    }
     case HostColumn::Bytes: {
       std::uint8_t bytes[4] = {};
       FirstBytes(v.bytes, bytes, width);
@@ -120,9 +128,6 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
       return std::nullopt;
     default:
       if (RoundsToInteger(v)) {
-        // b is read back unsigned (0 to 255), I and s signed.
-        const std::int64_t high = (std::int64_t{1} << (8 * width - (width == 1 ? 0 : 1))) - 1;
-        const std::int64_t low = width == 1 ? 0 : -high - 1;
         form.i = HostToRoundedIn(v, type, low, high);
       } else {
         form.i = HostToRounded(v);

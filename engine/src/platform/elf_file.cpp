@@ -1,9 +1,12 @@
 #include "kavrel/platform/elf_file.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/verinfo.h"
@@ -17,21 +20,39 @@ constexpr std::uint64_t kMaxVerInfoSize = 1 << 20;
 
 // Reads integers of the file's byte order at absolute offsets; every read is
 // bounds-checked against the file, so a truncated or hostile file just fails.
+// Only a regular file is read, opened without blocking: a FIFO or a device
+// under the name gives nothing instead of stalling the reader.
 class ElfReader {
  public:
-  explicit ElfReader(const std::string& fileName) : in_(fileName, std::ios::binary) {
-    if (in_) {
-      in_.seekg(0, std::ios::end);
-      const auto end = in_.tellg();
-      size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+  explicit ElfReader(const std::string& fileName) {
+    struct stat st{};
+    // Nothing else is opened at all (opening a device may act on it).
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
     }
+    if (fd_ >= 0) size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   }
+  ~ElfReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ElfReader(const ElfReader&) = delete;
+  ElfReader& operator=(const ElfReader&) = delete;
 
   bool ReadBytes(std::uint64_t offset, void* out, std::uint64_t count) {
-    if (!in_ || offset > size_ || count > size_ - offset) return false;
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
-    return static_cast<std::uint64_t>(in_.gcount()) == count;
+    if (fd_ < 0 || offset > size_ || count > size_ - offset) return false;
+    auto* bytes = static_cast<char*>(out);
+    while (count > 0) {
+      const ssize_t n = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes += n;
+      offset += static_cast<std::uint64_t>(n);
+      count -= static_cast<std::uint64_t>(n);
+    }
+    return true;
   }
 
   bool ReadUInt(std::uint64_t offset, unsigned width, std::uint64_t& value) {
@@ -123,7 +144,7 @@ class ElfReader {
   }
 
  private:
-  std::ifstream in_;
+  int fd_ = -1;
   std::uint64_t size_ = 0;
   bool bigEndian_ = false;
 };
@@ -141,6 +162,15 @@ bool KavrelElfSegmentsWithinFile(const std::string& fileName) {
   ElfReader reader(fileName);
   TKavrelElfIdentityQM ident;
   return reader.ReadIdent(ident) && reader.SegmentsWithinFile(ident);
+}
+
+std::u16string KavrelNonRegularFileKind(const std::string& fileName) {
+  struct stat st{};
+  if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISFIFO(st.st_mode)) return u"a FIFO";
+  if (S_ISDIR(st.st_mode)) return u"a folder";
+  if (S_ISSOCK(st.st_mode)) return u"a socket";
+  return u"a device";
 }
 
 TKavrelElfIdentityQM KavrelProcessElfIdentity() {

@@ -54,6 +54,17 @@ std::u16string SectionName(TKavrelRegistryRootQM root, const std::u16string& pat
   return path.empty() ? std::u16string(RootName(root)) : std::u16string(RootName(root)) + u"\\" + path;
 }
 
+// Control characters have no place in the file's lines: a key name or a
+// value with one is refused before anything changes. Line breaks and tabs
+// in names and values are written escaped or as they are.
+void CheckStorable(std::u16string_view text, bool breaksAllowed, const std::u16string& what) {
+  for (char16_t c : text) {
+    if (c >= u' ' || (breaksAllowed && (c == u'\n' || c == u'\r' || c == u'\t'))) continue;
+    detail::RaiseEngineError(Format(u"The registry cannot store %s: it holds the control character U+%.4X.", what,
+                                    static_cast<unsigned>(c)));
+  }
+}
+
 }  // namespace
 
 TKavrelRegistryQM::TKavrelRegistryQM(TKavrelRegistryRootQM root) : root_(root) {}
@@ -89,6 +100,7 @@ bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
   const std::u16string section = SectionName(root_, path);
   if (!path.empty() && !file.KeyExists(section)) {
     if (!canCreate || root_ == rrLocalMachineQM) return false;
+    CheckStorable(path, false, u"the key name \"" + path + u"\"");
     file.AddSection(section);
     detail::SaveCachedRegistryFile(FileName());
   }
@@ -185,6 +197,8 @@ std::u16string TKavrelRegistryQM::ReadString(const std::u16string& name) const {
 void TKavrelRegistryQM::WriteString(const std::u16string& name, const std::u16string& value) {
   if (!open_) detail::RaiseEngineError(u"No registry key is open.");
   CheckWritable();
+  CheckStorable(name, true, u"the value name \"" + name + u"\"");
+  CheckStorable(value, true, u"the value of \"" + name + u"\"");
   std::lock_guard<std::mutex> guard(RegistryLock());
   detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);
@@ -216,6 +230,7 @@ std::uint32_t TKavrelRegistryQM::ReadInteger(const std::u16string& name) const {
 void TKavrelRegistryQM::WriteInteger(const std::u16string& name, std::uint32_t value) {
   if (!open_) detail::RaiseEngineError(u"No registry key is open.");
   CheckWritable();
+  CheckStorable(name, true, u"the value name \"" + name + u"\"");
   std::lock_guard<std::mutex> guard(RegistryLock());
   detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);

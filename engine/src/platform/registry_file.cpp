@@ -40,7 +40,8 @@ std::string Quote(const std::u16string& text) {
 }
 
 // Reads a quoted text at pos (on the opening quote); pos ends after the
-// closing quote. False when the quote is not closed.
+// closing quote. False when the quote is not closed. A backslash before
+// anything but \\ \" n r is no escape and stays, as in "C:\temp".
 bool Unquote(const std::string& line, std::size_t& pos, std::string& out) {
   out.clear();
   for (++pos; pos < line.size(); ++pos) {
@@ -50,9 +51,11 @@ bool Unquote(const std::string& line, std::size_t& pos, std::string& out) {
       return true;
     }
     if (c == '\\' && pos + 1 < line.size()) {
-      c = line[++pos];
-      if (c == 'n') c = '\n';
-      else if (c == 'r') c = '\r';
+      const char next = line[pos + 1];
+      if (next == '\\' || next == '"' || next == 'n' || next == 'r') {
+        ++pos;
+        c = next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+      }
     }
     out.push_back(c);
   }
@@ -126,7 +129,10 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
     const std::string raw(text.substr(start, end - start));
     start = end + 1;
     ++number;
-    if (file.foreignLine_ == 0 && raw.find('\0') != std::string::npos) file.foreignLine_ = number;
+    // NUL bytes in the first line: UTF-16 text without its mark. Further
+    // down, a line holding one is kept as it stands and read as nothing.
+    const bool nul = raw.find('\0') != std::string::npos;
+    if (nul && number == 1 && file.foreignLine_ == 0) file.foreignLine_ = 1;
     const std::string line = Trim(raw);
     if (line.empty() || line == "REGEDIT4") continue;
     const auto keep = [&] {
@@ -141,7 +147,7 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
         file.sections_[current].values.push_back(std::move(kept));
       }
     };
-    const bool utf8 = IsUtf8(line);
+    const bool utf8 = !nul && IsUtf8(line);
     if (line.front() == '[') {
       if (utf8 && line.back() == ']') {
         std::string name = line.substr(1, line.size() - 2);
@@ -191,7 +197,8 @@ std::string RegistryFile::Serialize() const {
   for (const auto& section : sections_) {
     out += "\n[" + ToUtf8(section.name) + "]\n";
     for (const auto& value : section.values) {
-      if (value.kept) {
+      // What was read and not changed since is written as it stood.
+      if (value.kept || !value.line.empty()) {
         out += value.line + '\n';
         continue;
       }
@@ -226,8 +233,10 @@ void RegistryFile::Save(const std::filesystem::path& file) const {
     ::chmod(dir.c_str(), 0700);
   }
   const std::string data = Serialize();
-  std::string temp = file.string() + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A new file of an unpredictable name (mode 0600): nothing planted in a
+  // folder others can write is followed or overwritten.
+  std::string temp = file.string() + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) RaiseFileError(u"Cannot write the", file, errno);
   std::size_t done = 0;
   int error = 0;
@@ -318,8 +327,12 @@ const RegistryValue* RegistryFile::FindValue(const std::u16string& section, cons
 
 RegistryValue& RegistryFile::SetValue(const std::u16string& section, const std::u16string& name) {
   RegistrySection& s = AddSection(section);
-  for (auto& v : s.values)
-    if (!v.kept && SameText(v.name, name)) return v;
+  for (auto& v : s.values) {
+    if (!v.kept && SameText(v.name, name)) {
+      v.line.clear();  // about to change: written from its parts
+      return v;
+    }
+  }
   s.values.push_back(RegistryValue{name, rdUnknownQM, {}, 0, false, {}});
   return s.values.back();
 }

@@ -21,7 +21,10 @@ struct RegistryValue {
   // quote, bytes that are no UTF-8, a name given again further down): kept
   // as it stood, never looked up.
   bool kept = false;
-  std::string line;  // the line as read from the file (empty for a new value)
+  // The line as read from the file, written back as it stood while the
+  // value is unchanged; empty for a new or changed value, which is written
+  // from its parts.
+  std::string line;
 };
 
 struct RegistrySection {
@@ -34,15 +37,17 @@ struct RegistrySection {
 
 // Section names and value names compare without regard to case. Values of
 // types the engine does not use, and lines it cannot read, are kept as
-// written: a rewrite never drops what the file held. A file in another
-// encoding (UTF-16, NUL bytes) is read as far as possible but never
-// rewritten: Save throws, naming the file and the line.
+// written: a rewrite never drops what the file held. A line holding a NUL
+// byte is kept as it stands and read as nothing. A file in another encoding
+// (UTF-16) is read as far as possible but never rewritten: Save throws,
+// naming the file and the line.
 class RegistryFile {
  public:
   // A missing file is an empty registry; an unreadable one throws.
   static RegistryFile Load(const std::filesystem::path& file);
-  // Writes a temporary file beside the target (mode 0600) and renames it
-  // into place; creates a missing folder with mode 0700. Throws on failure.
+  // Writes a new temporary file of an unpredictable name beside the target
+  // (mode 0600) and renames it into place; creates a missing folder with
+  // mode 0700. Throws on failure.
   void Save(const std::filesystem::path& file) const;
 
   bool KeyExists(const std::u16string& section) const;

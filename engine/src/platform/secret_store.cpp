@@ -4,6 +4,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,17 +54,34 @@ void TraceKeyFile(const std::u16string& text) {
   if (TKavrelTraceProcQM proc = FKavrelTraceProc.load()) proc(u"KavrelSecretStore", text);
 }
 
-// The key's folder is the user's own (mode 0700, as the registry makes it):
-// one that others may list is narrowed, one of another user is refused,
-// since its owner could put another key in place.
+// A group of the user's own (same name, no other members): what it may
+// write, only the user may.
+bool IsPrivateGroup(gid_t gid) {
+  std::vector<char> buffer(16384);
+  passwd pw{};
+  passwd* user = nullptr;
+  group gr{};
+  group* grp = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size() / 2, &user) != 0 || user == nullptr) return false;
+  if (::getgrgid_r(gid, &gr, buffer.data() + buffer.size() / 2, buffer.size() / 2, &grp) != 0 || grp == nullptr)
+    return false;
+  return std::strcmp(grp->gr_name, user->pw_name) == 0 && (grp->gr_mem == nullptr || grp->gr_mem[0] == nullptr);
+}
+
+// The key is kept only in a folder of the user's own that no one else can
+// write: there, another user could put a key of theirs (or a link) in its
+// place. The folder's mode is never changed: it may be shared on purpose.
 void CheckKeyFolder(const std::filesystem::path& file) {
   const std::filesystem::path dir = file.parent_path();
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0) return;  // a missing folder is made with 0700
   if (st.st_uid != ::geteuid())
     detail::RaiseEngineError(Format(u"The folder of the key file '%s' belongs to another user.", file.string()));
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) == 0)
-    TraceKeyFile(Format(u"The folder '%s' of the key file was open to others: its mode is now 0700.", dir.string()));
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(st.st_gid)))
+    detail::RaiseEngineError(Format(u"The key file '%s' is not kept in the folder '%s': others can write to it "
+                                    u"(mode %.4o) and could put another key in its place. Use a folder only you "
+                                    u"can write to.",
+                                    file.string(), dir.string(), static_cast<unsigned>(st.st_mode & 07777)));
 }
 
 bool ReadKey(const std::filesystem::path& file, Key& key) {

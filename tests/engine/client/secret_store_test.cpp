@@ -102,11 +102,13 @@ std::vector<std::u16string>& KeyTrace() {
 }
 void CollectKeyTrace(const std::u16string&, const std::u16string& msg) { KeyTrace().push_back(msg); }
 
-// A key file or folder that others could read is made owner-only, with a
-// trace line saying so, and the key still opens what it protected.
-TEST_F(SecretStore, KeyFileAndFolderOpenToOthersAreMadeOwnerOnly) {
+// A key file that others could read is made owner-only, with a trace line
+// saying so, and the key still opens what it protected. A folder that
+// others may only list keeps its mode: it may be shared on purpose.
+TEST_F(SecretStore, KeyFileOpenToOthersIsMadeOwnerOnlyItsFolderIsLeftAlone) {
   const std::u16string stored = ProtectSecret(u"s3cret");
   const auto key = SecretKeyFileName();
+  EXPECT_EQ(test::FileMode(key.parent_path()), 0700u) << "a folder the key's store creates is the user's own";
   std::filesystem::permissions(key, std::filesystem::perms(0644));
   std::filesystem::permissions(key.parent_path(), std::filesystem::perms(0755));
   KeyTrace().clear();
@@ -114,10 +116,33 @@ TEST_F(SecretStore, KeyFileAndFolderOpenToOthersAreMadeOwnerOnly) {
   EXPECT_EQ(UnprotectSecret(stored), u"s3cret");
   FKavrelTraceProc.store(nullptr);
   EXPECT_EQ(test::FileMode(key), 0600u);
-  EXPECT_EQ(test::FileMode(key.parent_path()), 0700u);
-  ASSERT_EQ(KeyTrace().size(), 2u);
-  EXPECT_NE(KeyTrace()[0].find(u"its mode is now 0700"), std::u16string::npos);
-  EXPECT_NE(KeyTrace()[1].find(u"was readable by others: its mode is now 0600"), std::u16string::npos);
+  EXPECT_EQ(test::FileMode(key.parent_path()), 0755u);
+  ASSERT_EQ(KeyTrace().size(), 1u);
+  EXPECT_NE(KeyTrace()[0].find(u"was readable by others: its mode is now 0600"), std::u16string::npos);
+}
+
+// In a folder that others can write (a shared /tmp), another user could put
+// a key of theirs in place: no key is kept or read there, the message says
+// why, and the folder keeps its mode.
+TEST_F(SecretStore, NoKeyInAFolderOthersCanWrite) {
+  const auto folder = dir_.path() / "cfg";
+  std::filesystem::create_directory(folder);
+  for (const unsigned mode : {01777u, 0777u, 0757u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    const std::string error = test::ErrorOf<EKavrelExceptionQM>([] { ProtectSecret(u"s3cret"); });
+    EXPECT_NE(error.find("others can write to it"), std::string::npos) << error;
+    EXPECT_EQ(test::FileMode(folder), mode);
+    EXPECT_FALSE(std::filesystem::exists(folder / "secret.key"));
+  }
+  // A key that is already there is not read either.
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  const std::u16string stored = ProtectSecret(u"s3cret");
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  EXPECT_NE(test::ErrorOf<EKavrelExceptionQM>([&] { UnprotectSecret(stored); }).find("others can write to it"),
+            std::string::npos);
+  EXPECT_EQ(test::FileMode(folder), 01777u);
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
 }
 
 // Something else in the key file's place is refused at once: nothing waits

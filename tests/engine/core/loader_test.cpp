@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -193,6 +196,101 @@ const LoaderCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The system's search reads LD_LIBRARY_PATH once, when a program starts. So
+// each of these cases starts this test program again, with the case's path
+// and a current folder that holds a library, and reads what its load gave.
+// "@" stands for the case's folder.
+struct StartCase {
+  const char* name;
+  const char* path;      // LD_LIBRARY_PATH
+  const char* fileName;  // FKavrelDllFileName
+  const char* outcome;   // "loaded <version>", or part of the failure message
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderStart : public ::testing::TestWithParam<StartCase> {};
+
+std::string WithFolder(std::string text, const fs::path& folder) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder.string());
+  return text;
+}
+
+TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
+  // The started program: one load, its outcome into the file named.
+  if (const char* out = std::getenv("KAVREL_TEST_LOAD_OUTCOME")) {
+    FKavrelDllFileName = FromUtf8(std::getenv("KAVREL_TEST_LOAD_FILE"));
+    std::string outcome;
+    try {
+      KavrelLoadLib();
+      outcome = "loaded " + std::to_string(FKavrelLibVersion);
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+    std::ofstream(out) << outcome;
+    return;
+  }
+  const StartCase& c = GetParam();
+  test::TempDir dir;
+  for (const char* sub : {"cwd", "empty", "lib", "fifo", "folder"}) fs::create_directory(dir / sub);
+  fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, dir / "cwd" / "librfc32u_planted.so");
+  fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, dir / "lib" / "librfc32u_other.so");
+  ASSERT_EQ(::mkfifo((dir / "fifo" / "librfc32u_fifo.so").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder" / "librfc32u_dir.so");
+
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  const std::string outcomeFile = (dir / "outcome").string();
+  std::vector<std::string> env = {"LD_LIBRARY_PATH=" + WithFolder(c.path, dir.path()),
+                                  "KAVREL_TEST_LOAD_OUTCOME=" + outcomeFile,
+                                  "KAVREL_TEST_LOAD_FILE=" + WithFolder(c.fileName, dir.path())};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string cwd = (dir / "cwd").string();
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(devNull, 1);
+    // A load that blocks ends the started program instead of the suite.
+    ::alarm(20);
+    if (::chdir(cwd.c_str()) == 0) {
+      char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
+      ::execve("/proc/self/exe", argv, envp.data());
+    }
+    ::_exit(127);
+  }
+  ::close(devNull);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the started program did not end (signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "): the load blocked";
+  const std::string outcome = test::ReadFile(outcomeFile);
+  EXPECT_NE(outcome.find(WithFolder(c.outcome, dir.path())), std::string::npos) << outcome;
+}
+
+const StartCase kStartCases[] = {
+    // The system's search would take the empty items as the current folder.
+    {"EmptyItemsNeverReachTheCurrentFolder", ":@/empty:", "librfc32u_planted.so",
+     "Error when loading SAP RFC library - [librfc32u_planted.so]. No loadable file of that name is in the folders"},
+    {"EmptyItemBeforeTheFolderThatHoldsIt", ":@/lib", "librfc32u_other.so", "loaded 60"},
+    // The other folders of the system's search are still searched: here the
+    // program's own RUNPATH, which holds the default stand-in.
+    {"EmptyItemStillReachesTheRunpath", "@/empty::", KAVREL_TEST_STANDIN, "loaded 72"},
+    // Nothing that is no regular file is opened in a way that waits.
+    {"AFifoOnThePathNeverBlocks", "@/fifo", "librfc32u_fifo.so",
+     "The file @/fifo/librfc32u_fifo.so is a FIFO, not a library."},
+    {"AFifoNamedAsTheFileNeverBlocks", "@/empty", "@/fifo/librfc32u_fifo.so",
+     "The file @/fifo/librfc32u_fifo.so is a FIFO, not a library."},
+    {"AFolderOnThePathIsNamed", "@/folder", "librfc32u_dir.so", "The file @/folder/librfc32u_dir.so is a folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Start, LoaderStart, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Loader, LoadsOnceAndAgainAfterUnload) {
   test::UseLibraryPath(test::StandInVariantDir("v64"));
   KavrelUnLoadLib();
@@ -249,6 +347,12 @@ TEST(Loader, MachineTypeOfFiles) {
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "a32.so").string())), mt32Bit);
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "text.so").string())), mtUnknown);
   EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "missing.so").string())), mtUnknown);
+  // A FIFO is not opened in a way that waits for a writer (a wait would end
+  // the test program here).
+  ASSERT_EQ(::mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+  ::alarm(20);
+  EXPECT_EQ(KavrelGetLibMachineType(FromUtf8((dir / "fifo.so").string())), mtUnknown);
+  ::alarm(0);
 }
 
 }  // namespace

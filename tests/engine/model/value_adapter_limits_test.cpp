@@ -100,6 +100,49 @@ TEST_F(IntegerFromOtherHosts, CurrencyAndDatesMustFitTooWhileIntegersKeepTheirLo
               HasSubstr("out of the range of dtInt2QM (-32768 to 32767)"));
 }
 
+class IntegerFromText : public LibraryTest {};
+
+// Number text into the narrow integers is held to their ranges as the
+// numeric setters are: cut to its low bits, "300" would store 44.
+TEST_F(IntegerFromText, NarrowIntegersRefuseTextOutOfTheirRange) {
+  struct Row {
+    TKavrelDataTypeQM type;
+    std::u16string text;
+    const char* error;  // nullptr: stored
+    std::int32_t stored;
+  };
+  const Row rows[] = {
+      {dtInt1QM, u"255", nullptr, 255},
+      {dtInt1QM, u"0", nullptr, 0},
+      {dtInt1QM, u"300", "Value 300 is out of the range of dtInt1QM (0 to 255).", 0},
+      {dtInt1QM, u"256", "Value 256 is out of the range of dtInt1QM (0 to 255).", 0},
+      {dtInt1QM, u"-1", "Value -1 is out of the range of dtInt1QM (0 to 255).", 0},
+      {dtInt1QM, u"\t300\n", "Value 300 is out of the range of dtInt1QM (0 to 255).", 0},
+      {dtInt2QM, u"-32768", nullptr, -32768},
+      {dtInt2QM, u" 32767\n", nullptr, 32767},
+      {dtInt2QM, u"70000", "Value 70000 is out of the range of dtInt2QM (-32768 to 32767).", 0},
+      {dtInt2QM, u"-32769", "Value -32769 is out of the range of dtInt2QM (-32768 to 32767).", 0},
+      {dtIntQM, u"-2147483648", nullptr, -2147483647 - 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ToUtf8(row.text));
+    FakeOwner owner;
+    owner.Define(row.type, 0);
+    owner.adapter.SetOnGetPlace([] { return std::u16string(u"parameter COUNT"); });
+    owner.adapter.SetAsInteger(7);
+    const std::string before = owner.bytes;
+    const std::string message = ConvertMessageOf([&] { owner.adapter.SetAsString(row.text); });
+    if (row.error == nullptr) {
+      EXPECT_EQ(message, "<none>");
+      EXPECT_EQ(owner.adapter.AsInteger(), row.stored);
+    } else {
+      EXPECT_EQ(message, std::string(row.error) + " [parameter COUNT, type " +
+                             ToUtf8(KavrelDataType2Str(row.type)) + "]");
+      EXPECT_EQ(owner.bytes, before);
+    }
+  }
+}
+
 class PackedFromFloat : public LibraryTest {};
 
 TEST_F(PackedFromFloat, ExponentFormsAreWrittenAsPlainDecimals) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/registry.h"
@@ -169,6 +171,114 @@ TEST_F(RegistryTest, AFileInAnotherEncodingIsNeverRewritten) {
     EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
   }
   EXPECT_EQ(test::ReadFile(file), bytes);
+}
+
+// Hand-written value lines: a backslash before anything but \\ \" n r is
+// no escape and stays ("C:\temp" is a path); a line holding a NUL byte is
+// read as nothing. Every such line is kept as it stood through a rewrite,
+// and the file can still be changed.
+TEST_F(RegistryTest, HostileValueLinesAreReadAsWrittenAndKept) {
+  struct Row {
+    std::string line;
+    const char16_t* read;  // nullptr: not read as a value
+  };
+  const Row rows[] = {
+      {R"("Path"="C:\temp\x")", u"C:\\temp\\x"},
+      {R"("Esc"="a\\b\"c\nd\re")", u"a\\b\"c\nd\re"},
+      {R"("Tail"="ends in \\")", u"ends in \\"},
+      {R"("Pct"="100%\q\")", nullptr},  // the last quote is escaped: unclosed
+      {"\"Tab\"=\"a\tb\"", u"a\tb"},
+      {std::string("\"Nul\"=\"a\0b\"", 10), nullptr},
+      {std::string("\"N\0l\"=\"x\"", 9), nullptr},
+      {"\"Ctl\"=\"a\x01" "b\"", u"a\x01" u"b"},
+  };
+  fs::create_directories(dir_ / "reg");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n";
+  for (const Row& row : rows) text += row.line + "\n";
+  std::ofstream(file, std::ios::binary) << text;
+
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q", false));
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const Row& row : rows) {
+      const std::u16string name = FromUtf8(row.line.substr(1, row.line.find('"', 1) - 1));
+      SCOPED_TRACE(ToUtf8(name));
+      if (row.read == nullptr) {
+        EXPECT_EQ(reg.GetDataType(name), rdUnknownQM);
+      } else {
+        EXPECT_EQ(reg.ReadString(name), row.read);
+      }
+      EXPECT_NE(test::ReadFile(file).find(row.line + "\n"), std::string::npos);
+    }
+  };
+  check("as read");
+  reg.WriteString(u"New", u"value");
+  check("after a write");
+  reg.WriteString(u"New", u"again");  // the file is still one the engine writes
+  EXPECT_EQ(reg.ReadString(u"New"), u"again");
+  reg.WriteString(u"Path", reg.ReadString(u"Path"));  // written afresh, read the same
+  EXPECT_EQ(reg.ReadString(u"Path"), u"C:\\temp\\x");
+}
+
+// Control characters would break the file's lines (or make it one that is
+// never written again): a name or value holding one is refused before
+// anything changes; line breaks and tabs in values are stored.
+TEST_F(RegistryTest, ControlCharactersAreRefusedOnWrite) {
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q", true));
+  reg.WriteString(u"Kept", u"line\r\nbreak\tand tab");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  const std::string before = test::ReadFile(file);
+  struct Row {
+    const char* name;
+    std::function<void()> write;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"NUL in a value", [&] { reg.WriteString(u"V", std::u16string(u"a\0b", 3)); },
+       "the value of \"V\": it holds the control character U+0000."},
+      {"escape in a value", [&] { reg.WriteString(u"V", u"\x1b[31m"); }, "U+001B"},
+      {"NUL in a value name", [&] { reg.WriteString(std::u16string(u"V\0", 2), u"x"); }, "the value name"},
+      {"control character in an integer's name", [&] { reg.WriteInteger(u"N\x01", 1); }, "U+0001"},
+      {"line break in a key name", [&] { reg.OpenKey(u"\\Software\\Q\\A]\n[B", true); }, "the key name"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string error = test::ErrorOf<EKavrelExceptionQM>(row.write);
+    EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_EQ(test::ReadFile(file), before);
+  }
+  ASSERT_TRUE(reg.OpenKey(u"\\Software\\Q", false));
+  reg.WriteString(u"After", u"ok");
+  EXPECT_EQ(reg.ReadString(u"Kept"), u"line\r\nbreak\tand tab");
+  EXPECT_EQ(reg.ReadString(u"After"), u"ok");
+  EXPECT_FALSE(reg.KeyExists(u"\\Software\\Q\\A]\n[B"));
+}
+
+// The rewrite's temporary file is a new one of a name no one can guess: a
+// link planted beside the registry (in a folder others may write) is never
+// followed, and nothing stays behind.
+TEST_F(RegistryTest, TheTemporaryFileIsNewAndPrivate) {
+  fs::create_directories(dir_ / "reg");
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "precious";
+  const fs::path planted = dir_ / "reg" / ("registry.reg.tmp-" + std::to_string(::getpid()));
+  fs::create_symlink(victim, planted);
+
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q", true));
+  reg.WriteString(u"Host", u"dev.example");
+  EXPECT_EQ(test::ReadFile(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(test::FileMode(dir_ / "reg" / "registry.reg"), 0600u);
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ / "reg")) entries += entry.path() != planted;
+  EXPECT_EQ(entries, 1);
+  TKavrelRegistryQM again;
+  ASSERT_TRUE(again.OpenKeyReadOnly(u"Software\\Q"));
+  EXPECT_EQ(again.ReadString(u"Host"), u"dev.example");
 }
 
 // The parsed file is shared between reads, but a change made by someone

@@ -34,6 +34,12 @@ TKavrelElfIdentityQM KavrelProcessElfIdentity();
 // file); false for such a file and for one that is not ELF at all.
 bool KavrelElfSegmentsWithinFile(const std::string& fileName);
 
+// What stands under the name when it is no regular file: "a FIFO", "a
+// folder", "a socket" or "a device"; empty for a regular file or when
+// nothing is there. Never blocks (the readers above open only regular files,
+// without blocking, too).
+std::u16string KavrelNonRegularFileKind(const std::string& fileName);
+
 // Contents of a ".verinfo" section.
 struct TKavrelVerInfoQM {
   std::uint16_t major = 0, minor = 0, release = 0, build = 0;  // numeric file version
