@@ -1,7 +1,9 @@
 // UserInputBlock: one application-wide event filter while any block lives.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
 
 #include "kavrel/components/gui_services.h"
 
@@ -35,9 +37,33 @@ bool IsUserInput(const QEvent& event) {
   }
 }
 
+QWidget* ActiveModal() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeModalWidget() : nullptr;
+}
+
+// Whether w is in the window `top` or in a window opened from it (a popup).
+bool WithinWindow(QWidget* w, const QWidget* top) {
+  for (QWidget* window = w->window(); window != nullptr;
+       window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+    if (window == top) return true;
+  }
+  return false;
+}
+
 class InputFilter : public QObject {
  public:
-  bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(*event); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!IsUserInput(*event)) return false;
+    QWidget* modal = ActiveModal();
+    if (modal == nullptr || modal == modal_) return true;
+    // A modal dialog opened while the block lives (a login the call needs)
+    // takes its own input; a window reaches its widgets through here again.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    return widget != nullptr && !WithinWindow(widget, modal);
+  }
+
+ private:
+  QPointer<QWidget> modal_ = ActiveModal();
 };
 
 int g_depth = 0;

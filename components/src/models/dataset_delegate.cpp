@@ -186,6 +186,13 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
+bool DataSetDelegate::Accepts(QWidget* editor) {
+  auto* edit = dynamic_cast<DateTimeEdit*>(editor);
+  if (edit == nullptr || edit->Valid()) return true;
+  Refuse(edit);
+  return false;
+}
+
 void DataSetDelegate::Refuse(QWidget* editor) {
   auto* edit = static_cast<DateTimeEdit*>(editor);
   refusing_ = true;

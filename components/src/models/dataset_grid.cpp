@@ -102,15 +102,27 @@ void DataSetGrid::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && model() != nullptr) {
     const int rows = model()->rowCount();
-    // On the last row Down appends, as long as that row holds something:
-    // holding the key down must not pile up empty rows.
-    if (rows == 0 || (currentIndex().row() == rows - 1 && !RowIsEmpty(rows - 1))) {
-      gui::Guarded([this] { AppendRow(); });
+    if (rows == 0 || currentIndex().row() == rows - 1) {
       event->accept();
+      // What is being typed in the cell goes in first (or stays, refused).
+      if (state() == EditingState && !FinishEditing()) return;
+      // On the last row Down appends, as long as that row holds something:
+      // holding the key down must not pile up empty rows.
+      if (model()->rowCount() == 0 || !RowIsEmpty(model()->rowCount() - 1)) gui::Guarded([this] { AppendRow(); });
       return;
     }
   }
   QTableView::keyPressEvent(event);
+}
+
+bool DataSetGrid::FinishEditing() {
+  QWidget* editor = indexWidget(currentIndex());
+  if (editor == nullptr) return true;
+  auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
+  if (delegate != nullptr && !delegate->Accepts(editor)) return false;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
 }
 
 void DataSetGrid::contextMenuEvent(QContextMenuEvent* event) {

@@ -98,6 +98,23 @@ const KeyCase kKeyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, GridKeys, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GridTest, DownWhileTypingInTheLastRowKeepsTheTextAndAppends) {
+  Show(1);
+  const QModelIndex name = FModel.index(0, 1);
+  FGrid.setCurrentIndex(name);
+  FGrid.edit(name);
+  auto* editor = qobject_cast<QLineEdit*>(FGrid.indexWidget(name));
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  editor->selectAll();
+  QTest::keyClicks(editor, "TYPED");
+  QTest::keyClick(editor, Qt::Key_Down);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(test::Names(*FDataSet), (QStringList{"TYPED", ""}));
+  EXPECT_EQ(FGrid.currentIndex(), FModel.index(1, 1));
+  EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join('\n').toStdString();
+}
+
 TEST_F(GridTest, TheContextMenuOpensFromTheKeyboardAndAppends) {
   Show(1);
   FGrid.setCurrentIndex(FModel.index(0, 0));

@@ -57,6 +57,9 @@ class DataSetGrid : public QTableView {
  private:
   bool CanChangeRows() const;
   bool RowIsEmpty(int row) const;
+  // Hands an open cell editor's text to the model and closes it; false
+  // when the text was refused and the editor stays.
+  bool FinishEditing();
   void UpdateActions();
   void FitColumnsToCaptions();
   void ShowContextMenu(const QPoint& globalPos);

@@ -91,6 +91,10 @@ class DataSetDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+  // Whether an editor of this delegate may hand its text to the model; a
+  // refused one has been reported and keeps the focus.
+  bool Accepts(QWidget* editor);
+
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
 
