@@ -94,6 +94,8 @@ class DateTimeEdit : public QLineEdit {
     return QStringLiteral("'%1' is not a valid %2 for field '%3'.")
         .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_);
   }
+  // The text last refused, so that one attempt to leave gives one message.
+  QString refused;
 
  private:
   bool isDate_;
@@ -186,15 +188,16 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
-bool DataSetDelegate::Accepts(QWidget* editor) {
+bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
   auto* edit = dynamic_cast<DateTimeEdit*>(editor);
   if (edit == nullptr || edit->Valid()) return true;
-  Refuse(edit);
+  if (remindAgain || edit->refused != edit->text()) Refuse(edit);
   return false;
 }
 
 void DataSetDelegate::Refuse(QWidget* editor) {
   auto* edit = static_cast<DateTimeEdit*>(editor);
+  edit->refused = edit->text();
   refusing_ = true;
   QPointer<QWidget> guard(edit);
   gui::Gui().ShowError(edit->Refusal());

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/gui_services.h"
@@ -123,6 +124,24 @@ bool DataSetGrid::FinishEditing() {
   commitData(editor);
   closeEditor(editor, QAbstractItemDelegate::NoHint);
   return true;
+}
+
+void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QWidget* editor = previous.isValid() ? indexWidget(previous) : nullptr;
+  auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
+  if (editor != nullptr && delegate != nullptr && !delegate->Accepts(editor, false)) {
+    // A refused text stays in its cell: the view goes back to it instead
+    // of handing the text to the model and closing the editor.
+    QMetaObject::invokeMethod(
+        this,
+        [this, back = QPersistentModelIndex(previous), editor = QPointer<QWidget>(editor)] {
+          if (back.isValid()) selectionModel()->setCurrentIndex(back, QItemSelectionModel::NoUpdate);
+          if (editor) editor->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  QTableView::currentChanged(current, previous);
 }
 
 void DataSetGrid::contextMenuEvent(QContextMenuEvent* event) {

@@ -221,7 +221,7 @@ class DateTimeCells : public ::testing::Test {
   QLineEdit* FOther = nullptr;
 };
 
-enum class Leave { Enter, Tab, Click };
+enum class Leave { Enter, Tab, Click, OtherCell };
 
 struct CellCase {
   const char* name;
@@ -242,6 +242,10 @@ TEST_P(DateTimeEditors, TakeValidTextsAndKeepWrongOnesForCorrection) {
     case Leave::Enter: QTest::keyClick(editor, Qt::Key_Return); break;
     case Leave::Tab: QTest::keyClick(editor, Qt::Key_Tab); break;
     case Leave::Click: FOther->setFocus(Qt::MouseFocusReason); break;
+    case Leave::OtherCell:
+      QTest::mouseClick(FGrid->viewport(), Qt::LeftButton, {},
+                        FGrid->visualRect(FModel.index(0, 1 - c.column)).center());
+      break;
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(Value(c.column), c.after);
@@ -253,6 +257,7 @@ TEST_P(DateTimeEditors, TakeValidTextsAndKeepWrongOnesForCorrection) {
   EXPECT_EQ(FGui->errors, QStringList{QString::fromUtf8(c.refusal)});
   // The editor is still there with the typed text, and has the focus back.
   ASSERT_EQ(FGrid->indexWidget(FModel.index(0, c.column)), editor);
+  EXPECT_EQ(FGrid->currentIndex(), FModel.index(0, c.column));
   EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed));
   EXPECT_TRUE(editor->hasFocus());
 }
@@ -265,6 +270,9 @@ const CellCase kCellCases[] = {
      "'2026-02-30' is not a valid date for field 'D'."},
     {"DateRefusedOnAClickElsewhere", 0, "tomorrow", Leave::Click, QDate(2024, 1, 31),
      "'tomorrow' is not a valid date for field 'D'."},
+    {"DateRefusedOnAClickInAnotherCell", 0, "2026-13-45", Leave::OtherCell, QDate(2024, 1, 31),
+     "'2026-13-45' is not a valid date for field 'D'."},
+    {"DateTakenOnAClickInAnotherCell", 0, "2026-12-24", Leave::OtherCell, QDate(2026, 12, 24), nullptr},
     {"DateCleared", 0, "", Leave::Enter, QVariant(), nullptr},
     {"TimeTaken", 1, "23:59:58", Leave::Tab, QTime(23, 59, 58), nullptr},
     {"TimeWithoutSecondsTaken", 1, "7:05", Leave::Enter, QTime(7, 5, 0), nullptr},

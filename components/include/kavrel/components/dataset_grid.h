@@ -10,7 +10,9 @@
 //   Menu key, Shift+F10,   a context menu with the same two commands
 //   right click
 //
-// Columns are wide enough for their captions. A dataset that takes no new
+// A date or time the delegate refuses keeps its cell: moving to another
+// cell leaves the editor open with the text. Columns are wide enough for
+// their captions. A dataset that takes no new
 // rows or refuses a deletion (a parameter dataset, a read-only one) leaves
 // the grid as it was; failures are shown through the error display.
 //
@@ -53,6 +55,7 @@ class DataSetGrid : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   bool CanChangeRows() const;

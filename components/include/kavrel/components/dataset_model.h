@@ -92,8 +92,9 @@ class DataSetDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
   // Whether an editor of this delegate may hand its text to the model; a
-  // refused one has been reported and keeps the focus.
-  bool Accepts(QWidget* editor);
+  // refused one has been reported and keeps the focus. remindAgain false:
+  // a text refused before is not reported a second time.
+  bool Accepts(QWidget* editor, bool remindAgain = true);
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
