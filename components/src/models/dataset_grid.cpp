@@ -50,6 +50,7 @@ void DataSetGrid::setModel(QAbstractItemModel* model) {
 DataSetModel* DataSetGrid::GridModel() const { return qobject_cast<DataSetModel*>(model()); }
 
 bool DataSetGrid::CanChangeRows() const {
+  if (rowsFixed_) return false;
   const DataSetModel* grid = GridModel();
   const DataSet* dataSet = grid != nullptr ? grid->GetDataSet() : nullptr;
   return dataSet != nullptr && dataSet->Active() && dataSet->CanModify();
@@ -101,7 +102,7 @@ void DataSetGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && model() != nullptr) {
+  if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && model() != nullptr && CanChangeRows()) {
     const int rows = model()->rowCount();
     if (rows == 0 || currentIndex().row() == rows - 1) {
       event->accept();

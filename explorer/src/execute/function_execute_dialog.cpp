@@ -84,11 +84,14 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   auto* importLayout = new QVBoxLayout(tsImport);
   importLayout->setContentsMargins(0, 0, 0, 0);
   dbgImport = MakeGrid(tsImport, dsImportDataSource, QStringLiteral("Importing into function module parameters"));
+  // One row of parameters: the grid takes no rows and deletes none.
+  dbgImport->SetRowsFixed(true);
   importLayout->addWidget(dbgImport);
   tsExport = new QWidget;
   auto* exportLayout = new QVBoxLayout(tsExport);
   exportLayout->setContentsMargins(0, 0, 0, 0);
   dbgExport = MakeGrid(tsExport, dsExportDataSource, QStringLiteral("Exporting from function module parameters"));
+  dbgExport->SetRowsFixed(true);
   exportLayout->addWidget(dbgExport);
   tsTables = new QWidget;
   auto* tablesLayout = new QVBoxLayout(tsTables);
@@ -153,19 +156,15 @@ TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
   delete oRFCFunction;
 }
 
-QTableView* TfrmKavrelFunctionExecuteQM::MakeGrid(QWidget* AParent, data::DataSetModel* AModel,
-                                                  const QString& AHint) {
-  auto* grid = new QTableView(AParent);
-  grid->setItemDelegate(new data::DataSetDelegate(grid));
-  SetUpGrid(grid, AModel, AHint);
+data::DataSetGrid* TfrmKavrelFunctionExecuteQM::MakeGrid(QWidget* AParent, data::DataSetModel* AModel,
+                                                         const QString& AHint) {
+  auto* grid = new data::DataSetGrid(AParent);
+  grid->setFrameShape(QFrame::NoFrame);
+  grid->setModel(AModel);
+  grid->verticalHeader()->setDefaultSectionSize(20);
+  grid->setToolTip(AHint);
+  grid->SetConfirmDelete(FShowConfirmations);
   return grid;
-}
-
-void TfrmKavrelFunctionExecuteQM::SetUpGrid(QTableView* AGrid, data::DataSetModel* AModel, const QString& AHint) {
-  AGrid->setFrameShape(QFrame::NoFrame);
-  AGrid->setModel(AModel);
-  AGrid->verticalHeader()->setDefaultSectionSize(20);
-  AGrid->setToolTip(AHint);
 }
 
 void TfrmKavrelFunctionExecuteQM::CallWait(const TWaitProcQM& AProc) const {
@@ -221,9 +220,7 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
     dataSet->SetTableName(name);
     auto* model = new data::DataSetModel(sheet);
     model->SetDataSet(dataSet);
-    auto* grid = new data::DataSetGrid(sheet);
-    SetUpGrid(grid, model, QString());
-    grid->SetConfirmDelete(FShowConfirmations);
+    data::DataSetGrid* grid = MakeGrid(sheet, model, QString());
     TableGrids.push_back(grid);
     sheetLayout->addWidget(grid);
     dataSet->Open();
@@ -242,7 +239,7 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
     pcMainPages->setCurrentIndex(firstVisible);
     // The user starts typing in the first grid shown.
     QWidget* page = pcMainPages->widget(firstVisible);
-    QTableView* first = page == tsImport   ? dbgImport
+    data::DataSetGrid* first = page == tsImport   ? dbgImport
                         : page == tsExport ? dbgExport
                                            : (TableGrids.empty() ? nullptr : TableGrids.front());
     if (first != nullptr) {

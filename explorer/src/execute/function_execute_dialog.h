@@ -34,7 +34,6 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QTableView;
 class QWidget;
 
 namespace kavrel {
@@ -85,8 +84,8 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   QWidget* tsImport = nullptr;
   QWidget* tsExport = nullptr;
   QWidget* tsTables = nullptr;
-  QTableView* dbgImport = nullptr;
-  QTableView* dbgExport = nullptr;
+  data::DataSetGrid* dbgImport = nullptr;
+  data::DataSetGrid* dbgExport = nullptr;
   QListWidget* lvTables = nullptr;
   QStackedWidget* pcTables = nullptr;
   QWidget* pnlControls = nullptr;
@@ -109,8 +108,7 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
-  QTableView* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
-  static void SetUpGrid(QTableView* AGrid, data::DataSetModel* AModel, const QString& AHint);
+  data::DataSetGrid* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
   // Shows or hides a tab of pcMainPages.
   void ShowTab(QWidget* ATab, bool AVisible);
   void CallWait(const TWaitProcQM& AProc) const;

@@ -1,6 +1,7 @@
 #include "nodes/function_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -161,7 +162,12 @@ TfrmKavrelFunctionNodeQM::TfrmKavrelFunctionNodeQM(TKavrelFunctionNodeQM* ANode,
 
   connect(pcInterface, &QTabWidget::currentChanged, this, gui::GuardedSlot([this] { sgTablesClick(); }));
   for (QTableWidget* grid : {sgParams, sgTables}) {
-    connect(grid, &QTableWidget::currentCellChanged, this, gui::GuardedSlot([this] { sgTablesClick(); }));
+    connect(grid, &QTableWidget::currentCellChanged, this, gui::GuardedSlot([this] {
+              // A click changes the current cell on the press and selects
+              // the row after it: the Fields panel, which makes the grid
+              // lower, waits for the click to end (cellClicked).
+              if (!(QApplication::mouseButtons() & Qt::LeftButton)) sgTablesClick();
+            }));
     connect(grid, &QTableWidget::cellClicked, this, gui::GuardedSlot([this] { sgTablesClick(); }));
   }
   resize(640, 480);

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -229,8 +230,9 @@ TEST_F(FunctionExecuteTest, TheTabBarsArrowKeysPassOverHiddenTabs) {
 TEST_F(FunctionExecuteTest, TheDialogOpensWithTheFocusInTheFirstGrid) {
   for (const auto& [name, grid] :
        std::initializer_list<std::pair<const char*, QTableView* (*)(TfrmKavrelFunctionExecuteQM&)>>{
-           {"Z_KV_ECHO_TEXT", [](TfrmKavrelFunctionExecuteQM& d) { return d.dbgImport; }},
-           {"Z_KV_EXPORTS_ONLY", [](TfrmKavrelFunctionExecuteQM& d) { return d.dbgExport; }},
+           {"Z_KV_ECHO_TEXT", [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.dbgImport); }},
+           {"Z_KV_EXPORTS_ONLY",
+            [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.dbgExport); }},
            {"Z_KV_TABLES_ONLY",
             [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.TableGrids.front()); }}}) {
     SCOPED_TRACE(name);
@@ -241,7 +243,7 @@ TEST_F(FunctionExecuteTest, TheDialogOpensWithTheFocusInTheFirstGrid) {
 }
 
 TEST_F(FunctionExecuteTest, RowsTypedIntoATableGridGoToTheModule) {
-  explorer::ScopedModalRunner runner([this](QDialog& d) {
+  explorer::ScopedModalRunner runner([](QDialog& d) {
     auto& form = static_cast<TfrmKavrelFunctionExecuteQM&>(d);
     form.show();
     QApplication::setActiveWindow(&form);
@@ -276,6 +278,25 @@ TEST_F(FunctionExecuteTest, RowsTypedIntoATableGridGoToTheModule) {
                                                    false));
   EXPECT_TRUE(gui_->questions.isEmpty());
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(FunctionExecuteTest, ParameterGridsOfferNoRowCommands) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_ECHO_TEXT"));
+  dialog->show();
+  data::DataSetGrid* grid = dialog->dbgImport;
+  grid->setFocus();
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Down, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Insert, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Delete, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    QTest::keyClick(grid, key, modifiers);
+  }
+  EXPECT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  QTest::keyClick(grid, Qt::Key_Menu);
+  ASSERT_TRUE(grid->ContextMenu()->isVisible());
+  EXPECT_FALSE(grid->AppendRowAction()->isEnabled());
+  EXPECT_FALSE(grid->DeleteRowAction()->isEnabled());
+  grid->ContextMenu()->hide();
 }
 
 TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -164,10 +165,12 @@ TEST_F(FunctionPageTest, TheSelectedStructureRowStaysInSightWhenTheFieldsOpen) {
   const int structRow = static_cast<int>(Column(grid, 2).indexOf(QStringLiteral("I_STRUCT")));
   ASSERT_GE(structRow, 0);
   ASSERT_TRUE(page->pnlFields->isHidden());
-  // The row at the bottom of the grid, then chosen: the panel takes room.
+  // The row at the bottom of the grid, then clicked: the panel takes room.
   grid->scrollToItem(grid->item(structRow, 0), QAbstractItemView::PositionAtBottom);
-  grid->setCurrentCell(structRow, 0);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(structRow, 1)).center());
   ASSERT_FALSE(page->pnlFields->isHidden());
+  EXPECT_EQ(grid->currentRow(), structRow);
+  EXPECT_TRUE(grid->item(structRow, 2)->isSelected());
   EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(structRow, 0))));
 }
 

@@ -41,6 +41,10 @@ class DataSetGrid : public QTableView {
   // Ask before deleting a row (on unless the owner turns it off).
   bool ConfirmDelete() const { return confirmDelete_; }
   void SetConfirmDelete(bool value) { confirmDelete_ = value; }
+  // A grid over a dataset of a fixed row count (parameters): no row
+  // commands at all, so nothing is offered or asked that cannot be done.
+  bool RowsFixed() const { return rowsFixed_; }
+  void SetRowsFixed(bool value) { rowsFixed_ = value; }
 
   // Appends an empty row and makes it current; false when none was added.
   bool AppendRow();
@@ -71,6 +75,7 @@ class DataSetGrid : public QTableView {
   QAction* acDeleteRow_ = nullptr;
   QMenu* menu_ = nullptr;
   bool confirmDelete_ = true;
+  bool rowsFixed_ = false;
 };
 
 }  // namespace kavrel::data
