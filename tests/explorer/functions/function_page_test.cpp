@@ -144,7 +144,15 @@ TEST_F(FunctionPageTest, FieldsPanelShowsTheSelectedStructureOnceAndHidesWithout
   EXPECT_TRUE(page->pnlFields->isHidden());
 }
 
-TEST_F(FunctionPageTest, CaptionsAndTextsFitTheirColumns) {
+TEST_F(FunctionPageTest, CaptionsAndTextsFitTheirColumnsWhateverTheFont) {
+  const QFont previous = QApplication::font();
+  QFont large = previous;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{previous};
   auto page = Page("Z_KV_ECHO_ALL_TYPES");
   page->sgParams->setCurrentCell(static_cast<int>(Column(page->sgParams, 2).indexOf(QStringLiteral("I_STRUCT"))), 0);
   for (const QTableWidget* grid : {page->sgParams, page->sgTableFields}) {
