@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/gui_services.h"

@@ -114,7 +114,9 @@ class WaitCursor {
 // waits for while the windows repaint (ProcessEvents): keys, clicks, the
 // wheel, touch and the close box given meanwhile never act, neither during
 // the call nor after it. What is still queued when the scope ends is taken
-// from the queues and dropped. GUI thread only; scopes may nest.
+// from the queues and dropped. A modal dialog that opens inside the scope
+// (a login the call needs) takes its own input. GUI thread only; scopes
+// may nest.
 class UserInputBlock {
  public:
   UserInputBlock();
