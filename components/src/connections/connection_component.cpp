@@ -16,7 +16,7 @@ TKavrelvCustomConnectionQM::TKavrelvCustomConnectionQM(QObject* AOwner, TKavrelC
       try {
         FRfcConnection = AClass();
       } catch (...) {
-        gui::ShowException(std::current_exception());
+        gui::ShowExceptionOnce(std::current_exception());
       }
     } else {
       FRfcConnection = AClass();

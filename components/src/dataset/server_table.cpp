@@ -31,7 +31,7 @@ TKavrelvServerTableQM::TKavrelvServerTableQM(QObject* AOwner) : TKavrelvCustomTa
     try {
       FDataMoveFunc = std::make_unique<TKavrelvEasyDataMoveQM>();
     } catch (...) {
-      gui::ShowException(std::current_exception());
+      gui::ShowExceptionOnce(std::current_exception());
     }
   } else {
     FDataMoveFunc = std::make_unique<TKavrelvEasyDataMoveQM>();

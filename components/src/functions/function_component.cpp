@@ -37,7 +37,7 @@ TKavrelvRemoteObjectQM::TKavrelvRemoteObjectQM(QObject* AOwner, TKavrelRemoteObj
       try {
         FRemoteObject = AClass();
       } catch (...) {
-        gui::ShowException(std::current_exception());
+        gui::ShowExceptionOnce(std::current_exception());
       }
     } else {
       FRemoteObject = AClass();

@@ -1,6 +1,8 @@
 #include "kavrel/components/gui_services.h"
 
+#include <QSet>
 #include <atomic>
+#include <mutex>
 
 #include "kavrel/core/exceptions.h"
 #include "widgets_gui_services.h"
@@ -50,6 +52,21 @@ void ShowException(std::exception_ptr error) noexcept {
     if (!message.isEmpty()) Gui().ShowError(message);
   } catch (...) {
     // The error display itself failed; there is nowhere left to report it.
+  }
+}
+
+void ShowExceptionOnce(std::exception_ptr error) noexcept {
+  try {
+    static std::mutex lock;
+    static QSet<QString> shown;
+    const QString message = ExceptionMessage(error);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (message.isEmpty() || shown.contains(message)) return;
+      shown.insert(message);
+    }
+    Gui().ShowError(message);
+  } catch (...) {
   }
 }
 

@@ -56,7 +56,6 @@ TfrmKavrelLoginQM::TfrmKavrelLoginQM(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("SAP R/3 Login"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumSize(242, 203);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(3, 3, 3, 3);
@@ -142,7 +141,10 @@ TfrmKavrelLoginQM::TfrmKavrelLoginQM(QWidget* parent) : QDialog(parent) {
   setTabOrder(edtPassword, edtLanguage);
   setTabOrder(edtLanguage, btnOk);
   setTabOrder(btnOk, btnCancel);
-  resize(242, 203);
+  // 242 x 203 at the least, and as much as the labels and edit fields need
+  // with the system's font: a fixed minimum below that would clip them.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(242, 203)));
+  resize(minimumSize());
 }
 
 bool KavrelLoginDialog(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd,

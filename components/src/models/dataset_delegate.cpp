@@ -1,17 +1,20 @@
 // DataSetDelegate: cell editors by field type.
-#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
+#include "models/date_time_text.h"
 
 namespace kavrel::data {
 
@@ -60,6 +63,45 @@ QValidator* ValidatorFor(FieldType type, QObject* parent) {
   }
 }
 
+// A date or time cell's editor: typed text, checked when the user leaves
+// it, so that a wrong value stays there to be corrected.
+class DateTimeEdit : public QLineEdit {
+ public:
+  DateTimeEdit(const Field& field, QWidget* parent)
+      : QLineEdit(parent), isDate_(field.DataType() == ftDate), fieldName_(field.DisplayName()) {
+    setFrame(false);
+    const FormatSettings formats = detail::GridFormats();
+    setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
+  }
+
+  // Blank (the initial value) or a valid date or time.
+  bool Valid() const {
+    QDate date;
+    QTime time;
+    return text().trimmed().isEmpty() ||
+           (isDate_ ? detail::TextToGridDate(text(), date) : detail::TextToGridTime(text(), time));
+  }
+  // The value for the model: null for a blank text.
+  QVariant Value() const {
+    QDate date;
+    QTime time;
+    if (text().trimmed().isEmpty()) return {};
+    if (isDate_ && detail::TextToGridDate(text(), date)) return date;
+    if (!isDate_ && detail::TextToGridTime(text(), time)) return time;
+    return text();
+  }
+  QString Refusal() const {
+    return QStringLiteral("'%1' is not a valid %2 for field '%3'.")
+        .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_);
+  }
+  // The text last refused, so that one attempt to leave gives one message.
+  QString refused;
+
+ private:
+  bool isDate_;
+  QString fieldName_;
+};
+
 }  // namespace
 
 DataSetDelegate::DataSetDelegate(QObject* parent) : QStyledItemDelegate(parent), longText_(ShowLongTextDialog) {}
@@ -69,16 +111,9 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
   const Field* field = FieldOf(index);
   if (field == nullptr) return QStyledItemDelegate::createEditor(parent, option, index);
   switch (field->DataType()) {
-    case ftDate: {
-      auto* editor = new QDateEdit(parent);
-      editor->setCalendarPopup(true);
-      return editor;
-    }
-    case ftTime: {
-      auto* editor = new QTimeEdit(parent);
-      editor->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-      return editor;
-    }
+    case ftDate:
+    case ftTime:
+      return new DateTimeEdit(*field, parent);
     case ftWideMemo: {
       // A long text does not fit a cell: it is edited in a dialog, and the
       // cell gets no editor of its own.
@@ -100,11 +135,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const Field* field = FieldOf(index);
   const QVariant value = index.data(Qt::EditRole);
-  if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-    date->setDate(value.isValid() ? value.toDate() : QDate::currentDate());
-  } else if (auto* time = qobject_cast<QTimeEdit*>(editor)) {
-    time->setTime(value.isValid() ? value.toTime() : QTime(0, 0));
-  } else if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
+  if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
     line->setText(DataSetModel::DisplayText(*field, value));
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
@@ -113,10 +144,8 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   const Field* field = FieldOf(index);
-  if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-    model->setData(index, date->date(), Qt::EditRole);
-  } else if (auto* time = qobject_cast<QTimeEdit*>(editor)) {
-    model->setData(index, time->time(), Qt::EditRole);
+  if (auto* dateTime = dynamic_cast<DateTimeEdit*>(editor)) {
+    model->setData(index, dateTime->Value(), Qt::EditRole);
   } else if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
     const QString text = line->text().trimmed();
     QVariant value;
@@ -127,14 +156,55 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
     } else if (field->DataType() == ftWideString) {
       value = line->text();
     } else {
-      // Numbers, dates and times as text: the field parses them with the
-      // process-wide formats and names itself when they do not convert.
+      // Numbers as text: the field parses them with the process-wide
+      // formats and names itself when they do not convert.
       value = text;
     }
     model->setData(index, value, Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
+}
+
+bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
+  auto* edit = dynamic_cast<DateTimeEdit*>(object);
+  if (edit == nullptr || refusing_ || edit->Valid()) return QStyledItemDelegate::eventFilter(object, event);
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+      return QStyledItemDelegate::eventFilter(object, event);
+    }
+    Refuse(edit);
+    return true;
+  }
+  if (event->type() == QEvent::FocusOut) {
+    // Another window took the focus (a message, the window switcher): the
+    // editor stays as it is until the focus comes back.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !edit->isVisible()) return true;
+    Refuse(edit);
+    return true;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
+  auto* edit = dynamic_cast<DateTimeEdit*>(editor);
+  if (edit == nullptr || edit->Valid()) return true;
+  if (remindAgain || edit->refused != edit->text()) Refuse(edit);
+  return false;
+}
+
+void DataSetDelegate::Refuse(QWidget* editor) {
+  auto* edit = static_cast<DateTimeEdit*>(editor);
+  edit->refused = edit->text();
+  refusing_ = true;
+  QPointer<QWidget> guard(edit);
+  gui::Gui().ShowError(edit->Refusal());
+  refusing_ = false;
+  if (!guard) return;
+  // Back to the text, after the focus change that brought us here is over.
+  QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
 }
 
 }  // namespace kavrel::data

@@ -7,6 +7,7 @@
 #include "kavrel/components/gui_services.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
+#include "models/date_time_text.h"
 
 namespace kavrel::data {
 
@@ -99,9 +100,8 @@ QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
   if (!value.isValid() || value.isNull()) return {};
   const auto formats = CurrentFormatSettings();
   switch (field.DataType()) {
-    case ftDate: {
-      return QString::fromStdU16String(DateToText(detail::DaysOfDate(value.toDate()), *formats));
-    }
+    case ftDate:
+      return QString::fromStdU16String(DateToText(detail::DaysOfDate(value.toDate()), detail::GridFormats()));
     case ftTime:
       return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *formats));
     case ftFloat:

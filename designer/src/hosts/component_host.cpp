@@ -128,9 +128,15 @@ ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
   if (ComponentFactory create = entry ? ComponentFactoryOf(*entry) : nullptr) {
     if (designing_) {
       // A component that cannot be made leaves an empty host: the form can
-      // still be edited, saved and the host deleted.
+      // still be edited, saved and the host deleted. The designer makes
+      // hosts at its start and for every component of a form: a failure
+      // they all meet (no RFC library) is reported once.
       kavrel::Component::DesigningScope scope;
-      gui::Guarded([&] { component_ = create(this); });
+      try {
+        component_ = create(this);
+      } catch (...) {
+        gui::ShowExceptionOnce(std::current_exception());
+      }
     } else {
       component_ = create(this);
     }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "kavrel/components/client_connection_component.h"
+#include "kavrel/components/dataset_grid.h"
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/function_datasets.h"
@@ -30,10 +31,11 @@
 namespace kavrel {
 
 bool TfrmKavrelFunctionExecuteQM::Execute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName,
-                                          TWaitProcQM ABeginWait, TWaitProcQM AEndWait) {
+                                          TWaitProcQM ABeginWait, TWaitProcQM AEndWait, bool AShowConfirmations) {
   bool result = false;
   gui::Guarded([&] {
     TfrmKavrelFunctionExecuteQM dialog;
+    dialog.FShowConfirmations = AShowConfirmations;
     result = dialog.InternalExecute(AConnection, AFunctionName, std::move(ABeginWait), std::move(AEndWait));
   });
   return result;
@@ -63,6 +65,8 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   layout->addWidget(pnlTitleInfo);
 
   oRFCFunction = new TKavrelvFunctionQM(this);
+  // Asynchronous, so that the windows repaint while a call runs.
+  oRFCFunction->SetAsync(true);
   tabImportParams = new TKavrelvParamsQM(this);
   tabImportParams->SetFunc(oRFCFunction);
   tabImportParams->SetObjectView(true);
@@ -80,11 +84,14 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   auto* importLayout = new QVBoxLayout(tsImport);
   importLayout->setContentsMargins(0, 0, 0, 0);
   dbgImport = MakeGrid(tsImport, dsImportDataSource, QStringLiteral("Importing into function module parameters"));
+  // One row of parameters: the grid takes no rows and deletes none.
+  dbgImport->SetRowsFixed(true);
   importLayout->addWidget(dbgImport);
   tsExport = new QWidget;
   auto* exportLayout = new QVBoxLayout(tsExport);
   exportLayout->setContentsMargins(0, 0, 0, 0);
   dbgExport = MakeGrid(tsExport, dsExportDataSource, QStringLiteral("Exporting from function module parameters"));
+  dbgExport->SetRowsFixed(true);
   exportLayout->addWidget(dbgExport);
   tsTables = new QWidget;
   auto* tablesLayout = new QVBoxLayout(tsTables);
@@ -114,10 +121,13 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   controls->setContentsMargins(0, 4, 0, 0);
   lblExecTimeCapt = new QLabel(QStringLiteral("Execution Time:"), pnlControls);
   lblExecTime = new QLabel(pnlControls);
+  lblExecuting = new QLabel(QStringLiteral("Executing…"), pnlControls);
   lblExecTimeCapt->hide();
   lblExecTime->hide();
+  lblExecuting->hide();
   controls->addWidget(lblExecTimeCapt);
   controls->addWidget(lblExecTime);
+  controls->addWidget(lblExecuting);
   controls->addStretch(1);
   btnExecute = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("&Execute"), pnlControls);
   btnExecute->setDefault(true);
@@ -137,7 +147,7 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
 TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
   // The views and models go before the datasets, the datasets before the
   // function component whose tables they show.
-  for (QTableView* grid : TableGrids) grid->setModel(nullptr);
+  for (data::DataSetGrid* grid : TableGrids) grid->setModel(nullptr);
   dbgImport->setModel(nullptr);
   dbgExport->setModel(nullptr);
   for (TKavrelvTableQM* table : TableDataSets) delete table;
@@ -146,14 +156,14 @@ TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
   delete oRFCFunction;
 }
 
-QTableView* TfrmKavrelFunctionExecuteQM::MakeGrid(QWidget* AParent, data::DataSetModel* AModel,
-                                                  const QString& AHint) {
-  auto* grid = new QTableView(AParent);
+data::DataSetGrid* TfrmKavrelFunctionExecuteQM::MakeGrid(QWidget* AParent, data::DataSetModel* AModel,
+                                                         const QString& AHint) {
+  auto* grid = new data::DataSetGrid(AParent);
   grid->setFrameShape(QFrame::NoFrame);
   grid->setModel(AModel);
-  grid->setItemDelegate(new data::DataSetDelegate(grid));
   grid->verticalHeader()->setDefaultSectionSize(20);
   grid->setToolTip(AHint);
+  grid->SetConfirmDelete(FShowConfirmations);
   return grid;
 }
 
@@ -189,11 +199,11 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
   const bool hasExports = oRFCFunction->OutParams() && oRFCFunction->OutParams()->Count() > 0;
   TKavrelTablesListQM* tables = oRFCFunction->Tables();
   const int tableCount = tables ? tables->Count() : 0;
-  pcMainPages->setTabVisible(pcMainPages->indexOf(tsImport), hasImports);
+  ShowTab(tsImport, hasImports);
   if (hasImports) tabImportParams->Open();
-  pcMainPages->setTabVisible(pcMainPages->indexOf(tsExport), hasExports);
+  ShowTab(tsExport, hasExports);
   if (hasExports) tabExportParams->Open();
-  pcMainPages->setTabVisible(pcMainPages->indexOf(tsTables), tableCount > 0);
+  ShowTab(tsTables, tableCount > 0);
 
   for (int i = 0; i < tableCount; ++i) {
     TKavrelTableQM* table = tables->Tables(i);
@@ -210,7 +220,7 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
     dataSet->SetTableName(name);
     auto* model = new data::DataSetModel(sheet);
     model->SetDataSet(dataSet);
-    QTableView* grid = MakeGrid(sheet, model, QString());
+    data::DataSetGrid* grid = MakeGrid(sheet, model, QString());
     TableGrids.push_back(grid);
     sheetLayout->addWidget(grid);
     dataSet->Open();
@@ -227,9 +237,28 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
   pcMainPages->setVisible(firstVisible >= 0);
   if (firstVisible >= 0) {
     pcMainPages->setCurrentIndex(firstVisible);
+    // The user starts typing in the first grid shown.
+    QWidget* page = pcMainPages->widget(firstVisible);
+    data::DataSetGrid* first = page == tsImport   ? dbgImport
+                        : page == tsExport ? dbgExport
+                                           : (TableGrids.empty() ? nullptr : TableGrids.front());
+    if (first != nullptr) {
+      if (first->model()->rowCount() > 0 && first->model()->columnCount() > 0) {
+        first->setCurrentIndex(first->model()->index(0, 0));
+      }
+      first->setFocus(Qt::OtherFocusReason);
+    }
   } else {
     resize(width(), minimumHeight());
+    btnExecute->setFocus(Qt::OtherFocusReason);
   }
+}
+
+void TfrmKavrelFunctionExecuteQM::ShowTab(QWidget* ATab, bool AVisible) {
+  const int index = pcMainPages->indexOf(ATab);
+  pcMainPages->setTabVisible(index, AVisible);
+  // The tab bar's arrow keys pass over disabled tabs, not over hidden ones.
+  pcMainPages->setTabEnabled(index, AVisible);
 }
 
 void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
@@ -247,12 +276,24 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
     TfrmKavrelFunctionExecuteQM* f;
     QElapsedTimer& t;
     ~Finally() {
+      f->lblExecuting->hide();
       f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
       f->lblExecTimeCapt->show();
       f->lblExecTime->show();
+      f->btnExecute->setEnabled(true);
       f->CallWait(f->FEndWait);
     }
   } done{this, timer};
+  // While the call runs the windows repaint (the function component pumps
+  // events), and what the user types or clicks meanwhile is dropped: an
+  // Escape or a click on Close must not act on the result once it is there.
+  gui::WaitCursor cursor;
+  lblExecTimeCapt->hide();
+  lblExecTime->hide();
+  lblExecuting->show();
+  btnExecute->setEnabled(false);
+  gui::UserInputBlock block;
+  gui::Gui().ProcessEvents();
   oRFCFunction->ExecFunction(true);
 }
 

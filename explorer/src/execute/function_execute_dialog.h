@@ -9,8 +9,14 @@
 // models; the connection component is the caller's and must outlive the
 // dialog. The wait callbacks bracket the setup and every execution.
 //
-// While a call runs, the dialog refuses to close (Close, Escape and the
+// While a call runs, the windows repaint, the wait cursor and the line
+// "Executing…" show it, and input given meanwhile is dropped (never applied
+// after the call); the dialog refuses to close (Close, Escape and the
 // window's close box alike): the datasets show the call's tables.
+//
+// The table grids take new rows (Down on the last row, Insert) and delete
+// them (Ctrl+Del), also from their context menu. The dialog opens with the
+// focus in the first grid shown.
 //
 // Execute shows any failure of the setup through the error display and
 // returns false; a failed execution shows its error and the dialog stays
@@ -28,7 +34,6 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QTableView;
 class QWidget;
 
 namespace kavrel {
@@ -38,6 +43,7 @@ class TKavrelvFunctionQM;
 class TKavrelvParamsQM;
 class TKavrelvTableQM;
 namespace data {
+class DataSetGrid;
 class DataSetModel;
 }
 
@@ -49,9 +55,10 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
 
   // Creates the dialog without owner, runs it and frees it. True when it
   // was closed with Close or Escape; false for the close box or a failure
-  // (shown through the error display).
+  // (shown through the error display). AShowConfirmations: the explorer
+  // option; the table grids ask before deleting a row while it is on.
   static bool Execute(TKavrelvClientConnectionQM* AConnection, const QString& AFunctionName, TWaitProcQM ABeginWait,
-                      TWaitProcQM AEndWait);
+                      TWaitProcQM AEndWait, bool AShowConfirmations = true);
 
   explicit TfrmKavrelFunctionExecuteQM(QWidget* AParent = nullptr);
   ~TfrmKavrelFunctionExecuteQM() override;
@@ -77,13 +84,15 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   QWidget* tsImport = nullptr;
   QWidget* tsExport = nullptr;
   QWidget* tsTables = nullptr;
-  QTableView* dbgImport = nullptr;
-  QTableView* dbgExport = nullptr;
+  data::DataSetGrid* dbgImport = nullptr;
+  data::DataSetGrid* dbgExport = nullptr;
   QListWidget* lvTables = nullptr;
   QStackedWidget* pcTables = nullptr;
   QWidget* pnlControls = nullptr;
   QLabel* lblExecTimeCapt = nullptr;
   QLabel* lblExecTime = nullptr;
+  // "Executing…" while a call runs.
+  QLabel* lblExecuting = nullptr;
   QPushButton* btnExecute = nullptr;
   QPushButton* btnOk = nullptr;
   TKavrelvFunctionQM* oRFCFunction = nullptr;
@@ -93,17 +102,20 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   data::DataSetModel* dsExportDataSource = nullptr;
   // One per table parameter, in the function's order.
   std::vector<TKavrelvTableQM*> TableDataSets;
-  std::vector<QTableView*> TableGrids;
+  std::vector<data::DataSetGrid*> TableGrids;
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
-  QTableView* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
+  data::DataSetGrid* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
+  // Shows or hides a tab of pcMainPages.
+  void ShowTab(QWidget* ATab, bool AVisible);
   void CallWait(const TWaitProcQM& AProc) const;
 
   TWaitProcQM FBeginWait;
   TWaitProcQM FEndWait;
+  bool FShowConfirmations = true;
   // The page pcTables shows when no table is selected.
   QWidget* FNoTablePage = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "nodes/function_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +35,16 @@ constexpr int kParamTable = 4;  // "Table" column of the Parameters grid
 constexpr int kParamType = 3;
 constexpr int kTableTable = 2;  // "Table" column of the Tables grid
 
+// The widths given are the least; a column grows where its caption or its
+// texts need more room in the system's font.
+void FitColumns(QTableWidget* grid) {
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const int given = grid->property("givenWidths").toList().value(c).toInt();
+    grid->resizeColumnToContents(c);
+    if (grid->columnWidth(c) < given) grid->setColumnWidth(c, given);
+  }
+}
+
 QTableWidget* MakeGrid(QWidget* parent, const QStringList& headers, std::initializer_list<int> widths) {
   auto* grid = new QTableWidget(parent);
   grid->setColumnCount(headers.size());
@@ -45,8 +56,10 @@ QTableWidget* MakeGrid(QWidget* parent, const QStringList& headers, std::initial
   grid->verticalHeader()->setDefaultSectionSize(18);
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid->horizontalHeader()->setHighlightSections(false);
-  int column = 0;
-  for (int w : widths) grid->setColumnWidth(column++, w);
+  QVariantList given;
+  for (int w : widths) given << w;
+  grid->setProperty("givenWidths", given);
+  FitColumns(grid);
   return grid;
 }
 
@@ -59,6 +72,7 @@ void FillGrid(QTableWidget* grid, const std::vector<QStringList>& rows) {
       grid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
   }
+  FitColumns(grid);
 }
 
 QString Cell(const QTableWidget* grid, int row, int column) {
@@ -148,7 +162,12 @@ TfrmKavrelFunctionNodeQM::TfrmKavrelFunctionNodeQM(TKavrelFunctionNodeQM* ANode,
 
   connect(pcInterface, &QTabWidget::currentChanged, this, gui::GuardedSlot([this] { sgTablesClick(); }));
   for (QTableWidget* grid : {sgParams, sgTables}) {
-    connect(grid, &QTableWidget::currentCellChanged, this, gui::GuardedSlot([this] { sgTablesClick(); }));
+    connect(grid, &QTableWidget::currentCellChanged, this, gui::GuardedSlot([this] {
+              // A click changes the current cell on the press and selects
+              // the row after it: the Fields panel, which makes the grid
+              // lower, waits for the click to end (cellClicked).
+              if (!(QApplication::mouseButtons() & Qt::LeftButton)) sgTablesClick();
+            }));
     connect(grid, &QTableWidget::cellClicked, this, gui::GuardedSlot([this] { sgTablesClick(); }));
   }
   resize(640, 480);
@@ -240,6 +259,10 @@ void TfrmKavrelFunctionNodeQM::ShowFieldsPanel(bool AShow) {
     const int total = Splitter1->sizes().value(0) + Splitter1->sizes().value(1);
     pnlFields->show();
     Splitter1->setSizes({FPrevPnlIntfHeight, std::max(total - FPrevPnlIntfHeight, 1)});
+    // The interface grids got lower: the selected row stays in sight.
+    for (QTableWidget* grid : {sgParams, sgTables}) {
+      if (grid->currentItem() != nullptr) grid->scrollToItem(grid->currentItem());
+    }
   }
 }
 
@@ -285,13 +308,16 @@ void TfrmKavrelFunctionNodeQM::ShowStructure(const QString& AName) {
                                QString::number(e.Decimals())};
     for (int c = 0; c < cells.size(); ++c) sgTableFields->setItem(i, c, new QTableWidgetItem(cells[c]));
   }
+  FitColumns(sgTableFields);
 }
 
 void TfrmKavrelFunctionNodeQM::acFunctionExecuteExecute() {
   TKavrelFunctionNodeQM* node = ObjectNode();
   if (node == nullptr) return;
+  TKavrelExplorerOptionsQM* options = node->ExplorerOptions();
   TfrmKavrelFunctionExecuteQM::Execute(
-      node->Connection(), node->Name(), [node] { node->BeginWait(); }, [node] { node->EndWait(); });
+      node->Connection(), node->Name(), [node] { node->BeginWait(); }, [node] { node->EndWait(); },
+      options == nullptr || options->ShowConfirmations());
 }
 
 void TfrmKavrelFunctionNodeQM::acFunctionGenerateExecute() {

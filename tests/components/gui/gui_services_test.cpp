@@ -1,10 +1,14 @@
-// The GUI services: the error display's texts, the guarded slot, and the
-// wait cursor pushed from a worker thread.
+// The GUI services: the error display's texts, the guarded slot, the
+// wait cursor pushed from a worker thread, and the input block of a call.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <stdexcept>
 #include <thread>
 
@@ -51,6 +55,41 @@ TEST(GuiServicesTest, WaitCursorFromAWorkerIsQueuedToTheGuiThread) {
   std::thread([] { gui::Gui().PopWaitCursor(); }).join();
   QCoreApplication::processEvents();
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(GuiServicesTest, InputGivenDuringABlockIsDroppedButAModalDialogOpenedInItTakesItsOwn) {
+  QLineEdit window;
+  window.show();
+  const auto type = [](QWidget* target, char16_t key) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(key))));
+  };
+  QString typedInDialog;
+  {
+    gui::UserInputBlock block;
+    type(&window, u'x');  // queued now, delivered when the block ends: dropped
+    {
+      gui::UserInputBlock nested;
+      type(&window, u'y');
+    }
+    EXPECT_TRUE(window.text().isEmpty());  // the nested block ends without flushing
+    // The call needs the user after all (a login): that dialog is usable.
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+      type(edit, u'z');
+      QTimer::singleShot(0, &dialog, [&] {
+        typedInDialog = edit->text();
+        dialog.accept();
+      });
+    });
+    dialog.exec();
+  }
+  EXPECT_EQ(typedInDialog, "z");
+  EXPECT_TRUE(window.text().isEmpty());
+  // After the block, input acts again.
+  type(&window, u'w');
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.text(), "w");
 }
 
 }  // namespace

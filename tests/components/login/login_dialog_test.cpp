@@ -102,5 +102,28 @@ TEST(LoginDialog, FormReadsAsTheUserSeesIt) {
   EXPECT_EQ(form.edtPassword->nextInFocusChain(), form.edtLanguage);
 }
 
+TEST(LoginDialog, EditFieldsAreNotClippedWhateverTheFont) {
+  for (const int points : {9, 16}) {
+    SCOPED_TRACE(points);
+    const QFont previous = QApplication::font();
+    QFont font = previous;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    {
+      TfrmKavrelLoginQM form;
+      form.show();
+      for (QLineEdit* edit : {form.edtMandant, form.edtUserName, form.edtPassword, form.edtLanguage}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_LE(edit->geometry().right(), form.pnlOptions->contentsRect().right());
+        EXPECT_GE(edit->width(), edit->minimumSizeHint().width());
+      }
+      for (QLabel* label : {form.lblMandant, form.lblUserName, form.lblPassword, form.lblLanguage}) {
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+      }
+    }
+    QApplication::setFont(previous);
+  }
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -4,7 +4,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -131,13 +130,13 @@ TEST_F(TableModel, EditsThroughAViewGoThroughTheDataSet) {
   EXPECT_EQ(FDataSet->RecNo(), 4);
   FDataSet->SetRecNo(3);
   EXPECT_DOUBLE_EQ(FDataSet->FieldByName("AMOUNT")->Value().toDouble(), 7.5);
-  // Dates get a date editor.
+  // Dates are typed as text in the process format.
   const QModelIndex stamp = Cell(5, "STAMP");
   editAndCommit(stamp, [](QWidget* editor) {
-    auto* date = qobject_cast<QDateEdit*>(editor);
-    ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->date(), QDate(2024, 1, 1));
-    date->setDate(QDate(2025, 6, 30));
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "2024-01-01");
+    line->setText("2025-06-30");
   });
   EXPECT_EQ(stamp.data(Qt::EditRole), QDate(2025, 6, 30));
 }

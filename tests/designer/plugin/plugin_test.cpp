@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../designer_support.h"
+#include "kavrel/core/loader.h"
 #include "component_fixture.h"
 #include "scripted_gui.h"
 
@@ -113,6 +114,26 @@ TEST_F(PluginTest, RegistersTheTaskMenusWithTheDesigner) {
       for (QAction* action : menu->taskActions()) texts << action->text();
     EXPECT_EQ(texts, expected[i]);
   }
+}
+
+// Qt Designer makes each palette class when it starts and again for every
+// component on an opened form: without the RFC library each would fail.
+TEST_F(PluginTest, AMissingLibraryIsReportedOncePerProcess) {
+  const std::u16string library = FKavrelDllFileName;
+  FKavrelDllFileName = u"libkavrel_no_such_rfc_library.so";
+  test::FormEditorCore core;
+  QWidget form;
+  for (int round = 0; round < 2; ++round) {
+    for (QDesignerCustomWidgetInterface* w : collection_->customWidgets()) {
+      w->initialize(&core);
+      std::unique_ptr<QWidget> designed(w->createWidget(&form));
+      EXPECT_NE(designed, nullptr);
+    }
+  }
+  FKavrelDllFileName = library;
+  ASSERT_EQ(gui_->errors.size(), 1) << gui_->errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(gui_->errors[0].startsWith(QStringLiteral("Could not initialize Kavo engine.")))
+      << gui_->errors[0].toStdString();
 }
 
 }  // namespace

@@ -20,6 +20,15 @@
 #include "nodes/function_page.h"
 #include "shell/modal.h"
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+
+#include "kavrel/components/dataset_grid.h"
+#include "kavrel/components/dataset_model.h"
 
 namespace kavrel::test {
 namespace {
@@ -169,6 +178,125 @@ TEST_F(FunctionExecuteTest, ClosingIsRefusedWhileTheCallRuns) {
   dialog->btnOk->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(FunctionExecuteTest, InputGivenDuringACallIsDroppedNotAppliedAfterIt) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_SLOW"));
+  Type(dialog->tabImportParams, "MILLISECONDS", QStringLiteral("300"));
+  dialog->show();
+  QApplication::setActiveWindow(dialog.get());
+  bool runningShown = false;
+  int cursorDepth = 0;
+  // The user presses Escape and clicks Close while the call runs.
+  dialog->oRFCFunction->SetBeforeCall([&](QObject*) {
+    runningShown = dialog->lblExecuting->isVisible() && !dialog->btnExecute->isEnabled();
+    cursorDepth = gui_->cursor_depth;
+    QCoreApplication::postEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog.get(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const QPoint centre = dialog->btnOk->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(dialog->btnOk, new QMouseEvent(type, centre, dialog->btnOk->mapToGlobal(centre),
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    }
+  });
+  const int pumpsBefore = gui_->pumps;
+  dialog->btnExecute->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(runningShown);
+  EXPECT_GT(cursorDepth, 0);
+  EXPECT_GT(gui_->pumps, pumpsBefore);  // the windows repaint during the call
+  EXPECT_FALSE(dialog->lblExecuting->isVisible());
+  EXPECT_TRUE(dialog->btnExecute->isEnabled());
+  EXPECT_EQ(gui_->cursor_depth, 0);
+  EXPECT_GE(dialog->tabExportParams->FieldByName(QStringLiteral("ELAPSED"))->Value().toInt(), 300);
+  // Once the call is over, Escape closes as before.
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(FunctionExecuteTest, TheTabBarsArrowKeysPassOverHiddenTabs) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_PRODUCE_ROWS"));  // imports and tables, no exports
+  dialog->show();
+  QTabBar* bar = dialog->pcMainPages->tabBar();
+  ASSERT_EQ(dialog->pcMainPages->currentWidget(), dialog->tsImport);
+  QTest::keyClick(bar, Qt::Key_Right);
+  EXPECT_EQ(dialog->pcMainPages->currentWidget(), dialog->tsTables);
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_EQ(dialog->pcMainPages->currentWidget(), dialog->tsImport);
+}
+
+TEST_F(FunctionExecuteTest, TheDialogOpensWithTheFocusInTheFirstGrid) {
+  for (const auto& [name, grid] :
+       std::initializer_list<std::pair<const char*, QTableView* (*)(TfrmKavrelFunctionExecuteQM&)>>{
+           {"Z_KV_ECHO_TEXT", [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.dbgImport); }},
+           {"Z_KV_EXPORTS_ONLY",
+            [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.dbgExport); }},
+           {"Z_KV_TABLES_ONLY",
+            [](TfrmKavrelFunctionExecuteQM& d) { return static_cast<QTableView*>(d.TableGrids.front()); }}}) {
+    SCOPED_TRACE(name);
+    auto dialog = Dialog(QString::fromLatin1(name));
+    dialog->show();
+    EXPECT_EQ(dialog->focusWidget(), grid(*dialog));
+  }
+}
+
+TEST_F(FunctionExecuteTest, RowsTypedIntoATableGridGoToTheModule) {
+  explorer::ScopedModalRunner runner([](QDialog& d) {
+    auto& form = static_cast<TfrmKavrelFunctionExecuteQM&>(d);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    data::DataSetGrid* grid = form.TableGrids.at(0);
+    form.pcMainPages->setCurrentWidget(form.tsTables);
+    grid->setFocus();
+    // Three rows by keyboard: Down in the empty grid, Down on the last row
+    // after typing, Insert; then the middle one goes again with Ctrl+Del.
+    const auto typeName = [grid](const QString& AText) {
+      const QModelIndex cell = grid->currentIndex().siblingAtColumn(1);
+      grid->setCurrentIndex(cell);
+      grid->edit(cell);
+      auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+      if (editor == nullptr) return;
+      editor->setText(AText);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    };
+    QTest::keyClick(grid, Qt::Key_Down);
+    typeName(QStringLiteral("FIRST"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    typeName(QStringLiteral("SECOND"));
+    QTest::keyClick(grid, Qt::Key_Insert);
+    typeName(QStringLiteral("THIRD"));
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);  // no question: confirmations are off
+    form.btnExecute->click();
+    EXPECT_EQ(form.tabExportParams->FieldByName(QStringLiteral("COUNT"))->Value().toInt(), 2);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  EXPECT_TRUE(TfrmKavrelFunctionExecuteQM::Execute(connection_.get(), QStringLiteral("Z_KV_CONSUME_ROWS"), {}, {},
+                                                   false));
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(FunctionExecuteTest, ParameterGridsOfferNoRowCommands) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_ECHO_TEXT"));
+  dialog->show();
+  data::DataSetGrid* grid = dialog->dbgImport;
+  grid->setFocus();
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Down, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Insert, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_Delete, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    QTest::keyClick(grid, key, modifiers);
+  }
+  EXPECT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_TRUE(gui_->questions.isEmpty());
+  QTest::keyClick(grid, Qt::Key_Menu);
+  ASSERT_TRUE(grid->ContextMenu()->isVisible());
+  EXPECT_FALSE(grid->AppendRowAction()->isEnabled());
+  EXPECT_FALSE(grid->DeleteRowAction()->isEnabled());
+  grid->ContextMenu()->hide();
 }
 
 TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {

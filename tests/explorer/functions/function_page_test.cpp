@@ -5,8 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +142,44 @@ TEST_F(FunctionPageTest, FieldsPanelShowsTheSelectedStructureOnceAndHidesWithout
 
   page->sgParams->setCurrentCell(0, 0);  // I_CHAR10: no structure
   EXPECT_TRUE(page->pnlFields->isHidden());
+}
+
+TEST_F(FunctionPageTest, CaptionsAndTextsFitTheirColumnsWhateverTheFont) {
+  const QFont previous = QApplication::font();
+  QFont large = previous;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{previous};
+  auto page = Page("Z_KV_ECHO_ALL_TYPES");
+  page->sgParams->setCurrentCell(static_cast<int>(Column(page->sgParams, 2).indexOf(QStringLiteral("I_STRUCT"))), 0);
+  for (const QTableWidget* grid : {page->sgParams, page->sgTableFields}) {
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      SCOPED_TRACE(grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text().toStdString() : "");
+      EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
+      for (const QString& text : Column(grid, c)) EXPECT_GT(grid->columnWidth(c), metrics.horizontalAdvance(text));
+    }
+  }
+}
+
+TEST_F(FunctionPageTest, TheSelectedStructureRowStaysInSightWhenTheFieldsOpen) {
+  auto page = Page("Z_KV_ECHO_ALL_TYPES");
+  page->resize(700, 500);
+  page->show();
+  QTableWidget* grid = page->sgParams;
+  const int structRow = static_cast<int>(Column(grid, 2).indexOf(QStringLiteral("I_STRUCT")));
+  ASSERT_GE(structRow, 0);
+  ASSERT_TRUE(page->pnlFields->isHidden());
+  // The row at the bottom of the grid, then clicked: the panel takes room.
+  grid->scrollToItem(grid->item(structRow, 0), QAbstractItemView::PositionAtBottom);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(structRow, 1)).center());
+  ASSERT_FALSE(page->pnlFields->isHidden());
+  EXPECT_EQ(grid->currentRow(), structRow);
+  EXPECT_TRUE(grid->item(structRow, 2)->isSelected());
+  EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(structRow, 0))));
 }
 
 TEST_F(FunctionPageTest, HidingTheFieldsRemembersTheSplitterPosition) {

@@ -12,8 +12,12 @@
 // changes. Display texts use the process-wide formats (decimal separator,
 // date and time formats); bytes show as hexadecimal.
 //
-// DataSetDelegate gives dates a date editor, times a time editor, numbers
-// and hexadecimal bytes a checked line editor, and long texts a dialog.
+// DataSetDelegate gives numbers and hexadecimal bytes a checked line
+// editor and long texts a dialog. Dates and times are typed as text in the
+// process-wide formats, years in four digits; a blank text clears the value
+// to its initial one. A text that is no date or time is refused when the
+// user leaves the cell (Enter, Tab, a click elsewhere): the error display
+// names the field and the editor keeps the text for correction.
 //
 // Neither owns the dataset; a dataset that goes away leaves an empty model.
 // No exception leaves data(), setData() or the delegate.
@@ -87,8 +91,20 @@ class DataSetDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+  // Whether an editor of this delegate may hand its text to the model; a
+  // refused one has been reported and keeps the focus. remindAgain false:
+  // a text refused before is not reported a second time.
+  bool Accepts(QWidget* editor, bool remindAgain = true);
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
+  void Refuse(QWidget* editor);
+
   LongTextEditor longText_;
+  // Set while a refusal shows: the focus the message takes is no new exit.
+  bool refusing_ = false;
 };
 
 }  // namespace kavrel::data

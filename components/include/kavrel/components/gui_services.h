@@ -75,6 +75,10 @@ void SetGui(GuiServices* services);
 QString ExceptionMessage(std::exception_ptr error);
 // Shows an exception through the error display; ESilentAbort shows nothing.
 void ShowException(std::exception_ptr error) noexcept;
+// As ShowException, but a message this function showed before is not shown
+// again in this process: a failure that every new component in a form
+// designer meets (no RFC library on the machine) is reported once.
+void ShowExceptionOnce(std::exception_ptr error) noexcept;
 
 // Runs an action and shows any exception it throws through the error
 // display, so that no exception crosses Qt's event loop. Returns true when
@@ -104,6 +108,21 @@ class WaitCursor {
   ~WaitCursor() { Gui().PopWaitCursor(); }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Drops the user's input for as long as it lives, for a call the user
+// waits for while the windows repaint (ProcessEvents): keys, clicks, the
+// wheel, touch and the close box given meanwhile never act, neither during
+// the call nor after it. What is still queued when the scope ends is taken
+// from the queues and dropped. A modal dialog that opens inside the scope
+// (a login the call needs) takes its own input. GUI thread only; scopes
+// may nest.
+class UserInputBlock {
+ public:
+  UserInputBlock();
+  ~UserInputBlock();
+  UserInputBlock(const UserInputBlock&) = delete;
+  UserInputBlock& operator=(const UserInputBlock&) = delete;
 };
 
 }  // namespace kavrel::gui

@@ -1,0 +1,83 @@
+// DataSetGrid: the data-aware grid, a table view over a DataSetModel that
+// edits its cells through DataSetDelegate and takes new rows from the
+// keyboard:
+//
+//   Down on the last row   appends an empty row (not after a row that is
+//                          still empty, so holding Down adds one row)
+//   Insert                 appends an empty row
+//   Ctrl+Del               deletes the current row, after a question while
+//                          ConfirmDelete is on
+//   Menu key, Shift+F10,   a context menu with the same two commands
+//   right click
+//
+// A date or time the delegate refuses keeps its cell: moving to another
+// cell leaves the editor open with the text. Columns are wide enough for
+// their captions. A dataset that takes no new
+// rows or refuses a deletion (a parameter dataset, a read-only one) leaves
+// the grid as it was; failures are shown through the error display.
+//
+// The grid does not own its model or the dataset behind it.
+#ifndef KAVREL_COMPONENTS_DATASET_GRID_H
+#define KAVREL_COMPONENTS_DATASET_GRID_H
+
+#include <QTableView>
+
+class QAction;
+class QMenu;
+
+namespace kavrel::data {
+
+class DataSetModel;
+
+class DataSetGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit DataSetGrid(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  DataSetModel* GridModel() const;
+
+  // Ask before deleting a row (on unless the owner turns it off).
+  bool ConfirmDelete() const { return confirmDelete_; }
+  void SetConfirmDelete(bool value) { confirmDelete_ = value; }
+  // A grid over a dataset of a fixed row count (parameters): no row
+  // commands at all, so nothing is offered or asked that cannot be done.
+  bool RowsFixed() const { return rowsFixed_; }
+  void SetRowsFixed(bool value) { rowsFixed_ = value; }
+
+  // Appends an empty row and makes it current; false when none was added.
+  bool AppendRow();
+  // Deletes the current row (after the question); false when none went.
+  bool DeleteRow();
+
+  QAction* AppendRowAction() const { return acAppendRow_; }
+  QAction* DeleteRowAction() const { return acDeleteRow_; }
+  // The context menu; its actions are brought up to date before it shows.
+  QMenu* ContextMenu() const { return menu_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  bool CanChangeRows() const;
+  bool RowIsEmpty(int row) const;
+  // Hands an open cell editor's text to the model and closes it; false
+  // when the text was refused and the editor stays.
+  bool FinishEditing();
+  void UpdateActions();
+  void FitColumnsToCaptions();
+  void ShowContextMenu(const QPoint& globalPos);
+
+  QAction* acAppendRow_ = nullptr;
+  QAction* acDeleteRow_ = nullptr;
+  QMenu* menu_ = nullptr;
+  bool confirmDelete_ = true;
+  bool rowsFixed_ = false;
+};
+
+}  // namespace kavrel::data
+
+#endif  // KAVREL_COMPONENTS_DATASET_GRID_H
