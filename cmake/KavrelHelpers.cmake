@@ -32,8 +32,9 @@ add_custom_target(kavrel_threaded_tests)
 # executable is also a dependency of the target kavrel_threaded_tests, so that
 # stage builds just them and the stand-in libraries they load.
 #
-# Tests of the Qt layers pass SUPPORT kavrel_test_support_qt: the same
-# helpers built against qmKavrelRt, so that the test process holds one engine.
+# Tests of the Qt layers pass SUPPORT kavrel_test_support_qt (or its 8-bit
+# twin, kavrel_test_support_qt_8bit): the same helpers built against the
+# runtime library, so that the test process holds one engine.
 # They run on the offscreen platform.
 #
 # PREFIX goes in front of every test name: the same sources built a second
@@ -66,12 +67,14 @@ function(_kavrel_test_executable target sources libs labels prefix)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   # Qt tests may declare small QObject classes of their own.
-  if("kavrel_test_support_qt" IN_LIST libs)
+  set(_qt_support ${libs})
+  list(FILTER _qt_support INCLUDE REGEX "^kavrel_test_support_qt")
+  if(_qt_support)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    # One precompiled header for every Qt test executable of the tree: the
-    # support library's (same flags and definitions).
+    # One precompiled header for every Qt test executable of a character
+    # width: its support library's (same flags and definitions).
     if(KAVREL_QT_PCH)
-      target_precompile_headers(${target} REUSE_FROM kavrel_test_support_qt)
+      target_precompile_headers(${target} REUSE_FROM ${_qt_support})
     endif()
   endif()
   # Tests load the stand-in and its variants at run time.

@@ -5,6 +5,7 @@
 
 #include "kavrel/components/custom_table.h"
 #include "kavrel/components/gui_services.h"
+#include "kavrel/platform/ansi_codepage.h"
 
 namespace kavrel {
 
@@ -46,6 +47,17 @@ QByteArray BytesOf(const std::string& ABytes) {
   return QByteArray(ABytes.data(), static_cast<qsizetype>(ABytes.size()));
 }
 
+// A memo of 8-bit text (ftMemo) holds code page 1252 bytes; the engine's
+// text came from the same code page, so nothing is lost either way.
+QByteArray MemoOf(const data::Field& AField, const std::u16string& AText) {
+  return AField.DataType() == ftMemo ? BytesOf(UnicodeToAnsi(AText)) : UnitsOf(AText);
+}
+
+std::u16string MemoText(const data::Field& AField, const QByteArray& ABytes) {
+  if (AField.DataType() != ftMemo) return TextOf(ABytes);
+  return AnsiToUnicode(std::string_view(ABytes.constData(), static_cast<std::size_t>(ABytes.size())));
+}
+
 }  // namespace
 
 TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode AMode)
@@ -63,7 +75,7 @@ TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode A
     TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
     switch (content) {
       case Content::Text:
-        Data() = UnitsOf(FSAPField->AsString());
+        Data() = MemoOf(*AField, FSAPField->AsString());
         break;
       case Content::VarText:
         Data() = UnitsOf(FSAPField->AsVarString());
@@ -128,7 +140,7 @@ void TKavrelvBlobStreamQM::Commit() {
     const QByteArray& bytes = Data();
     switch (ContentOf(FSAPField)) {
       case Content::Text:
-        FSAPField->SetAsString(TextOf(bytes));
+        FSAPField->SetAsString(MemoText(*FField, bytes));
         break;
       case Content::VarText:
         FSAPField->SetAsVarString(TextOf(bytes));

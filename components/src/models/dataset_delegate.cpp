@@ -79,7 +79,8 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
       editor->setDisplayFormat(QStringLiteral("HH:mm:ss"));
       return editor;
     }
-    case ftWideMemo: {
+    case ftWideMemo:
+    case ftMemo: {
       // A long text does not fit a cell: it is edited in a dialog, and the
       // cell gets no editor of its own.
       QString text = index.data(Qt::EditRole).toString();
@@ -91,7 +92,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
       auto* editor = new QLineEdit(parent);
       editor->setFrame(false);
       if (QValidator* validator = ValidatorFor(field->DataType(), editor)) editor->setValidator(validator);
-      if (field->DataType() == ftWideString && field->Size() > 0) editor->setMaxLength(field->Size());
+      if (IsStringType(field->DataType()) && field->Size() > 0) editor->setMaxLength(field->Size());
       return editor;
     }
   }
@@ -124,7 +125,7 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
       value = QVariant();
     } else if (field->DataType() == ftVarBytes || field->DataType() == ftBlob || field->DataType() == ftADT) {
       value = QByteArray::fromHex(text.toLatin1());
-    } else if (field->DataType() == ftWideString) {
+    } else if (IsStringType(field->DataType())) {
       value = line->text();
     } else {
       // Numbers, dates and times as text: the field parses them with the

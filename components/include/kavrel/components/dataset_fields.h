@@ -164,6 +164,10 @@ class Field {
  private:
   friend class DataSet;
 
+  // A memo's text as its blob stream holds it, and back (see FieldType).
+  QByteArray MemoBytes(const QString& text) const;
+  QString MemoText(const QByteArray& bytes) const;
+
   DataSet* dataSet_;
   QString name_;
   QString displayLabel_;
