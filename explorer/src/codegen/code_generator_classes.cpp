@@ -331,8 +331,9 @@ void TKavrelFunctionCodeGeneratorQM::GenFieldProperties(TKavrelTableQM& AFIELDS,
   }
 }
 
-void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField,
-                                                         TKavrelFieldQM& ALengthField) {
+void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS,
+                                                         [[maybe_unused]] TKavrelFieldQM& AOffsetField,
+                                                         [[maybe_unused]] TKavrelFieldQM& ALengthField) {
   TKavrelCustomConnectionQM& connection = RequireConnection();
   const std::u16string O = Lit(FObjectName);
   const std::u16string C = KavrelSafeIdentifier(FClassName);
@@ -357,19 +358,11 @@ void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS
   AddImpl(3, u"      try {");
   AddImpl(3, u"        AItem.SetStructName(" + O + u");");
 
-  const TKavrelDataFormatQM* format = connection.DataFormat();
-  int divisor = 1;
-  switch (format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect) {
-    case bcTwo: divisor = 2; break;
-    case bcFour: divisor = 4; break;
-    default: break;
-  }
 #if KAVREL_SAP_UC_SIZE == 1
   // One byte a character: offsets and sizes as the engine of this build lays
   // the structure out when it describes it itself (the partner's lengths
   // adjusted, integers aligned), one element for each row of the
   // description.
-  (void)divisor;
   TKavrelEnvironmentQM* environment = FKavrelEnvironment();
   if (environment == nullptr || environment->StructureCache() == nullptr) {
     KavrelRaiseException(Format(u"Cannot get description for structure type %s.", FObjectName));
@@ -377,6 +370,14 @@ void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS
   const TKavrelTypeElementsListQM& layout =
       environment->StructureCache()->LookupStructure(FObjectName, &connection)->Elements();
   int element = 0;
+#else
+  const TKavrelDataFormatQM* format = connection.DataFormat();
+  int divisor = 1;
+  switch (format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect) {
+    case bcTwo: divisor = 2; break;
+    case bcFour: divisor = 4; break;
+    default: break;
+  }
 #endif
   for (; !AFIELDS.Eof(); AFIELDS.Next()) {
     const std::u16string exid = Text(AFIELDS, u"EXID");
