@@ -56,12 +56,13 @@ function(kavrel_test name)
     _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}")
   endif()
   if(_threaded AND NOT ARG_NO_THREADED)
-    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}")
+    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}" THREADED)
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()
 
 function(_kavrel_test_executable target sources libs labels prefix)
+  cmake_parse_arguments(ARG "THREADED" "" "" ${ARGN})
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -77,10 +78,16 @@ function(_kavrel_test_executable target sources libs labels prefix)
       target_precompile_headers(${target} REUSE_FROM ${_qt_support})
     endif()
   endif()
-  # Tests load the stand-in and its variants at run time.
-  add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
-  if(TARGET rfc32)
-    add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+  # Tests load the stand-in and its variants at run time. The threaded
+  # suites (locks and threads; never built for the 8-bit engine) load only
+  # the default stand-in, so the ThreadSanitizer stage of CI, which builds
+  # just them, compiles no 8-bit stand-in and links no variant.
+  add_dependencies(${target} rfc32u)
+  if(NOT ARG_THREADED)
+    add_dependencies(${target} rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
+    if(TARGET rfc32)
+      add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+    endif()
   endif()
   # Parameterised tests carry readable names of their own; the raw dump of
   # each parameter would only bloat the test names.
