@@ -1,11 +1,9 @@
 // TKavrelvBlobStreamQM: the long fields of a TKavrelvCustomTableQM through
 // memory, written back by an explicit commit.
 #include <QString>
-#include <cstring>
 
 #include "kavrel/components/custom_table.h"
 #include "kavrel/components/gui_services.h"
-#include "kavrel/platform/ansi_codepage.h"
 
 namespace kavrel {
 
@@ -33,29 +31,8 @@ Content ContentOf(const TKavrelFieldQM* AField) {
   }
 }
 
-QByteArray UnitsOf(const std::u16string& AText) {
-  return QByteArray(reinterpret_cast<const char*>(AText.data()), static_cast<qsizetype>(AText.size() * 2));
-}
-
-std::u16string TextOf(const QByteArray& ABytes) {
-  std::u16string text(static_cast<std::size_t>(ABytes.size() / 2), u'\0');
-  std::memcpy(text.data(), ABytes.constData(), text.size() * 2);
-  return text;
-}
-
 QByteArray BytesOf(const std::string& ABytes) {
   return QByteArray(ABytes.data(), static_cast<qsizetype>(ABytes.size()));
-}
-
-// A memo of 8-bit text (ftMemo) holds code page 1252 bytes; the engine's
-// text came from the same code page, so nothing is lost either way.
-QByteArray MemoOf(const data::Field& AField, const std::u16string& AText) {
-  return AField.DataType() == ftMemo ? BytesOf(UnicodeToAnsi(AText)) : UnitsOf(AText);
-}
-
-std::u16string MemoText(const data::Field& AField, const QByteArray& ABytes) {
-  if (AField.DataType() != ftMemo) return TextOf(ABytes);
-  return AnsiToUnicode(std::string_view(ABytes.constData(), static_cast<std::size_t>(ABytes.size())));
 }
 
 }  // namespace
@@ -75,10 +52,10 @@ TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode A
     TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
     switch (content) {
       case Content::Text:
-        Data() = MemoOf(*AField, FSAPField->AsString());
+        Data() = AField->TextToStream(QString::fromStdU16String(FSAPField->AsString()));
         break;
       case Content::VarText:
-        Data() = UnitsOf(FSAPField->AsVarString());
+        Data() = AField->TextToStream(QString::fromStdU16String(FSAPField->AsVarString()));
         break;
       case Content::Bytes:
         Data() = BytesOf(FSAPField->AsBytes());
@@ -140,10 +117,10 @@ void TKavrelvBlobStreamQM::Commit() {
     const QByteArray& bytes = Data();
     switch (ContentOf(FSAPField)) {
       case Content::Text:
-        FSAPField->SetAsString(MemoText(*FField, bytes));
+        FSAPField->SetAsString(FField->StreamToText(bytes).toStdU16String());
         break;
       case Content::VarText:
-        FSAPField->SetAsVarString(TextOf(bytes));
+        FSAPField->SetAsVarString(FField->StreamToText(bytes).toStdU16String());
         break;
       case Content::Bytes:
         FSAPField->SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));

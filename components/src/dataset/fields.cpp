@@ -178,8 +178,8 @@ QString UnitsToText(const QByteArray& bytes) {
 
 }  // namespace
 
-QByteArray Field::MemoBytes(const QString& text) const {
-  if (type_ == ftWideMemo) return TextToUnits(text);
+QByteArray Field::TextToStream(const QString& text) const {
+  if (type_ != ftString && type_ != ftMemo) return TextToUnits(text);
   // Code page 1252: a "?" in place of a character the code page cannot hold
   // would be stored as another value.
   try {
@@ -190,9 +190,10 @@ QByteArray Field::MemoBytes(const QString& text) const {
   }
 }
 
-QString Field::MemoText(const QByteArray& bytes) const {
-  if (type_ == ftWideMemo) return UnitsToText(bytes);
-  return QString::fromStdU16String(AnsiToUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+QString Field::StreamToText(const QByteArray& bytes) const {
+  if (type_ != ftString && type_ != ftMemo) return UnitsToText(bytes);
+  return QString::fromStdU16String(
+      AnsiToUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 bool Field::IsNull() const {
@@ -206,7 +207,7 @@ QVariant Field::Value() const {
     auto stream = dataSet_->CreateBlobStream(const_cast<Field*>(this), bmRead);
     const QByteArray bytes = stream->ReadAll();
     if (bytes.isEmpty()) return {};
-    return IsMemoType(type_) ? QVariant(MemoText(bytes)) : QVariant(bytes);
+    return IsMemoType(type_) ? QVariant(StreamToText(bytes)) : QVariant(bytes);
   }
   QVariant value;
   if (!dataSet_->GetFieldData(*this, &value)) return {};
@@ -219,7 +220,7 @@ void Field::SetValue(const QVariant& value) {
     // The bytes first: a text that does not convert leaves the field as it
     // was, where a stream opened for writing would already have emptied it.
     QByteArray bytes;
-    if (converted.isValid()) bytes = IsMemoType(type_) ? MemoBytes(converted.toString()) : converted.toByteArray();
+    if (converted.isValid()) bytes = IsMemoType(type_) ? TextToStream(converted.toString()) : converted.toByteArray();
     auto stream = dataSet_->CreateBlobStream(this, bmWrite);
     if (converted.isValid()) stream->Write(bytes);
     stream->Commit();
