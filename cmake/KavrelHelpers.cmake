@@ -32,15 +32,26 @@ add_custom_target(kavrel_threaded_tests)
 # executable is also a dependency of the target kavrel_threaded_tests, so that
 # stage builds just them and the stand-in libraries they load.
 #
-# Tests of the Qt layers pass SUPPORT kavrel_test_support_qt: the same
-# helpers built against qmKavrelRt, so that the test process holds one engine.
+# Tests of the Qt layers pass SUPPORT kavrel_test_support_qt (or its 8-bit
+# twin, kavrel_test_support_qt_8bit): the same helpers built against the
+# runtime library, so that the test process holds one engine.
 # They run on the offscreen platform.
 #
 # PREFIX goes in front of every test name: the same sources built a second
 # time (the 8-bit-character engine's suites) give tests of their own names.
+#
+# ONE_PROCESS registers the executable as one test, <PREFIX><name>, that runs
+# all of its tests in one process, instead of one test (and one process) per
+# GoogleTest case. The start of a process (loading Qt, the stand-in and the
+# sanitizer runtimes) costs far more than most tests; the second builds of
+# the suites, whose cases the first build lists one by one, run this way.
 function(kavrel_test name)
   # NO_THREADED leaves out the folder's *_threaded_test.cpp files.
-  cmake_parse_arguments(ARG "NO_THREADED" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_THREADED;ONE_PROCESS" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
+  set(_whole)
+  if(ARG_ONE_PROCESS)
+    set(_whole ONE_PROCESS "${ARG_PREFIX}${name}")
+  endif()
   if(NOT ARG_SUPPORT)
     set(ARG_SUPPORT kavrel_test_support)
   endif()
@@ -52,32 +63,48 @@ function(kavrel_test name)
   list(FILTER _threaded INCLUDE REGEX "_threaded_test\\.cpp$")
   list(FILTER _src EXCLUDE REGEX "_threaded_test\\.cpp$")
   if(_src)
-    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}")
+    _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}" ${_whole})
   endif()
   if(_threaded AND NOT ARG_NO_THREADED)
-    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}")
+    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}" THREADED)
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()
 
 function(_kavrel_test_executable target sources libs labels prefix)
+  cmake_parse_arguments(ARG "THREADED" "ONE_PROCESS" "" ${ARGN})
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KAVREL_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   # Qt tests may declare small QObject classes of their own.
-  if("kavrel_test_support_qt" IN_LIST libs)
+  set(_qt_support ${libs})
+  list(FILTER _qt_support INCLUDE REGEX "^kavrel_test_support_qt")
+  if(_qt_support)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    # One precompiled header for every Qt test executable of the tree: the
-    # support library's (same flags and definitions).
+    # One precompiled header for every Qt test executable of a character
+    # width: its support library's (same flags and definitions).
     if(KAVREL_QT_PCH)
-      target_precompile_headers(${target} REUSE_FROM kavrel_test_support_qt)
+      target_precompile_headers(${target} REUSE_FROM ${_qt_support})
     endif()
   endif()
-  # Tests load the stand-in and its variants at run time.
-  add_dependencies(${target} rfc32u rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
-  if(TARGET rfc32)
-    add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+  # Tests load the stand-in and its variants at run time. The threaded
+  # suites (locks and threads; never built for the 8-bit engine) load only
+  # the default stand-in, so the ThreadSanitizer stage of CI, which builds
+  # just them, compiles no 8-bit stand-in and links no variant.
+  add_dependencies(${target} rfc32u)
+  if(NOT ARG_THREADED)
+    add_dependencies(${target} rfc32u_v46 rfc32u_v60 rfc32u_v64 rfc32u_v72 rfc32u_noitleng)
+    if(TARGET rfc32)
+      add_dependencies(${target} rfc32 rfc32_v46 rfc32_v60 rfc32_v64 rfc32_v72 rfc32_noitleng)
+    endif()
+  endif()
+  set(_environment
+    "KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${ARG_ONE_PROCESS} COMMAND ${target})
+    set_tests_properties(${ARG_ONE_PROCESS} PROPERTIES LABELS "${labels}" ENVIRONMENT "${_environment}")
+    return()
   endif()
   # Parameterised tests carry readable names of their own; the raw dump of
   # each parameter would only bloat the test names.
@@ -91,7 +118,7 @@ function(_kavrel_test_executable target sources libs labels prefix)
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
     "    LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen\")\n"
+    "    ENVIRONMENT \"${_environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
 endfunction()

@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("KavrelExplorer"));
+  // KavrelExplorer, or KavrelExplorer8bit over the 8-bit-character runtime.
+  QApplication::setApplicationName(QStringLiteral(KAVREL_EXPLORER_NAME));
   QApplication::setApplicationDisplayName(QStringLiteral("Ostrevia\u00ae Explorer"));
   QApplication::setOrganizationName(QStringLiteral("Quillmont"));
   QApplication::setWindowIcon(QIcon(kavrel::explorer::Logo(64)));

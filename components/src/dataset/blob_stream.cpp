@@ -1,7 +1,6 @@
 // TKavrelvBlobStreamQM: the long fields of a TKavrelvCustomTableQM through
 // memory, written back by an explicit commit.
 #include <QString>
-#include <cstring>
 
 #include "kavrel/components/custom_table.h"
 #include "kavrel/components/gui_services.h"
@@ -32,16 +31,6 @@ Content ContentOf(const TKavrelFieldQM* AField) {
   }
 }
 
-QByteArray UnitsOf(const std::u16string& AText) {
-  return QByteArray(reinterpret_cast<const char*>(AText.data()), static_cast<qsizetype>(AText.size() * 2));
-}
-
-std::u16string TextOf(const QByteArray& ABytes) {
-  std::u16string text(static_cast<std::size_t>(ABytes.size() / 2), u'\0');
-  std::memcpy(text.data(), ABytes.constData(), text.size() * 2);
-  return text;
-}
-
 QByteArray BytesOf(const std::string& ABytes) {
   return QByteArray(ABytes.data(), static_cast<qsizetype>(ABytes.size()));
 }
@@ -63,10 +52,10 @@ TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode A
     TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
     switch (content) {
       case Content::Text:
-        Data() = UnitsOf(FSAPField->AsString());
+        Data() = AField->TextToStream(QString::fromStdU16String(FSAPField->AsString()));
         break;
       case Content::VarText:
-        Data() = UnitsOf(FSAPField->AsVarString());
+        Data() = AField->TextToStream(QString::fromStdU16String(FSAPField->AsVarString()));
         break;
       case Content::Bytes:
         Data() = BytesOf(FSAPField->AsBytes());
@@ -128,10 +117,10 @@ void TKavrelvBlobStreamQM::Commit() {
     const QByteArray& bytes = Data();
     switch (ContentOf(FSAPField)) {
       case Content::Text:
-        FSAPField->SetAsString(TextOf(bytes));
+        FSAPField->SetAsString(FField->StreamToText(bytes).toStdU16String());
         break;
       case Content::VarText:
-        FSAPField->SetAsVarString(TextOf(bytes));
+        FSAPField->SetAsVarString(FField->StreamToText(bytes).toStdU16String());
         break;
       case Content::Bytes:
         FSAPField->SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));

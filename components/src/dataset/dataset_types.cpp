@@ -8,14 +8,18 @@
 namespace kavrel::data {
 
 QString FieldTypeName(FieldType type) {
-  static const char* const names[] = {"ftUnknown",  "ftWideString", "ftWideMemo", "ftDate",
-                                      "ftTime",     "ftFloat",      "ftVarBytes", "ftBlob",
-                                      "ftSmallint", "ftInteger",    "ftLargeint", "ftADT"};
+  static const char* const names[] = {"ftUnknown", "ftWideString", "ftWideMemo", "ftDate",     "ftTime",
+                                      "ftFloat",   "ftVarBytes",   "ftBlob",     "ftSmallint", "ftInteger",
+                                      "ftLargeint", "ftADT",       "ftString",   "ftMemo"};
   const auto index = static_cast<std::size_t>(type);
   return index < std::size(names) ? QString::fromLatin1(names[index]) : QStringLiteral("ftUnknown");
 }
 
-bool IsBlobType(FieldType type) { return type == ftWideMemo || type == ftBlob; }
+bool IsBlobType(FieldType type) { return IsMemoType(type) || type == ftBlob; }
+
+bool IsStringType(FieldType type) { return type == ftWideString || type == ftString; }
+
+bool IsMemoType(FieldType type) { return type == ftWideMemo || type == ftMemo; }
 
 RecordBuffer::RecordBuffer(std::size_t imageSize, std::size_t calcCount)
     : image_(new unsigned char[std::max<std::size_t>(imageSize, 1)]()),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kavrel/platform/api_text.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 
@@ -18,6 +19,11 @@ namespace {
 constexpr std::uint32_t kShortLimit = 8192;
 // NUMC digits that a signed 64-bit integer holds whatever their value.
 constexpr std::uint32_t kLargeintDigits = 18;
+// CHAR fields carry the library's text: UTF-16 in the 16-bit-character
+// build, 8-bit text (code page 1252) in the 8-bit one.
+constexpr bool kWideChar = KAVREL_SAP_UC_SIZE == 2;
+constexpr data::FieldType kCharString = kWideChar ? data::ftWideString : data::ftString;
+constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMemo;
 
 [[noreturn]] void RangeError(const QVariant& AValue, const data::Field& AField, const QObject* ADataSet) {
   data::DatabaseError(QString::fromLatin1(data::msg::kFieldRange).arg(AValue.toString(), AField.DisplayName()),
@@ -34,8 +40,8 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   const int chars = static_cast<int>(AField.CharacterSize());
   switch (AField.DataType()) {
     case dtCharQM:
-      if (size > kShortLimit) return {data::ftWideMemo, 0, 0};
-      return {data::ftWideString, chars == 0 ? 8192 : chars, 0};
+      if (size > kShortLimit) return {kCharMemo, 0, 0};
+      return {kCharString, chars == 0 ? 8192 : chars, 0};
     case dtXMLDataQM:
       return {data::ftWideMemo, 0, 0};
     case dtStringQM:
@@ -79,7 +85,8 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
   const Variant v = AField.AsVariant();
   if (v.IsNull() || v.IsEmpty()) return {};
   switch (ADataField.DataType()) {
-    case data::ftWideString: {
+    case data::ftWideString:
+    case data::ftString: {
       QString text = QString::fromStdU16String(v.ToText());
       if (ADataField.Size() > 0 && text.size() > ADataField.Size()) text.truncate(ADataField.Size());
       return text;
@@ -116,7 +123,7 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
 namespace {
 
 // NUMC digits beyond what an integer holds: laid out as the engine lays out
-// NUMC, UTF-16 digits filled with zeros on the left.
+// NUMC, the library's characters filled with zeros on the left.
 void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Field& ADataField,
                    const QObject* ADataSet) {
   const QString digits = AText.trimmed();
@@ -129,7 +136,8 @@ void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Fie
   }
   AField.ValueAdapter().CheckRO();
   const QString padded = digits.rightJustified(static_cast<qsizetype>(AField.CharacterSize()), QLatin1Char('0'));
-  std::memcpy(AField.GetRfcData(), padded.utf16(), static_cast<std::size_t>(padded.size()) * 2);
+  const KavrelApiString text = KavrelToApiText(padded.toStdU16String(), ADataField.DisplayName().toStdU16String());
+  std::memcpy(AField.GetRfcData(), text.data(), text.size() * sizeof(SAP_UC));
 }
 
 }  // namespace
@@ -139,6 +147,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
   const TKavrelDataTypeQM type = AField.DataType();
   switch (ADataField.DataType()) {
     case data::ftWideString:
+    case data::ftString:
       if (type == dtNumQM) {
         WriteWideNumc(AField, AValue.toString(), ADataField, ADataSet);
       } else if (type == dtStringQM) {

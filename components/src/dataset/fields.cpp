@@ -8,6 +8,7 @@
 
 #include "day_numbers.h"
 #include "kavrel/components/dataset.h"
+#include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 
@@ -94,6 +95,8 @@ QVariant Field::Convert(const QVariant& value) const {
   switch (type_) {
     case ftWideString:
     case ftWideMemo:
+    case ftString:
+    case ftMemo:
       return value.toString();
     case ftDate: {
       if (value.typeId() == QMetaType::QDate) return value;
@@ -175,6 +178,24 @@ QString UnitsToText(const QByteArray& bytes) {
 
 }  // namespace
 
+QByteArray Field::TextToStream(const QString& text) const {
+  if (type_ != ftString && type_ != ftMemo) return TextToUnits(text);
+  // Code page 1252: a "?" in place of a character the code page cannot hold
+  // would be stored as another value.
+  try {
+    const std::string bytes = UnicodeToAnsiChecked(text.toStdU16String(), DisplayName().toStdU16String());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  } catch (const ConvertError& e) {
+    DatabaseError(QString::fromStdU16String(e.Message()), dataSet_);
+  }
+}
+
+QString Field::StreamToText(const QByteArray& bytes) const {
+  if (type_ != ftString && type_ != ftMemo) return UnitsToText(bytes);
+  return QString::fromStdU16String(
+      AnsiToUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
 bool Field::IsNull() const {
   if (IsBlob()) return !Value().isValid();
   return !dataSet_->GetFieldData(*this, nullptr);
@@ -186,7 +207,7 @@ QVariant Field::Value() const {
     auto stream = dataSet_->CreateBlobStream(const_cast<Field*>(this), bmRead);
     const QByteArray bytes = stream->ReadAll();
     if (bytes.isEmpty()) return {};
-    return type_ == ftWideMemo ? QVariant(UnitsToText(bytes)) : QVariant(bytes);
+    return IsMemoType(type_) ? QVariant(StreamToText(bytes)) : QVariant(bytes);
   }
   QVariant value;
   if (!dataSet_->GetFieldData(*this, &value)) return {};
@@ -196,10 +217,12 @@ QVariant Field::Value() const {
 void Field::SetValue(const QVariant& value) {
   const QVariant converted = Convert(value);
   if (IsBlob() && kind_ == fkData) {
+    // The bytes first: a text that does not convert leaves the field as it
+    // was, where a stream opened for writing would already have emptied it.
+    QByteArray bytes;
+    if (converted.isValid()) bytes = IsMemoType(type_) ? TextToStream(converted.toString()) : converted.toByteArray();
     auto stream = dataSet_->CreateBlobStream(this, bmWrite);
-    if (converted.isValid()) {
-      stream->Write(type_ == ftWideMemo ? TextToUnits(converted.toString()) : converted.toByteArray());
-    }
+    if (converted.isValid()) stream->Write(bytes);
     stream->Commit();
     return;
   }

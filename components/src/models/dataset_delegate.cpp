@@ -114,7 +114,8 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     case ftDate:
     case ftTime:
       return new DateTimeEdit(*field, parent);
-    case ftWideMemo: {
+    case ftWideMemo:
+    case ftMemo: {
       // A long text does not fit a cell: it is edited in a dialog, and the
       // cell gets no editor of its own.
       QString text = index.data(Qt::EditRole).toString();
@@ -126,7 +127,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
       auto* editor = new QLineEdit(parent);
       editor->setFrame(false);
       if (QValidator* validator = ValidatorFor(field->DataType(), editor)) editor->setValidator(validator);
-      if (field->DataType() == ftWideString && field->Size() > 0) editor->setMaxLength(field->Size());
+      if (IsStringType(field->DataType()) && field->Size() > 0) editor->setMaxLength(field->Size());
       return editor;
     }
   }
@@ -153,7 +154,7 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
       value = QVariant();
     } else if (field->DataType() == ftVarBytes || field->DataType() == ftBlob || field->DataType() == ftADT) {
       value = QByteArray::fromHex(text.toLatin1());
-    } else if (field->DataType() == ftWideString) {
+    } else if (IsStringType(field->DataType())) {
       value = line->text();
     } else {
       // Numbers as text: the field parses them with the process-wide

@@ -110,7 +110,8 @@ QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
     case ftBlob:
     case ftADT:
       return QString::fromLatin1(value.toByteArray().toHex().toUpper());
-    case ftWideMemo: {
+    case ftWideMemo:
+    case ftMemo: {
       // One line of a long text; the whole text is in the editor's dialog.
       QString text = value.toString();
       const qsizetype end = text.indexOf(QLatin1Char('\n'));

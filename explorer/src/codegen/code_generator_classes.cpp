@@ -9,6 +9,8 @@
 #include "codegen/type_maps.h"
 #include "kavrel/conn/connection.h"
 #include "kavrel/conn/function.h"
+#include "kavrel/conn/structure_cache.h"
+#include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
 #include "kavrel/model/table.h"
@@ -81,7 +83,12 @@ bool DefaultLiteral(const std::u16string& ADefault, std::u16string& AValue) {
   return false;
 }
 
-std::unique_ptr<TKavrelFunctionQM> InterfaceFunction(TKavrelCustomConnectionQM& AConnection) {
+std::unique_ptr<TKavrelFunctionQM> InterfaceFunction([[maybe_unused]] TKavrelCustomConnectionQM& AConnection) {
+#if KAVREL_SAP_UC_SIZE == 1
+  // As the 8-bit engine reads interfaces: the partner's own lengths, which
+  // the data format turns into one byte per character.
+  return std::make_unique<TKavrelGetFunctionInterfaceQM>();
+#else
   const TKavrelDataFormatQM* format = AConnection.DataFormat();
   const TKavrelBytesPerCharQM bpc = format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect;
   if (bpc == bcTwo || bpc == bcFour) {
@@ -90,6 +97,7 @@ std::unique_ptr<TKavrelFunctionQM> InterfaceFunction(TKavrelCustomConnectionQM& 
     return function;
   }
   return std::make_unique<TKavrelGetFunctionInterfaceQM>();
+#endif
 }
 
 int AdjustIntLength(TKavrelCustomConnectionQM& AConnection, int ALength, std::u16string_view AExID) {
@@ -229,7 +237,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
   AddImpl(1, u"    AParameter.SetDataType(kavrel::" + D + u");");
   if ((F & KavrelSizeFlagSize) != 0) {
     if ((F & KavrelSizeFlagCharacters) != 0) {
-      AddImpl(1, u"    AParameter.SetCharacterSize(" + IntToStr(length / 2) + u");");
+      AddImpl(1, u"    AParameter.SetCharacterSize(" + IntToStr(length / KAVREL_SAP_UC_SIZE) + u");");
     } else {
       AddImpl(1, u"    AParameter.SetDataSize(" + IntToStr(length) + u");");
     }
@@ -274,7 +282,9 @@ std::unique_ptr<TKavrelFunctionQM> TKavrelFunctionCodeGeneratorQM::ReadStructure
   TKavrelCustomConnectionQM& connection = RequireConnection();
   bool unicode = true;
   std::unique_ptr<TKavrelFunctionQM> function = TKavrelFunctionFactoryQM::CreateGetStructureFunction(&connection, unicode);
-  if (!unicode) {
+  // The 8-bit build describes structures in one byte a character only; its
+  // registration takes the engine's own layout (GenInstallStructure).
+  if (!unicode && KAVREL_SAP_UC_SIZE == 2) {
     // The one-byte description gives neither the two-byte layout nor the
     // fields the registration is written from.
     KavrelRaiseException(Format(u"Structure %s cannot be generated: the SAP system is older than release 4.6D and "
@@ -287,8 +297,8 @@ std::unique_ptr<TKavrelFunctionQM> TKavrelFunctionCodeGeneratorQM::ReadStructure
     KavrelRaiseException(Format(u"Cannot get description for structure type %s.", FObjectName));
   }
   AFIELDS = function->TableByName(u"FIELDS");
-  ALengthField = AFIELDS->FieldByName(u"LENGTH_B2");
-  AOffsetField = AFIELDS->FieldByName(u"OFFSET_B2");
+  ALengthField = AFIELDS->FieldByName(unicode ? u"LENGTH_B2" : u"INTLENGTH");
+  AOffsetField = AFIELDS->FieldByName(unicode ? u"OFFSET_B2" : u"OFFSET");
   return function;
 }
 
@@ -329,8 +339,9 @@ void TKavrelFunctionCodeGeneratorQM::GenFieldProperties(TKavrelTableQM& AFIELDS,
   }
 }
 
-void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField,
-                                                         TKavrelFieldQM& ALengthField) {
+void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS,
+                                                         [[maybe_unused]] TKavrelFieldQM& AOffsetField,
+                                                         [[maybe_unused]] TKavrelFieldQM& ALengthField) {
   TKavrelCustomConnectionQM& connection = RequireConnection();
   const std::u16string O = Lit(FObjectName);
   const std::u16string C = KavrelSafeIdentifier(FClassName);
@@ -355,6 +366,19 @@ void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS
   AddImpl(3, u"      try {");
   AddImpl(3, u"        AItem.SetStructName(" + O + u");");
 
+#if KAVREL_SAP_UC_SIZE == 1
+  // One byte a character: offsets and sizes as the engine of this build lays
+  // the structure out when it describes it itself (the partner's lengths
+  // adjusted, integers aligned), one element for each row of the
+  // description.
+  TKavrelEnvironmentQM* environment = FKavrelEnvironment();
+  if (environment == nullptr || environment->StructureCache() == nullptr) {
+    KavrelRaiseException(Format(u"Cannot get description for structure type %s.", FObjectName));
+  }
+  const TKavrelTypeElementsListQM& layout =
+      environment->StructureCache()->LookupStructure(FObjectName, &connection)->Elements();
+  int element = 0;
+#else
   const TKavrelDataFormatQM* format = connection.DataFormat();
   int divisor = 1;
   switch (format != nullptr ? format->ActualBytesPerChar() : bcAutoDetect) {
@@ -362,21 +386,32 @@ void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS
     case bcFour: divisor = 4; break;
     default: break;
   }
+#endif
   for (; !AFIELDS.Eof(); AFIELDS.Next()) {
     const std::u16string exid = Text(AFIELDS, u"EXID");
     if (exid == u"L") continue;
     const std::u16string D = ExIDToDataTypeName(exid);
     const int F = ExIDToSizeFlags(exid);
+#if KAVREL_SAP_UC_SIZE == 1
+    if (element >= layout.Count()) {
+      KavrelRaiseException(Format(u"Cannot get description for structure type %s.", FObjectName));
+    }
+    const TKavrelTypeElementQM& described = *layout.GetElement(element++);
+    const int offset = static_cast<int>(described.Offset());
+    const int length = static_cast<int>(described.DataSize());
+#else
+    const int offset = AOffsetField.AsInteger();
     int length = AdjustIntLength(connection, ALengthField.AsInteger(), exid);
     if ((F & KavrelSizeFlagCharacters) != 0) length /= divisor;
+#endif
     AddImpl(3, u"        {");
     AddImpl(3, u"          kavrel::TKavrelTypeElementQM& AElement = *AItem.Elements().AddElement();");
     AddImpl(3, u"          AElement.SetName(" + Lit(Text(AFIELDS, u"FIELDNAME")) + u");");
     AddImpl(3, u"          AElement.SetDataType(kavrel::" + D + u");");
-    AddImpl(3, u"          AElement.SetOffset(" + IntToStr(AOffsetField.AsInteger()) + u");");
+    AddImpl(3, u"          AElement.SetOffset(" + IntToStr(offset) + u");");
     if ((F & KavrelSizeFlagSize) != 0) {
       if ((F & KavrelSizeFlagCharacters) != 0) {
-        AddImpl(3, u"          AElement.SetCharacterSize(" + IntToStr(length / 2) + u");");
+        AddImpl(3, u"          AElement.SetCharacterSize(" + IntToStr(length / KAVREL_SAP_UC_SIZE) + u");");
       } else {
         AddImpl(3, u"          AElement.SetDataSize(" + IntToStr(length) + u");");
       }

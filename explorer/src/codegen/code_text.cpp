@@ -87,12 +87,16 @@ void WriteCommentBox(std::string& AStream, std::u16string_view AText, int ALevel
 
 void WriteCharWidthGuard(std::string& AStream, int ABytesPerChar) {
   WriteLine(AStream, u"#if KAVREL_SAP_UC_SIZE != " + IntToStr(ABytesPerChar));
+  // The text names the program of the other width: KavrelExplorer over the
+  // 16-bit-character runtime, KavrelExplorer8bit over the 8-bit one.
   if (ABytesPerChar == 1) {
-    WriteLine(AStream, u"  #error \"Use Unicode version of KavrelExplorer to generate wrapper unit for Unicode environment\"");
+    WriteLine(AStream,
+              u"  #error \"Use KavrelExplorer, the Unicode version of the explorer, to generate wrapper unit for "
+              u"Unicode environment\"");
   } else {
     WriteLine(AStream,
-              u"  #error \"Use non-Unicode version of KavrelExplorer to generate wrapper unit for non-Unicode "
-              u"environment\"");
+              u"  #error \"Use KavrelExplorer8bit, the non-Unicode version of the explorer, to generate wrapper "
+              u"unit for non-Unicode environment\"");
   }
   WriteLine(AStream, u"#endif");
 }

@@ -10,7 +10,10 @@
 namespace kavrel {
 namespace {
 
-QByteArray Units(const QString& AText) {
+// A long CHAR field's stream holds UTF-16 code units over the
+// 16-bit-character engine and code page 1252 bytes over the 8-bit one.
+QByteArray MemoBytes(const QString& AText) {
+  if (KAVREL_SAP_UC_SIZE == 1) return AText.toLatin1();  // the texts here are ASCII
   return QByteArray(reinterpret_cast<const char*>(AText.utf16()), AText.size() * 2);
 }
 
@@ -31,7 +34,7 @@ class BlobStreams : public test::LocalTableTest {
 TEST_F(BlobStreams, ReadOnlyFieldReadsAndAReadStreamWritesNothingBack) {
   FMemo->SetReadOnly(true);
   auto stream = Open(data::bmRead);
-  EXPECT_EQ(stream->ReadAll(), Units("first text"));
+  EXPECT_EQ(stream->ReadAll(), MemoBytes("first text"));
   EXPECT_EQ(test::ErrorOf([&] { stream->Write(QByteArray("xy")); }), "Local: Field 'MEMO' cannot be modified.");
   stream.reset();
   EXPECT_FALSE(FMemo->Modified());
@@ -53,7 +56,7 @@ TEST_F(BlobStreams, WriteStreamStartsEmptyAndWritesBackOnDestruction) {
   {
     auto stream = Open(data::bmWrite);
     EXPECT_EQ(stream->Size(), 0);
-    stream->Write(Units("abc"));
+    stream->Write(MemoBytes("abc"));
   }
   EXPECT_TRUE(FMemo->Modified());
   EXPECT_TRUE(FDataSet->Modified());
@@ -88,7 +91,7 @@ TEST_F(BlobStreams, CommitAfterTheRecordWasLeftRaisesAndWritesNothing) {
     SCOPED_TRACE(c.what);
     FDataSet->Edit();
     auto stream = Open(data::bmWrite);
-    stream->Write(Units("lost"));
+    stream->Write(MemoBytes("lost"));
     c.leave(*FDataSet);
     EXPECT_NE(test::ErrorOf([&] { stream->Commit(); }).find("was left before its value was written back"),
               std::string::npos);
@@ -104,7 +107,7 @@ TEST_F(BlobStreams, DestructorAfterTheRecordWentShowsTheErrorAndNeverThrows) {
   test::ScopedGui gui;
   FDataSet->Edit();
   auto stream = Open(data::bmWrite);
-  stream->Write(Units("late"));
+  stream->Write(MemoBytes("late"));
   FDataSet.reset();  // the dataset itself is gone
   EXPECT_NO_THROW(stream.reset());
   ASSERT_EQ(gui->errors.size(), 1);

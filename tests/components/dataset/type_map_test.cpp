@@ -1,6 +1,9 @@
 // The map from engine field types to dataset fields, as one table: each
 // ABAP type becomes a field type with its size and precision, and values go
 // through the record buffer and back unchanged (or fail naming the field).
+// Built for both character widths: CHAR fields are wide text (UTF-16) over
+// the 16-bit-character engine and 8-bit text (code page 1252) over the
+// 8-bit one, and NUMC limits count bytes.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -16,6 +19,12 @@ namespace {
 
 using test::TableDataSet;
 
+// Bytes per character of the engine's CHAR and NUMC values.
+constexpr std::uint32_t kUc = KAVREL_SAP_UC_SIZE;
+constexpr bool kWide = kUc == 2;
+const data::FieldType kText = kWide ? data::ftWideString : data::ftString;
+const data::FieldType kMemo = kWide ? data::ftWideMemo : data::ftMemo;
+
 struct FieldSpec {
   const char* name;
   TKavrelDataTypeQM type;
@@ -27,15 +36,17 @@ struct FieldSpec {
 };
 
 const std::vector<FieldSpec> kFields = {
-    {"C10", dtCharQM, 20, 0, data::ftWideString, 10, 0},
-    {"C8192B", dtCharQM, 8192, 0, data::ftWideString, 4096, 0},
-    {"C8193B", dtCharQM, 8194, 0, data::ftWideMemo, 0, 0},
-    {"N2", dtNumQM, 4, 0, data::ftSmallint, 0, 0},
-    {"N4", dtNumQM, 8, 0, data::ftInteger, 0, 0},
-    {"N5", dtNumQM, 10, 0, data::ftLargeint, 0, 0},
-    {"N18", dtNumQM, 36, 0, data::ftLargeint, 0, 0},
-    {"N19", dtNumQM, 38, 0, data::ftWideString, 19, 0},
-    {"N24", dtNumQM, 48, 0, data::ftWideString, 24, 0},
+    {"C10", dtCharQM, 10 * kUc, 0, kText, 10, 0},
+    {"C8192B", dtCharQM, 8192, 0, kText, 8192 / kUc, 0},
+    {"C8193B", dtCharQM, 8192 + kUc, 0, kMemo, 0, 0},
+    // The limits are on bytes: 4 and 9 bytes are 2 and 4 digits of UTF-16,
+    // 4 and 9 digits of 8-bit text.
+    {"N2", dtNumQM, 2 * kUc, 0, data::ftSmallint, 0, 0},
+    {"N4", dtNumQM, 4 * kUc, 0, kWide ? data::ftInteger : data::ftSmallint, 0, 0},
+    {"N5", dtNumQM, 5 * kUc, 0, kWide ? data::ftLargeint : data::ftInteger, 0, 0},
+    {"N18", dtNumQM, 18 * kUc, 0, data::ftLargeint, 0, 0},
+    {"N19", dtNumQM, 19 * kUc, 0, data::ftWideString, 19, 0},
+    {"N24", dtNumQM, 24 * kUc, 0, data::ftWideString, 24, 0},
     {"P3", dtBCDQM, 8, 3, data::ftFloat, 0, 3},
     {"P6", dtBCDQM, 8, 6, data::ftFloat, 0, 6},
     {"P2BIG", dtBCDQM, 16, 2, data::ftFloat, 0, 2},
@@ -48,9 +59,9 @@ const std::vector<FieldSpec> kFields = {
     {"X4", dtByteQM, 4, 0, data::ftVarBytes, 8192, 0},
     {"X16", dtByteQM, 16, 0, data::ftVarBytes, 16, 0},
     {"X9000", dtByteQM, 9000, 0, data::ftBlob, 0, 0},
-    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
-    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
-    {"X", dtCharQM, 2, 0, data::ftWideString, 1, 0},
+    {"X", dtCharQM, kUc, 0, kText, 1, 0},
+    {"X", dtCharQM, kUc, 0, kText, 1, 0},
+    {"X", dtCharQM, kUc, 0, kText, 1, 0},
 };
 
 class TypeMap : public test::LibraryTest {
@@ -103,14 +114,24 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
   };
   const QString longText = QString(3000, QLatin1Char('y')) + QStringLiteral("end");
   const QByteArray longBytes(9000, '\x5a');
+  // Code page 1252 holds these; it has no place for the Greek omega, which
+  // 8-bit text refuses rather than store as "?".
+  const QString european = QStringLiteral("äöü€");
+  const QString omega = QStringLiteral("Ω ohm");
+  const QString longOmega = longText + omega;
+  const char* noPlace = "(U+03A9) has no place in code page 1252";
   const std::vector<Case> cases = {
       {"C10", "abc", "abc", nullptr},
       {"C10", "much too long", {}, "Character string is too long"},
-      {"C8192B", QString(4096, QLatin1Char('z')), QString(4096, QLatin1Char('z')), nullptr},
+      {"C10", european, european, nullptr},
+      {"C10", omega, kWide ? QVariant(omega) : QVariant(), kWide ? nullptr : noPlace},
+      {"C8192B", QString(8192 / kUc, QLatin1Char('z')), QString(8192 / kUc, QLatin1Char('z')), nullptr},
       {"C8193B", longText, longText, nullptr},
+      {"C8193B", european, european, nullptr},
+      {"C8193B", longOmega, kWide ? QVariant(longOmega) : QVariant(), kWide ? nullptr : noPlace},
       {"N2", 42, 42, nullptr},
       {"N4", 1234, 1234, nullptr},
-      {"N5", 12345, qlonglong(12345), nullptr},
+      {"N5", 12345, kWide ? QVariant(qlonglong(12345)) : QVariant(12345), nullptr},
       {"N5", -5, {}, "out of the range of field 'N5'"},
       {"N18", qlonglong(999999999999999999), qlonglong(999999999999999999), nullptr},
       // Beyond 18 digits NUMC keeps every digit as text, never wraps.
@@ -165,6 +186,37 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       EXPECT_EQ(read, c.out);
     }
     EXPECT_EQ(read.typeId(), c.out.typeId());
+  }
+}
+
+// 8-bit text refuses a character code page 1252 cannot hold, naming the
+// field and the character, and the record keeps what it held: nothing is
+// stored as "?". Wide text takes it.
+TEST_F(TypeMap, ACharacterOutsideTheCodePageIsRefusedWithTheFieldsPlace) {
+  const QString omega = QStringLiteral("Ω");
+  for (const char* name : {"C10", "C8193B"}) {
+    SCOPED_TRACE(name);
+    data::Field* field = FDataSet->FieldByName(name);
+    FDataSet->Append();
+    field->SetValue(QStringLiteral("before"));
+    FDataSet->Post();
+    FDataSet->Edit();
+    std::string message = "<no error>";
+    try {
+      field->SetValue(omega);
+      FDataSet->Post();
+    } catch (const std::exception& e) {
+      message = e.what();
+      FDataSet->Cancel();
+    }
+    if (kWide) {
+      EXPECT_EQ(message, "<no error>");
+      EXPECT_EQ(field->Value(), omega);
+    } else {
+      EXPECT_NE(message.find(std::string("C10") == name ? "field C10" : "C8193B"), std::string::npos) << message;
+      EXPECT_NE(message.find("'Ω' (U+03A9) has no place in code page 1252"), std::string::npos) << message;
+      EXPECT_EQ(field->Value(), QStringLiteral("before"));
+    }
   }
 }
 

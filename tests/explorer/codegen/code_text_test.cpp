@@ -68,11 +68,11 @@ TEST(CodeWriters, TheCharWidthGuardStopsTheOtherWidth) {
   const Case cases[] = {
       {2,
        "#if KAVREL_SAP_UC_SIZE != 2\n"
-       "  #error \"Use non-Unicode version of KavrelExplorer to generate wrapper unit for non-Unicode environment\"\n"
+       "  #error \"Use KavrelExplorer8bit, the non-Unicode version of the explorer, to generate wrapper unit for non-Unicode environment\"\n"
        "#endif\n"},
       {1,
        "#if KAVREL_SAP_UC_SIZE != 1\n"
-       "  #error \"Use Unicode version of KavrelExplorer to generate wrapper unit for Unicode environment\"\n"
+       "  #error \"Use KavrelExplorer, the Unicode version of the explorer, to generate wrapper unit for Unicode environment\"\n"
        "#endif\n"},
   };
   for (const Case& c : cases) {

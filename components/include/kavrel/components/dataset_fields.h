@@ -160,6 +160,12 @@ class Field {
   QVariant Convert(const QVariant& value) const;
   // Called by the dataset before a value is written (OnValidate).
   void Validate(const QVariant& value);
+  // A text as this field's blob stream holds it, and back: code page 1252
+  // bytes for the 8-bit text types (ftString, ftMemo; a character the code
+  // page cannot hold raises EDatabaseError naming the field), UTF-16 code
+  // units for the others.
+  QByteArray TextToStream(const QString& text) const;
+  QString StreamToText(const QByteArray& bytes) const;
 
  private:
   friend class DataSet;

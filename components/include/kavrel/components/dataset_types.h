@@ -44,10 +44,13 @@ enum DataSetState {
   dsInternalCalc,
 };
 
-// Field types, with the QVariant each carries: ftWideString and ftWideMemo
-// QString, ftDate QDate, ftTime QTime, ftFloat double, ftSmallint and
-// ftInteger int, ftLargeint qlonglong, ftVarBytes, ftBlob and ftADT
-// QByteArray (an ftADT field with child fields has no value of its own).
+// Field types, with the QVariant each carries: ftWideString, ftWideMemo,
+// ftString and ftMemo QString, ftDate QDate, ftTime QTime, ftFloat double,
+// ftSmallint and ftInteger int, ftLargeint qlonglong, ftVarBytes, ftBlob and
+// ftADT QByteArray (an ftADT field with child fields has no value of its
+// own). ftString and ftMemo hold 8-bit text, code page 1252: a character the
+// code page cannot hold is refused when written. A memo's blob stream holds
+// UTF-16 code units for ftWideMemo and code page 1252 bytes for ftMemo.
 enum FieldType {
   ftUnknown,
   ftWideString,
@@ -61,9 +64,15 @@ enum FieldType {
   ftInteger,
   ftLargeint,
   ftADT,
+  ftString,
+  ftMemo,
 };
 QString FieldTypeName(FieldType type);
 bool IsBlobType(FieldType type);
+// ftWideString or ftString: a short text shown in a cell.
+bool IsStringType(FieldType type);
+// ftWideMemo or ftMemo: a long text, through a blob stream.
+bool IsMemoType(FieldType type);
 
 // fkData: a column of the rows; fkCalculated: computed by OnCalcFields;
 // fkLookup: taken from another dataset by key.
