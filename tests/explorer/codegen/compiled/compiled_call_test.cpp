@@ -13,7 +13,9 @@
 #include "kavrel/platform/number_text.h"
 #include "library_fixture.h"
 #include "qmKavrelSTFC_CONNECTION.h"
+#if KAVREL_SAP_UC_SIZE == 2
 #include "qmKavrelZ_KV_CG_DEFAULTS.h"
+#endif
 #include "qmKavrelZ_KV_CG_NAMES.h"
 #include "qmKavrelZ_KV_ECHO_ALL_TYPES.h"
 #include "qmKavrelZ_KV_ECHO_STRUCT.h"
@@ -168,12 +170,14 @@ TEST_F(CompiledUnits, NamesThatGiveOneIdentifierKeepTheirOwnAccessors) {
   EXPECT_EQ(function.GetA_B_4().Name(), u"A B");
 }
 
+#if KAVREL_SAP_UC_SIZE == 2
 // A default holding a character outside the basic plane comes through the
-// generated literal whole.
+// generated literal whole (the 8-bit build cannot hold it at all).
 TEST_F(CompiledUnits, DefaultsKeepCharactersOutsideTheBasicPlane) {
   qmKavrelZ_KV_CG_DEFAULTS::TKavrelZ_KV_CG_DEFAULTSFunctionQM function;
   EXPECT_EQ(function.InParameterByName(u"P_EMOJI")->AsString(), u"smile \U0001F600");
 }
+#endif
 
 }  // namespace
 }  // namespace kavrel::test

@@ -61,12 +61,16 @@ void Generate(const std::u16string& AFolder) {
   connection->Open();
 
   // The first two share the structure ZKV_ALLTYPES: each unit declares its
-  // own class of it. The last two come from the generator's fixtures.
+  // own class of it. The last two come from the generator's fixtures; the
+  // defaults' fixture holds a character outside code page 1252, which an
+  // 8-bit engine refuses to read, so the 8-bit build leaves it out.
   const std::vector<Unit> units = {
       {u"Z_KV_ECHO_ALL_TYPES", {{u"ZKV_ALLTYPES", u"Str"}, {u"Z_KV_ECHO_ALL_TYPES", u"Fnc"}}},
       {u"Z_KV_ECHO_STRUCT", {{u"ZKV_ALLTYPES", u"Str"}, {u"ZKV_ALLTYPES", u"Tab"}, {u"Z_KV_ECHO_STRUCT", u"Fnc"}}},
       {u"STFC_CONNECTION", {{u"STFC_CONNECTION", u"Fnc"}}},
+#if KAVREL_SAP_UC_SIZE == 2
       {u"Z_KV_CG_DEFAULTS", {{u"ZKV_CG_RET", u"Str"}, {u"Z_KV_CG_DEFAULTS", u"Fnc"}}},
+#endif
       {u"Z_KV_CG_NAMES", {{u"ZKV_CG_NAMES", u"Str"}, {u"ZKV_CG_NAMES", u"Tab"}, {u"Z_KV_CG_NAMES", u"Fnc"}}},
   };
   std::vector<TKavrelUnitFileQM> files;
