@@ -91,6 +91,11 @@ TKavrelSrvConnectionThreadQM* TKavrelvServerConnectionQM::Thread() const {
   return RfcConnection() ? RfcConnection()->Thread() : nullptr;
 }
 
+bool TKavrelvServerConnectionQM::Running() const {
+  const TKavrelServerConnectionQM* c = RfcConnection();
+  return c && TKavrelServerConnectionListQM::InState(*c, ssActiveQM);
+}
+
 TKavrelServerCommandLineQM* TKavrelvServerConnectionQM::CommandLine() const {
   return RfcConnection() ? &RfcConnection()->CommandLine() : nullptr;
 }
@@ -257,6 +262,12 @@ void TKavrelvServerFunctionQM::SetTables(const TKavrelTablesListQM& Value) {
 
 void TKavrelvServerFunctionQM::loaded() {
   TKavrelvCustomServerFunctionQM::loaded();
+  // The engine prepares only on an active connection, and a server
+  // connection is never active while a form is read: it opens when the
+  // server application starts it, and preparing every function is part of
+  // that opening.
+  const TKavrelCustomConnectionQM* c = FRfcServerFunction->Connection();
+  if (FStreamedPrepared && !(c && c->Active())) return;
   SetPrepared(FStreamedPrepared);
 }
 
