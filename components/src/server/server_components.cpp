@@ -263,9 +263,8 @@ void TKavrelvServerFunctionQM::SetTables(const TKavrelTablesListQM& Value) {
 void TKavrelvServerFunctionQM::loaded() {
   TKavrelvCustomServerFunctionQM::loaded();
   // The engine prepares only on an active connection, and a server
-  // connection is never active while a form is read: it opens when the
-  // server application starts it, and preparing every function is part of
-  // that opening.
+  // connection opens only when the server application starts it, which
+  // prepares every function on it: a stored true waits for that.
   const TKavrelCustomConnectionQM* c = FRfcServerFunction->Connection();
   if (FStreamedPrepared && !(c && c->Active())) return;
   SetPrepared(FStreamedPrepared);

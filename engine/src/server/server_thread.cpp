@@ -469,9 +469,9 @@ void TKavrelServerConnectionListQM::FreeEndedThreads() {
   TKavrelReadGuardQM guard(FSync);
   for (TKavrelServerConnectionQM* c : FList) {
     TKavrelSrvConnectionThreadQM* t = c->FThread;
-    // The threads this Stop ended are gone already; one that ended by
-    // itself set its Terminated flag after its last handler ran, so the join
-    // in its destructor waits for nothing that could call back.
+    // A thread that ended by itself set its Terminated flag after its last
+    // handler ran, so the join in its destructor waits for nothing that
+    // could call back.
     if (t != nullptr && t->IsTerminated() && !t->IsCurrentThread()) delete t;
   }
 }

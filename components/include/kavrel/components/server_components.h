@@ -5,11 +5,11 @@
 //
 // Starting and stopping the server is the server application's business.
 // While the server application runs a connection (its worker thread is
-// alive, also paused), the server function components attached to it refuse every
-// change that would reinstall, rename or free what the library calls back
-// into (Prepared, ObjName, Connection, OnExecute, Docu, DataFormat, the
-// parameter lists): "Server function '%s' cannot be changed while its
-// server connection runs." A worker that ended by itself (a failed open, a
+// alive, also paused), the server function components attached to it
+// refuse every change that would reinstall, rename or free what the
+// library calls back into (Prepared, ObjName, Connection, OnExecute, Docu,
+// DataFormat, the parameter lists): "Server function '%s' cannot be
+// changed while its server connection runs." A worker that ended by itself (a failed open, a
 // registration the gateway dropped) no longer runs the connection: its
 // functions can be changed and the connection started again. A server
 // function component that is destroyed while its connection runs stops that
