@@ -76,6 +76,16 @@ RFC_RC CallEcho(const std::u16string& AText, std::u16string* AEcho = nullptr, co
   return rc;
 }
 
+// What a synchronous call of Z_KV_SRV_ECHO got back: ECHO, or the return
+// code of a failed call.
+std::u16string Echoed(const std::u16string& AText) {
+  std::u16string echo;
+  const RFC_RC rc = CallEcho(AText, &echo);
+  if (rc == RFC_OK) return echo;
+  const std::string code = std::to_string(rc);
+  return u"return code " + std::u16string(code.begin(), code.end());
+}
+
 class ServerComponents : public test::ComponentTest {
  protected:
   void SetUp() override {
@@ -145,9 +155,7 @@ TEST_F(ServerComponents, ServesCallsAndRefusesChangesWhileRunning) {
   Start();
   ASSERT_TRUE(connection->Active());
   EXPECT_TRUE(function->Prepared());
-  std::u16string echo;
-  ASSERT_EQ(CallEcho(u"hello", &echo), RFC_OK);
-  EXPECT_EQ(echo, u"HELLO");
+  EXPECT_EQ(Echoed(u"hello"), u"HELLO");
 
   TKavrelvServerFunctionQM twin;
   AddEchoInterface(twin);
@@ -160,8 +168,7 @@ TEST_F(ServerComponents, ServesCallsAndRefusesChangesWhileRunning) {
       EXPECT_NE(std::string(e.what()).find("while its server connection runs"), std::string::npos) << e.what();
     }
   }
-  ASSERT_EQ(CallEcho(u"still", &echo), RFC_OK);
-  EXPECT_EQ(echo, u"STILL");
+  EXPECT_EQ(Echoed(u"still"), u"STILL");
 
   Stop();
   function->SetObjName(QStringLiteral("Z_OTHER"));
@@ -227,9 +234,7 @@ TEST_F(ServerComponents, AConnectionWhoseWorkerEndedByItselfCanBeChangedAndStart
     EXPECT_EQ(connection->Thread(), nullptr);
     Start();
     ASSERT_TRUE(connection->Running());
-    std::u16string echo;
-    ASSERT_EQ(CallEcho(u"again", &echo), RFC_OK);
-    EXPECT_EQ(echo, u"AGAIN");
+    EXPECT_EQ(Echoed(u"again"), u"AGAIN");
     Stop();
   }
 }
@@ -330,9 +335,7 @@ TEST_F(ServerComponents, AStoredFormLoadsAndServes) {
     Start();
     EXPECT_TRUE(function->Prepared());
     EXPECT_TRUE(idle->Prepared());
-    std::u16string echo;
-    ASSERT_EQ(CallEcho(u"form", &echo), RFC_OK);
-    EXPECT_EQ(echo, u"FORM");
+    EXPECT_EQ(Echoed(u"form"), u"FORM");
     form = forms::FormStore::writeChildren(&owner);
     Stop();
     EXPECT_FALSE(function->Prepared());
