@@ -2,7 +2,8 @@
 // system: rows and parameters edited, posted into a call and refreshed from
 // its results; the field layout of each ParamKinds choice; the read-only
 // state of an empty parameter dataset and of a table shared by two
-// datasets; datasets that close when their function is unprepared.
+// datasets; datasets that close when their function is unprepared; the
+// messages of map lookups that find nothing.
 #include <gtest/gtest.h>
 
 #include <QStringList>

@@ -1,6 +1,7 @@
 // The function component against the demo system: prepared from the
 // interface the system describes, called synchronously, asynchronously and
-// transactionally, its datasets posted before and refreshed after a call,
+// transactionally, its datasets posted before and refreshed after a call
+// (also a failed one whose failure was silenced),
 // loaded from a form that stores it before its connection, and a dropped
 // connection that closes the datasets before the tables they show go.
 #include <gtest/gtest.h>
