@@ -91,6 +91,11 @@ TKavrelSrvConnectionThreadQM* TKavrelvServerConnectionQM::Thread() const {
   return RfcConnection() ? RfcConnection()->Thread() : nullptr;
 }
 
+bool TKavrelvServerConnectionQM::Running() const {
+  const TKavrelServerConnectionQM* c = RfcConnection();
+  return c && TKavrelServerConnectionListQM::InState(*c, ssActiveQM);
+}
+
 TKavrelServerCommandLineQM* TKavrelvServerConnectionQM::CommandLine() const {
   return RfcConnection() ? &RfcConnection()->CommandLine() : nullptr;
 }
@@ -257,6 +262,11 @@ void TKavrelvServerFunctionQM::SetTables(const TKavrelTablesListQM& Value) {
 
 void TKavrelvServerFunctionQM::loaded() {
   TKavrelvCustomServerFunctionQM::loaded();
+  // The engine prepares only on an active connection, and a server
+  // connection opens only when the server application starts it, which
+  // prepares every function on it: a stored true waits for that.
+  const TKavrelCustomConnectionQM* c = FRfcServerFunction->Connection();
+  if (FStreamedPrepared && !(c && c->Active())) return;
   SetPrepared(FStreamedPrepared);
 }
 

@@ -114,6 +114,7 @@ void TKavrelServerApplicationQM::Stop(const std::vector<TKavrelServerConnectionQ
 
 void TKavrelServerApplicationQM::Stop(TKavrelServerConnectionListQM& AConnectionList) {
   ExecuteAction(saStopQM, AConnectionList);
+  AConnectionList.FreeEndedThreads();
   if (HasTransactionControl() && Terminated()) UninstallTransactionControl();
 }
 

@@ -465,4 +465,15 @@ void TKavrelServerConnectionListQM::ExecuteAction(TKavrelSrvAppActionQM AAction,
   TraceExit(u"Killing threads");
 }
 
+void TKavrelServerConnectionListQM::FreeEndedThreads() {
+  TKavrelReadGuardQM guard(FSync);
+  for (TKavrelServerConnectionQM* c : FList) {
+    TKavrelSrvConnectionThreadQM* t = c->FThread;
+    // A thread that ended by itself set its Terminated flag after its last
+    // handler ran, so the join in its destructor waits for nothing that
+    // could call back.
+    if (t != nullptr && t->IsTerminated() && !t->IsCurrentThread()) delete t;
+  }
+}
+
 }  // namespace kavrel

@@ -181,17 +181,29 @@ TEST_F(ClientConnectionComponent, AttachedComponentsHearOfEveryClosingBeforeTheF
   }
 }
 
+// A failed transaction step is raised in every case; only a system failure,
+// which loses the connection, tells the attached components first.
 TEST_F(ClientConnectionComponent, TransactionsOnALostConnectionTellTheAttachedComponentsFirst) {
-  TKavrelvClientConnectionQM c;
-  c.ParamsProperties()->SetConnectionString(test::DemoParams());
-  c.SetActive(true);
-  Attach(c);
-  notes_.clear();
-  RfcSimFailNext(u"RfcCreateTransID", RFC_SYS_EXCEPTION, u"gone");
-  EXPECT_THROW(c.StartTransaction(), EKavrelNativeExceptionQM);
-  ASSERT_FALSE(notes_.empty());
-  EXPECT_EQ(notes_.front(), "inactive");
-  EXPECT_FALSE(c.Active());
+  const struct {
+    RFC_RC code;
+    bool told;
+  } cases[] = {
+      {RFC_SYS_EXCEPTION, true},
+      {RFC_FAILURE, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.code);
+    TKavrelvClientConnectionQM c;
+    c.ParamsProperties()->SetConnectionString(test::DemoParams());
+    c.SetActive(true);
+    Attach(c);
+    notes_.clear();
+    RfcSimFailNext(u"RfcCreateTransID", tc.code, u"gone");
+    EXPECT_THROW(c.StartTransaction(), EKavrelNativeExceptionQM);
+    EXPECT_EQ(notes_.empty() ? "" : notes_.front(), tc.told ? "inactive" : "");
+    EXPECT_EQ(c.Active(), !tc.told);
+    c.UnregisterActiveChangeHandler(TKavrelMethodKeyQM::Of(this, &tag_));
+  }
 }
 
 // Each busy connection pushes its cursor and pops it again, so the cursor

@@ -2,10 +2,13 @@
 // system: rows and parameters edited, posted into a call and refreshed from
 // its results; the field layout of each ParamKinds choice; the read-only
 // state of an empty parameter dataset and of a table shared by two
-// datasets; datasets that close when their function is unprepared.
+// datasets; datasets that close when their function is unprepared; the
+// messages of map lookups that find nothing.
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
+#include <string>
 
 #include "datasets_fixture.h"
 #include "kavrel/components/form_store.h"
@@ -116,6 +119,35 @@ TEST_F(DataSetsTest, ObjectViewOffListsTheComponentsAmongTheTopLevelFields) {
   params->Open();
   EXPECT_EQ(TopLevelNames(*params), QStringList{"IMPORTSTRUCT"} + kAllTypes);
   EXPECT_THROW(params->SetObjectView(true), data::EDatabaseError);
+}
+
+// Lookups the map of an import-only dataset cannot answer name what was
+// asked for.
+TEST_F(DataSetsTest, MapLookupsThatFindNothingNameWhatWasAsked) {
+  function_->SetObjName("Z_KV_ECHO_STRUCT");
+  auto* params = On<TKavrelvParamsQM>(function_);
+  params->SetParamKinds(TKavrelvParamsQM::ipIn);
+  params->Open();
+  const TKavrelvParamsMapQM& map = params->Map();
+  TKavrelParameterQM* imported = function_->InParams()->ParameterByName(u"IMPORTSTRUCT");
+  TKavrelParameterQM* exported = function_->OutParams()->ParameterByName(u"ECHOSTRUCT");
+  TKavrelFieldQM* exportedChar = exported->SubFields().FieldByName(u"CHAR10");
+  const struct {
+    const char* lookup;
+    std::function<void()> run;
+    std::string message;
+  } cases[] = {
+      {"field number", [&] { map.FindByFieldNo(99); }, "FieldNo 99 was not found in map."},
+      {"engine field of a number", [&] { params->FieldIdToField(99); }, "FieldNo 99 was not found in map."},
+      {"field", [&] { map.FindByField(exportedChar); }, "Field 'CHAR10' was not found in map."},
+      {"parameter", [&] { map.FindByParam(exported, nullptr); }, "Param 'ECHOSTRUCT' was not found in map."},
+      {"parameter and sub-field", [&] { map.FindByParam(imported, exportedChar); },
+       "Param 'IMPORTSTRUCT' with sub field 'CHAR10' was not found in map."},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.lookup);
+    EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>(tc.run), tc.message);
+  }
 }
 
 TEST_F(DataSetsTest, ScalarParametersAreEditedPostedAndRefreshedAfterTheCall) {

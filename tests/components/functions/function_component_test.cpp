@@ -1,6 +1,7 @@
 // The function component against the demo system: prepared from the
 // interface the system describes, called synchronously, asynchronously and
-// transactionally, its datasets posted before and refreshed after a call,
+// transactionally, its datasets posted before and refreshed after a call
+// (also a failed one whose failure was silenced),
 // loaded from a form that stores it before its connection, and a dropped
 // connection that closes the datasets before the tables they show go.
 #include <gtest/gtest.h>
@@ -186,6 +187,33 @@ TEST_F(FunctionComponent, ADroppedConnectionClosesTheDataSetsUnderEveryErrorActi
     EXPECT_EQ(rows.Refreshes, 0);
     EXPECT_FALSE(function_->Prepared());
     EXPECT_FALSE(other.Prepared());
+  }
+}
+
+// A failure of any other kind leaves the connection and the tables alone:
+// silenced, the call returns false and the datasets show what the tables
+// hold now; raised, nothing is refreshed.
+TEST_F(FunctionComponent, AFailedCallRefreshesTheDataSetsOnlyWhenSilenced) {
+  function_->SetObjName(QStringLiteral("Z_KV_PRODUCE_ROWS"));
+  function_->Prepare();
+  RecordingTable rows(function_.get(), u"ROWS");
+  rows.Open();
+  for (bool silenced : {true, false}) {
+    SCOPED_TRACE(silenced ? "eaSilence" : "raised");
+    connection_->SetOnError([silenced](QObject*, const std::exception&, TKavrelErrorActionQM& action) {
+      if (silenced) action = eaSilence;
+    });
+    rows.Refreshes = 0;
+    RfcSimFailNext(u"RfcCallReceive", RFC_FAILURE, u"refused");
+    if (silenced) {
+      EXPECT_FALSE(function_->ExecFunction());
+    } else {
+      EXPECT_THROW(function_->ExecFunction(), EKavrelNativeExceptionQM);
+    }
+    EXPECT_EQ(rows.Refreshes, silenced ? 1 : 0);
+    EXPECT_TRUE(rows.Active());
+    EXPECT_TRUE(connection_->Active());
+    EXPECT_TRUE(function_->Prepared());
   }
 }
 

@@ -2,7 +2,8 @@
 // component serving calls sent through the control interface on the
 // connection's worker thread, the transaction events with the component as
 // Sender, a stored form with both kinds, and the refusal of changes while
-// the server application runs the connection.
+// the server application runs the connection, lifted once its worker thread
+// has ended by itself.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -46,9 +47,10 @@ void AddChar(TKavrelParametersListQM& AList, const char16_t* AName) {
   p->SetCharacterSize(20);
 }
 
-// Z_KV_SRV_ECHO: TEXT -> ECHO in upper case.
+// Z_KV_SRV_ECHO: TEXT -> ECHO in upper case; the text "fail" raises.
 void Echo(TKavrelServerFunctionQM* F) {
   std::u16string t = F->InParameters().ParameterByName(u"TEXT")->AsString();
+  if (t == u"fail") KavrelRaiseException(u"NOT_ALLOWED");
   for (auto& ch : t) ch = (ch >= u'a' && ch <= u'z') ? static_cast<char16_t>(ch - 32) : ch;
   F->OutParameters().ParameterByName(u"ECHO")->SetAsString(t);
 }
@@ -74,6 +76,16 @@ RFC_RC CallEcho(const std::u16string& AText, std::u16string* AEcho = nullptr, co
   return rc;
 }
 
+// What a synchronous call of Z_KV_SRV_ECHO got back: ECHO, or the return
+// code of a failed call.
+std::u16string Echoed(const std::u16string& AText) {
+  std::u16string echo;
+  const RFC_RC rc = CallEcho(AText, &echo);
+  if (rc == RFC_OK) return echo;
+  const std::string code = std::to_string(rc);
+  return u"return code " + std::u16string(code.begin(), code.end());
+}
+
 class ServerComponents : public test::ComponentTest {
  protected:
   void SetUp() override {
@@ -91,6 +103,10 @@ class ServerComponents : public test::ComponentTest {
   }
   static TKavrelServerApplicationQM& App() { return *KavrelServerApplication(); }
 
+  static void AddEchoInterface(TKavrelvServerFunctionQM& AFunction) {
+    AddChar(AFunction.InParameters(), u"TEXT");
+    AddChar(AFunction.OutParameters(), u"ECHO");
+  }
   // A connection component for kProgram and its echo function component.
   void Build(QObject* AOwner) {
     connection = new TKavrelvServerConnectionQM(AOwner);
@@ -99,12 +115,33 @@ class ServerComponents : public test::ComponentTest {
     connection->CommandLineProperties()->SetPROGID(QString::fromStdU16String(kProgram));
     function = new TKavrelvServerFunctionQM(AOwner);
     function->SetObjName(QStringLiteral("Z_KV_SRV_ECHO"));
-    AddChar(function->InParameters(), u"TEXT");
-    AddChar(function->OutParameters(), u"ECHO");
+    AddEchoInterface(*function);
     function->SetOnExecute(&Echo);
     function->SetConnection(connection);
   }
   void Start() { App().Start(std::vector<TKavrelServerConnectionQM*>{connection->RfcConnection()}); }
+  void Stop() { App().Stop(std::vector<TKavrelServerConnectionQM*>{connection->RfcConnection()}); }
+
+  struct Change {
+    const char* property;
+    std::function<void()> run;
+  };
+  // Every change of the echo function that reinstalls, renames or frees
+  // what the library calls back into; ATwin, an unattached function with
+  // the same interface, gives the lists and the format assigned.
+  std::vector<Change> Changes(const TKavrelvServerFunctionQM& ATwin) {
+    return {
+        {"ObjName", [this] { function->SetObjName(QStringLiteral("Z_OTHER")); }},
+        {"Prepared", [this] { function->SetPrepared(false); }},
+        {"Connection", [this] { function->SetConnection(nullptr); }},
+        {"OnExecute", [this] { function->SetOnExecute(nullptr); }},
+        {"Docu", [this] { function->SetDocu({QStringLiteral("changed")}); }},
+        {"DataFormat", [this, &ATwin] { function->SetDataFormat(ATwin.DataFormat()); }},
+        {"InParameters", [this, &ATwin] { function->SetInParameters(ATwin.InParameters()); }},
+        {"OutParameters", [this, &ATwin] { function->SetOutParameters(ATwin.OutParameters()); }},
+        {"Tables", [this, &ATwin] { function->SetTables(ATwin.Tables()); }},
+    };
+  }
 
   test::ScopedGui gui_;
   TKavrelvServerConnectionQM* connection = nullptr;
@@ -118,22 +155,12 @@ TEST_F(ServerComponents, ServesCallsAndRefusesChangesWhileRunning) {
   Start();
   ASSERT_TRUE(connection->Active());
   EXPECT_TRUE(function->Prepared());
-  std::u16string echo;
-  ASSERT_EQ(CallEcho(u"hello", &echo), RFC_OK);
-  EXPECT_EQ(echo, u"HELLO");
+  EXPECT_EQ(Echoed(u"hello"), u"HELLO");
 
-  const struct {
-    const char* change;
-    std::function<void()> run;
-  } refused[] = {
-      {"ObjName", [this] { function->SetObjName(QStringLiteral("Z_OTHER")); }},
-      {"Prepared", [this] { function->SetPrepared(false); }},
-      {"Connection", [this] { function->SetConnection(nullptr); }},
-      {"OnExecute", [this] { function->SetOnExecute(nullptr); }},
-      {"Docu", [this] { function->SetDocu({QStringLiteral("changed")}); }},
-  };
-  for (const auto& tc : refused) {
-    SCOPED_TRACE(tc.change);
+  TKavrelvServerFunctionQM twin;
+  AddEchoInterface(twin);
+  for (const Change& tc : Changes(twin)) {
+    SCOPED_TRACE(tc.property);
     try {
       tc.run();
       ADD_FAILURE() << "not refused";
@@ -141,12 +168,75 @@ TEST_F(ServerComponents, ServesCallsAndRefusesChangesWhileRunning) {
       EXPECT_NE(std::string(e.what()).find("while its server connection runs"), std::string::npos) << e.what();
     }
   }
-  ASSERT_EQ(CallEcho(u"still", &echo), RFC_OK);
-  EXPECT_EQ(echo, u"STILL");
+  EXPECT_EQ(Echoed(u"still"), u"STILL");
 
-  App().Stop(std::vector<TKavrelServerConnectionQM*>{connection->RfcConnection()});
+  Stop();
   function->SetObjName(QStringLiteral("Z_OTHER"));
   EXPECT_FALSE(function->Prepared());
+}
+
+// A worker thread ends by itself when the gateway drops the registration
+// or the open fails (here: a function without OnExecute). The connection
+// then no longer runs: its functions can be changed (setting Prepared true
+// meets the engine's own refusal on an inactive connection), Stop frees
+// the ended thread, and the connection starts and serves again.
+TEST_F(ServerComponents, AConnectionWhoseWorkerEndedByItselfCanBeChangedAndStartedAgain) {
+  const struct {
+    const char* how;
+    std::function<void()> end;
+  } endings[] = {
+      {"the gateway drops the registration",
+       [this] {
+         Start();
+         ASSERT_TRUE(connection->Active());
+         ASSERT_EQ(RfcSimDropRegistrations(kProgram.c_str()), 1u);
+         ASSERT_TRUE(test::Eventually([] { return App().Terminated(); }));
+         // The ended thread stays with the connection.
+         EXPECT_NE(connection->Thread(), nullptr);
+       }},
+      {"the open fails",
+       [this] {
+         function->SetOnExecute(nullptr);
+         Start();
+       }},
+  };
+  TKavrelvServerFunctionQM twin;
+  AddEchoInterface(twin);
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    QObject owner;
+    Build(&owner);
+    ending.end();
+    EXPECT_FALSE(connection->Active());
+    EXPECT_FALSE(function->Prepared());
+    EXPECT_FALSE(connection->Running());
+
+    for (const Change& tc : Changes(twin)) {
+      SCOPED_TRACE(tc.property);
+      EXPECT_NO_THROW(tc.run());
+    }
+    // Set to nil, Connection took the engine function off the engine
+    // connection.
+    EXPECT_EQ(function->RfcServerFunction()->Connection(), nullptr);
+    EXPECT_EQ(connection->RfcConnection()->FindServerFunction(u"Z_OTHER"), nullptr);
+    function->SetObjName(QStringLiteral("Z_KV_SRV_ECHO"));
+    function->SetOnExecute(&Echo);
+    // Assigning a list copies names and values, not the definitions.
+    function->InParameters().Clear();
+    function->OutParameters().Clear();
+    AddEchoInterface(*function);
+    function->SetConnection(connection);
+    EXPECT_EQ(connection->RfcConnection()->FindServerFunction(u"Z_KV_SRV_ECHO"), function->RfcServerFunction());
+    EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>([this] { function->SetPrepared(true); }),
+              "To perform this operation the connection must be active.");
+
+    Stop();
+    EXPECT_EQ(connection->Thread(), nullptr);
+    Start();
+    ASSERT_TRUE(connection->Running());
+    EXPECT_EQ(Echoed(u"again"), u"AGAIN");
+    Stop();
+  }
 }
 
 // Freeing a function component under a running connection stops that
@@ -160,6 +250,9 @@ TEST_F(ServerComponents, AFunctionFreedWhileRunningStopsItsConnectionFirst) {
   EXPECT_FALSE(connection->Running());
 }
 
+// Each transactional call: the check, then commit or (the function failed)
+// rollback; without an OnCheckTID handler the engine's answer, to go on,
+// stands. The confirmation comes on its own.
 TEST_F(ServerComponents, TransactionEventsArriveWithTheComponentAndTheId) {
   App().SetUseTransactionControl(true);
   QObject owner;
@@ -171,62 +264,87 @@ TEST_F(ServerComponents, TransactionEventsArriveWithTheComponentAndTheId) {
       log.Add(std::u16string(what) + u" " + tid.toStdU16String());
     };
   };
-  connection->SetOnCheckTID([this, &log](QObject* sender, const QString& tid, TKavrelCheckTIDResultQM& result) {
+  const TKavrelvTxCheckTIDEventQM check = [this, &log](QObject* sender, const QString& tid,
+                                                        TKavrelCheckTIDResultQM& result) {
     EXPECT_EQ(sender, connection);
     log.Add(u"check " + tid.toStdU16String());
     result = crOkQM;
-  });
+  };
   connection->SetOnCommit(note(u"commit"));
   connection->SetOnRollback(note(u"rollback"));
   connection->SetOnConfirm(note(u"confirm"));
   Start();
-  const std::u16string tid = u"0A1B2C3D4E5F60718293A4B5";
-  ASSERT_EQ(CallEcho(u"tx", nullptr, tid), RFC_OK);
-  EXPECT_EQ(log.Take(), (std::vector<std::u16string>{u"check " + tid, u"commit " + tid}));
+  const struct {
+    const char* call;
+    bool checkHandler;
+    std::u16string text, tid;
+    RFC_RC rc;
+    std::vector<std::u16string> events;
+  } calls[] = {
+      {"committed", true, u"tx", u"0A1B2C3D4E5F60718293A4B5", RFC_OK,
+       {u"check 0A1B2C3D4E5F60718293A4B5", u"commit 0A1B2C3D4E5F60718293A4B5"}},
+      {"rolled back", true, u"fail", u"0A1B2C3D4E5F60718293A4B6", RFC_FAILURE,
+       {u"check 0A1B2C3D4E5F60718293A4B6", u"rollback 0A1B2C3D4E5F60718293A4B6"}},
+      {"without OnCheckTID", false, u"tx", u"0A1B2C3D4E5F60718293A4B7", RFC_OK,
+       {u"commit 0A1B2C3D4E5F60718293A4B7"}},
+  };
+  for (const auto& tc : calls) {
+    SCOPED_TRACE(tc.call);
+    // Between calls: the worker reads the handler only inside a call.
+    connection->SetOnCheckTID(tc.checkHandler ? check : nullptr);
+    EXPECT_EQ(CallEcho(tc.text, nullptr, tc.tid), tc.rc);
+    EXPECT_EQ(log.Take(), tc.events);
+  }
+  const std::u16string tid = calls[0].tid;
   ASSERT_EQ(RfcSimServerConfirm(kProgram.c_str(), tid.c_str()), RFC_OK);
   EXPECT_EQ(log.Take(), (std::vector<std::u16string>{u"confirm " + tid}));
 }
 
-// A stored form: the functions, unprepared, are prepared by their
-// connection when the server application opens it, with the OnExecute
-// handlers the application connected between the loading phases; the older
+// A stored form: the functions are prepared by their connection when the
+// server application opens it, with the OnExecute handlers the application
+// connected between the loading phases. A form written while the server
+// runs stores Prepared true, and loads and serves all the same. The older
 // "Connected" is read and ignored; Active is never written, Prepared always.
 TEST_F(ServerComponents, AStoredFormLoadsAndServes) {
-  QObject owner;
-  const QByteArray form = QByteArrayLiteral(R"({"format": "Kavrel form", "version": 1, "components": [
+  QByteArray form = QByteArrayLiteral(R"({"format": "Kavrel form", "version": 1, "components": [
       {"class": "TKavrelvServerFunctionQM", "name": "Echo",
        "properties": {"Connection": "Server", "Docu": ["Echoes", "in upper case"], "ObjName": "Z_KV_SRV_ECHO",
                       "Prepared": false}},
       {"class": "TKavrelvServerFunctionQM", "name": "Idle",
-       "properties": {"Connection": "Server", "ObjName": "Z_KV_SRV_IDLE", "Prepared": false}},
+       "properties": {"Connection": "Server", "ObjName": "Z_KV_SRV_IDLE", "Prepared": true}},
       {"class": "TKavrelvServerConnectionQM", "name": "Server",
        "properties": {"Connected": true,
                       "CommandLine": {"PROGID": "KAVCOMP", "GWHOST": "gwhost", "GWSERV": "sapgw00"}}}]})");
-  forms::FormStore store(&owner);
-  const QList<Component*> created = store.load(form);
-  function = qobject_cast<TKavrelvServerFunctionQM*>(created.at(0));
-  auto* idle = qobject_cast<TKavrelvServerFunctionQM*>(created.at(1));
-  connection = qobject_cast<TKavrelvServerConnectionQM*>(created.at(2));
-  ASSERT_TRUE(function && idle && connection);
-  AddChar(function->InParameters(), u"TEXT");
-  AddChar(function->OutParameters(), u"ECHO");
-  function->SetOnExecute(&Echo);
-  idle->SetOnExecute(&Echo);
-  store.finishLoading();
-  EXPECT_FALSE(function->Prepared());
-  EXPECT_FALSE(connection->Active());
-  EXPECT_EQ(function->Docu(), (QStringList{QStringLiteral("Echoes"), QStringLiteral("in upper case")}));
-  Start();
-  EXPECT_TRUE(function->Prepared());
-  EXPECT_TRUE(idle->Prepared());
-  std::u16string echo;
-  ASSERT_EQ(CallEcho(u"form", &echo), RFC_OK);
-  EXPECT_EQ(echo, u"FORM");
-  App().Stop();
-  const QJsonDocument written = QJsonDocument::fromJson(forms::FormStore::writeChildren(&owner));
+  for (const char* round : {"stored", "written while running"}) {
+    SCOPED_TRACE(round);
+    QObject owner;
+    forms::FormStore store(&owner);
+    const QList<Component*> created = store.load(form);
+    function = qobject_cast<TKavrelvServerFunctionQM*>(created.at(0));
+    auto* idle = qobject_cast<TKavrelvServerFunctionQM*>(created.at(1));
+    connection = qobject_cast<TKavrelvServerConnectionQM*>(created.at(2));
+    ASSERT_TRUE(function && idle && connection);
+    AddEchoInterface(*function);
+    function->SetOnExecute(&Echo);
+    idle->SetOnExecute(&Echo);
+    ASSERT_NO_THROW(store.finishLoading());
+    EXPECT_FALSE(function->Prepared());
+    EXPECT_FALSE(idle->Prepared());
+    EXPECT_FALSE(connection->Active());
+    EXPECT_EQ(function->Docu(), (QStringList{QStringLiteral("Echoes"), QStringLiteral("in upper case")}));
+    Start();
+    EXPECT_TRUE(function->Prepared());
+    EXPECT_TRUE(idle->Prepared());
+    EXPECT_EQ(Echoed(u"form"), u"FORM");
+    form = forms::FormStore::writeChildren(&owner);
+    Stop();
+    EXPECT_FALSE(function->Prepared());
+    EXPECT_FALSE(idle->Prepared());
+  }
+  const QJsonDocument written = QJsonDocument::fromJson(form);
   const QJsonObject server = written[QStringLiteral("components")][2][QStringLiteral("properties")].toObject();
   EXPECT_EQ(written[QStringLiteral("components")][0][QStringLiteral("properties")][QStringLiteral("Prepared")],
-            QJsonValue(false));
+            QJsonValue(true));
   EXPECT_FALSE(server.contains(QStringLiteral("Active")));
   EXPECT_FALSE(server.contains(QStringLiteral("Connected")));
   EXPECT_EQ(server[QStringLiteral("CommandLine")][QStringLiteral("PROGID")], QJsonValue(QStringLiteral("KAVCOMP")));

@@ -35,6 +35,9 @@ void RaceWithEndingThreads(const std::function<void()>& AAction) {
     dropper.join();
     KavrelServerApplication()->Stop();
     EXPECT_TRUE(KavrelServerApplication()->Terminated());
+    // Threads that ended by themselves are freed by the Stop as well.
+    for (int c = 0; c < KavrelServerApplication()->ConnectionCount(); ++c)
+      EXPECT_EQ(KavrelServerApplication()->Connections(c)->Thread(), nullptr);
   }
 }
 

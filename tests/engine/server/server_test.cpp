@@ -251,6 +251,10 @@ TEST_F(ServerCalls, ALostRegistrationAbortsWithClassAndMessageAndEndsTheThread) 
     aborted = aborted || std::u16string(e.entry_point) == u"RfcAbort";
   }
   EXPECT_TRUE(aborted);
+  // The ended thread stays until an action frees it: Stop does.
+  EXPECT_NE(server.connection->Thread(), nullptr);
+  App().Stop();
+  EXPECT_EQ(server.connection->Thread(), nullptr);
 }
 
 TEST_F(ServerCalls, AbortTextCarriesTheClassAndMessageOnly) {

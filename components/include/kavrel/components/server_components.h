@@ -4,13 +4,21 @@
 // documentation, data format, OnExecute).
 //
 // Starting and stopping the server is the server application's business.
-// While the server application runs a connection (its worker thread
-// exists), the server function components attached to it refuse every
-// change that would reinstall, rename or free what the library calls back
-// into (Prepared, ObjName, Connection, OnExecute, Docu, DataFormat, the
-// parameter lists): "Server function '%s' cannot be changed while its
-// server connection runs." A server function component that is destroyed
-// while its connection runs stops that connection's worker thread first.
+// While the server application runs a connection (its worker thread is
+// alive, also paused), the server function components attached to it
+// refuse every change that would reinstall, rename or free what the
+// library calls back into (Prepared, ObjName, Connection, OnExecute, Docu,
+// DataFormat, the parameter lists): "Server function '%s' cannot be
+// changed while its server connection runs." A worker that ended by itself (a failed open, a
+// registration the gateway dropped) no longer runs the connection: its
+// functions can be changed and the connection started again. A server
+// function component that is destroyed while its connection runs stops that
+// connection's worker thread first.
+//
+// A stored Prepared true (a form written while its server ran) is applied
+// when the connection opens, which prepares every function of the
+// connection; setting Prepared true on an inactive connection raises the
+// engine's error.
 //
 // Threads: the published events of both components and OnExecute run on
 // the connection's worker thread and must not use GUI objects; the GUI work
@@ -102,11 +110,12 @@ class TKavrelvServerConnectionQM : public TKavrelvCustomServerConnectionQM {
 
   // The engine server connection (null without one).
   TKavrelServerConnectionQM* RfcConnection() const;
-  // Its worker thread, while the server application runs it.
+  // Its worker thread, while the server application runs it; a thread that
+  // ended by itself stays here until the next Start or Stop frees it.
   TKavrelSrvConnectionThreadQM* Thread() const;
-  // True while the server application runs the connection (its worker
-  // thread exists, also paused).
-  bool Running() const { return Thread() != nullptr; }
+  // True while the server application runs the connection: its worker
+  // thread is alive (also paused).
+  bool Running() const;
 
   TKavrelServerCommandLineQM* CommandLine() const;
   void SetCommandLine(const TKavrelServerCommandLineQM* Value);

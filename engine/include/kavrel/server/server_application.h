@@ -62,6 +62,9 @@ class TKavrelServerApplicationQM : public TKavrelObjectQM {
   void Start(TKavrelServerConnectionListQM& AConnectionList);
   void Pause();
   void Resume();
+  // Stops the running connections and frees the threads of those whose
+  // worker ended by itself (after an error), so that every connection of
+  // the list is stopped afterwards.
   void Stop();
   void Stop(const std::vector<TKavrelServerConnectionQM*>& AConnectionList);
   void Stop(TKavrelServerConnectionListQM& AConnectionList);

@@ -151,6 +151,10 @@ class TKavrelServerConnectionListQM : public TKavrelObjectBaseQM {
   // Carries out AAction on every connection of the list and waits for the
   // acknowledgements (ATimeOut bounds each single wait).
   void ExecuteAction(TKavrelSrvAppActionQM AAction, std::uint32_t ATimeOut);
+  // Frees the threads that have ended by themselves (a failed open, a lost
+  // registration), waiting for the last steps of their end: no action is
+  // eligible for them, and their connections count as stopped.
+  void FreeEndedThreads();
 
   static bool EligibleForAction(const TKavrelServerConnectionQM& AConnection,
                                 TKavrelSrvAppActionQM AAction);
