@@ -109,19 +109,21 @@ std::u16string TKavrelAliasQM::Value(std::u16string_view key) const {
 }
 
 void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value) {
-  std::vector<std::u16string> lines = lines_;
-  auto it = lines.begin();
-  while (it != lines.end() && !LineHasKey(*it, key)) ++it;
-  if (value.empty()) {
-    if (it != lines.end()) lines.erase(it);
-  } else {
-    std::u16string line = std::u16string(key) + u"=" + std::u16string(value);
-    if (it != lines.end()) {
-      *it = std::move(line);
-    } else {
-      lines.push_back(std::move(line));
+  // A parsed string may give a key twice ("PASSWD=a passwd=b"): the value
+  // replaces the first line of the key in place and every later one goes,
+  // so removing a password leaves no copy of it behind.
+  std::vector<std::u16string> lines;
+  lines.reserve(lines_.size() + 1);
+  bool placed = value.empty();
+  for (const auto& line : lines_) {
+    if (!LineHasKey(line, key)) {
+      lines.push_back(line);
+    } else if (!placed) {
+      lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
+      placed = true;
     }
   }
+  if (!placed) lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
   SetLines(std::move(lines));
 }
 

@@ -146,11 +146,12 @@ void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
   const int index = IndexOf(alias);
   if (index < 0) return;
   GuardPasswords(*storage);
-  // Erasing the old section and writing the new one is one change of the
-  // file: a failure part way must not lose the stored alias.
+  // The section is changed in place (renamed, its keys written), as one
+  // change of the file: a failure part way must not lose the stored alias.
   UpdateGuard update(*storage);
-  if (!alias->OriginalName().empty() && storage->SectionExists(alias->OriginalName())) {
-    storage->EraseSection(alias->OriginalName());
+  const std::u16string& original = alias->OriginalName();
+  if (!original.empty() && original != alias->Name() && storage->SectionExists(original)) {
+    storage->RenameSection(original, alias->Name());
   }
   alias->WriteTo(*storage);
   update.Commit();

@@ -5,8 +5,9 @@
 // first access; it owns the loaded aliases, which live as long as their
 // line. Every operation that touches the storage makes its own access object
 // (CreateRegIni) and drops it at the end; each Modify and Delete reaches the
-// storage at once. Modify writes an ini file in one atomic rewrite, so a
-// failure leaves the file as it was.
+// storage at once. Modify changes the alias's section in place (a new name
+// renames it) and writes an ini file in one atomic rewrite, so a failure
+// leaves the file as it was; what the alias does not change stays.
 //
 // Throws EKavrelExceptionQM: KavrelMsgAliasNotUnique (Modify, name not unique),
 // KavrelMsgAliasNotFound (AliasByName), storage failures unchanged, PlainError for an index out of
