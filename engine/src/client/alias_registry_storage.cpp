@@ -80,6 +80,8 @@ class RegistryIniFile final : public CustomIniFile {
 
   // Keys are found without regard to case, so the values are taken out
   // first and the key made again: a new spelling of the same name is kept.
+  // Strings and integers move; a value of a kind the registry class cannot
+  // write (hex:) does not.
   void RenameSection(std::u16string_view section, std::u16string_view new_name) override {
     struct Value {
       std::u16string name;
@@ -92,7 +94,9 @@ class RegistryIniFile final : public CustomIniFile {
       TKavrelRegistryQM reg(rrCurrentUserQM);
       if (!OpenSection(reg, section, false)) return;
       for (auto& name : reg.GetValueNames()) {
-        const bool integer = reg.GetDataType(name) == rdIntegerQM;
+        const TKavrelRegDataTypeQM type = reg.GetDataType(name);
+        if (type == rdUnknownQM) continue;
+        const bool integer = type == rdIntegerQM;
         Value v{name, integer, integer ? reg.ReadInteger(name) : 0u, integer ? u"" : reg.ReadString(name)};
         values.push_back(std::move(v));
       }
