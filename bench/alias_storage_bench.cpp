@@ -1,7 +1,10 @@
-// Alias files with many aliases: listing the sections of an ini file, and
-// listing and reading the alias keys of the registry file (every registry
-// access goes through the file's parsed copy, parsed again only when the
-// file changed). Each should grow linearly with the number of aliases.
+// Alias files with many aliases: listing the sections of an ini file,
+// opening an alias file and reading every alias as the explorer does at
+// start (the sections are indexed once per read of the file, so finding one
+// does not scan the file from the top), and listing and reading the alias
+// keys of the registry file (every registry access goes through the file's
+// parsed copy, parsed again only when the file changed). Each should grow
+// linearly with the number of aliases.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "kavrel/client/alias_list.h"
 #include "kavrel/platform/ini_file.h"
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
@@ -41,6 +45,26 @@ void BM_IniSections(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_IniSections)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Complexity(benchmark::oN);
+
+// Open the storage and load every alias, each with the keys of a typical
+// alias.
+void BM_AliasFileOpen(benchmark::State& state) {
+  const auto file = Folder() / ("open-" + std::to_string(state.range(0)) + ".ini");
+  {
+    std::ofstream out(file);
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      out << "[" << AliasName(i) << "]\nTYPE=A\nASHOST=host" << i << "\nSYSNR=00\nCLIENT=001\nUSER=user\nLANG=EN\n\n";
+    }
+  }
+  for (auto _ : state) {
+    TKavrelFileAliasListQM list;
+    list.SetFileName(FromUtf8(file.string()));
+    list.Open();
+    for (int i = 0; i < list.Count(); ++i) benchmark::DoNotOptimize(list.Aliases(i));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AliasFileOpen)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // What the registry alias storage does to read every alias: list the keys,
 // then open each and read a value.

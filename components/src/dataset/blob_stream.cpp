@@ -112,10 +112,15 @@ void TKavrelvBlobStreamQM::Commit() {
   if (!FOpened || !Modified()) return;
   CheckRecord();
   TKavrelvCustomTableQM* dataSet = FDataSet.data();
+  const Content content = ContentOf(FSAPField);
+  // Half a character would be dropped without a word.
+  if ((content == Content::Text || content == Content::VarText) && Data().size() % 2 != 0) {
+    DatabaseError(QString::fromLatin1(msg::kBlobOddText).arg(FFieldName).arg(Data().size()), dataSet);
+  }
   {
     TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
     const QByteArray& bytes = Data();
-    switch (ContentOf(FSAPField)) {
+    switch (content) {
       case Content::Text:
         FSAPField->SetAsString(FField->StreamToText(bytes).toStdU16String());
         break;

@@ -117,9 +117,11 @@ void TKavrelvCustomTableQM::GetKavrelFieldList(std::vector<TKavrelFieldQM*>* ALi
 bool TKavrelvCustomTableQM::LocateRecord(const QString& KeyFields, const QVariant& KeyValues,
                                          LocateOptions Options) {
   CheckBrowseMode();
-  CursorPosChanged();
   std::vector<TKavrelFieldQM*> fields;
   GetKavrelFieldList(&fields, KeyFields);
+  // No key would match every row: the first row is no answer.
+  if (fields.empty()) DatabaseError(QString::fromLatin1(msg::kNoKeyFields), this);
+  CursorPosChanged();
   const bool isList = KeyValues.typeId() == QMetaType::QVariantList;
   const QVariantList list = isList ? KeyValues.toList() : QVariantList();
   const auto keyAt = [&](std::size_t i) -> QVariant {

@@ -4,15 +4,18 @@
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QStringList>
+#include <climits>
 #include <cmath>
 
+#include "kavrel/components/dataset_types.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
 
 namespace kavrel::forms::detail {
 
 namespace {
 
-OrderedNode Scalar(QJsonValue value) { return OrderedNode{OrderedNode::Scalar, std::move(value), {}, {}}; }
+OrderedNode Scalar(QJsonValue value) { return OrderedNode{OrderedNode::Scalar, std::move(value), {}, {}, {}}; }
 
 OrderedNode TextArray(const QStringList& texts) {
   OrderedNode node;
@@ -34,18 +37,32 @@ std::optional<QJsonValue> DeclaredDefault(const QMetaObject& meta, const QMetaPr
   return QJsonDocument::fromJson(QByteArray("[") + meta.classInfo(index).value() + "]").array().at(0);
 }
 
-QString EnumText(const QMetaEnum& e, int value) {
-  const char* key = e.valueToKey(value);
-  return key ? QString::fromLatin1(key) : QString::number(value);
+// The bits of every value of a set.
+int AllFlags(const QMetaEnum& e) {
+  int all = 0;
+  for (int i = 0; i < e.keyCount(); ++i) all |= e.value(i);
+  return all;
+}
+
+// Whether a number is a value of the enumeration (for a set: made of its
+// values only).
+bool IsEnumValue(const QMetaEnum& e, int value) {
+  return e.isFlag() ? (value & ~AllFlags(e)) == 0 : e.valueToKey(value) != nullptr;
+}
+
+[[noreturn]] void NoEnumValue(const QMetaEnum& e, const QString& where, const QString& value) {
+  FormError(QStringLiteral("%1: '%2' is no value of %3.").arg(where, value, QString::fromLatin1(e.name())));
 }
 
 // The node of a property's value; nullopt when nothing is written for it.
-std::optional<OrderedNode> ValueNode(const Persistent& object, const QMetaProperty& property) {
+std::optional<OrderedNode> ValueNode(const Persistent& object, const QMetaProperty& property, const QString& where) {
   const QVariant value = object.StoredValue(property);
   if (property.isEnumType()) {
     const QMetaEnum e = property.enumerator();
     const int bits = value.toInt();
-    if (!e.isFlag()) return Scalar(EnumText(e, bits));
+    // A form with a number that no key names could not be read back.
+    if (!IsEnumValue(e, bits)) NoEnumValue(e, QStringLiteral("%1.%2").arg(where, QLatin1String(property.name())), QString::number(bits));
+    if (!e.isFlag()) return Scalar(QString::fromLatin1(e.valueToKey(bits)));
     QStringList keys;
     for (int i = 0; i < e.keyCount(); ++i) {
       const int v = e.value(i);
@@ -58,7 +75,7 @@ std::optional<OrderedNode> ValueNode(const Persistent& object, const QMetaProper
     if (!target) return std::nullopt;
     if (pointee->inherits(&Component::staticMetaObject)) return Scalar(target->objectName());
     if (auto* nested = qobject_cast<Persistent*>(target)) {
-      OrderedNode node = WriteProperties(*nested);
+      OrderedNode node = WriteProperties(*nested, QStringLiteral("%1.%2").arg(where, QLatin1String(property.name())));
       if (node.members.empty()) return std::nullopt;
       return node;
     }
@@ -89,23 +106,48 @@ QMetaProperty FindProperty(const QObject& object, const QString& name) {
   return {};
 }
 
+// The token of a scalar as the form has it, for messages.
+QString Written(const OrderedNode& node) {
+  return node.text.isEmpty() ? node.ToJson().toVariant().toString() : QString::fromUtf8(node.text);
+}
+
 int EnumValue(const QMetaEnum& e, const OrderedNode& node, const QString& where) {
   auto key_value = [&](const OrderedNode& item) {
-    if (item.kind == OrderedNode::Scalar && item.scalar.isDouble()) return item.scalar.toInt();
+    if (item.kind == OrderedNode::Scalar && item.scalar.isDouble()) {
+      // A number only when it is one of the enumeration's values.
+      const double d = item.scalar.toDouble();
+      if (std::trunc(d) == d && d >= INT_MIN && d <= INT_MAX && IsEnumValue(e, static_cast<int>(d)))
+        return static_cast<int>(d);
+      NoEnumValue(e, where, Written(item));
+    }
     bool ok = false;
     const int v = item.kind == OrderedNode::Scalar && item.scalar.isString()
                       ? e.keyToValue(item.scalar.toString().toLatin1().constData(), &ok)
                       : 0;
-    if (!ok) {
-      FormError(QStringLiteral("%1: '%2' is no value of %3.")
-                    .arg(where, item.ToJson().toVariant().toString(), QString::fromLatin1(e.name())));
-    }
+    if (!ok) NoEnumValue(e, where, item.ToJson().toVariant().toString());
     return v;
   };
   if (!e.isFlag() || node.kind != OrderedNode::Array) return key_value(node);
   int bits = 0;
   for (const OrderedNode& item : node.items) bits |= key_value(item);
   return bits;
+}
+
+// The whole numbers a type holds: low <= n < above, both exact as doubles.
+struct WholeRange {
+  double low;
+  double above;
+};
+
+WholeRange RangeOf(int type) {
+  switch (type) {
+    case QMetaType::Int: return {-0x1p31, 0x1p31};
+    case QMetaType::UInt: return {0, 0x1p32};
+    case QMetaType::Short: return {-0x1p15, 0x1p15};
+    case QMetaType::UShort: return {0, 0x1p16};
+    case QMetaType::LongLong: return {-0x1p63, 0x1p63};
+    default: return {0, 0x1p64};  // ULongLong
+  }
 }
 
 QVariant PlainValue(const QMetaProperty& property, const OrderedNode& node, const QString& where) {
@@ -124,7 +166,15 @@ QVariant PlainValue(const QMetaProperty& property, const OrderedNode& node, cons
     case QMetaType::LongLong:
     case QMetaType::ULongLong: {
       if (!json.isDouble() || std::trunc(json.toDouble()) != json.toDouble()) return wrong("a whole number");
-      QVariant v(static_cast<qlonglong>(json.toDouble()));
+      const double d = json.toDouble();
+      const WholeRange range = RangeOf(property.metaType().id());
+      // Compared as doubles before any conversion: a number beyond the type
+      // is refused, never wrapped.
+      if (!(d >= range.low && d < range.above)) {
+        FormError(QStringLiteral("%1: %2 is out of the range of %3.")
+                      .arg(where, Written(node), QLatin1String(property.typeName())));
+      }
+      QVariant v = d < 0 ? QVariant(static_cast<qlonglong>(d)) : QVariant(static_cast<qulonglong>(d));
       v.convert(property.metaType());
       return v;
     }
@@ -154,6 +204,31 @@ QVariant PlainValue(const QMetaProperty& property, const OrderedNode& node, cons
 
 void FormError(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
 
+void RethrowNamed(const QString& where) {
+  const std::u16string prefix = (where + QStringLiteral(": ")).toStdU16String();
+  try {
+    throw;
+  } catch (const EKavrelAbortQM&) {
+    throw;  // a refused login ends the load without a message
+  } catch (const EKavrelCustomExceptionQM& e) {
+    throw EKavrelCustomExceptionQM(e.ID(), prefix + e.Message());
+  } catch (const EKavrelNativeExceptionQM& e) {
+    throw EKavrelNativeExceptionQM(prefix + e.Message(), e.RFCCode());
+  } catch (const EKavrelExceptionQM& e) {
+    throw EKavrelExceptionQM(prefix + e.Message());
+  } catch (const ConvertError& e) {
+    throw ConvertError(prefix + e.Message());
+  } catch (const StreamError& e) {
+    throw StreamError(prefix + e.Message());
+  } catch (const data::EDatabaseError& e) {
+    throw data::EDatabaseError(prefix + e.Message());
+  } catch (const PlainError& e) {
+    throw PlainError(prefix + e.Message());
+  } catch (const std::exception& e) {
+    throw EKavrelExceptionQM(prefix + QString::fromUtf8(e.what()).toStdU16String());
+  }
+}
+
 bool IsReference(const QMetaProperty& property) {
   const QMetaObject* pointee = PointeeOf(property);
   return pointee && pointee->inherits(&Component::staticMetaObject);
@@ -164,7 +239,7 @@ bool IsNested(const QMetaProperty& property) {
   return pointee && !pointee->inherits(&Component::staticMetaObject);
 }
 
-OrderedNode WriteProperties(const Persistent& object) {
+OrderedNode WriteProperties(const Persistent& object, const QString& where) {
   OrderedNode node;
   node.kind = OrderedNode::Object;
   const QMetaObject& meta = *object.metaObject();
@@ -173,7 +248,7 @@ OrderedNode WriteProperties(const Persistent& object) {
     // A nested object is written into, never replaced, so it needs no setter.
     if (!property.isStored() || (!property.isWritable() && !IsNested(property))) continue;
     if (!object.IsStored(property)) continue;
-    std::optional<OrderedNode> value = ValueNode(object, property);
+    std::optional<OrderedNode> value = ValueNode(object, property, where);
     if (!value) continue;
     if (const std::optional<QJsonValue> declared = DeclaredDefault(meta, property)) {
       if (value->ToJson() == *declared) continue;
@@ -190,7 +265,13 @@ std::optional<QString> ReadProperty(Persistent& object, const QString& name, con
   const QString at = QStringLiteral("%1.%2").arg(where, name);
   const QMetaProperty property = FindProperty(object, name);
   if (!property.isValid()) {
-    if (object.ReadDefinedProperty(name, value.ToJson())) return std::nullopt;
+    bool defined = false;
+    try {
+      defined = object.ReadDefinedProperty(name, value.ToJson());
+    } catch (...) {
+      RethrowNamed(at);
+    }
+    if (defined) return std::nullopt;
     FormError(QStringLiteral("%1: there is no such property.").arg(at));
   }
   if (IsReference(property)) {
@@ -211,7 +292,13 @@ std::optional<QString> ReadProperty(Persistent& object, const QString& name, con
   if (!property.isWritable()) FormError(QStringLiteral("%1: the property cannot be set.").arg(at));
   const QVariant v = property.isEnumType() ? QVariant(EnumValue(property.enumerator(), value, at))
                                            : PlainValue(property, value, at);
-  if (!property.write(&object, v)) FormError(QStringLiteral("%1: the value cannot be set.").arg(at));
+  bool written = false;
+  try {
+    written = property.write(&object, v);
+  } catch (...) {
+    RethrowNamed(at);
+  }
+  if (!written) FormError(QStringLiteral("%1: the value cannot be set.").arg(at));
   return std::nullopt;
 }
 

@@ -19,8 +19,10 @@ bool IsReference(const QMetaProperty& property);
 bool IsNested(const QMetaProperty& property);
 
 // The stored properties of an object, in declaration order, without the
-// ones that are not written (see form_store.h).
-OrderedNode WriteProperties(const Persistent& object);
+// ones that are not written (see form_store.h). Throws, naming `where` and
+// the property, for a value the form could not be read back with (an
+// enumeration number that no key names).
+OrderedNode WriteProperties(const Persistent& object, const QString& where);
 
 // Sets the properties of `node` (an object) on `object` in document order.
 // References are not set: each is handed to `reference` with the property
@@ -34,6 +36,11 @@ std::optional<QString> ReadProperty(Persistent& object, const QString& name, con
                                     const QString& where, QMetaProperty* reference_property);
 
 [[noreturn]] void FormError(const QString& message);
+
+// Throws the exception in flight again, of the same kind, with "<where>: "
+// in front of its message (a silent abort stays as it is). Only inside a
+// catch block.
+[[noreturn]] void RethrowNamed(const QString& where);
 
 template <class OnReference>
 void ReadProperties(Persistent& object, const OrderedNode& node, const QString& where, OnReference&& reference) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -30,7 +31,7 @@ Registry& TheRegistry() {
   return registry;
 }
 
-OrderedNode Text(const QString& text) { return OrderedNode{OrderedNode::Scalar, text, {}, {}}; }
+OrderedNode Text(const QString& text) { return OrderedNode{OrderedNode::Scalar, text, {}, {}, {}}; }
 
 QString TextMember(const OrderedNode& node, const char* name, const QString& where) {
   const OrderedNode* member = node.Member(QLatin1String(name));
@@ -45,13 +46,36 @@ Component* FindByName(const QList<Component*>& components, const QString& name) 
   return nullptr;
 }
 
+// How messages name a component: its name, else its class.
+QString NameOf(const Component& c) {
+  return c.objectName().isEmpty() ? StoredClassName(*c.metaObject()) : c.objectName();
+}
+
+// The version a form gives, as written, when this build cannot read it.
+void CheckVersion(const OrderedNode& root) {
+  const OrderedNode* version = root.Member(QStringLiteral("version"));
+  if (!version) return;
+  const bool number = version->kind == OrderedNode::Scalar && version->scalar.isDouble();
+  const double v = number ? version->scalar.toDouble() : 0;
+  const QString written = version->kind == OrderedNode::Scalar ? QString::fromUtf8(version->text)
+                                                               : QStringLiteral("(not a number)");
+  if (!number || std::trunc(v) != v || v < 1)
+    FormError(QStringLiteral("The form's version %1 is not valid.").arg(written));
+  if (v > kFormVersion) FormError(QStringLiteral("The form was written by a newer version (%1).").arg(written));
+}
+
 // Calls loaded() on every component, connection components first; the
-// first failure is thrown after all of them left the loading state.
+// first failure, named after its component, is thrown after all of them
+// left the loading state.
 void RunLoaded(const QList<QPointer<Component>>& components) {
   std::exception_ptr first;
   auto run = [&](Component* c) {
     try {
-      c->loaded();
+      try {
+        c->loaded();
+      } catch (...) {
+        detail::RethrowNamed(NameOf(*c));
+      }
     } catch (...) {
       if (!first) first = std::current_exception();
     }
@@ -97,13 +121,13 @@ QByteArray FormStore::write(const QList<Component*>& components) {
     entry.kind = OrderedNode::Object;
     entry.members.emplace_back(QStringLiteral("class"), Text(StoredClassName(*c->metaObject())));
     entry.members.emplace_back(QStringLiteral("name"), Text(c->objectName()));
-    entry.members.emplace_back(QStringLiteral("properties"), detail::WriteProperties(*c));
+    entry.members.emplace_back(QStringLiteral("properties"), detail::WriteProperties(*c, NameOf(*c)));
     list.items.push_back(std::move(entry));
   }
   OrderedNode root;
   root.kind = OrderedNode::Object;
   root.members.emplace_back(QStringLiteral("format"), Text(QStringLiteral("Kavrel form")));
-  root.members.emplace_back(QStringLiteral("version"), OrderedNode{OrderedNode::Scalar, kFormVersion, {}, {}});
+  root.members.emplace_back(QStringLiteral("version"), OrderedNode{OrderedNode::Scalar, kFormVersion, {}, {}, {}});
   root.members.emplace_back(QStringLiteral("components"), std::move(list));
   return detail::WriteOrderedJson(root);
 }
@@ -124,11 +148,8 @@ FormStore::~FormStore() = default;
 QList<Component*> FormStore::load(const QByteArray& form) {
   const OrderedNode root = detail::ParseOrderedJson(form);
   const OrderedNode* list = root.IsObject() ? root.Member(QStringLiteral("components")) : nullptr;
+  if (root.IsObject()) CheckVersion(root);
   if (!list || !list->IsArray()) FormError(QStringLiteral("The form holds no list \"components\"."));
-  if (const OrderedNode* version = root.Member(QStringLiteral("version"))) {
-    if (!version->scalar.isDouble() || version->scalar.toInt() > kFormVersion)
-      FormError(QStringLiteral("The form was written by a newer version (%1).").arg(version->scalar.toInt()));
-  }
 
   QList<Component*> existing;
   if (owner_) {
@@ -155,7 +176,12 @@ QList<Component*> FormStore::load(const QByteArray& form) {
       if (!name.isEmpty() && (FindByName(created, name) || FindByName(existing, name)))
         FormError(QStringLiteral("%1: a component of this name exists already.").arg(where));
 
-      Component* c = factory(owner_);
+      Component* c = nullptr;
+      try {
+        c = factory(owner_);
+      } catch (...) {
+        detail::RethrowNamed(where);
+      }
       created << c;
       c->BeginLoading();
       c->setObjectName(name);

@@ -53,7 +53,8 @@ class Walker {
         if (t_[p_++] == ']') return node;
       }
     }
-    node.scalar = Decode(c == '"' ? StringToken() : OtherToken());
+    node.text = c == '"' ? StringToken() : OtherToken();
+    node.scalar = Decode(node.text);
     return node;
   }
 
@@ -102,7 +103,8 @@ QJsonValue OrderedNode::ToJson() const {
   return scalar;
 }
 
-OrderedNode ParseOrderedJson(const QByteArray& text) {
+OrderedNode ParseOrderedJson(const QByteArray& form) {
+  const QByteArray text = form.startsWith("\xEF\xBB\xBF") ? form.mid(3) : form;
   QJsonParseError error{};
   QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError) {
@@ -134,7 +136,7 @@ void Write(const OrderedNode& node, int indent, QByteArray& out) {
     out += i == 0 ? "\n" : ",\n";
     out += inner;
     if (object) {
-      Write(OrderedNode{OrderedNode::Scalar, node.members[i].first, {}, {}}, 0, out);
+      Write(OrderedNode{OrderedNode::Scalar, node.members[i].first, {}, {}, {}}, 0, out);
       out += ": ";
       Write(node.members[i].second, indent + 1, out);
     } else {

@@ -16,6 +16,7 @@ struct OrderedNode {
   enum Kind { Scalar, Array, Object };
   Kind kind = Scalar;
   QJsonValue scalar;                                   // Scalar: null, bool, number or string
+  QByteArray text;                                     // Scalar: the token as written
   std::vector<OrderedNode> items;                      // Array
   struct Member;
   std::vector<Member> members;                         // Object, in document order
@@ -37,8 +38,9 @@ struct OrderedNode::Member {
   OrderedNode second;
 };
 
-// Parses a whole document. Throws EKavrelExceptionQM with the position and
-// Qt's description when the text is no valid JSON.
+// Parses a whole document; a leading UTF-8 byte order mark is skipped.
+// Throws EKavrelExceptionQM with the position and Qt's description when the
+// text is no valid JSON.
 OrderedNode ParseOrderedJson(const QByteArray& text);
 
 // The node as indented JSON text, members in their order.

@@ -109,19 +109,34 @@ std::u16string TKavrelAliasQM::Value(std::u16string_view key) const {
 }
 
 void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value) {
-  std::vector<std::u16string> lines = lines_;
-  auto it = lines.begin();
-  while (it != lines.end() && !LineHasKey(*it, key)) ++it;
-  if (value.empty()) {
-    if (it != lines.end()) lines.erase(it);
-  } else {
-    std::u16string line = std::u16string(key) + u"=" + std::u16string(value);
-    if (it != lines.end()) {
-      *it = std::move(line);
-    } else {
-      lines.push_back(std::move(line));
+  // A parsed string may give a key twice ("PASSWD=a passwd=b"): the value
+  // replaces the first line of the key in place and every later one goes,
+  // so removing a password leaves no copy of it behind.
+  const auto is_wanted = [&](std::u16string_view line) {
+    return line.size() == key.size() + 1 + value.size() && line.substr(0, key.size()) == key &&
+           line[key.size()] == u'=' && line.substr(key.size() + 1) == value;
+  };
+  int matches = 0;
+  bool same = false;
+  for (const auto& line : lines_) {
+    if (LineHasKey(line, key)) same = ++matches == 1 && is_wanted(line);
+  }
+  // Nothing to change: the lines are not copied (reading a storage sets
+  // every key, most of them to nothing).
+  if (value.empty() ? matches == 0 : matches == 1 && same) return;
+  std::u16string wanted = std::u16string(key) + u"=" + std::u16string(value);
+  std::vector<std::u16string> lines;
+  lines.reserve(lines_.size() + 1);
+  bool placed = value.empty();
+  for (const auto& line : lines_) {
+    if (!LineHasKey(line, key)) {
+      lines.push_back(line);
+    } else if (!placed) {
+      lines.push_back(wanted);
+      placed = true;
     }
   }
+  if (!placed) lines.push_back(std::move(wanted));
   SetLines(std::move(lines));
 }
 

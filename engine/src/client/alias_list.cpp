@@ -50,18 +50,22 @@ void TKavrelCustomAliasListQM::SetActive(bool value) {
 
 void TKavrelCustomAliasListQM::Open() {
   if (active_) return;
-  std::vector<std::u16string> sections = CreateRegIni()->ReadSections();
+  std::unique_ptr<CustomIniFile> storage = CreateRegIni();
+  std::vector<std::u16string> sections = storage->ReadSections();
   std::stable_sort(sections.begin(), sections.end(), [](const auto& a, const auto& b) {
     return UpperCase(a) < UpperCase(b);
   });
   lines_.clear();
   for (auto& s : sections) lines_.push_back(Line{std::move(s), nullptr});
+  opened_ = std::move(storage);
+  openedName_ = fileName_;
   active_ = true;
 }
 
 void TKavrelCustomAliasListQM::Close() {
   if (!active_) return;
   lines_.clear();
+  opened_.reset();
   active_ = false;
 }
 
@@ -101,11 +105,18 @@ TKavrelAliasQM* TKavrelCustomAliasListQM::Aliases(int index) {
     alias->SetOriginalName(line.section);
     // Attached only once read: an alias whose reading failed (a protected
     // password under another key) is not kept half read.
-    std::unique_ptr<CustomIniFile> storage = CreateRegIni();
-    if (storage->SectionExists(line.section)) alias->ReadFrom(*storage);
+    std::unique_ptr<CustomIniFile> fresh;
+    CustomIniFile& storage = Reader(fresh);
+    if (storage.SectionExists(line.section)) alias->ReadFrom(storage);
     line.alias = std::move(alias);
   }
   return line.alias.get();
+}
+
+CustomIniFile& TKavrelCustomAliasListQM::Reader(std::unique_ptr<CustomIniFile>& fresh) {
+  if (opened_ && openedName_ == fileName_) return *opened_;
+  fresh = CreateRegIni();
+  return *fresh;
 }
 
 TKavrelAliasQM* TKavrelCustomAliasListQM::FindAlias(std::u16string_view name) {
@@ -146,11 +157,12 @@ void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
   const int index = IndexOf(alias);
   if (index < 0) return;
   GuardPasswords(*storage);
-  // Erasing the old section and writing the new one is one change of the
-  // file: a failure part way must not lose the stored alias.
+  // The section is changed in place (renamed, its keys written), as one
+  // change of the file: a failure part way must not lose the stored alias.
   UpdateGuard update(*storage);
-  if (!alias->OriginalName().empty() && storage->SectionExists(alias->OriginalName())) {
-    storage->EraseSection(alias->OriginalName());
+  const std::u16string& original = alias->OriginalName();
+  if (!original.empty() && original != alias->Name() && storage->SectionExists(original)) {
+    storage->RenameSection(original, alias->Name());
   }
   alias->WriteTo(*storage);
   update.Commit();
@@ -183,8 +195,9 @@ void TKavrelCustomAliasListQM::Cancel(TKavrelAliasQM*& alias) {
   const std::u16string& section = lines_[static_cast<std::size_t>(index)].section;
   alias->SetName(section);
   alias->SetOriginalName(section);
-  std::unique_ptr<CustomIniFile> storage = CreateRegIni();
-  if (storage->SectionExists(section)) alias->ReadFrom(*storage);
+  std::unique_ptr<CustomIniFile> fresh;
+  CustomIniFile& storage = Reader(fresh);
+  if (storage.SectionExists(section)) alias->ReadFrom(storage);
 }
 
 // ---------------------------------------------------------------------------

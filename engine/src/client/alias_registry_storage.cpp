@@ -60,6 +60,60 @@ class RegistryIniFile final : public CustomIniFile {
     return reg.GetKeyNames();
   }
 
+  // Integer values as their decimal text, as ReadString gives them.
+  std::vector<std::pair<std::u16string, std::u16string>> ReadSectionValues(
+      std::u16string_view section) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    std::vector<std::pair<std::u16string, std::u16string>> result;
+    if (!OpenSection(reg, section, false)) return result;
+    for (auto& name : reg.GetValueNames()) {
+      std::u16string value = reg.ReadString(name);
+      result.emplace_back(std::move(name), std::move(value));
+    }
+    return result;
+  }
+
+  void DeleteKey(std::u16string_view section, std::u16string_view key) override {
+    TKavrelRegistryQM reg(rrCurrentUserQM);
+    if (OpenSection(reg, section, false)) reg.DeleteValue(std::u16string(key));
+  }
+
+  // Keys are found without regard to case, so the values are taken out
+  // first and the key made again: a new spelling of the same name is kept.
+  // Strings and integers move; a value of a kind the registry class cannot
+  // write (hex:) does not.
+  void RenameSection(std::u16string_view section, std::u16string_view new_name) override {
+    struct Value {
+      std::u16string name;
+      bool integer;
+      std::uint32_t dword;
+      std::u16string text;
+    };
+    std::vector<Value> values;
+    {
+      TKavrelRegistryQM reg(rrCurrentUserQM);
+      if (!OpenSection(reg, section, false)) return;
+      for (auto& name : reg.GetValueNames()) {
+        const TKavrelRegDataTypeQM type = reg.GetDataType(name);
+        if (type == rdUnknownQM) continue;
+        const bool integer = type == rdIntegerQM;
+        Value v{name, integer, integer ? reg.ReadInteger(name) : 0u, integer ? u"" : reg.ReadString(name)};
+        values.push_back(std::move(v));
+      }
+    }
+    TKavrelRegistryQM target(rrCurrentUserQM);
+    if (!IsSectionName(new_name)) OpenSection(target, new_name, true);  // raises
+    EraseSection(section);
+    OpenSection(target, new_name, true);
+    for (const Value& v : values) {
+      if (v.integer) {
+        target.WriteInteger(v.name, v.dword);
+      } else {
+        target.WriteString(v.name, v.text);
+      }
+    }
+  }
+
   bool SectionExists(std::u16string_view section) override {
     if (!IsSectionName(section)) return false;
     TKavrelRegistryQM reg(rrCurrentUserQM);

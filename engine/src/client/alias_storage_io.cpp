@@ -1,11 +1,21 @@
 // An alias as one section of a storage (ini file or registry key).
+//
+// Writing changes the section in place: a key whose value is the same is
+// not rewritten, a key the alias no longer sets goes only when what is
+// stored would read back as set, and lines the alias does not know
+// (comments, SAPROUTER=, keys of the user) stay where they are. The SNC
+// details stay as stored while SNC_MODE is off, and so does a stored
+// password while the alias does not save one.
 #include "kavrel/client/alias.h"
 #include "kavrel/platform/ini_file.h"
 #include "kavrel/platform/secret_store.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel {
 
 namespace {
+
+using SectionValues = std::vector<std::pair<std::u16string, std::u16string>>;
 
 bool SavesPassword(TKavrelAliasPasswordModeQM mode) {
   return mode == pmSaveQM || mode == pmSaveEncryptedQM;
@@ -20,66 +30,144 @@ constexpr std::u16string_view kSncKeys[] = {u"SNC_MODE", u"SNC_QOP", u"SNC_MYNAM
 constexpr std::u16string_view kTailKeys[] = {u"RFC_TRACE", u"ABAP_DEBUG", u"USE_SAPGUI",
                                              u"WAN_CONN"};
 
+// The data-format options with the number of values of each.
+struct OptionKey {
+  std::u16string_view key;
+  int count;
+};
+constexpr OptionKey kOptionKeys[] = {
+    {u"MapBCDToType", 6}, {u"IntType", 3}, {u"FloatType", 3}, {u"BytesPerChar", 4}};
+
+// The first value of a key in a section, as reading takes it.
+const std::u16string* Find(const SectionValues& values, std::u16string_view key) {
+  for (const auto& [k, v] : values) {
+    if (SameText(k, key)) return &v;
+  }
+  return nullptr;
+}
+
 // A stored option number beyond its enumeration reads as 0.
-template <class E>
-E Option(std::int32_t n, int count) {
-  return static_cast<E>(n >= 0 && n < count ? n : 0);
+int OptionNumber(const std::u16string* text, int count) {
+  long long n = 0;
+  if (text == nullptr || !detail::AliasNumber(*text, n)) return 0;
+  return n >= 0 && n < count ? static_cast<int>(n) : 0;
+}
+
+bool Flag(const std::u16string& text) {
+  long long n = 0;
+  return detail::AliasNumber(text, n) && n != 0;
+}
+
+// Whether a stored value reads as set: the key then goes when the alias
+// has it unset (empty, false, off or 0), and a stored value that reads as
+// unset stays as written.
+bool ReadsAsSet(std::u16string_view key, const std::u16string& stored) {
+  for (const auto& option : kOptionKeys) {
+    if (SameText(key, option.key)) return OptionNumber(&stored, option.count) != 0;
+  }
+  if (SameText(key, u"USE_SAPGUI")) {
+    long long n = 0;
+    return detail::AliasNumber(stored, n) && (n == 1 || n == 2);
+  }
+  if (SameText(key, u"SNC_MODE") || SameText(key, u"RFC_TRACE") || SameText(key, u"ABAP_DEBUG") ||
+      SameText(key, u"WAN_CONN")) {
+    return Flag(stored);
+  }
+  return !stored.empty();
+}
+
+// Whether a stored password is this one in protected form already. One
+// in clear text, or under another key, is written again.
+bool HoldsProtected(const std::u16string* stored, const std::u16string& password) {
+  if (stored == nullptr || !IsProtectedSecret(*stored)) return false;
+  try {
+    return UnprotectSecret(*stored) == password;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
 
 void TKavrelAliasQM::ReadFrom(CustomIniFile& storage) {
-  const std::u16string& section = name_;
-  auto read = [&](std::u16string_view key) {
-    SetValue(key, storage.ReadString(section, key, u""));
+  // One read of the section for all keys.
+  const SectionValues values = storage.ReadSectionValues(name_);
+  auto value = [&](std::u16string_view key) {
+    const std::u16string* v = Find(values, key);
+    return v ? *v : std::u16string();
   };
+  auto read = [&](std::u16string_view key) { SetValue(key, value(key)); };
   for (auto key : kHeadKeys) read(key);
   if (SavesPassword(passwordMode_)) {
     // Clear text of older files has no mark and comes back unchanged.
-    SetValue(u"PASSWD", UnprotectSecret(storage.ReadString(section, u"PASSWD", u"")));
+    SetValue(u"PASSWD", UnprotectSecret(value(u"PASSWD")));
   }
   for (auto key : kMiddleKeys) read(key);
   for (auto key : kSncKeys) read(key);
   for (auto key : kTailKeys) read(key);
 
   TKavrelDataFormatQM& f = *dataFormat_;
-  f.SetMapBCDToType(Option<TKavrelMapBCDToTypeQM>(storage.ReadInteger(section, u"MapBCDToType", 0), 6));
-  f.SetIntType(Option<TKavrelIntTypeQM>(storage.ReadInteger(section, u"IntType", 0), 3));
-  f.SetFloatType(Option<TKavrelFloatTypeQM>(storage.ReadInteger(section, u"FloatType", 0), 3));
-  f.SetBytesPerChar(Option<TKavrelBytesPerCharQM>(storage.ReadInteger(section, u"BytesPerChar", 0), 4));
+  auto option = [&](int i) { return OptionNumber(Find(values, kOptionKeys[i].key), kOptionKeys[i].count); };
+  f.SetMapBCDToType(static_cast<TKavrelMapBCDToTypeQM>(option(0)));
+  f.SetIntType(static_cast<TKavrelIntTypeQM>(option(1)));
+  f.SetFloatType(static_cast<TKavrelFloatTypeQM>(option(2)));
+  f.SetBytesPerChar(static_cast<TKavrelBytesPerCharQM>(option(3)));
 }
 
 void TKavrelAliasQM::WriteTo(CustomIniFile& storage) const {
   const std::u16string& section = name_;
-  auto write = [&](std::u16string_view key) {
-    const std::u16string value = Value(key);
-    if (!value.empty()) storage.WriteString(section, key, value);
+  const SectionValues stored = storage.ReadSectionValues(section);
+  // A key written: rewritten only when its value changes.
+  auto put = [&](std::u16string_view key, const std::u16string& value) {
+    const std::u16string* old = Find(stored, key);
+    if (old == nullptr || *old != value) storage.WriteString(section, key, value);
   };
-  for (auto key : kHeadKeys) write(key);
+  // A key not written: its stored line goes when it would read as set.
+  auto drop = [&](std::u16string_view key) {
+    const std::u16string* old = Find(stored, key);
+    if (old != nullptr && ReadsAsSet(key, *old)) storage.DeleteKey(section, key);
+  };
+  auto text = [&](std::u16string_view key, bool written = true) {
+    const std::u16string value = Value(key);
+    if (written && !value.empty()) {
+      put(key, value);
+    } else {
+      drop(key);
+    }
+  };
+
+  for (auto key : kHeadKeys) text(key);
   if (SavesPassword(passwordMode_)) {
     const std::u16string password = PASSWD();
-    if (!password.empty()) {
+    const std::u16string* old = Find(stored, u"PASSWD");
+    if (password.empty()) {
+      drop(u"PASSWD");
+    } else if (!HoldsProtected(old, password)) {
       storage.KeepPrivate();
       storage.WriteString(section, u"PASSWD", ProtectSecret(password));
     }
   }
-  for (auto key : kMiddleKeys) write(key);
+  for (auto key : kMiddleKeys) text(key);
   if (SNC_MODE()) {
-    for (auto key : kSncKeys) write(key);
+    for (auto key : kSncKeys) text(key);
+  } else {
+    drop(u"SNC_MODE");
   }
-  if (RFC_TRACE()) write(u"RFC_TRACE");
-  if (ABAP_DEBUG()) write(u"ABAP_DEBUG");
-  if (USE_SAPGUI() != usgOffQM) write(u"USE_SAPGUI");
-  if (WAN_CONN()) write(u"WAN_CONN");
+  text(u"RFC_TRACE", RFC_TRACE());
+  text(u"ABAP_DEBUG", ABAP_DEBUG());
+  text(u"USE_SAPGUI", USE_SAPGUI() != usgOffQM);
+  text(u"WAN_CONN", WAN_CONN());
 
   const TKavrelDataFormatQM& f = *dataFormat_;
-  auto option = [&](std::u16string_view key, int value) {
-    if (value != 0) storage.WriteInteger(section, key, value);
-  };
-  option(u"MapBCDToType", f.MapBCDToType());
-  option(u"IntType", f.IntType());
-  option(u"FloatType", f.FloatType());
-  option(u"BytesPerChar", f.BytesPerChar());
+  const int options[] = {f.MapBCDToType(), f.IntType(), f.FloatType(), f.BytesPerChar()};
+  for (std::size_t i = 0; i < std::size(kOptionKeys); ++i) {
+    const std::u16string_view key = kOptionKeys[i].key;
+    if (options[i] == 0) {
+      drop(key);
+    } else if (OptionNumber(Find(stored, key), kOptionKeys[i].count) != options[i]) {
+      storage.WriteInteger(section, key, options[i]);
+    }
+  }
 }
 
 }  // namespace kavrel

@@ -224,7 +224,8 @@ void TKavrelClientConnectionQM::OpenHandle() {
 
 void TKavrelClientConnectionQM::ForgetPassword() noexcept {
   try {
-    if (FResultAlias && !FResultAlias->PASSWD().empty()) FResultAlias->SetPASSWD(u"");
+    // Every PASSWD line goes, also one after an empty first one.
+    if (FResultAlias) FResultAlias->SetPASSWD(u"");
   } catch (...) {
     // Removing a line does not fail short of memory exhaustion; there is
     // nothing better to do then.

@@ -38,4 +38,7 @@ EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id)
     : EKavrelNativeExceptionQM(Format(u"RFC custom exception '%s'.", id), RFC_EXCEPTION),
       id_(std::move(id)) {}
 
+EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id, std::u16string message)
+    : EKavrelNativeExceptionQM(std::move(message), RFC_EXCEPTION), id_(std::move(id)) {}
+
 }  // namespace kavrel

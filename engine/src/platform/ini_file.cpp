@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kavrel/platform/errors.h"
@@ -132,6 +133,63 @@ bool HasLineBreak(std::string_view text) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return folded;
+}
+
+// What a path that is no regular file is, for the message that refuses it.
+const char16_t* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return u"a folder";
+  if (S_ISFIFO(mode)) return u"a FIFO";
+  if (S_ISSOCK(mode)) return u"a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return u"a device";
+  return u"no regular file";
+}
+
+// Bytes no text file holds: NUL and the control characters other than
+// tab, line feed, vertical tab, form feed and carriage return.
+bool IsBinaryByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
+}
+
+// The whole content of a regular file. Opened without blocking, so a FIFO
+// put in place of the file is refused instead of waiting for a writer.
+std::string ReadRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    detail::RaiseEngineError(
+        Format(u"Cannot read the file '%s': it is %s, not a regular file.", path, KindOf(st.st_mode)));
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
 int CurrentUmask() {
   // umask() can only be read by setting it, which races with other threads
   // creating files; the kernel reports it here.
@@ -162,37 +220,20 @@ class IniFileData {
     if (depth_ > 0) return;  // pending changes of an update win
     const FileStamp now = StampOf(path_);
     if (loaded_ && now.SameAs(stamp_)) return;
-    lines_.clear();
-    if (now.exists) {
-      std::ifstream in(path_, std::ios::binary);
-      if (!in) {
-        detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path_, ErrnoText(errno)));
-      }
-      std::stringstream buffer;
-      buffer << in.rdbuf();
-      std::string text = buffer.str();
-      if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-      std::size_t pos = 0;
-      while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        std::string line = text.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines_.push_back(std::move(line));
-        pos = nl + 1;
-      }
-    }
+    // Nothing of a file that cannot be read stays cached: the next access
+    // reads it again.
+    loaded_ = false;
+    SetLines({});
+    if (now.exists) SetLines(Parse(ReadRegularFile(path_)));
     stamp_ = now;
     loaded_ = true;
   }
 
   // Index of the header of the first section named so, or npos.
-  std::size_t FindSection(std::string_view section, std::size_t from = 0) const {
-    for (std::size_t i = from; i < lines_.size(); ++i) {
-      std::string_view name;
-      if (SectionOf(lines_[i], name) && SameName(name, section)) return i;
-    }
-    return npos;
+  std::size_t FindSection(std::string_view section) const {
+    if (!indexed_) BuildIndex();
+    const auto it = index_.find(Folded(section));
+    return it == index_.end() ? npos : it->second;
   }
 
   // One past the last line of the section whose header is at index head.
@@ -225,6 +266,18 @@ class IniFileData {
     return true;
   }
 
+  // Key and value of every pair of the section whose header is at head.
+  std::vector<std::pair<std::string, std::string>> Values(std::size_t head) const {
+    std::vector<std::pair<std::string, std::string>> result;
+    const std::size_t end = SectionEnd(head);
+    for (std::size_t i = head + 1; i < end; ++i) {
+      std::string_view k;
+      std::string_view v;
+      if (PairOf(lines_[i], k, v)) result.emplace_back(std::string(k), Unquote(v));
+    }
+    return result;
+  }
+
   std::vector<std::string> Sections() const {
     std::vector<std::string> result;
     // Names already listed, as read and in upper case: one lookup per line.
@@ -232,10 +285,7 @@ class IniFileData {
     for (const auto& line : lines_) {
       std::string_view name;
       if (!SectionOf(line, name)) continue;
-      std::string folded = AsRead(name);
-      for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (seen.insert(std::move(folded)).second) result.emplace_back(name);
+      if (seen.insert(Folded(AsRead(name))).second) result.emplace_back(name);
     }
     return result;
   }
@@ -281,6 +331,17 @@ class IniFileData {
     if (changed) Store(std::move(lines));
   }
 
+  void Rename(std::string_view section, const std::string& new_name) {
+    const std::size_t head = FindSection(section);
+    if (head == npos) return;
+    std::vector<std::string> lines = lines_;
+    // What follows the header on its line (a comment) stays.
+    const std::string& header = lines[head];
+    const std::size_t close = header.find(']');
+    lines[head] = "[" + new_name + "]" + (close == std::string::npos ? std::string() : header.substr(close + 1));
+    Store(std::move(lines));
+  }
+
   void DeleteKey(std::string_view section, std::string_view key) {
     const std::size_t head = FindSection(section);
     if (head == npos) return;
@@ -306,18 +367,65 @@ class IniFileData {
     if (depth_ == 0) return;
     if (--depth_ > 0) return;
     if (!commit || !dirty_) {
-      lines_ = std::move(backup_);
+      SetLines(std::move(backup_));
       dirty_ = false;
       return;
     }
     dirty_ = false;
     std::vector<std::string> pending = std::move(lines_);
-    lines_ = std::move(backup_);
+    SetLines(std::move(backup_));
     Store(std::move(pending));
   }
 
  private:
   static constexpr std::size_t npos = std::string::npos;
+
+  // The lines of a file's text, refused when it is no text an ini file
+  // can hold (the message names the line, the text is not repeated).
+  std::vector<std::string> Parse(std::string text) const {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      if (nl == std::string::npos) nl = text.size();
+      std::string line = text.substr(pos, nl - pos);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t number = lines.size() + 1;
+      if (std::any_of(line.begin(), line.end(), IsBinaryByte)) {
+        detail::RaiseEngineError(Format(
+            u"Cannot read the file '%s': line %d holds a control character; it is no text file.",
+            path_, static_cast<int>(number)));
+      }
+      std::string_view name;
+      if (SectionOf(line, name) && name.empty()) {
+        detail::RaiseEngineError(Format(u"Cannot read the file '%s': line %d holds a section without a name.",
+                                        path_, static_cast<int>(number)));
+      }
+      lines.push_back(std::move(line));
+      pos = nl + 1;
+    }
+    return lines;
+  }
+
+  void SetLines(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
+    indexed_ = false;
+  }
+
+  // The first header line of every section name, as in the file and as
+  // read (see AsRead), folded to upper case.
+  void BuildIndex() const {
+    index_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      std::string_view name;
+      if (!SectionOf(lines_[i], name)) continue;
+      index_.emplace(Folded(name), i);
+      index_.emplace(Folded(AsRead(name)), i);
+    }
+    indexed_ = true;
+  }
 
   void Fail(const std::string& tmp, int fd, int error) {
     if (fd >= 0) ::close(fd);
@@ -330,7 +438,7 @@ class IniFileData {
   // During an update the lines are only kept until EndUpdate.
   void Store(std::vector<std::string> lines) {
     if (depth_ > 0) {
-      lines_ = std::move(lines);
+      SetLines(std::move(lines));
       dirty_ = true;
       return;
     }
@@ -372,7 +480,7 @@ class IniFileData {
       ::fsync(dfd);
       ::close(dfd);
     }
-    lines_ = std::move(lines);
+    SetLines(std::move(lines));
     stamp_ = StampOf(path_);
     loaded_ = true;
   }
@@ -385,6 +493,8 @@ class IniFileData {
   int depth_ = 0;
   bool dirty_ = false;
   std::vector<std::string> backup_;
+  mutable std::unordered_map<std::string, std::size_t> index_;
+  mutable bool indexed_ = false;
 };
 
 namespace {
@@ -507,6 +617,17 @@ std::vector<std::u16string> IniFile::ReadSections() {
   return result;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> IniFile::ReadSectionValues(
+    std::u16string_view section) {
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
+  data_->Refresh();
+  std::vector<std::pair<std::u16string, std::u16string>> result;
+  const std::size_t head = data_->FindSection(ToUtf8(section));
+  if (head == std::string::npos) return result;
+  for (auto& [key, value] : data_->Values(head)) result.emplace_back(FromUtf8(key), FromUtf8(value));
+  return result;
+}
+
 bool IniFile::SectionExists(std::u16string_view section) {
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
@@ -523,6 +644,13 @@ void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   data_->DeleteKey(ToUtf8(section), ToUtf8(key));
+}
+
+void IniFile::RenameSection(std::u16string_view section, std::u16string_view new_name) {
+  std::string name = CheckedSection(new_name, file_name_);
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
+  data_->Refresh();
+  data_->Rename(ToUtf8(section), name);
 }
 
 void IniFile::KeepPrivate() {

@@ -44,7 +44,23 @@ std::vector<std::u16string> TKavrelMemIniFileQM::ReadSections() {
   return result;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> TKavrelMemIniFileQM::ReadSectionValues(
+    std::u16string_view section) {
+  const Section* s = Find(section);
+  return s ? s->Values : std::vector<std::pair<std::u16string, std::u16string>>{};
+}
+
 bool TKavrelMemIniFileQM::SectionExists(std::u16string_view section) { return Find(section) != nullptr; }
+
+void TKavrelMemIniFileQM::DeleteKey(std::u16string_view section, std::u16string_view key) {
+  if (Section* s = Find(section)) {
+    std::erase_if(s->Values, [key](const auto& value) { return SameText(value.first, key); });
+  }
+}
+
+void TKavrelMemIniFileQM::RenameSection(std::u16string_view section, std::u16string_view new_name) {
+  if (Section* s = Find(section)) s->Name = new_name;
+}
 
 void TKavrelMemIniFileQM::EraseSection(std::u16string_view section) {
   std::erase_if(FSections, [section](const Section& s) { return SameText(s.Name, section); });

@@ -28,8 +28,12 @@ class TKavrelMemIniFileQM final : public CustomIniFile {
   // the key to the section, else appends a new section.
   void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) override;
   std::vector<std::u16string> ReadSections() override;
+  std::vector<std::pair<std::u16string, std::u16string>> ReadSectionValues(
+      std::u16string_view section) override;
   bool SectionExists(std::u16string_view section) override;
   void EraseSection(std::u16string_view section) override;
+  void DeleteKey(std::u16string_view section, std::u16string_view key) override;
+  void RenameSection(std::u16string_view section, std::u16string_view new_name) override;
 
  private:
   struct Section {

@@ -72,6 +72,20 @@ TEST_F(BlobStreams, WriteStreamStartsEmptyAndWritesBackOnDestruction) {
   EXPECT_EQ(FDataSet->FieldByName("RAW")->Value().toByteArray().left(3), QByteArray("\x01\x02\x03", 3));
 }
 
+// Text fields take two bytes a character: an odd byte count is refused,
+// not cut; byte fields take any count.
+TEST_F(BlobStreams, AnOddByteCountIsRefusedForTextOnly) {
+  FDataSet->Edit();
+  auto stream = Open(data::bmWrite);
+  stream->Write(Units("abc") + QByteArray("d", 1));
+  EXPECT_EQ(test::ErrorOf([&] { stream->Commit(); }),
+            "Local: Field 'MEMO' holds text of two bytes a character: 7 bytes cannot be written to it.");
+  stream.reset();
+  EXPECT_FALSE(FMemo->Modified());
+  EXPECT_EQ(FMemo->Value(), "first text");
+  FDataSet->Cancel();
+}
+
 TEST_F(BlobStreams, CommitAfterTheRecordWasLeftRaisesAndWritesNothing) {
   struct Case {
     const char* what;

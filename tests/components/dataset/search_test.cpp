@@ -66,6 +66,19 @@ TEST_F(Search, UnknownKeyFieldRaisesTheEnginesMessage) {
   EXPECT_EQ(test::MessageOf([&] { FDataSet->Locate("NOPE", 1, {}); }), u"Field with name 'NOPE' was not found.");
 }
 
+// No key field would match the first row: both searches refuse it and
+// leave the record where it is.
+TEST_F(Search, AnEmptyKeyFieldListIsRefused) {
+  FDataSet->SetRecNo(3);
+  for (const char* fields : {"", ";", " ; "}) {
+    SCOPED_TRACE(fields);
+    EXPECT_EQ(test::ErrorOf([&] { FDataSet->Locate(fields, "ABC", {}); }), "Local: No key field is given to search by.");
+    EXPECT_EQ(test::ErrorOf([&] { FDataSet->Lookup(fields, "ABC", "NUM"); }),
+              "Local: No key field is given to search by.");
+    EXPECT_EQ(FDataSet->RecNo(), 3);
+  }
+}
+
 TEST_F(Search, LookupLeavesTheRecordWhereItWas) {
   FDataSet->SetRecNo(2);
   EXPECT_EQ(FDataSet->Lookup("NAME", "abd", "NUM;CODE"), QVariant(QVariantList{5, "B"}));

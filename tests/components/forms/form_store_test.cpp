@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <climits>
 #include <memory>
 
 #include "component_fixture.h"
@@ -27,7 +28,8 @@ class TTestFunctionQM : public Component {
   enum Kind { kdIn = 1, kdOut = 2 };
   Q_DECLARE_FLAGS(Kinds, Kind)
   Q_FLAG(Kinds)
-  enum Mode { mdFirst, mdSecond };
+  // A fixed underlying type: a test may hold a number no key names.
+  enum Mode : int { mdFirst, mdSecond };
   Q_ENUM(Mode)
 
   Q_PROPERTY(QString ObjName MEMBER obj_name)
@@ -202,9 +204,10 @@ TEST_F(FormStoreTest, EveryKindOfPropertyRoundTrips) {
 TEST_F(FormStoreTest, APasswordIsNeverWrittenButOneReadFromAFormApplies) {
   TKavrelvClientConnectionQM connection(&owner_);
   connection.setObjectName("Conn");
-  connection.ParamsProperties()->SetConnectionString(test::DemoParams());
+  connection.ParamsProperties()->SetConnectionString(test::DemoParams() + " passwd=SECOND");
   const QByteArray form = forms::FormStore::write({&connection});
   EXPECT_FALSE(form.contains("PASSWD")) << form.toStdString();
+  EXPECT_FALSE(form.contains("SECOND")) << form.toStdString();
   EXPECT_FALSE(form.contains(QString::fromUtf16(RFCSIM_DEMO_PASSWORD).toUtf8()));
   EXPECT_TRUE(form.contains("USER=DEMO"));
   // The component itself keeps it.
@@ -299,7 +302,23 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
       {Form(Function("F", "") + "," + Function("f", "")), "f: a component of this name exists already."},
       {Form(Connection("C", R"("Params": {"DataFormat": {"IntType": "itMiddleEndian"}})")),
        "C.Params.DataFormat.IntType: 'itMiddleEndian' is no value of IntType."},
-      {R"({"version": 2, "components": []})", "newer version"},
+      {Form(Function("F", R"("Mode": 250)")), "F.Mode: '250' is no value of Mode."},
+      {Form(Function("F", R"("Mode": 1.5)")), "F.Mode: '1.5' is no value of Mode."},
+      {Form(Function("F", R"("Mode": 1e300)")), "F.Mode: '1e300' is no value of Mode."},
+      {Form(Function("F", R"("ParamKinds": 8)")), "F.ParamKinds: '8' is no value of Kinds."},
+      {Form(Function("F", R"("ParamKinds": ["kdIn", 4])")), "F.ParamKinds: '4' is no value of Kinds."},
+      {Form(Connection("C", R"("Params": {"DataFormat": {"MapBCDToType": 250}})")),
+       "C.Params.DataFormat.MapBCDToType: '250' is no value of MapBCDToType."},
+      {Form(Function("F", R"("RowCount": 1e300)")), "F.RowCount: 1e300 is out of the range of int."},
+      {Form(Function("F", R"("RowCount": 4294967297)")), "F.RowCount: 4294967297 is out of the range of int."},
+      {Form(Function("F", R"("RowCount": -2147483649)")), "F.RowCount: -2147483649 is out of the range of int."},
+      {Form(Function("F", R"("RowCount": 2147483648)")), "F.RowCount: 2147483648 is out of the range of int."},
+      {R"({"version": 2, "components": []})", "The form was written by a newer version (2)."},
+      {R"({"version": 1e10, "components": []})", "The form was written by a newer version (1e10)."},
+      {R"({"version": "2", "components": []})", "The form's version \"2\" is not valid."},
+      {R"({"version": 2.5, "components": []})", "The form's version 2.5 is not valid."},
+      {R"({"version": -1, "components": []})", "The form's version -1 is not valid."},
+      {R"({"version": [1], "components": []})", "The form's version (not a number) is not valid."},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.form.toStdString());
@@ -316,12 +335,56 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
   }
 }
 
+// Values at the edges of their types, and a form that starts with a byte
+// order mark, load.
+TEST_F(FormStoreTest, BoundaryNumbersAndAByteOrderMarkLoad) {
+  const QList<Component*> loaded =
+      Load("\xEF\xBB\xBF" + Form(Function("F", R"("RowCount": -2147483648, "Mode": 1, "ParamKinds": 3)") + "," +
+                                 Function("G", R"("RowCount": 2147483647, "ParamKinds": ["kdOut"])")));
+  ASSERT_EQ(loaded.size(), 2);
+  EXPECT_EQ(Find<TTestFunctionQM>("F")->row_count, INT_MIN);
+  EXPECT_EQ(Find<TTestFunctionQM>("F")->mode, TTestFunctionQM::mdSecond);
+  EXPECT_EQ(Find<TTestFunctionQM>("G")->row_count, INT_MAX);
+  EXPECT_EQ(Find<TTestFunctionQM>("G")->kinds, TTestFunctionQM::Kinds(TTestFunctionQM::kdOut));
+}
+
+// A value no key names is refused when writing, naming the component and
+// the property: the store never writes a form it cannot read back.
+TEST_F(FormStoreTest, AValueAFormCannotHoldIsRefusedWhenWriting) {
+  struct Case {
+    const char* property;
+    int value;
+    const char* message;
+  } cases[] = {
+      {"Mode", 250, "F.Mode: '250' is no value of Mode."},
+      {"ParamKinds", 9, "F.ParamKinds: '9' is no value of Kinds."},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.property);
+    TTestFunctionQM subject(&owner_);
+    subject.setObjectName("F");
+    ASSERT_TRUE(subject.setProperty(tc.property, tc.value));
+    try {
+      forms::FormStore::write({&subject});
+      ADD_FAILURE() << "written";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()), QLatin1String(tc.message));
+    }
+  }
+}
+
 // A loaded() that fails does not keep the others loading; the first
-// failure is raised once every component has run its step.
+// failure is raised, named after its component, once every component has
+// run its step.
 TEST_F(FormStoreTest, FinishLoadingRunsEveryStepAndRaisesTheFirstFailure) {
   forms::FormStore store(&owner_);
   store.load(Form(Function("A", R"("Prepared": true)") + "," + Function("B", "")));
-  EXPECT_THROW(store.finishLoading(), EKavrelExceptionQM);
+  try {
+    store.finishLoading();
+    ADD_FAILURE() << "no failure";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(e.Message(), u"A: The connection of the test function is not open.");
+  }
   EXPECT_EQ(TTestFunctionQM::loaded_order(), (QStringList{"A", "B"}));
   EXPECT_FALSE(Find<TTestFunctionQM>("A")->IsLoading());
 }

@@ -24,10 +24,11 @@ class HostProperties : public test::ComponentTest {
 TEST_F(HostProperties, ParamsNeverCarryThePassword) {
   ComponentHost::DesignTimeScope designing;
   ClientConnectionHost host;
-  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret LANG=EN"));
+  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret passwd=SECOND LANG=EN"));
   const QString stored = host.Params();
   EXPECT_FALSE(stored.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive));
   EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+  EXPECT_FALSE(stored.contains(QStringLiteral("SECOND"))) << stored.toStdString();
   EXPECT_TRUE(stored.contains(QStringLiteral("USER=DEMO")));
   // What Qt Designer reads to write the form.
   EXPECT_EQ(host.property("Params").toString(), stored);

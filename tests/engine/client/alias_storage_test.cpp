@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "kavrel/client/alias_list.h"
@@ -222,9 +223,96 @@ TEST_F(AliasStorage, ModifyRenamesInPlace) {
   EXPECT_EQ(list->OriginalNames(0), u"A");
   EXPECT_EQ(list->Names(0), u"C");
   list->Modify(a);
-  EXPECT_EQ(FileText(), "[B]\nUSER=b\n\n[C]\nUSER=a\n");
+  EXPECT_EQ(FileText(), "[C]\nUSER=a\n[B]\nUSER=b\n");
   EXPECT_EQ(a->OriginalName(), u"C");
   EXPECT_EQ(list->OriginalNames(0), u"C") << "the line keeps its place";
+}
+
+// Saving an alias changes only its own lines: everything else in the file
+// stays, in place.
+TEST_F(AliasStorage, SavingKeepsEveryLineItDoesNotChange) {
+  const std::string sealed = ToUtf8(ProtectSecret(u"pw"));
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void(TKavrelAliasQM&)> edit;
+    std::string after;
+  } cases[] = {
+      {"comments and unknown keys",
+       "; my systems\n[Prod]\n; main box\nUSER=bob\nSAPROUTER=/H/r/S/3299\nMyKey = a b \n\n[Test]\nUSER=t\n",
+       [](TKavrelAliasQM& a) { a.SetUSER(u"ann"); },
+       "; my systems\n[Prod]\n; main box\nUSER=ann\nSAPROUTER=/H/r/S/3299\nMyKey = a b \n\n[Test]\nUSER=t\n"},
+      {"SNC details while SNC is off", "[Prod]\nSNC_MODE=0\nSNC_MYNAME=p:me\nSNC_LIB=/l.so\nUSER=bob\n",
+       [](TKavrelAliasQM& a) { a.SetLANG(u"EN"); },
+       "[Prod]\nSNC_MODE=0\nSNC_MYNAME=p:me\nSNC_LIB=/l.so\nUSER=bob\nLANG=EN\n"},
+      {"SNC switched off", "[Prod]\nSNC_MODE=1\nSNC_QOP=3\nSNC_LIB=/l.so\n",
+       [](TKavrelAliasQM& a) { a.SetSNC_MODE(false); }, "[Prod]\nSNC_QOP=3\nSNC_LIB=/l.so\n"},
+      {"a duplicate section", "[Prod]\nUSER=bob\n[prod]\nUSER=dup\n",
+       [](TKavrelAliasQM& a) { a.SetUSER(u"ann"); }, "[Prod]\nUSER=ann\n[prod]\nUSER=dup\n"},
+      {"a new name", "; c\n[Prod] ; main\nUSER=bob\nX=1\n[Prod]\nUSER=dup\n",
+       [](TKavrelAliasQM& a) { a.SetName(u"Live"); }, "; c\n[Live] ; main\nUSER=bob\nX=1\n[Prod]\nUSER=dup\n"},
+      {"values cleared and switched off", "[Prod]\nUSER=bob\nDEST=d\nRFC_TRACE=1\nWAN_CONN=0\nIntType=2\nX=1\n",
+       [](TKavrelAliasQM& a) {
+         a.SetDEST(u"");
+         a.SetRFC_TRACE(false);
+         a.DataFormat()->SetIntType(itAutoDetect);
+       },
+       "[Prod]\nUSER=bob\nWAN_CONN=0\nX=1\n"},
+      {"a stored password the alias does not save", "[Prod]\nUSER=bob\nPASSWD=" + sealed + "\n",
+       [](TKavrelAliasQM& a) { a.SetUSER(u"ann"); }, "[Prod]\nUSER=ann\nPASSWD=" + sealed + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.before);
+    auto list = OpenList();
+    TKavrelAliasQM* alias = list->AliasByName(u"Prod");
+    c.edit(*alias);
+    list->Modify(alias);
+    EXPECT_EQ(FileText(), c.after);
+  }
+}
+
+// Files the storage cannot read: opening says which file and what is
+// wrong with it, never lists garbled aliases, never blocks, and nothing
+// written afterwards replaces the file.
+TEST_F(AliasStorage, MalformedFilesAreRefusedWithFileAndLine) {
+  const auto folder = dir_ / "folder.ini";
+  std::filesystem::create_directory(folder);
+  const auto fifo = dir_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    std::string text;  // written unless the file exists
+    std::string expected;
+  } cases[] = {
+      {"binary", dir_ / "lib.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n[A]\n", 14), "line 1 holds a control character"},
+      {"UTF-16", dir_ / "wide.ini", std::string("\xFF\xFE[\0A\0]\0\n\0", 10), "line 1 holds a control character"},
+      {"control character later", dir_ / "late.ini", "[A]\nUSER=a\nX=\x01\n", "line 3 holds a control character"},
+      {"section without a name", dir_ / "noname.ini", "[A]\nUSER=a\n[]\nUSER=b\n", "line 3 holds a section without a name"},
+      {"blank section name", dir_ / "blank.ini", "[ \t]\n", "line 1 holds a section without a name"},
+      {"FIFO", fifo, "", "it is a FIFO, not a regular file"},
+      {"folder", folder, "", "it is a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::filesystem::exists(c.file)) std::ofstream(c.file, std::ios::binary) << c.text;
+    TKavrelFileAliasListQM list;
+    list.SetFileName(FromUtf8(c.file.string()));
+    try {
+      list.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_NE(e.Message().find(FromUtf8(c.file.string())), std::u16string::npos) << e.what();
+      EXPECT_NE(e.Message().find(FromUtf8(c.expected)), std::u16string::npos) << e.what();
+    }
+    EXPECT_FALSE(list.Active());
+    IniFile ini(FromUtf8(c.file.string()));
+    EXPECT_THROW(ini.WriteString(u"A", u"USER", u"x"), EKavrelExceptionQM);
+    if (!c.text.empty()) {
+      EXPECT_EQ(test::ReadFile(c.file), c.text);
+    }
+  }
 }
 
 TEST_F(AliasStorage, FailedModifyKeepsTheStoredAlias) {
@@ -319,10 +407,23 @@ TEST_F(AliasStorage, RegistryStorageUsesSubkeysAndDwords) {
   EXPECT_EQ(back->DataFormat()->IntType(), itBigEndian);
   EXPECT_EQ(back->DataFormat()->FloatType(), ftIBM370);
 
+  // A value of the user's own survives a rename.
+  {
+    TKavrelRegistryQM w(rrCurrentUserQM);
+    ASSERT_TRUE(w.OpenKey(u"\\" + key + u"\\Prod", false));
+    w.WriteString(u"SAPROUTER", u"/H/r/S/3299");
+  }
   back->SetName(u"Renamed");
   again.Modify(back);
   EXPECT_FALSE(reg.KeyExists(u"\\" + key + u"\\Prod"));
   EXPECT_TRUE(reg.KeyExists(u"\\" + key + u"\\Renamed"));
+  {
+    TKavrelRegistryQM r(rrCurrentUserQM);
+    ASSERT_TRUE(r.OpenKeyReadOnly(u"\\" + key + u"\\Renamed"));
+    EXPECT_EQ(r.ReadString(u"SAPROUTER"), u"/H/r/S/3299");
+    EXPECT_EQ(r.GetDataType(u"IntType"), rdIntegerQM);
+    EXPECT_TRUE(IsProtectedSecret(r.ReadString(u"PASSWD")));
+  }
 
   back->SetName(u"a\\b");
   EXPECT_THROW(again.Modify(back), EKavrelExceptionQM);

@@ -110,6 +110,27 @@ TEST(AliasConnectionString, ValueCannotAddOrChangePairs) {
   }
 }
 
+// A string may give a key twice, in any case: a value set (or removed)
+// covers every line of the key, so no second password stays behind.
+TEST(AliasKeys, SettingAKeyCoversEveryLineOfIt) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* value;
+    Lines lines;
+  } cases[] = {
+      {u"USER=u PASSWD=first passwd=SECOND LANG=EN", u"", {u"USER=u", u"LANG=EN"}},
+      {u"PASSWD= USER=u Passwd=SECOND", u"", {u"USER=u"}},
+      {u"passwd=a USER=u PASSWD=b PASSWD=c", u"new", {u"PASSWD=new", u"USER=u"}},
+      {u"USER=u", u"new", {u"USER=u", u"PASSWD=new"}},
+  };
+  for (const auto& c : cases) {
+    TKavrelAliasQM alias;
+    alias.SetConnectionString(c.text);
+    alias.SetPASSWD(c.value);
+    EXPECT_EQ(alias.Lines(), c.lines) << ToUtf8(c.text);
+  }
+}
+
 TEST(AliasKeys, TypedPropertiesReadAndWriteTheirLines) {
   struct Case {
     const char16_t* type;

@@ -159,6 +159,21 @@ TEST_F(ClientConnection, ClosingForgetsThePasswordButKeepsTheOtherValues) {
   EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
 }
 
+TEST_F(ClientConnection, ClosingForgetsEveryPasswordLine) {
+  TKavrelClientConnectionQM c;
+  c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO");
+  // A login handler that fills the logon from one typed string with the
+  // password given twice.
+  c.SetOnLogin([](TKavrelCustomConnectionQM*, TKavrelAliasQM* alias) {
+    alias->SetConnectionString(alias->GetConnectionString() + u" PASSWD=" + RFCSIM_DEMO_PASSWORD +
+                               u" passwd=SECOND LANG=EN");
+  });
+  c.Open();
+  c.Close();
+  for (const auto& line : c.ResultAlias()->Lines())
+    EXPECT_NE(UpperCase(line).rfind(u"PASSWD=", 0), 0u) << ToUtf8(line);
+}
+
 TEST_F(ClientConnection, MissingLogonDataIsAskedForOnlyWhenNeeded) {
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
 // End-to-end flows of the main window, offscreen, with scripted prompts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,32 @@ TEST_F(MainWindowTest, OpenReadsTheChosenFile) {
   gui_->file_names.push_back(QString());  // cancelled: nothing changes
   Run(window_->actFileOpen);
   EXPECT_EQ(window_->RootNode()->FileName(), other);
+}
+
+// A file that is no alias file is refused with its name and what is wrong,
+// lists no aliases, and a FIFO in its place never blocks the window.
+TEST_F(MainWindowTest, OpeningAMalformedFileShowsWhatCannotBeRead) {
+  Start();
+  const auto fifo = env_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    QString file;
+    const char* expected;
+  } cases[] = {
+      {File("binary.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n[A]\n", 14)), "line 1 holds a control character"},
+      {File("noname.ini", "[A]\nTYPE=3\n[]\nTYPE=3\n"), "line 3 holds a section without a name"},
+      {QString::fromStdString(fifo.string()), "it is a FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    gui_->errors.clear();
+    gui_->file_names.push_back(c.file);
+    Run(window_->actFileOpen);
+    ASSERT_EQ(gui_->errors.size(), 1) << gui_->errors.join('\n').toStdString();
+    EXPECT_TRUE(gui_->errors[0].contains(c.file)) << gui_->errors[0].toStdString();
+    EXPECT_TRUE(gui_->errors[0].contains(QLatin1String(c.expected))) << gui_->errors[0].toStdString();
+    EXPECT_TRUE(AliasNames().isEmpty());
+  }
 }
 
 TEST_F(MainWindowTest, AddSelectsTheNewAliasAndSaveWritesIt) {

@@ -160,6 +160,9 @@ inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2
 inline constexpr char kBlobRecordGone[] =
     "The record of field '%1' was left before its value was written back; the value is lost.";
 inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";
+inline constexpr char kNoKeyFields[] = "No key field is given to search by.";
+inline constexpr char kBlobOddText[] =
+    "Field '%1' holds text of two bytes a character: %2 bytes cannot be written to it.";
 }  // namespace msg
 
 // A stream over the value of one blob field (long text, long byte string),

@@ -150,8 +150,11 @@ class TKavrelAliasQM {
   bool WAN_CONN() const { return BoolValue(u"WAN_CONN"); }
   void SetWAN_CONN(bool v) { SetBoolValue(u"WAN_CONN", v); }
 
-  // Reads or writes this alias as the section Name of storage. Storage
-  // failures pass through unchanged.
+  // Reads or writes this alias as the section Name of storage. Writing
+  // changes the section in place: lines it does not change (comments,
+  // unknown keys, the SNC details while SNC_MODE is off, a stored password
+  // the alias does not save) stay as they are. Storage failures pass
+  // through unchanged.
   void ReadFrom(CustomIniFile& storage);
   void WriteTo(CustomIniFile& storage) const;
 

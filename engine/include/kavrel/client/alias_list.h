@@ -3,10 +3,12 @@
 //
 // A storage lists the section names when opened and loads each alias on
 // first access; it owns the loaded aliases, which live as long as their
-// line. Every operation that touches the storage makes its own access object
-// (CreateRegIni) and drops it at the end; each Modify and Delete reaches the
-// storage at once. Modify writes an ini file in one atomic rewrite, so a
-// failure leaves the file as it was.
+// line. The access object that opened the storage (CreateRegIni) is kept
+// while it is open and reads the aliases, so an ini file is parsed once for
+// all of them; every change makes its own access object and drops it at
+// the end; each Modify and Delete reaches the storage at once. Modify changes the alias's section in place (a new name
+// renames it) and writes an ini file in one atomic rewrite, so a failure
+// leaves the file as it was; what the alias does not change stays.
 //
 // Throws EKavrelExceptionQM: KavrelMsgAliasNotUnique (Modify, name not unique),
 // KavrelMsgAliasNotFound (AliasByName), storage failures unchanged, PlainError for an index out of
@@ -84,6 +86,18 @@ class TKavrelCustomAliasListQM {
   std::vector<Line> lines_;
   std::u16string fileName_;
   bool active_ = false;
+  // The access object for reading an alias: the one that listed the
+  // sections while FileName is still the one opened, else a fresh one
+  // (held by `fresh`).
+  CustomIniFile& Reader(std::unique_ptr<CustomIniFile>& fresh);
+
+  // The access object that listed the sections, kept while open, and the
+  // name it was made for: an ini file's parsed copy lives as long as one
+  // object on the file does, so loading each alias reads from it (checked
+  // against the file on disk at each access) instead of reading and
+  // parsing the whole file again.
+  std::unique_ptr<CustomIniFile> opened_;
+  std::u16string openedName_;
 };
 
 // Aliases in the ini file FileName.

@@ -54,6 +54,8 @@ class EKavrelCustomExceptionQM : public EKavrelNativeExceptionQM {
     return EKavrelCustomExceptionQM(std::move(id));
   }
   explicit EKavrelCustomExceptionQM(std::u16string id);
+  // The same exception with a message of the caller's (one that says where).
+  EKavrelCustomExceptionQM(std::u16string id, std::u16string message);
 
   const std::u16string& ID() const noexcept { return id_; }
   const char* ClassName() const noexcept override { return "EKavrelCustomExceptionQM"; }

@@ -9,8 +9,16 @@
 //
 // Every write replaces the whole file atomically: the new content goes to a
 // temporary file in the same folder which is then renamed over the old one,
-// so a failed or interrupted write leaves the old file intact. Comments and
-// unknown lines survive a rewrite.
+// so a failed or interrupted write leaves the old file intact. A write
+// changes only the lines it is about: comments, unknown lines, other keys
+// and duplicate sections stay as they were, in place.
+//
+// Only a regular file is read (a FIFO, a folder or a device is refused with
+// what it is, and never blocks), and only text: a file holding NUL or other
+// control characters (a binary file, a UTF-16 file) or a section header
+// without a name is refused with the file and the line. The sections are
+// indexed once per read of the file, so finding one does not depend on the
+// number of sections before it.
 //
 // One cached, locked object exists per file in the process; every IniFile on
 // the same path shares it. It reloads when the file on disk has changed
@@ -27,6 +35,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavrel {
@@ -47,8 +56,18 @@ class CustomIniFile {
                             std::int32_t value);
   // Section names in storage order, each name once.
   virtual std::vector<std::u16string> ReadSections() = 0;
+  // Every key of the section with its value as ReadString gives it, in
+  // storage order (a key given twice is listed twice: the first one is the
+  // one that is read). Empty when the section is missing.
+  virtual std::vector<std::pair<std::u16string, std::u16string>> ReadSectionValues(
+      std::u16string_view section) = 0;
   virtual bool SectionExists(std::u16string_view section) = 0;
   virtual void EraseSection(std::u16string_view section) = 0;
+  // Removes the key from the section; nothing when it is missing.
+  virtual void DeleteKey(std::u16string_view section, std::u16string_view key) = 0;
+  // Gives the section a new name and keeps everything it holds; nothing
+  // when it is missing.
+  virtual void RenameSection(std::u16string_view section, std::u16string_view new_name) = 0;
   // The storage holds (or is about to hold) a secret: from the next write on
   // it stays readable by its owner only. Storages without such control
   // ignore it.
@@ -80,11 +99,16 @@ class IniFile final : public CustomIniFile {
   void WriteString(std::u16string_view section, std::u16string_view key,
                    std::u16string_view value) override;
   std::vector<std::u16string> ReadSections() override;
+  std::vector<std::pair<std::u16string, std::u16string>> ReadSectionValues(
+      std::u16string_view section) override;
   bool SectionExists(std::u16string_view section) override;
   // Removes every section of that name (duplicates included), so an erased
   // section cannot reappear from a later duplicate.
   void EraseSection(std::u16string_view section) override;
-  void DeleteKey(std::u16string_view section, std::u16string_view key);
+  void DeleteKey(std::u16string_view section, std::u16string_view key) override;
+  // Renames the header line of the first section of that name in place
+  // (a later duplicate keeps its name).
+  void RenameSection(std::u16string_view section, std::u16string_view new_name) override;
   // Rewrites are created with mode 0600 from now on (the file holds a
   // secret). A file that already has no group or other access stays so.
   void KeepPrivate() override;
