@@ -113,8 +113,11 @@ void TKavrelvBlobStreamQM::Commit() {
   CheckRecord();
   TKavrelvCustomTableQM* dataSet = FDataSet.data();
   const Content content = ContentOf(FSAPField);
-  // Half a character would be dropped without a word.
-  if ((content == Content::Text || content == Content::VarText) && Data().size() % 2 != 0) {
+  // Half a character would be dropped without a word: a wide text's stream
+  // holds two bytes a character (an 8-bit text's one).
+  const bool wideText = (content == Content::Text || content == Content::VarText) &&
+                        FField->DataType() != ftString && FField->DataType() != ftMemo;
+  if (wideText && Data().size() % 2 != 0) {
     DatabaseError(QString::fromLatin1(msg::kBlobOddText).arg(FFieldName).arg(Data().size()), dataSet);
   }
   {

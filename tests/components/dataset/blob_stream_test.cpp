@@ -72,12 +72,18 @@ TEST_F(BlobStreams, WriteStreamStartsEmptyAndWritesBackOnDestruction) {
   EXPECT_EQ(FDataSet->FieldByName("RAW")->Value().toByteArray().left(3), QByteArray("\x01\x02\x03", 3));
 }
 
-// Text fields take two bytes a character: an odd byte count is refused,
-// not cut; byte fields take any count.
-TEST_F(BlobStreams, AnOddByteCountIsRefusedForTextOnly) {
+// Wide text fields take two bytes a character: an odd byte count is
+// refused, not cut; 8-bit text and byte fields take any count.
+TEST_F(BlobStreams, AnOddByteCountIsRefusedForWideTextOnly) {
   FDataSet->Edit();
   auto stream = Open(data::bmWrite);
-  stream->Write(Units("abc") + QByteArray("d", 1));
+  stream->Write(MemoBytes("abc") + QByteArray("d", 1));
+  if (KAVREL_SAP_UC_SIZE == 1) {
+    stream->Commit();
+    EXPECT_EQ(FMemo->Value(), "abcd");
+    FDataSet->Cancel();
+    return;
+  }
   EXPECT_EQ(test::ErrorOf([&] { stream->Commit(); }),
             "Local: Field 'MEMO' holds text of two bytes a character: 7 bytes cannot be written to it.");
   stream.reset();
