@@ -112,6 +112,35 @@ TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
   EXPECT_LT(text.find("started"), text.find("queued"));
 }
 
+// Without flush triggers a full queue still reaches the file before the
+// tracer goes: the producer waits for room instead of growing the queue, and
+// the line that does not fit is queued, not dropped.
+TEST(Tracer, FullQueueIsWrittenWithoutTriggersAndLosesNothing) {
+  test::TempDir dir;
+  const fs::path file = dir / "full.trc";
+  auto tracer = std::make_unique<TKavrelTracerQM>(Name(file), false);
+  tracer->SetFlushMaxMsgNo(0);
+  tracer->SetFlushTimeInterval(-1);
+  tracer->SetMaxQueueBytes(8 * 1024);
+  tracer->SetActive(true);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string text = "full#" + std::to_string(i);
+    tracer->AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(text), mtInformationQM);
+    expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  " + text + "\n";
+    ASSERT_LE(tracer->QueuedBytes(), tracer->MaxQueueBytes());
+  }
+  EXPECT_NE(ReadTraceText(file).find("full#0\n"), std::string::npos);
+  // A line larger than the whole bound goes into an empty queue.
+  const std::string large(10 * 1024, 'L');
+  tracer->AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(large), mtInformationQM);
+  expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  " + large + "\n";
+  tracer.reset();
+  EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header() + kInternalHeader + Internal("started") + "\n" +
+                                                 kTechHeader + expected + "\n" + kInternalHeader +
+                                                 Internal("terminated"));
+}
+
 TEST(Tracer, CountTriggerWritesWithoutWaitingForTheTimer) {
   test::TempDir dir;
   const fs::path file = dir / "count.trc";
