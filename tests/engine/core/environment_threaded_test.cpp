@@ -81,7 +81,7 @@ TEST_P(TracerThreads, EveryMessageOfEveryThreadIsWrittenOnceInOrder) {
   for (std::size_t pos = 0; (pos = text.find(" line t", pos)) != std::string::npos; ++pos) {
     const std::size_t hash = text.find('#', pos);
     const int thread = std::stoi(text.substr(pos + 7, hash - pos - 7));
-    const int index = std::stoi(text.substr(hash + 1));
+    const int index = std::stoi(text.substr(hash + 1, 8));
     ASSERT_EQ(index, next[std::size_t(thread)]) << "thread " << thread;
     ++next[std::size_t(thread)];
     ++lines;
