@@ -2,8 +2,8 @@
 // text layout, typed field access) against the same RFC_READ_TABLE call
 // made with raw library calls and the text rows cut by hand. Both read
 // the same 100,000 rows of 150 columns of a table that a repository file
-// adds to the stand-in's demo system; the columns cycle through the types
-// C, N, I, P, D and F, each read with the accessor a program uses for it.
+// adds to the stand-in's demo system; the columns are of the types C, N,
+// I, P, D and F, each read with the accessor a program uses for it.
 //
 // Each benchmark also reports the heap the rows hold once read (held_MB,
 // glibc's count of bytes in use after the read minus before it) and that
@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +38,12 @@ using namespace kavrel;
 constexpr int kRows = 100000;
 constexpr int kColumns = 150;
 
-// The column types in turn, with the characters each takes in a text row
-// (the stand-in's output lengths).
+// The column types with the characters each takes in a text row (the
+// stand-in's output lengths). A text row holds at most 512 characters, so
+// each group of 30 columns is 26 narrow C and N columns in turn, then one
+// I, P, D and F column each: 99 characters, 495 a row. The packed column
+// has no decimals: FIELDS does not say a column's decimals, so the
+// reader's packed fields read their text as a whole number.
 enum class Kind { kChar, kNum, kInt, kPacked, kDate, kFloat };
 struct ColumnType {
   Kind kind;
@@ -50,19 +53,22 @@ struct ColumnType {
   int chars;
 };
 constexpr ColumnType kTypes[] = {
-    {Kind::kChar, 'C', 3, 0, 3},   {Kind::kNum, 'N', 3, 0, 3},  {Kind::kInt, 'I', 4, 0, 11},
-    {Kind::kPacked, 'P', 4, 2, 9}, {Kind::kDate, 'D', 8, 0, 8}, {Kind::kFloat, 'F', 8, 0, 24},
+    {Kind::kChar, 'C', 2, 0, 2},   {Kind::kNum, 'N', 2, 0, 2},  {Kind::kInt, 'I', 4, 0, 11},
+    {Kind::kPacked, 'P', 2, 0, 4}, {Kind::kDate, 'D', 8, 0, 8}, {Kind::kFloat, 'F', 8, 0, 24},
 };
-constexpr int kTypeCount = int(std::size(kTypes));
-static_assert(kColumns % kTypeCount == 0);
-const ColumnType& TypeOf(int k) { return kTypes[k % kTypeCount]; }
+constexpr int kGroup = 30, kNarrow = 26;
+static_assert(kColumns % kGroup == 0);
+constexpr const ColumnType& TypeOf(int k) {
+  const int j = k % kGroup;
+  return j < kNarrow ? kTypes[j % 2] : kTypes[2 + j - kNarrow];
+}
 
 constexpr int RowChars() {
   int chars = 0;
-  for (const ColumnType& type : kTypes) chars += type.chars;
-  return chars * (kColumns / kTypeCount);
+  for (int k = 0; k < kColumns; ++k) chars += TypeOf(k).chars;
+  return chars;
 }
-// A text row of 1,450 characters, 2,900 bytes.
+static_assert(RowChars() <= 512);
 constexpr std::uint32_t kRowBytes = 2 * RowChars();
 const std::u16string kLogon = u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=";
 
@@ -77,10 +83,10 @@ std::string CellText(int i, int k) {
   const int v = (i * 7 + k) % 1000;
   char cell[32];
   switch (TypeOf(k).kind) {
-    case Kind::kChar: std::snprintf(cell, sizeof cell, "%c%c%c", 'A' + v % 26, 'a' + v / 26 % 26, '0' + v % 10); break;
-    case Kind::kNum: std::snprintf(cell, sizeof cell, "%d", v); break;
+    case Kind::kChar: std::snprintf(cell, sizeof cell, "%c%c", 'A' + v % 26, '0' + v % 10); break;
+    case Kind::kNum: std::snprintf(cell, sizeof cell, "%d", v % 100); break;
     case Kind::kInt: std::snprintf(cell, sizeof cell, "%d", (v - 500) * 1009); break;
-    case Kind::kPacked: std::snprintf(cell, sizeof cell, "%s%d.%02d", v < 500 ? "-" : "", v * 7, v % 100); break;
+    case Kind::kPacked: std::snprintf(cell, sizeof cell, "%d", v % 1000 - 500); break;
     case Kind::kDate: std::snprintf(cell, sizeof cell, "20%02d%02d%02d", v % 100, v % 12 + 1, v % 28 + 1); break;
     case Kind::kFloat: std::snprintf(cell, sizeof cell, "%d.125E%d", v - 500, v % 7); break;
   }
