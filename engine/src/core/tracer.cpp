@@ -257,7 +257,8 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
       }
       // A record writes the line of a technical message and counts as one
       // for the header rule.
-      const std::type_info& msgClass = msg ? typeid(*msg) : typeid(TKavrelTracerTechMsgQM);
+      const TKavrelTracerMsgQM* traced = msg.get();
+      const std::type_info& msgClass = traced ? typeid(*traced) : typeid(TKavrelTracerTechMsgQM);
       const bool differs = FLastTraceWriterClass == nullptr || *FLastTraceWriterClass != msgClass;
       FTraceWriter->WriteMessage(*line, differs, FLastTraceWriterClass == nullptr);
       if (!msg) recordMsg.GiveBack(record);
