@@ -115,12 +115,14 @@ cmake --build "$dir" -j "$jobs" --target "${programs[@]}" rfc32u
 echo "Started $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # One process per benchmark: nothing one leaves behind (a tracer's backlog,
 # the heap of a large read) is measured by the next.
+# A benchmark that fails is named at the end; the others still run.
+failed=()
 for b in "${benches[@]}"; do
   program=${b%%:*} name=${b#*:}
   echo "=== $program $name ==="
   "$dir/bench/$program" --benchmark_filter="^${name}\$" --benchmark_min_time=2 --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/${b//[:\/]/_}.csv" --benchmark_out_format=csv
+    --benchmark_out="$out/${b//[:\/]/_}.csv" --benchmark_out_format=csv || failed+=("$b")
 done
 echo "Ended $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -175,3 +177,9 @@ for latency in "${latencies[@]}"; do
     verdict = g == "" ? "" : sprintf("p99 below %d: %s", g, b + 0 < g + 0 ? "met" : "NOT met")
     printf "| %s | %.0f | %.0f | %.0f | %s |\n", l, a, b, c, verdict }'
 done
+
+if ((${#failed[@]} > 0)); then
+  echo
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi
