@@ -136,6 +136,19 @@ figure() {
     $1 == want && col { print $col; exit }' "$file"
 }
 
+# awk: a rate as 371k or 7.18M, another figure as 63,240 or 43.9.
+awk_format='
+  function grouped(x,   s, r) {
+    s = sprintf("%.0f", x); r = ""
+    while (length(s) > 3) { r = "," substr(s, length(s) - 2) r; s = substr(s, 1, length(s) - 3) }
+    return s r
+  }
+  function shown(x, rate) {
+    if (rate && x >= 1e6) return sprintf("%.3gM", x / 1e6)
+    if (rate && x >= 1e3) return sprintf("%.3gk", x / 1e3)
+    return x >= 100 || x <= -100 ? grouped(x) : sprintf("%.3g", x)
+  }'
+
 echo
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo
@@ -149,10 +162,12 @@ for pair in "${pairs[@]}"; do
     echo "| $label | ${e:-missing} | ${r:-missing} | - | ${goal:+at most ${goal}x} |"
     continue
   fi
-  awk -v l="$label" -v e="$e" -v r="$r" -v c="$column" -v g="$goal" 'BEGIN {
-    ratio = (c == "" || c ~ /per_second$/) ? r / e : e / r
+  awk -v l="$label" -v e="$e" -v r="$r" -v c="$column" -v g="$goal" "$awk_format"'
+  BEGIN {
+    rate = c == "" || c ~ /per_second$/
+    ratio = rate ? r / e : e / r
     verdict = g == "" ? "" : sprintf("at most %sx: %s", g, ratio <= g + 0 ? "met" : "NOT met")
-    printf "| %s | %.4g | %.4g | %.2fx | %s |\n", l, e, r, ratio, verdict }'
+    printf "| %s | %s | %s | %.2fx | %s |\n", l, shown(e, rate), shown(r, rate), ratio, verdict }'
 done
 
 echo
@@ -161,10 +176,12 @@ echo "|---|---|---|"
 for single in "${singles[@]}"; do
   IFS='|' read -r label bench column least <<<"$single"
   e=$(figure "$bench" "$column")
-  awk -v l="$label" -v e="${e:-}" -v g="$least" 'BEGIN {
-    verdict = g == "" || e == "" ? "" : sprintf("at least %.4g: %s", g, e + 0 >= g + 0 ? "met" : "NOT met")
+  awk -v l="$label" -v e="${e:-}" -v c="$column" -v g="$least" "$awk_format"'
+  BEGIN {
+    rate = c == "" || c ~ /per_second$/
+    verdict = g == "" || e == "" ? "" : sprintf("at least %s: %s", shown(g, rate), e + 0 >= g + 0 ? "met" : "NOT met")
     if (e == "") printf "| %s | missing | |\n", l
-    else printf "| %s | %.4g | %s |\n", l, e, verdict }'
+    else printf "| %s | %s | %s |\n", l, shown(e, rate), verdict }'
 done
 
 echo
@@ -173,9 +190,10 @@ echo "|---|---|---|---|---|"
 for latency in "${latencies[@]}"; do
   IFS='|' read -r label bench goal <<<"$latency"
   awk -v l="$label" -v a="$(figure "$bench" p50_ns)" -v b="$(figure "$bench" p99_ns)" \
-    -v c="$(figure "$bench" p999_ns)" -v g="$goal" 'BEGIN {
-    verdict = g == "" ? "" : sprintf("p99 below %d: %s", g, b + 0 < g + 0 ? "met" : "NOT met")
-    printf "| %s | %.0f | %.0f | %.0f | %s |\n", l, a, b, c, verdict }'
+    -v c="$(figure "$bench" p999_ns)" -v g="$goal" "$awk_format"'
+  BEGIN {
+    verdict = g == "" ? "" : sprintf("p99 below %s: %s", grouped(g), b + 0 < g + 0 ? "met" : "NOT met")
+    printf "| %s | %s | %s | %s | %s |\n", l, grouped(a), grouped(b), grouped(c), verdict }'
 done
 
 if ((${#failed[@]} > 0)); then
