@@ -2,11 +2,12 @@
 // text layout, typed field access) against the same RFC_READ_TABLE call
 // made with raw library calls and the text rows cut by hand. Both read
 // the same 100,000 rows of 150 columns of a table that a repository file
-// adds to the stand-in's demo system.
+// adds to the stand-in's demo system; the columns are of the types C, N,
+// I, P, D and F, each read with the accessor a program uses for it.
 //
 // Each benchmark also reports the heap the rows hold once read (held_MB,
 // glibc's count of bytes in use after the read minus before it) and that
-// figure over the raw row data (100,000 rows of 900 bytes): a reader that
+// figure over the raw row data (100,000 rows of kRowBytes): a reader that
 // copies or converts the rows on the way shows there.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -35,11 +36,40 @@ namespace {
 using namespace kavrel;
 
 constexpr int kRows = 100000;
-// Columns F001 to F150: odd ones C(3), read as text; even ones N(3), read
-// as integers. A text row is 450 characters, 900 bytes.
 constexpr int kColumns = 150;
-constexpr int kWidth = 3;
-constexpr std::uint32_t kRowBytes = 2 * kColumns * kWidth;
+
+// The column types with the characters each takes in a text row (the
+// stand-in's output lengths). A text row holds at most 512 characters, so
+// each group of 30 columns is 26 narrow C and N columns in turn, then one
+// I, P, D and F column each: 99 characters, 495 a row. The packed column
+// has no decimals: FIELDS does not say a column's decimals, so the
+// reader's packed fields read their text as a whole number.
+enum class Kind { kChar, kNum, kInt, kPacked, kDate, kFloat };
+struct ColumnType {
+  Kind kind;
+  char code;
+  int length;
+  int decimals;
+  int chars;
+};
+constexpr ColumnType kTypes[] = {
+    {Kind::kChar, 'C', 2, 0, 2},   {Kind::kNum, 'N', 2, 0, 2},  {Kind::kInt, 'I', 4, 0, 11},
+    {Kind::kPacked, 'P', 2, 0, 4}, {Kind::kDate, 'D', 8, 0, 8}, {Kind::kFloat, 'F', 8, 0, 24},
+};
+constexpr int kGroup = 30, kNarrow = 26;
+static_assert(kColumns % kGroup == 0);
+constexpr const ColumnType& TypeOf(int k) {
+  const int j = k % kGroup;
+  return j < kNarrow ? kTypes[j % 2] : kTypes[2 + j - kNarrow];
+}
+
+constexpr int RowChars() {
+  int chars = 0;
+  for (int k = 0; k < kColumns; ++k) chars += TypeOf(k).chars;
+  return chars;
+}
+static_assert(RowChars() <= 512);
+constexpr std::uint32_t kRowBytes = 2 * RowChars();
 const std::u16string kLogon = u"TYPE=3 ASHOST=sapdemo SYSNR=00 LANG=EN CLIENT=001 USER=DEMO PASSWD=";
 
 std::string ColumnName(int k) {
@@ -47,7 +77,21 @@ std::string ColumnName(int k) {
   std::snprintf(name, sizeof name, "F%03d", k + 1);
   return name;
 }
-bool IsText(int k) { return k % 2 == 0; }
+
+// The value of row i, column k, as the repository file spells it.
+std::string CellText(int i, int k) {
+  const int v = (i * 7 + k) % 1000;
+  char cell[32];
+  switch (TypeOf(k).kind) {
+    case Kind::kChar: std::snprintf(cell, sizeof cell, "%c%c", 'A' + v % 26, '0' + v % 10); break;
+    case Kind::kNum: std::snprintf(cell, sizeof cell, "%d", v % 100); break;
+    case Kind::kInt: std::snprintf(cell, sizeof cell, "%d", (v - 500) * 1009); break;
+    case Kind::kPacked: std::snprintf(cell, sizeof cell, "%d", v % 1000 - 500); break;
+    case Kind::kDate: std::snprintf(cell, sizeof cell, "20%02d%02d%02d", v % 100, v % 12 + 1, v % 28 + 1); break;
+    case Kind::kFloat: std::snprintf(cell, sizeof cell, "%d.125E%d", v - 500, v % 7); break;
+  }
+  return cell;
+}
 
 // The repository file with table ZKV_BENCH, written once, and the stand-in
 // pointed at it before the first connection.
@@ -61,24 +105,16 @@ void EnsureSetup() {
       std::ofstream out(file);
       out << R"({"systems":[{"sysid":"KVD","structures":[{"name":"ZKV_BENCH","fields":[)";
       for (int k = 0; k < kColumns; ++k) {
-        out << (k > 0 ? "," : "") << R"({"name":")" << ColumnName(k) << R"(","type":")"
-            << (IsText(k) ? 'C' : 'N') << R"(","length":)" << kWidth << "}";
+        const ColumnType& type = TypeOf(k);
+        out << (k > 0 ? "," : "") << R"({"name":")" << ColumnName(k) << R"(","type":")" << type.code
+            << R"(","length":)" << type.length << R"(,"decimals":)" << type.decimals << "}";
       }
       out << R"(]}],"tables":[{"name":"ZKV_BENCH","structure":"ZKV_BENCH","rows":[)";
       std::string row;
       for (int i = 0; i < kRows; ++i) {
         row.assign(i > 0 ? ",{" : "{");
-        for (int k = 0; k < kColumns; ++k) {
-          const int v = (i * 7 + k) % 1000;
-          char cell[32];
-          if (IsText(k)) {
-            std::snprintf(cell, sizeof cell, R"(%s"F%03d":"%c%c%c")", k > 0 ? "," : "", k + 1,
-                          'A' + v % 26, 'a' + v / 26 % 26, '0' + v % 10);
-          } else {
-            std::snprintf(cell, sizeof cell, R"(%s"F%03d":"%d")", k > 0 ? "," : "", k + 1, v);
-          }
-          row += cell;
-        }
+        for (int k = 0; k < kColumns; ++k)
+          row += (k > 0 ? ",\"" : "\"") + ColumnName(k) + "\":\"" + CellText(i, k) + "\"";
         row += "}";
         out << row;
       }
@@ -137,6 +173,16 @@ std::u16string Trimmed(std::u16string_view s) {
   return std::u16string(s);
 }
 
+// The days of a date's eight digits, as the reader's AsDate gives them.
+double DateDays(std::u16string_view cell) {
+  const auto digits = [cell](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t k = from; k < from + count; ++k) value = value * 10 + (cell[k] - u'0');
+    return value;
+  };
+  return EncodeDateTime(digits(0, 4), digits(4, 2), digits(6, 2));
+}
+
 void BM_TableReader(benchmark::State& state) {
   EnsureSetup();
   TKavrelClientConnectionQM connection;
@@ -151,6 +197,7 @@ void BM_TableReader(benchmark::State& state) {
   std::vector<TKavrelFieldQM*> fields;
   for (int k = 0; k < kColumns; ++k) fields.push_back(data.FieldByName(FromUtf8(ColumnName(k))));
   std::int64_t sum = 0;
+  double real = 0;
   std::size_t before = 0, after = 0;
   // One read before the timing: the first one takes its memory from the
   // system, later ones reuse the heap (the raw side does the same).
@@ -165,10 +212,13 @@ void BM_TableReader(benchmark::State& state) {
     clock.EndCall();
     for (data.First(); !data.Eof(); data.Next()) {
       for (int k = 0; k < kColumns; ++k) {
-        if (IsText(k)) {
-          benchmark::DoNotOptimize(fields[k]->AsString());
-        } else {
-          sum += fields[k]->AsInteger();
+        switch (TypeOf(k).kind) {
+          case Kind::kChar: benchmark::DoNotOptimize(fields[k]->AsString()); break;
+          case Kind::kNum:
+          case Kind::kInt: sum += fields[k]->AsInteger(); break;
+          case Kind::kPacked: sum += fields[k]->AsBCD(); break;
+          case Kind::kDate: real += fields[k]->AsDate(); break;
+          case Kind::kFloat: real += fields[k]->AsDouble(); break;
         }
       }
     }
@@ -177,6 +227,7 @@ void BM_TableReader(benchmark::State& state) {
     reader.Close();
   }
   benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(real);
   clock.Report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
   ReportHeld(state, before, after);
@@ -214,7 +265,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
                                {}};
   RFC_PARAMETER importing[] = {{}};
   std::u16string dataName = u"DATA", fieldsName = u"FIELDS", optionsName = u"OPTIONS";
-  // Rows of the 900 bytes the fields take, as the reader lays DATA out.
+  // Rows of the bytes the fields take, as the reader lays DATA out.
   ITAB_H dataTab = itCreate(dataName.data(), kRowBytes, 0, 0);
   ITAB_H fieldsTab = itCreate(fieldsName.data(), 2 * (30 + 6 + 6 + 1 + 60), 0, 0);
   ITAB_H optionsTab = itCreate(optionsName.data(), 2 * 72, 0, 0);
@@ -224,6 +275,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
                         {}};
   std::u16string function = u"RFC_READ_TABLE";
   std::int64_t sum = 0;
+  double real = 0;
   std::size_t before = 0, after = 0;
   rfc_char_t* warmUp = nullptr;
   if (RfcCallReceive(handle, function.data(), exporting, importing, tables, &warmUp) != RFC_OK) {
@@ -242,17 +294,23 @@ void BM_RawStandInCalls(benchmark::State& state) {
     after = HeapInUse();
     clock.EndCall();
     // Every field cut from the text row (no delimiter) and converted as the
-    // reader's fields do: text trimmed, numbers parsed.
+    // reader's fields do: text trimmed, numbers and dates parsed.
     const std::uint32_t rows = itFill(dataTab);
     for (std::uint32_t i = 1; i <= rows; ++i) {
       const auto* row = static_cast<const char16_t*>(itGetLine(dataTab, i));
       const std::u16string_view line(row, kRowBytes / 2);
+      std::size_t offset = 0;
       for (int k = 0; k < kColumns; ++k) {
-        const std::u16string_view cell = line.substr(std::size_t(k) * kWidth, kWidth);
-        if (IsText(k)) {
-          benchmark::DoNotOptimize(Trimmed(cell));
-        } else {
-          sum += TextToInt32(Trimmed(cell));
+        const ColumnType& type = TypeOf(k);
+        const std::u16string_view cell = line.substr(offset, std::size_t(type.chars));
+        offset += std::size_t(type.chars);
+        switch (type.kind) {
+          case Kind::kChar: benchmark::DoNotOptimize(Trimmed(cell)); break;
+          case Kind::kNum:
+          case Kind::kInt: sum += TextToInt32(Trimmed(cell)); break;
+          case Kind::kPacked: sum += TextToCurr(Trimmed(cell)); break;
+          case Kind::kDate: real += DateDays(cell); break;
+          case Kind::kFloat: real += TextToFloat(Trimmed(cell)); break;
         }
       }
     }
@@ -260,6 +318,7 @@ void BM_RawStandInCalls(benchmark::State& state) {
     if (rows != kRows) state.SkipWithError("wrong row count");
   }
   benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(real);
   clock.Report(state);
   itDelete(dataTab);
   itDelete(fieldsTab);

@@ -7,6 +7,10 @@
 // enqueues (p50, p99, p99.9 in nanoseconds, each thread's percentile
 // averaged over the threads): a producer that now and then waits for the
 // worker or for a regrowing queue shows there, not in the mean.
+// BM_TraceResident reports what tracing flat out from 8 threads makes the
+// process hold at most, against the queue's bound. Run each benchmark in a
+// process of its own (scripts/bench.sh does): a tracer's backlog and the
+// heap it leaves change what the next benchmark of the process measures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +38,19 @@ const std::u16string kClass = u"TKavrelEnvironmentQM";
 std::string TraceFileName() {
   return "/tmp/kavrel-trace-bench-" + std::to_string(::getpid()) + ".trc";
 }
+
+// A line "<key>: <n> kB" of /proc/self/status, in bytes.
+double ProcStatusBytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stod(line.substr(key.size() + 1)) * 1024;
+  return 0;
+}
+
+// The resident size before the tracer is made: what the process holds of
+// its own.
+const double kStartResident = ProcStatusBytes("VmRSS");
 
 // One tracer for the whole run, shared by the benchmark's threads; its file
 // goes away at the end.
@@ -84,6 +102,20 @@ void BM_TraceEnqueue(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   latencies.Report(state);
+}
+
+// Flat out from every thread, without latency samples (whose buffers would
+// count): the peak resident size of the process over its size before the
+// tracer was made, against the queue's bound.
+void BM_TraceResident(benchmark::State& state) {
+  TKavrelTracerQM& tracer = Tracer();
+  for (auto _ : state) tracer.AddTechMsg(kClass, u"---", kText, mtInformationQM);
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    constexpr double kMB = 1024.0 * 1024.0;
+    state.counters["peak_resident_MB"] = (ProcStatusBytes("VmHWM") - kStartResident) / kMB;
+    state.counters["bound_MB"] = double(tracer.MaxQueueBytes()) / kMB;
+  }
 }
 
 // A message object created by the caller and handed over whole.
@@ -157,6 +189,7 @@ void BM_RawEnqueuePaced(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TraceEnqueue)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TraceResident)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceEnqueueMsgObject)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_RawEnqueue)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceEnqueuePaced)->Threads(8)->UseRealTime();

@@ -38,9 +38,11 @@ class TableDataSet : public TKavrelvCustomTableQM {
 };
 
 // One function per row count, called once: its ROWS table stays filled.
+// Connection and functions live until the process ends and are never
+// destroyed: at exit they would outlive the engine's own state.
 TKavrelTableQM& Rows(int ACount) {
-  static std::unique_ptr<TKavrelClientConnectionQM> connection;
-  static std::map<int, std::unique_ptr<TKavrelFunctionQM>> functions;
+  static auto& connection = *new std::unique_ptr<TKavrelClientConnectionQM>;
+  static auto& functions = *new std::map<int, std::unique_ptr<TKavrelFunctionQM>>;
   if (!connection) {
     ::setenv("LD_LIBRARY_PATH", KAVREL_RFCSIM_DIR, 1);
     KavrelInitialize();

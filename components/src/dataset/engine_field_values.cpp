@@ -80,6 +80,35 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
 
 QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField) {
   if (ADataField.IsBlob()) return {};
+  // The usual columns take their typed accessor's direct path, which gives
+  // what the variant below gives: a character value's text (blank: null),
+  // an INT4 (zero: null), a date other than day 0 (day 0 also stands for
+  // the initial value, which is null: the variant tells them apart).
+  switch (AField.DataType()) {
+    case dtCharQM:
+      if (ADataField.DataType() == data::ftWideString) {
+        QString text = QString::fromStdU16String(AField.AsString());
+        if (text.isEmpty()) return {};
+        if (ADataField.Size() > 0 && text.size() > ADataField.Size()) text.truncate(ADataField.Size());
+        return text;
+      }
+      break;
+    case dtIntQM:
+      if (ADataField.DataType() == data::ftInteger) {
+        const std::int32_t i = AField.AsInteger();
+        if (i == 0) return {};
+        return static_cast<int>(i);
+      }
+      break;
+    case dtDateQM:
+      if (ADataField.DataType() == data::ftDate) {
+        const double days = AField.AsDate();
+        if (days != 0) return DateOfDays(days);
+      }
+      break;
+    default:
+      break;
+  }
   // One decoding per read: the engine's typed accessors are this variant
   // converted.
   const Variant v = AField.AsVariant();

@@ -22,18 +22,31 @@ TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append(BlockList& spares) {
   return (*this)[FCount++];
 }
 
-void TKavrelTraceRecordQueueQM::Clear(BlockList& blocks) {
-  FCount = 0;
-  for (auto& block : FBlocks) blocks.push_back(std::move(block));
-  FBlocks.clear();
-}
-
 namespace {
 
 // Spare blocks kept between batches: at least a few (a quiet tracer's
-// bursts), at most what a long backlog needs (more is freed).
+// bursts), at most what keeps a full queue's producers supplied while the
+// writer gives written blocks back (more is freed). A block with its
+// texts' usual room is about 140 KB.
 constexpr std::size_t kMinSpareBlocks = 4;
-constexpr std::size_t kMaxSpareBlocks = 512;
+constexpr std::size_t kMaxSpareBlocks = 32;
+
+// What a line counts against the queue's bound: the heap a text takes
+// (its capacity and the allocator's header), the record, and a message
+// object handed over whole.
+std::size_t TextBytes(const std::u16string& text) { return text.capacity() * sizeof(char16_t) + 16; }
+
+std::size_t RecordBytes(const TKavrelTraceRecordQM& record) {
+  return sizeof(TKavrelTraceRecordQM) + TextBytes(record.objClassName) + TextBytes(record.objID) +
+         TextBytes(record.text);
+}
+
+std::size_t MessageBytes(const TKavrelTracerMsgQM& msg) {
+  std::size_t bytes = sizeof(TKavrelTraceRecordQM) + sizeof(TKavrelTracerTechMsgQM) + TextBytes(msg.MsgText());
+  if (const auto* tech = dynamic_cast<const TKavrelTracerTechMsgQM*>(&msg))
+    bytes += TextBytes(tech->ObjClassName()) + TextBytes(tech->ObjID());
+  return bytes;
+}
 
 // A block made by the writing thread: its texts get room for a usual line,
 // so the producer that swaps its record with one allocates nothing.
@@ -131,12 +144,33 @@ bool TKavrelTracerQM::WakeNeeded() {
   return FWorkerWaiting;
 }
 
+std::size_t TKavrelTracerQM::QueuedBytes() const {
+  std::lock_guard<std::mutex> guard(FQueueLock);
+  return FQueuedBytes;
+}
+
+void TKavrelTracerQM::WaitForRoom(std::unique_lock<std::mutex>& lock, std::size_t bytes) {
+  while (FQueuedBytes != 0 && FQueuedBytes + bytes > FMaxQueueBytes.load(std::memory_order_relaxed)) {
+    // A full queue is written now, whatever the flush triggers say.
+    FQueueEvent = true;
+    if (FWorkerWaiting) FQueueEventCond.notify_one();
+    ++FRoomWaiters;
+    FRoomCond.wait(lock);
+    --FRoomWaiters;
+  }
+  FQueuedBytes += bytes;
+}
+
 void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
   if (!msg || !Active()) return;  // freed unwritten
+  const std::size_t bytes = detail::MessageBytes(*msg);
   bool wake = false;
   {
-    std::lock_guard<std::mutex> guard(FQueueLock);
-    FQueueList.Append(FSpareBlocks).msg = std::move(msg);
+    std::unique_lock<std::mutex> lock(FQueueLock);
+    WaitForRoom(lock, bytes);
+    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks);
+    slot.msg = std::move(msg);
+    slot.bytes = bytes;
     wake = WakeNeeded();
   }
   if (wake) FQueueEventCond.notify_one();
@@ -153,10 +187,14 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
   record.objClassName.assign(objClassName);
   record.objID.assign(objID);
   record.text.assign(msgText);
+  // The slot takes these texts, and with them their bytes.
+  const std::size_t bytes = detail::RecordBytes(record);
   bool wake = false;
   {
-    std::lock_guard<std::mutex> guard(FQueueLock);
+    std::unique_lock<std::mutex> lock(FQueueLock);
+    WaitForRoom(lock, bytes);
     TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks);
+    slot.bytes = bytes;
     slot.time = record.time;
     slot.threadId = record.threadId;
     slot.type = record.type;
@@ -204,42 +242,59 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
   auto& recordMsg = static_cast<detail::TKavrelTracerRecordMsgQM&>(*FRecordMsg);
   FTraceWriter->BeginBatch();
   const std::size_t count = FBatch.Count();
+  const std::size_t batchBlocks = FBatch.BlockCount();
+  std::size_t blockBytes = 0;
   for (std::size_t i = 0; i < count; ++i) {
     TKavrelTraceRecordQM& record = FBatch[i];
+    blockBytes += record.bytes;
     // Every message taken from the queue is freed, written or not.
     const std::unique_ptr<TKavrelTracerMsgQM> msg = std::move(record.msg);
-    if (!FTraceWriter->GetActive()) continue;
-    const TKavrelTracerMsgQM* line = msg.get();
-    if (!line) {
-      recordMsg.Borrow(record);
-      line = &recordMsg;
+    if (FTraceWriter->GetActive()) {
+      const TKavrelTracerMsgQM* line = msg.get();
+      if (!line) {
+        recordMsg.Borrow(record);
+        line = &recordMsg;
+      }
+      // A record writes the line of a technical message and counts as one
+      // for the header rule.
+      const TKavrelTracerMsgQM* traced = msg.get();
+      const std::type_info& msgClass = traced ? typeid(*traced) : typeid(TKavrelTracerTechMsgQM);
+      const bool differs = FLastTraceWriterClass == nullptr || *FLastTraceWriterClass != msgClass;
+      FTraceWriter->WriteMessage(*line, differs, FLastTraceWriterClass == nullptr);
+      if (!msg) recordMsg.GiveBack(record);
+      if (differs) FLastTraceWriterClass = &msgClass;
     }
-    // A record writes the line of a technical message and counts as one for
-    // the header rule.
-    const TKavrelTracerMsgQM* traced = msg.get();
-    const std::type_info& msgClass = traced ? typeid(*traced) : typeid(TKavrelTracerTechMsgQM);
-    const bool differs = FLastTraceWriterClass == nullptr || *FLastTraceWriterClass != msgClass;
-    FTraceWriter->WriteMessage(*line, differs, FLastTraceWriterClass == nullptr);
-    if (!msg) recordMsg.GiveBack(record);
-    if (differs) FLastTraceWriterClass = &msgClass;
+    // Each written block makes room at once: a producer waiting for it
+    // pays for one block's lines, not the whole batch.
+    if ((i + 1) % detail::TKavrelTraceRecordQueueQM::kBlockSize == 0 || i + 1 == count) {
+      GiveBackWrittenBlock(i / detail::TKavrelTraceRecordQueueQM::kBlockSize, blockBytes);
+      blockBytes = 0;
+    }
   }
   FTraceWriter->EndBatch();
-  RecycleBatchBlocks();
+  FBatch.Clear();
+  RecycleBatchBlocks(batchBlocks);
 }
 
-void TKavrelTracerQM::RecycleBatchBlocks() {
-  detail::TKavrelTraceRecordQueueQM::BlockList blocks;
-  FBatch.Clear(blocks);
-  const std::size_t target = std::clamp(2 * blocks.size(), detail::kMinSpareBlocks, detail::kMaxSpareBlocks);
+void TKavrelTracerQM::GiveBackWrittenBlock(std::size_t index, std::size_t bytes) {
+  std::unique_ptr<detail::TKavrelTraceRecordQueueQM::Block> block = FBatch.TakeBlock(index);
+  {
+    std::lock_guard<std::mutex> queueGuard(FQueueLock);
+    FQueuedBytes -= bytes;
+    if (FSpareBlocks.size() < detail::kMaxSpareBlocks) FSpareBlocks.push_back(std::move(block));
+    if (FRoomWaiters != 0) FRoomCond.notify_all();
+  }
+  // A surplus block is freed outside the queue lock.
+}
+
+void TKavrelTracerQM::RecycleBatchBlocks(std::size_t batchBlocks) {
+  const std::size_t target = std::clamp(2 * batchBlocks, detail::kMinSpareBlocks, detail::kMaxSpareBlocks);
+  detail::TKavrelTraceRecordQueueQM::BlockList surplus;
   std::size_t missing = 0;
   {
     std::lock_guard<std::mutex> queueGuard(FQueueLock);
-    while (FSpareBlocks.size() < target && !blocks.empty()) {
-      FSpareBlocks.push_back(std::move(blocks.back()));
-      blocks.pop_back();
-    }
     while (FSpareBlocks.size() > target) {
-      blocks.push_back(std::move(FSpareBlocks.back()));
+      surplus.push_back(std::move(FSpareBlocks.back()));
       FSpareBlocks.pop_back();
     }
     missing = target - FSpareBlocks.size();

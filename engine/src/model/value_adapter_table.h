@@ -121,6 +121,9 @@ double MachineDouble(const AdapterState& s, RawValue raw);
 // valid or initial.
 // Number text of at most nine digits (an N value), trailing blanks allowed.
 bool DirectDigits(RawValue raw, std::int32_t& value);
+// Number text of an I value in a text row: at most nine digits, blanks
+// around them, a minus sign in front or behind.
+bool DirectIntText(RawValue raw, std::int32_t& value);
 bool DirectDate(RawValue raw, double& days);
 bool DirectTime(RawValue raw, double& days);
 // A packed number mapped to currency, decoded from its digits while

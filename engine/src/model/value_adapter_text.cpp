@@ -261,6 +261,32 @@ bool DirectDigits(RawValue raw, std::int32_t& value) {
   return true;
 }
 
+bool DirectIntText(RawValue raw, std::int32_t& value) {
+  // As ReadIntText and the variant: blanks around the number and one sign,
+  // in front or behind; anything else (or more than nine digits) is left to
+  // the variant.
+  std::size_t begin = 0, end = raw.len / KAVREL_SAP_UC_SIZE;
+  while (end > begin && RawChar(raw, end - 1) == u' ') --end;
+  while (begin < end && RawChar(raw, begin) == u' ') ++begin;
+  bool negative = false;
+  if (begin < end && RawChar(raw, begin) == u'-') {
+    negative = true;
+    ++begin;
+  } else if (begin < end && RawChar(raw, end - 1) == u'-') {
+    negative = true;
+    --end;
+  }
+  if (end == begin || end - begin > 9) return false;
+  int v = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    const char16_t c = RawChar(raw, k);
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 bool DirectDate(RawValue raw, double& days) {
   int y = 0, m = 0, d = 0;
   if (raw.len != 8 * KAVREL_SAP_UC_SIZE || !RawDigits(raw, 0, 4, y) || !RawDigits(raw, 4, 2, m) ||

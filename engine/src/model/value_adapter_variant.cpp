@@ -51,10 +51,15 @@ std::int32_t TKavrelValueAdapterQM::AsInteger() const {
     if (!TakeRaw(type, raw)) {
       return 0;
     }
-    if (type == dtIntQM && FValueFormat != vtTextQM) {
-      return detail::MachineInt32(State(type), raw);
-    }
     std::int32_t digits = 0;
+    if (type == dtIntQM) {
+      if (FValueFormat != vtTextQM) {
+        return detail::MachineInt32(State(type), raw);
+      }
+      if (detail::DirectIntText(raw, digits)) {
+        return digits;
+      }
+    }
     if (type == dtNumQM && detail::DirectDigits(raw, digits)) {
       return digits;
     }

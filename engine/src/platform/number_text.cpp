@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -12,8 +13,6 @@
 
 namespace kavrel {
 namespace {
-
-std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 std::u16string_view TrimBlanks(std::u16string_view s) {
   while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
@@ -187,15 +186,25 @@ std::u16string CurrToText(std::int64_t value, const FormatSettings& fs) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::u16string out = negative ? u"-" : u"";
-  out += Ascii(std::to_string(magnitude / 10000));
-  std::string frac = std::to_string(magnitude % 10000 + 10000).substr(1);
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) {
-    out += fs.DecimalSeparator;
-    out += Ascii(frac);
+  // Built from the right: the decimals without trailing zeros and the
+  // separator, the whole part (at most 15 digits), the sign.
+  char16_t buffer[24];
+  char16_t* const end = buffer + std::size(buffer);
+  char16_t* p = end;
+  unsigned frac = static_cast<unsigned>(magnitude % 10000);
+  if (frac != 0) {
+    int digits = 4;
+    for (; frac % 10 == 0; frac /= 10) --digits;
+    for (; digits > 0; --digits, frac /= 10) *--p = static_cast<char16_t>(u'0' + frac % 10);
+    *--p = fs.DecimalSeparator;
   }
-  return out;
+  std::uint64_t whole = magnitude / 10000;
+  do {
+    *--p = static_cast<char16_t>(u'0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = u'-';
+  return std::u16string(p, end);
 }
 
 std::u16string CurrToText(std::int64_t value) { return CurrToText(value, *CurrentFormatSettings()); }

@@ -2,8 +2,10 @@
 // under ThreadSanitizer (label "threaded").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,27 +26,77 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(TracerThreads, EveryMessageOfEveryThreadIsWrittenOnce) {
+// The flush triggers of a tracer and the bound of its queue.
+struct TracerLoad {
+  const char* name;
+  int flushMaxMsgNo;
+  int flushTimeInterval;
+  std::size_t maxQueueBytes;
+};
+
+class TracerThreads : public ::testing::TestWithParam<TracerLoad> {};
+
+// Eight threads trace at once, half their lines as message objects and half
+// from their parts. Bounded, the queue never counts more than its bound
+// (its producers wait for the writer, which a full queue wakes even without
+// a flush trigger), and no line is lost or reordered within its thread.
+TEST_P(TracerThreads, EveryMessageOfEveryThreadIsWrittenOnceInOrder) {
+  const TracerLoad& load = GetParam();
   test::TempDir dir;
   const fs::path file = dir / "threads.trc";
   constexpr int kThreads = 8, kEach = 2000;
+  std::atomic<std::size_t> mostQueued{0};
   {
     TKavrelTracerQM tracer(FromUtf8(file.string()), false);
-    tracer.SetFlushMaxMsgNo(50);
-    tracer.SetFlushTimeInterval(5);
+    tracer.SetFlushMaxMsgNo(load.flushMaxMsgNo);
+    tracer.SetFlushTimeInterval(load.flushTimeInterval);
+    tracer.SetMaxQueueBytes(load.maxQueueBytes);
     tracer.SetActive(true);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done.load()) {
+        mostQueued.store(std::max(mostQueued.load(), tracer.QueuedBytes()));
+        std::this_thread::yield();
+      }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&tracer] {
-        for (int i = 0; i < kEach; ++i)
-          tracer.AddTraceMsg(std::make_unique<TKavrelTracerTechMsgQM>(u"C", u"---", u"msg", mtInformationQM));
+      threads.emplace_back([&tracer, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::u16string text = FromUtf8("line t" + std::to_string(t) + "#" + std::to_string(i));
+          if (i % 2)
+            tracer.AddTechMsg(u"C", u"---", text, mtInformationQM);
+          else
+            tracer.AddTraceMsg(std::make_unique<TKavrelTracerTechMsgQM>(u"C", u"---", text, mtInformationQM));
+        }
       });
     for (auto& thread : threads) thread.join();
+    done = true;
+    watcher.join();
   }
+  EXPECT_LE(mostQueued.load(), load.maxQueueBytes);
   const std::string text = test::ReadTraceText(file);
-  EXPECT_EQ(Count(text, " msg\n"), static_cast<std::size_t>(kThreads * kEach));
+  std::vector<int> next(kThreads, 0);
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; (pos = text.find(" line t", pos)) != std::string::npos; ++pos) {
+    const std::size_t hash = text.find('#', pos);
+    const int thread = std::stoi(text.substr(pos + 7, hash - pos - 7));
+    const int index = std::stoi(text.substr(hash + 1, 8));
+    ASSERT_EQ(index, next[std::size_t(thread)]) << "thread " << thread;
+    ++next[std::size_t(thread)];
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::size_t(kThreads * kEach));
   EXPECT_EQ(Count(text, "Tracer          terminated"), 1u);
 }
+
+const TracerLoad kTracerLoads[] = {
+    {"FlushedByCountAndTime", 50, 5, TKavrelTracerQM::kDefaultMaxQueueBytes},
+    // About 30 lines fit: the writer is woken by the full queue alone.
+    {"BoundedWithoutTriggers", 0, -1, 16 * 1024},
+};
+INSTANTIATE_TEST_SUITE_P(Loads, TracerThreads, ::testing::ValuesIn(kTracerLoads),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class EnvironmentThreads : public ::testing::Test {
  protected:

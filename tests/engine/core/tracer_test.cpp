@@ -41,6 +41,18 @@ const std::string kPlainHeader = "DateTime                 Thread    Type  Msg T
 const std::string kTechHeader =
     "DateTime                 Thread    Type  Object Class                     Object ID            Msg Text\n";
 
+// The start of a line queued from its parts by the environment.
+const std::string kEnvironmentLine =
+    "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  ";
+
+// A tracer that writes only when its queue is full or it goes.
+std::unique_ptr<TKavrelTracerQM> UntriggeredTracer(const fs::path& file) {
+  auto tracer = std::make_unique<TKavrelTracerQM>(Name(file), false);
+  tracer->SetFlushMaxMsgNo(0);
+  tracer->SetFlushTimeInterval(-1);
+  return tracer;
+}
+
 std::string Internal(const std::string& text) {
   return "Tracer          " + text + " (YYYY.MM.DD hh:nn:ss:zzz)\n";
 }
@@ -85,7 +97,7 @@ TEST(Tracer, LinesFromPartsKeepTheirTextsAcrossReusedRecords) {
         expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     E     TKavrelFunctionQM                BAPI_X               " + text + "\n";
       } else {
         tracer.AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(text), mtInformationQM);
-        expected += "YYYY.MM.DD hh:nn:ss:zzz  <tid>     I     TKavrelEnvironmentQM             ---                  " + text + "\n";
+        expected += kEnvironmentLine + text + "\n";
       }
     }
   }
@@ -97,9 +109,7 @@ TEST(Tracer, LinesFromPartsKeepTheirTextsAcrossReusedRecords) {
 TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
   test::TempDir dir;
   const fs::path file = dir / "quiet.trc";
-  auto tracer = std::make_unique<TKavrelTracerQM>(Name(file), false);
-  tracer->SetFlushMaxMsgNo(0);
-  tracer->SetFlushTimeInterval(-1);
+  auto tracer = UntriggeredTracer(file);
   tracer->SetActive(true);
   for (int i = 0; i < 300; ++i) tracer->AddTraceMsg(Tech(u"queued"));
   EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header());
@@ -110,6 +120,33 @@ TEST(Tracer, WithoutTriggersNothingIsWrittenBeforeDestruction) {
   EXPECT_EQ(count, 300u);
   EXPECT_NE(text.find("terminated"), std::string::npos);
   EXPECT_LT(text.find("started"), text.find("queued"));
+}
+
+// Without flush triggers a full queue still reaches the file before the
+// tracer goes: the producer waits for room instead of growing the queue, and
+// the line that does not fit is queued, not dropped.
+TEST(Tracer, FullQueueIsWrittenWithoutTriggersAndLosesNothing) {
+  test::TempDir dir;
+  const fs::path file = dir / "full.trc";
+  auto tracer = UntriggeredTracer(file);
+  tracer->SetMaxQueueBytes(8 * 1024);
+  tracer->SetActive(true);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string text = "full#" + std::to_string(i);
+    tracer->AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(text), mtInformationQM);
+    expected += kEnvironmentLine + text + "\n";
+    ASSERT_LE(tracer->QueuedBytes(), tracer->MaxQueueBytes());
+  }
+  EXPECT_NE(ReadTraceText(file).find("full#0\n"), std::string::npos);
+  // A line larger than the whole bound goes into an empty queue.
+  const std::string large(10 * 1024, 'L');
+  tracer->AddTechMsg(u"TKavrelEnvironmentQM", u"---", FromUtf8(large), mtInformationQM);
+  expected += kEnvironmentLine + large + "\n";
+  tracer.reset();
+  EXPECT_EQ(MaskTrace(ReadTraceText(file)), Header() + kInternalHeader + Internal("started") + "\n" +
+                                                 kTechHeader + expected + "\n" + kInternalHeader +
+                                                 Internal("terminated"));
 }
 
 TEST(Tracer, CountTriggerWritesWithoutWaitingForTheTimer) {

@@ -57,6 +57,18 @@ TEST(FloatText, ParsingFollowsTheSettingsAndNamesTheBadText) {
 TEST(CurrencyText, ExactBothWays) {
   EXPECT_EQ(CurrToText(12345678, German()), u"1234,5678");
   EXPECT_EQ(CurrToText(10000, German()), u"1");
+  const struct {
+    std::int64_t value;
+    const char16_t* text;
+  } kTexts[] = {
+      {0, u"0"},
+      {-500, u"-0,05"},
+      {1234500, u"123,45"},
+      {-10000, u"-1"},
+      {INT64_MAX, u"922337203685477,5807"},
+      {INT64_MIN, u"-922337203685477,5808"},
+  };
+  for (const auto& t : kTexts) EXPECT_EQ(CurrToText(t.value, German()), t.text) << t.value;
   EXPECT_EQ(TextToCurr(u"1234,56785", German()), 12345679);
   EXPECT_EQ(TextToCurr(u"-0,00005", German()), -1);
   EXPECT_EQ(TextToCurr(u"922337203685477.5807", InvariantFormatSettings()), INT64_MAX);

@@ -7,6 +7,12 @@
 // The worker flushes every FlushTimeInterval ms (negative: no time limit) or
 // as soon as FlushMaxMsgNo messages are queued (0: no count trigger). The
 // destructor writes what is queued, then stops and joins the thread.
+//
+// The queue is bounded by bytes (MaxQueueBytes, counting the lines queued
+// and those of the batch not yet written): a producer that finds it full
+// wakes the thread and waits until a written block of lines makes room.
+// Nothing is dropped; a single line larger than the bound is let into an
+// empty queue.
 #ifndef KAVREL_CORE_TRACER_H
 #define KAVREL_CORE_TRACER_H
 
@@ -37,6 +43,9 @@ struct TKavrelTraceRecordQM {
   TKavrelWallTimeQM time;
   std::uint32_t threadId = 0;
   TKavrelTraceMessageTypeQM type = mtInformationQM;
+  // What the line counts against the queue's bound, from queuing until its
+  // block is written.
+  std::size_t bytes = 0;
   std::u16string objClassName;
   std::u16string objID;
   std::u16string text;
@@ -62,9 +71,13 @@ class TKavrelTraceRecordQueueQM {
   TKavrelTraceRecordQM& operator[](std::size_t index) {
     return (*FBlocks[index / kBlockSize])[index % kBlockSize];
   }
-  // Forgets the records and moves every block (texts still allocated) to
-  // the end of blocks.
-  void Clear(BlockList& blocks);
+  // The block at index, taken out (its place stays empty until Clear).
+  std::unique_ptr<Block> TakeBlock(std::size_t index) { return std::move(FBlocks[index]); }
+  // Forgets the records and the blocks still held.
+  void Clear() {
+    FBlocks.clear();
+    FCount = 0;
+  }
   void Swap(TKavrelTraceRecordQueueQM& other) noexcept {
     FBlocks.swap(other.FBlocks);
     std::swap(FCount, other.FCount);
@@ -110,6 +123,12 @@ class TKavrelTracerQM {
   void SetFlushTimeInterval(int value) { FFlushTimeInterval.store(value); }
   int FlushMaxMsgNo() const { return FFlushMaxMsgNo.load(); }
   void SetFlushMaxMsgNo(int value) { FFlushMaxMsgNo.store(value); }
+  // The queue's bound in bytes; a new value holds from the next line queued.
+  static constexpr std::size_t kDefaultMaxQueueBytes = std::size_t(32) << 20;
+  std::size_t MaxQueueBytes() const { return FMaxQueueBytes.load(); }
+  void SetMaxQueueBytes(std::size_t value) { FMaxQueueBytes.store(value); }
+  // The bytes the queued lines and the batch not yet written count now.
+  std::size_t QueuedBytes() const;
 
  private:
   void Execute();
@@ -117,13 +136,20 @@ class TKavrelTracerQM {
   // Under FQueueLock, after a record was queued: whether the queue is now
   // full enough to wake the thread (each wake-up is asked for once).
   bool WakeNeeded();
+  // Under FQueueLock (held by lock), before a line of these bytes is queued:
+  // waits while the queue is full, then counts the line.
+  void WaitForRoom(std::unique_lock<std::mutex>& lock, std::size_t bytes);
 
-  // After a batch, on the writing thread: gives the batch's blocks back as
-  // spares and keeps the spares at twice the batch (within bounds), new
-  // blocks allocated here rather than by a producer.
-  void RecycleBatchBlocks();
+  // On the writing thread, once the batch's block at index is written:
+  // uncounts its lines and gives the block back as a spare (while the
+  // spares are below their maximum), waking producers that wait for room.
+  void GiveBackWrittenBlock(std::size_t index, std::size_t bytes);
+  // After a batch of batchBlocks blocks, on the writing thread: keeps the
+  // spares at twice the batch (within bounds), new blocks allocated here
+  // rather than by a producer.
+  void RecycleBatchBlocks(std::size_t batchBlocks);
 
-  std::mutex FQueueLock;
+  mutable std::mutex FQueueLock;
   detail::TKavrelTraceRecordQueueQM FQueueList;
   // Blocks the queue grows into, under FQueueLock; filled by the writing
   // thread (its capacity reserved, so handing blocks in never allocates).
@@ -133,6 +159,12 @@ class TKavrelTracerQM {
   // The thread waits for FQueueEventCond (under FQueueLock): only then does
   // a producer have to wake it, a system call it is spared otherwise.
   bool FWorkerWaiting = false;
+  // Bytes of the queued lines and of the batch's unwritten blocks, and the
+  // producers waiting on FRoomCond for them to fall; under FQueueLock.
+  std::size_t FQueuedBytes = 0;
+  std::size_t FRoomWaiters = 0;
+  std::condition_variable FRoomCond;
+  std::atomic<std::size_t> FMaxQueueBytes{kDefaultMaxQueueBytes};
   std::atomic<bool> FTerminated{false};
   std::atomic<int> FFlushTimeInterval{10000};
   std::atomic<int> FFlushMaxMsgNo{100};
