@@ -15,12 +15,6 @@ QString FieldTypeName(FieldType type) {
   return index < std::size(names) ? QString::fromLatin1(names[index]) : QStringLiteral("ftUnknown");
 }
 
-bool IsBlobType(FieldType type) { return IsMemoType(type) || type == ftBlob; }
-
-bool IsStringType(FieldType type) { return type == ftWideString || type == ftString; }
-
-bool IsMemoType(FieldType type) { return type == ftWideMemo || type == ftMemo; }
-
 RecordBuffer::RecordBuffer(std::size_t imageSize, std::size_t calcCount)
     : image_(new unsigned char[std::max<std::size_t>(imageSize, 1)]()),
       imageSize_(imageSize),

@@ -9,12 +9,16 @@
 
 namespace kavrel::detail {
 
-inline double DaysOfDate(const QDate& ADate) { return static_cast<double>(QDate(1899, 12, 30).daysTo(ADate)); }
+// Day 0, 1899-12-30, as a Julian day: made without the calendar arithmetic
+// of QDate(year, month, day), which a read of every date would repeat.
+inline constexpr QDate kDayZero = QDate::fromJulianDay(2415019);
+
+inline double DaysOfDate(const QDate& ADate) { return static_cast<double>(kDayZero.daysTo(ADate)); }
 
 inline double DaysOfTime(const QTime& ATime) { return ATime.msecsSinceStartOfDay() / 86400000.0; }
 
 inline QDate DateOfDays(double ADays) {
-  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(ADays)));
+  return kDayZero.addDays(static_cast<qint64>(std::floor(ADays)));
 }
 
 // Rounded to the millisecond; never past the end of the day.

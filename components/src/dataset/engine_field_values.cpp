@@ -5,6 +5,8 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/format_settings.h"
@@ -32,6 +34,16 @@ constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMem
 
 // The largest double whose ten-thousandths fit a signed 64-bit currency.
 constexpr double kCurrencyLimit = 922337203685477.0;
+
+// A text field's value: the text cut to the field's size, every UTF-16 unit
+// copied as it stands. QString::fromUtf16 would also take a leading U+FEFF
+// for a byte order mark and drop it from the value.
+QString FieldText(std::u16string_view AText, const data::Field& ADataField) {
+  if (ADataField.Size() > 0 && AText.size() > static_cast<std::size_t>(ADataField.Size())) {
+    AText = AText.substr(0, static_cast<std::size_t>(ADataField.Size()));
+  }
+  return QString(reinterpret_cast<const QChar*>(AText.data()), static_cast<qsizetype>(AText.size()));
+}
 
 }  // namespace
 
@@ -87,10 +99,9 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
   switch (AField.DataType()) {
     case dtCharQM:
       if (ADataField.DataType() == data::ftWideString) {
-        QString text = QString::fromStdU16String(AField.AsString());
-        if (text.isEmpty()) return {};
-        if (ADataField.Size() > 0 && text.size() > ADataField.Size()) text.truncate(ADataField.Size());
-        return text;
+        const std::u16string text = AField.AsString();
+        if (text.empty()) return {};
+        return FieldText(text, ADataField);
       }
       break;
     case dtIntQM:
@@ -115,11 +126,8 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
   if (v.IsNull() || v.IsEmpty()) return {};
   switch (ADataField.DataType()) {
     case data::ftWideString:
-    case data::ftString: {
-      QString text = QString::fromStdU16String(v.ToText());
-      if (ADataField.Size() > 0 && text.size() > ADataField.Size()) text.truncate(ADataField.Size());
-      return text;
-    }
+    case data::ftString:
+      return FieldText(v.ToText(), ADataField);
     case data::ftDate:
       return DateOfDays(v.ToDouble());
     case data::ftTime:

@@ -209,8 +209,10 @@ QVariant Field::Value() const {
     if (bytes.isEmpty()) return {};
     return IsMemoType(type_) ? QVariant(StreamToText(bytes)) : QVariant(bytes);
   }
+  // One variant, returned in place: the read of every field of every row
+  // goes through here.
   QVariant value;
-  if (!dataSet_->GetFieldData(*this, &value)) return {};
+  if (!dataSet_->GetFieldData(*this, &value)) value = QVariant();
   return value;
 }
 

@@ -120,11 +120,16 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
   const QString omega = QStringLiteral("Ω ohm");
   const QString longOmega = longText + omega;
   const char* noPlace = "(U+03A9) has no place in code page 1252";
+  // A text that begins with U+FEFF keeps it: it is a character of the
+  // value, not a byte order mark to drop. Code page 1252 has no place for it.
+  const QString zwnbsp = QString(QChar(0xFEFF)) + QStringLiteral("ab");
   const std::vector<Case> cases = {
       {"C10", "abc", "abc", nullptr},
       {"C10", "much too long", {}, "Character string is too long"},
       {"C10", european, european, nullptr},
       {"C10", omega, kWide ? QVariant(omega) : QVariant(), kWide ? nullptr : noPlace},
+      {"C10", zwnbsp, kWide ? QVariant(zwnbsp) : QVariant(),
+       kWide ? nullptr : "(U+FEFF) has no place in code page 1252"},
       {"C8192B", QString(8192 / kUc, QLatin1Char('z')), QString(8192 / kUc, QLatin1Char('z')), nullptr},
       {"C8193B", longText, longText, nullptr},
       {"C8193B", european, european, nullptr},

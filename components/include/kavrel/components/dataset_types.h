@@ -68,11 +68,12 @@ enum FieldType {
   ftMemo,
 };
 QString FieldTypeName(FieldType type);
-bool IsBlobType(FieldType type);
 // ftWideString or ftString: a short text shown in a cell.
-bool IsStringType(FieldType type);
+constexpr bool IsStringType(FieldType type) { return type == ftWideString || type == ftString; }
 // ftWideMemo or ftMemo: a long text, through a blob stream.
-bool IsMemoType(FieldType type);
+constexpr bool IsMemoType(FieldType type) { return type == ftWideMemo || type == ftMemo; }
+// A memo or ftBlob: read and written through a blob stream.
+constexpr bool IsBlobType(FieldType type) { return IsMemoType(type) || type == ftBlob; }
 
 // fkData: a column of the rows; fkCalculated: computed by OnCalcFields;
 // fkLookup: taken from another dataset by key.
