@@ -193,6 +193,15 @@ bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& val
   return true;
 }
 
+bool DirectPackedText(TKavrelValueFormatQM format, RawValue raw, std::int64_t& value) {
+  AdapterState s;
+  s.valueFormat = format;
+  std::int32_t number = 0;
+  if (TakenAsPacked(s, raw) || !DirectIntText(raw, number)) return false;
+  value = std::int64_t{number} * kScale[0];
+  return true;
+}
+
 bool DirectCurrencyPacked(std::uint32_t size, std::int32_t decimals, std::int64_t value,
                           std::string& bytes) {
   const std::uint32_t outLen = size != 0 ? size : 16;

@@ -131,6 +131,11 @@ bool DirectTime(RawValue raw, double& days);
 // valid digits and sign, at most four decimals, within currency's range,
 // and a locale whose decimal separator is a point.
 bool DirectPackedCurrency(const AdapterState& s, RawValue raw, std::int64_t& value);
+// The currency value of a packed field that holds number text (a text
+// row's column) of the form DirectIntText reads: a whole number, so its
+// ten-thousandths whatever the field's decimals or mapping. Packed bytes
+// and other text are left to the variant.
+bool DirectPackedText(TKavrelValueFormatQM format, RawValue raw, std::int64_t& value);
 // The packed bytes of a currency value for a packed target of s.size bytes
 // (16 when 0), while tracing is off: only when the value has no digits
 // below the target's decimals and fits.

@@ -101,7 +101,16 @@ double TKavrelValueAdapterQM::AsTime() const { return AsDouble(); }
 
 std::int64_t TKavrelValueAdapterQM::AsBCD() const {
   return Placed([this] {
-    const Variant v = ReadVariant();
+    TKavrelDataTypeQM type;
+    detail::RawValue raw;
+    if (!TakeRaw(type, raw)) {
+      return std::int64_t{0};
+    }
+    std::int64_t currency = 0;
+    if (type == dtBCDQM && detail::DirectPackedText(FValueFormat, raw, currency)) {
+      return currency;
+    }
+    const Variant v = ConvertRaw(type, raw);
     return v.IsNull() ? std::int64_t{0} : v.ToCurrency();
   });
 }

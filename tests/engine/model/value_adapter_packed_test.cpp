@@ -197,6 +197,35 @@ TEST_F(PackedValue, TextFormRowHoldsNumberText) {
   EXPECT_TRUE(owner.adapter.IsNull());
 }
 
+// AsBCD reads a whole number of a text row's packed column itself; what it
+// gives must be the variant's currency for every text, also for those it
+// leaves to the variant (ten digits, decimals, blanks only).
+TEST_F(PackedValue, TextFormAsBCDGivesTheVariantsCurrency) {
+  const struct {
+    std::u16string text;
+    std::int32_t decimals;
+    std::int64_t currency;
+  } cases[] = {
+      {u"-500      ", 0, -5000000},
+      {u"     500- ", 0, -5000000},
+      {u"   42     ", 2, 420000},
+      {u"0         ", 0, 0},
+      {u" 123456789", 0, 1234567890000},
+      {u"1234567890", 0, 12345678900000},
+      {u"    12.5  ", 2, 125000},
+      {u"          ", 0, 0},
+  };
+  FakeOwner owner;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    owner.Define(dtBCDQM, CharBytes(10), vtTextQM, c.decimals);
+    owner.Hold(Chars(c.text));
+    const Variant v = owner.adapter.AsVariant();
+    EXPECT_EQ(owner.adapter.AsBCD(), c.currency);
+    EXPECT_EQ(v.IsNull() ? 0 : v.ToCurrency(), c.currency);
+  }
+}
+
 TEST_F(PackedValue, WritesWithAPointInAnyLocale) {
   DecimalSeparator comma(u',');
   FakeOwner owner;
