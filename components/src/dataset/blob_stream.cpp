@@ -115,8 +115,8 @@ void TKavrelvBlobStreamQM::Commit() {
   const Content content = ContentOf(FSAPField);
   // Half a character would be dropped without a word: a wide text's stream
   // holds two bytes a character (an 8-bit text's one).
-  const bool wideText = (content == Content::Text || content == Content::VarText) &&
-                        FField->DataType() != ftString && FField->DataType() != ftMemo;
+  const bool wideText =
+      (content == Content::Text || content == Content::VarText) && !IsAnsiTextType(FField->DataType());
   if (wideText && Data().size() % 2 != 0) {
     DatabaseError(QString::fromLatin1(msg::kBlobOddText).arg(FFieldName).arg(Data().size()), dataSet);
   }

@@ -179,7 +179,7 @@ QString UnitsToText(const QByteArray& bytes) {
 }  // namespace
 
 QByteArray Field::TextToStream(const QString& text) const {
-  if (type_ != ftString && type_ != ftMemo) return TextToUnits(text);
+  if (!IsAnsiTextType(type_)) return TextToUnits(text);
   // Code page 1252: a "?" in place of a character the code page cannot hold
   // would be stored as another value.
   try {
@@ -191,7 +191,7 @@ QByteArray Field::TextToStream(const QString& text) const {
 }
 
 QString Field::StreamToText(const QByteArray& bytes) const {
-  if (type_ != ftString && type_ != ftMemo) return UnitsToText(bytes);
+  if (!IsAnsiTextType(type_)) return UnitsToText(bytes);
   return QString::fromStdU16String(
       AnsiToUnicode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }

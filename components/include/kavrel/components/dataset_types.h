@@ -72,6 +72,9 @@ QString FieldTypeName(FieldType type);
 constexpr bool IsStringType(FieldType type) { return type == ftWideString || type == ftString; }
 // ftWideMemo or ftMemo: a long text, through a blob stream.
 constexpr bool IsMemoType(FieldType type) { return type == ftWideMemo || type == ftMemo; }
+// ftString or ftMemo: 8-bit text (code page 1252), one byte a character in
+// its record and its blob stream.
+constexpr bool IsAnsiTextType(FieldType type) { return type == ftString || type == ftMemo; }
 // A memo or ftBlob: read and written through a blob stream.
 constexpr bool IsBlobType(FieldType type) { return IsMemoType(type) || type == ftBlob; }
 
