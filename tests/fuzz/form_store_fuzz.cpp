@@ -6,6 +6,9 @@
 // that loads again and is written the same: the store never writes a form
 // it cannot read back, and never writes a password.
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <cstddef>
@@ -98,6 +101,24 @@ QByteArray LoadAndWrite(const QByteArray& form) {
   }
 }
 
+// Whether a connection string anywhere in the written form holds a password.
+// Other texts (an alias's name, say) are the user's own and written as given.
+bool ConnectionStringHoldsPassword(const QJsonValue& AValue) {
+  if (AValue.isArray()) {
+    for (const QJsonValue& item : AValue.toArray())
+      if (ConnectionStringHoldsPassword(item)) return true;
+  } else if (AValue.isObject()) {
+    const QJsonObject object = AValue.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      if (it.key() == QLatin1String("ConnectionString") &&
+          it.value().toString().toUpper().contains(QLatin1String("PASSWD=")))
+        return true;
+      if (ConnectionStringHoldsPassword(it.value())) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace kavrel
 
@@ -109,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using kavrel::LoadAndWrite;
   const QByteArray written = LoadAndWrite(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   if (written.isEmpty()) return 0;
-  KAVREL_FUZZ_CHECK(!written.toUpper().contains("PASSWD="));
+  KAVREL_FUZZ_CHECK(!kavrel::ConnectionStringHoldsPassword(QJsonDocument::fromJson(written).object()));
   // What the store writes it reads back, to the same form.
   KAVREL_FUZZ_CHECK(LoadAndWrite(written) == written);
   return 0;
