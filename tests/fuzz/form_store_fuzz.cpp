@@ -110,9 +110,13 @@ bool ConnectionStringHoldsPassword(const QJsonValue& AValue) {
   } else if (AValue.isObject()) {
     const QJsonObject object = AValue.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-      if (it.key() == QLatin1String("ConnectionString") &&
-          it.value().toString().toUpper().contains(QLatin1String("PASSWD=")))
-        return true;
+      if (it.key() == QLatin1String("ConnectionString")) {
+        // Read as the connection reads it: a PASSWD key, not the letters
+        // inside another key's value.
+        TKavrelAliasQM alias;
+        alias.SetConnectionString(it.value().toString().toStdU16String());
+        if (!alias.Value(u"PASSWD").empty()) return true;
+      }
       if (ConnectionStringHoldsPassword(it.value())) return true;
     }
   }
