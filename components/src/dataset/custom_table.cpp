@@ -98,6 +98,7 @@ void TKavrelvCustomTableQM::InternalOpen() {
   FTable = AllocateTable();
   if (FTable == nullptr) DatabaseError(QStringLiteral("No table to show."), this);
   FRecordSize = FTable->RecordSize();
+  FSlices.clear();
   SetTableRecNo(0);
 }
 
@@ -105,6 +106,7 @@ void TKavrelvCustomTableQM::InternalClose() {
   TKavrelTableQM* table = FTable;
   FTable = nullptr;
   FRecordSize = 0;
+  FSlices.clear();
   if (table != nullptr) FreeTable(table);
 }
 
@@ -292,14 +294,39 @@ int TKavrelvCustomTableQM::CompareBookmarks(const Bookmark& B1, const Bookmark& 
 
 // --- field values ----------------------------------------------------------------
 
+const TKavrelvCustomTableQM::FieldSlice& TKavrelvCustomTableQM::FindSlice(int AFieldID) {
+  static const FieldSlice kNone{};
+  if (AFieldID <= 0) return kNone;
+  const auto index = static_cast<std::size_t>(AFieldID);
+  if (index >= FSlices.size()) FSlices.resize(index + 1);
+  FieldSlice& slice = FSlices[index];
+  if (!slice.Known) {
+    slice.Field = FieldIdToField(AFieldID);
+    if (slice.Field != nullptr && slice.Field->FieldsList() == &FTable->Fields()) {
+      const std::uint64_t offset = slice.Field->Offset();
+      const std::uint32_t size = slice.Field->DataSize();
+      slice.InRecord = offset + size <= FRecordSize;
+      slice.Offset = static_cast<std::uint32_t>(offset);
+      slice.Size = size;
+    }
+    slice.Known = true;
+  }
+  return slice;
+}
+
 bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value) {
   RecordBuffer* buffer = GetActiveRecBuf();
   if (buffer == nullptr || FTable == nullptr) return false;
+  const FieldSlice& slice = SliceOf(Field.FieldNo());
+  if (slice.Field == nullptr) return false;
+  // The usual columns straight from the record image.
+  if (Value != nullptr && slice.InRecord &&
+      detail::ReadPlainValue(*slice.Field, Field, buffer->Image() + slice.Offset, slice.Size, *Value)) {
+    return Value->isValid();
+  }
   ScopedRecordBuffer scope(FTable, buffer);
-  TKavrelFieldQM* field = FieldIdToField(Field.FieldNo());
-  if (field == nullptr) return false;
-  if (Value == nullptr || Field.IsBlob()) return !field->IsNull();
-  *Value = detail::ReadEngineValue(*field, Field);
+  if (Value == nullptr || Field.IsBlob()) return !slice.Field->IsNull();
+  *Value = detail::ReadEngineValue(*slice.Field, Field);
   return Value->isValid();
 }
 

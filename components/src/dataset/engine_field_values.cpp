@@ -90,6 +90,48 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   }
 }
 
+bool ReadPlainValue(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData,
+                    std::uint32_t ALen, QVariant& AValue) {
+  const data::FieldType shown = ADataField.DataType();
+  switch (AField.DataType()) {
+    case dtCharQM:
+      if (shown != data::ftWideString) return false;
+      break;
+    case dtIntQM:
+      if (shown != data::ftInteger) return false;
+      break;
+    case dtDateQM:
+      if (shown != data::ftDate) return false;
+      break;
+    case dtBCDQM:
+      if (shown != data::ftFloat) return false;
+      break;
+    default:
+      return false;
+  }
+  TKavrelPlainValueQM plain;
+  if (!AField.ValueAdapter().ReadPlain(AData, ALen, plain)) return false;
+  switch (plain.kind) {
+    case TKavrelPlainValueQM::Kind::Null:
+      AValue = QVariant();
+      break;
+    case TKavrelPlainValueQM::Kind::Text:
+      AValue = FieldText(plain.text, ADataField);
+      break;
+    case TKavrelPlainValueQM::Kind::Integer:
+      AValue = static_cast<int>(plain.number);
+      break;
+    case TKavrelPlainValueQM::Kind::Days:
+      AValue = DateOfDays(plain.days);
+      break;
+    case TKavrelPlainValueQM::Kind::Currency:
+      // As the variant's currency reads as a double.
+      AValue = static_cast<double>(plain.number) / 10000.0;
+      break;
+  }
+  return true;
+}
+
 QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField) {
   if (ADataField.IsBlob()) return {};
   // The usual columns take their typed accessor's direct path, which gives

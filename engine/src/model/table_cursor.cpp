@@ -11,9 +11,10 @@ namespace kavrel {
 void TKavrelTableQM::FetchRow() {
   if (FFetchRowDisabledCount > 0) return;
   void* row = nullptr;
+  const std::uint32_t size = RecordSize();
   if (FRowPosition >= 1 && FRowPosition <= FRowCount) {
     try {
-      row = TKavrelEnvironmentQM::itGetLine(FTable.ithandle, static_cast<std::uint32_t>(FRowPosition), RecordSize());
+      row = TKavrelEnvironmentQM::itGetLine(FTable.ithandle, static_cast<std::uint32_t>(FRowPosition), size);
     } catch (...) {
       row = nullptr;  // no current row
     }
@@ -21,6 +22,8 @@ void TKavrelTableQM::FetchRow() {
   if (row != nullptr) {
     FFields->SetExternalRecordBuffer(row);
     FRow = row;
+    FRowLine = FRowPosition;
+    FRowSize = size;
   } else {
     ShowInitialRecord();
   }
@@ -251,6 +254,12 @@ void TKavrelTableQM::Erase() {
 
 void TKavrelTableQM::CopyRecord(void* ABuffer) {
   CheckBrowsing();
+  // The cursor's row is at hand while fetching is on: the same bytes as the
+  // library's copy (the rows are RecordSize bytes long, checked at Open).
+  if (FRow != nullptr && FRowLine == FRowPosition && FFetchRowDisabledCount == 0) {
+    std::memcpy(ABuffer, FRow, FRowSize);
+    return;
+  }
   TKavrelEnvironmentQM::itCpyLine(FTable.ithandle, static_cast<std::uint32_t>(FRowPosition), ABuffer);
 }
 

@@ -102,6 +102,20 @@ bool AllNul(std::u16string_view text) {
   return !text.empty() && text.find_first_not_of(u'\0') == std::u16string_view::npos;
 }
 
+bool CharTextView(RawValue raw, std::u16string_view& text) {
+#if KAVREL_SAP_UC_SIZE == 1
+  (void)raw;
+  (void)text;
+  return false;  // 8-bit text becomes UTF-16 only in a copy
+#else
+  if (reinterpret_cast<std::uintptr_t>(raw.data) % alignof(char16_t) != 0) return false;
+  text = std::u16string_view(reinterpret_cast<const char16_t*>(raw.data),
+                             WithoutTrailingBlanks(raw, 2, 0x0020002000200020ULL) / 2);
+  if (AllNul(text)) text = {};
+  return true;
+#endif
+}
+
 std::u16string CharText(RawValue raw) {
   std::u16string text = RawText(raw);
   if (AllNul(text)) text.clear();

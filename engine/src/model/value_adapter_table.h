@@ -105,6 +105,9 @@ bool AllNul(std::u16string_view text);
 // for zero-filled memory. Returned as built, so the caller's string is the
 // one made here.
 std::u16string CharText(RawValue raw);
+// CharText without the copy, in the 16-bit-character build and for
+// aligned bytes only (false otherwise): the view points into raw.
+bool CharTextView(RawValue raw, std::u16string_view& text);
 // Copies at most width bytes into a zero-filled machine value; reverses the
 // bytes when asked (big-endian integers, IBM/370 floats).
 void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse);

@@ -33,6 +33,37 @@ std::u16string TKavrelValueAdapterQM::AsString() const {
   });
 }
 
+bool TKavrelValueAdapterQM::ReadPlain(const void* data, std::uint32_t len, TKavrelPlainValueQM& value) const {
+  using Kind = TKavrelPlainValueQM::Kind;
+  if (data == nullptr) return false;
+  const detail::RawValue raw{static_cast<const std::uint8_t*>(data), len};
+  return Placed([&] {
+    switch (FDataType) {
+      case dtCharQM:
+        if (!detail::CharTextView(raw, value.text)) return false;
+        value.kind = value.text.empty() ? Kind::Null : Kind::Text;
+        return true;
+      case dtIntQM:
+        if (FValueFormat == vtTextQM) return false;
+        value.number = detail::MachineInt32(State(dtIntQM), raw);
+        value.kind = value.number == 0 ? Kind::Null : Kind::Integer;
+        return true;
+      case dtDateQM:
+        // Day 0 stands for the initial value and for a date: the variant
+        // tells them apart.
+        if (!detail::DirectDate(raw, value.days) || value.days == 0) return false;
+        value.kind = Kind::Days;
+        return true;
+      case dtBCDQM:
+        if (!detail::DirectPackedCurrency(State(dtBCDQM), raw, value.number)) return false;
+        value.kind = value.number == 0 ? Kind::Null : Kind::Currency;
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
 std::u16string TKavrelValueAdapterQM::AsVarString() const { return AsString(); }
 
 std::string TKavrelValueAdapterQM::AsBytes() const {

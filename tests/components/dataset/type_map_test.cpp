@@ -9,6 +9,9 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "demo_datasets.h"
 #include "kavrel/core/exceptions.h"
@@ -247,6 +250,100 @@ TEST_F(TypeMap, InitialValuesReadAsNoValue) {
   FDataSet->FieldByName("D")->Clear();
   FDataSet->Post();
   EXPECT_TRUE(FDataSet->FieldByName("D")->IsNull());
+}
+
+// Bytes the library put into a row, not written through the dataset, read
+// as the engine's types read them: blank and zero-filled text, the initial
+// date, zero numbers and a packed zero with a minus sign are no value;
+// what the shortcuts cannot read (an impossible date, a packed number
+// beyond currency) still gives the engine's value.
+TEST_F(TypeMap, BytesOfTheLibrarysRowsReadAsTheEngineReadsThem) {
+  using Bytes = std::vector<unsigned char>;
+  const auto text = [](const char* chars, std::size_t length) {
+    Bytes bytes(length * kUc, 0);
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned char c = chars[i] == '\0' ? 0 : static_cast<unsigned char>(chars[i]);
+      bytes[i * kUc] = c;  // UTF-16 in the machine's (little-endian) order
+    }
+    return bytes;
+  };
+  const auto blanks = [&](const char* chars) {
+    std::string padded(chars);
+    padded.resize(10, ' ');
+    return text(padded.c_str(), 10);
+  };
+  const auto int4 = [](std::int32_t value) {
+    Bytes bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+  };
+  // Packed digits, right-aligned, then the sign nibble (C plus, D minus).
+  const auto packed = [](const std::string& digits, unsigned sign, std::size_t size) {
+    Bytes bytes(size, 0);
+    std::size_t nibble = 2 * size - 1;
+    const auto put = [&](unsigned v) {
+      unsigned char& byte = bytes[nibble / 2];
+      byte = static_cast<unsigned char>(nibble % 2 == 0 ? (byte & 0x0F) | (v << 4) : (byte & 0xF0) | v);
+    };
+    put(sign);
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+      --nibble;
+      put(static_cast<unsigned>(*it - '0'));
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* field;
+    Bytes bytes;
+    QVariant expected;  // invalid: no value
+    const char* error = nullptr;  // the read fails with this message
+  };
+  const std::vector<Case> cases = {
+      {"C10", blanks("abc"), QStringLiteral("abc")},
+      {"C10", blanks("  x"), QStringLiteral("  x")},
+      {"C10", blanks("0123456789"), QStringLiteral("0123456789")},
+      {"C10", blanks(""), QVariant()},
+      {"C10", text("\0\0\0\0\0\0\0\0\0\0", 10), QVariant()},
+      {"I4", int4(0), QVariant()},
+      {"I4", int4(-7), -7},
+      {"I4", int4(2147483647), 2147483647},
+      {"D", text("20240229", 8), QDate(2024, 2, 29)},
+      {"D", text("00000000", 8), QVariant()},
+      {"D", text("20261345", 8), QVariant(), "'20261345' is not a valid date [table TYPES, row 11, field D"},
+      {"P3", packed("2500", 0x0C, 8), 2.5},
+      {"P3", packed("1125", 0x0D, 8), -1.125},
+      {"P3", packed("0", 0x0C, 8), QVariant()},
+      {"P3", packed("0", 0x0D, 8), QVariant()},
+      {"P2BIG", packed("1234567890123456789012", 0x0C, 16), 12345678901234567890.12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " case " + std::to_string(&c - cases.data()));
+    TKavrelFieldQM* engineField = FTable->FieldByName(QString::fromLatin1(c.field).toStdU16String());
+    ASSERT_EQ(c.bytes.size(), engineField->DataSize());
+    FTable->Append();
+    std::memcpy(static_cast<unsigned char*>(FTable->Fields().GetRfcData()) + engineField->Offset(), c.bytes.data(),
+                c.bytes.size());
+    FTable->Post();
+    FDataSet->Refresh();
+    FDataSet->Last();
+    if (c.error != nullptr) {
+      std::string message = "<no error>";
+      try {
+        FDataSet->FieldByName(c.field)->Value();
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(message.rfind(c.error, 0), 0u) << message;
+      continue;
+    }
+    const QVariant read = FDataSet->FieldByName(c.field)->Value();
+    if (c.expected.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(read.toDouble(), c.expected.toDouble());
+    } else {
+      EXPECT_EQ(read, c.expected);
+    }
+    EXPECT_EQ(read.typeId(), c.expected.typeId());
+  }
 }
 
 TEST(TypeMapWide, RowsWiderThanSixtyFourKilobytes) {

@@ -318,6 +318,49 @@ TEST_F(Tables, FetchingResumesOnlyWhenEveryDisableIsUndone) {
   EXPECT_TRUE(table->FetchRowEnabled());
 }
 
+// CopyRecord hands over the library's row at the cursor, whatever moved the
+// cursor or changed the rows; the library's own line is the reference.
+TEST_F(Tables, CopyRecordCopiesTheLibrarysRowAtTheCursor) {
+  auto table = OpenTable(3);
+  const auto copiesCursorRow = [&] {
+    std::vector<unsigned char> copy(table->RecordSize(), 0xAA);
+    table->CopyRecord(copy.data());
+    const void* line = kavrel::itGetLine(table->TableHandle(), static_cast<std::uint32_t>(table->RecNo()));
+    return line != nullptr && std::memcmp(copy.data(), line, copy.size()) == 0;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"moved", [&] { table->SetRecNo(2); }},
+      {"moved while fetching is off", [&] {
+         table->FetchRowDisable();
+         table->SetRecNo(3);
+       }},
+      {"fetching on again", [&] { table->FetchRowEnable(); }},
+      {"edited and posted", [&] {
+         table->SetRecNo(2);
+         table->Edit();
+         table->FieldByName(u"A")->SetAsString(u"ED");
+         table->Post();
+       }},
+      {"row before deleted", [&] {
+         table->SetRecNo(1);
+         table->Delete();
+       }},
+      {"row inserted", [&] {
+         table->First();
+         table->Insert();
+         table->FieldByName(u"A")->SetAsString(u"NEW");
+         table->Post();
+       }},
+      {"last", [&] { table->Last(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    EXPECT_TRUE(copiesCursorRow());
+  }
+  EXPECT_EQ(A(*table), u"R3");
+}
+
 TEST_F(Tables, OpeningAnIncompleteDefinitionFailsAndCreatesNothing) {
   TKavrelTableQM table;
   EXPECT_EQ(MessageOf([&] { table.Open(); }), u"Field list is empty.");

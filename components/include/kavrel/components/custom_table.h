@@ -159,9 +159,28 @@ class TKavrelvCustomTableQM : public data::DataSet {
  private:
   friend class TKavrelvBlobStreamQM;
 
+  // Where a field number's engine field lies in a record image: found at
+  // the field's first read while the table is open, when its layout can no
+  // longer change. InRecord: the field lies wholly in the image.
+  struct FieldSlice {
+    TKavrelFieldQM* Field = nullptr;
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+    bool Known = false;
+    bool InRecord = false;
+  };
+  // The slice of AFieldID; its Field is null where FieldIdToField gives none.
+  const FieldSlice& SliceOf(int AFieldID) {
+    const auto index = static_cast<std::size_t>(AFieldID);
+    if (AFieldID > 0 && index < FSlices.size() && FSlices[index].Known) return FSlices[index];
+    return FindSlice(AFieldID);
+  }
+  const FieldSlice& FindSlice(int AFieldID);
+
   TKavrelTableQM* FTable = nullptr;
   IKavrelvTableHostQM* FRemoteObject = nullptr;
   std::size_t FRecordSize = 0;
+  std::vector<FieldSlice> FSlices;
   bool FReadOnly = false;
   bool FOpenWhenRemoteObjectLoaded = false;
 };

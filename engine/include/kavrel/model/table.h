@@ -172,6 +172,9 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
   TKavrelReadTableFormatQM FTableFormat = rtBinary;
   // The library row the fields were put on by the last fetch, or null.
   void* FRow = nullptr;
+  // The position and record size FRow was fetched with.
+  std::int32_t FRowLine = 0;
+  std::uint32_t FRowSize = 0;
 };
 
 using TKavrelTableClassQM = TKavrelListObjectClassQM;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "kavrel/platform/variant.h"
 #include "kavrel/rfc_api.h"
@@ -58,6 +59,24 @@ using TKavrelValueAdapterRawReaderQM = void (*)(const void* owner, RFC_TYPEHANDL
 // The owner says where its value lives ("function Z_ORDER, parameter ITEM";
 // "table ITEMS, row 3, field PRICE"); asked only when an access fails.
 using TKavrelValueAdapterGetPlaceEventQM = std::function<std::u16string()>;
+
+// A value as the typed getters' shortcuts read it, without a variant or a
+// copy of its text (see TKavrelValueAdapterQM::ReadPlain).
+struct TKavrelPlainValueQM {
+  enum class Kind : std::uint8_t {
+    Null,      // the type's initial value
+    Text,      // a character value: text
+    Integer,   // a binary INT4: number
+    Days,      // a valid date other than the initial one: days
+    Currency,  // a packed number: number, in ten-thousandths
+  };
+  Kind kind = Kind::Null;
+  std::int64_t number = 0;
+  double days = 0;
+  // Points into the owner's bytes, trailing blanks removed: valid until
+  // the owner's value changes.
+  std::u16string_view text;
+};
 
 class TKavrelValueAdapterQM {
  public:
@@ -153,6 +172,15 @@ class TKavrelValueAdapterQM {
   double AsDate() const;
   double AsTime() const;
   std::int64_t AsBCD() const;  // currency: ten-thousandths
+  // The value of a character field (16-bit-character build), a binary INT4,
+  // a date or a packed number as AsVariant would give it, read from len
+  // bytes at data laid out as this adapter's type (a copy of the owner's
+  // bytes: a record image), when one of the typed getters' shortcuts
+  // applies. A Text value is never empty (blank or zero-filled is Null), an
+  // Integer or Currency never 0 (Null). False leaves the value to
+  // AsVariant: another type, a text-row number, the initial date, or what
+  // the library must convert.
+  bool ReadPlain(const void* data, std::uint32_t len, TKavrelPlainValueQM& value) const;
 
   // --- writing ----------------------------------------------------------
   void SetAsString(const std::u16string& value);
