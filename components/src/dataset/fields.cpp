@@ -201,18 +201,23 @@ bool Field::IsNull() const {
   return !dataSet_->GetFieldData(*this, nullptr);
 }
 
+QVariant Field::BlobValue() const {
+  if (dataSet_->GetActiveRecBuf() == nullptr) return {};
+  auto stream = dataSet_->CreateBlobStream(const_cast<Field*>(this), bmRead);
+  const QByteArray bytes = stream->ReadAll();
+  if (bytes.isEmpty()) return {};
+  return IsMemoType(type_) ? QVariant(StreamToText(bytes)) : QVariant(bytes);
+}
+
 QVariant Field::Value() const {
-  if (IsBlob() && kind_ == fkData) {
-    if (dataSet_->GetActiveRecBuf() == nullptr) return {};
-    auto stream = dataSet_->CreateBlobStream(const_cast<Field*>(this), bmRead);
-    const QByteArray bytes = stream->ReadAll();
-    if (bytes.isEmpty()) return {};
-    return IsMemoType(type_) ? QVariant(StreamToText(bytes)) : QVariant(bytes);
-  }
-  // One variant, returned in place: the read of every field of every row
-  // goes through here.
+  // One variant, built in the caller's place (every return is this one):
+  // the read of every field of every row goes through here.
   QVariant value;
-  if (!dataSet_->GetFieldData(*this, &value)) value = QVariant();
+  if (IsBlob() && kind_ == fkData) {
+    value = BlobValue();
+  } else if (!dataSet_->GetFieldData(*this, &value)) {
+    value = QVariant();
+  }
   return value;
 }
 

@@ -170,6 +170,9 @@ class Field {
  private:
   friend class DataSet;
 
+  // Value of a blob data field: its stream's content.
+  QVariant BlobValue() const;
+
   DataSet* dataSet_;
   QString name_;
   QString displayLabel_;
