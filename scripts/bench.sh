@@ -8,7 +8,11 @@
 # counterpart.
 #   scripts/bench.sh [-j jobs] [build-dir]
 # jobs limits the build (default: CMAKE_BUILD_PARALLEL_LEVEL, else 2).
-# Figures are medians of 3 repetitions; docs/performance.md explains them.
+# Every benchmark runs in 3 rounds, one process per round, the two sides of
+# a pair one right after the other: a figure is the median of its rounds, a
+# ratio the median of the rounds' ratios, so that both sides of a ratio are
+# measured while the machine is in the same state. docs/performance.md
+# explains them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
@@ -114,29 +118,42 @@ if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVREL_SANITIZE=
 fi
 cmake --build "$dir" -j "$jobs" --target "${programs[@]}" rfc32u
 
+rounds=3
 echo "Started $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-# One process per benchmark: nothing one leaves behind (a tracer's backlog,
-# the heap of a large read) is measured by the next.
+# One process per benchmark and round: nothing one leaves behind (a
+# tracer's backlog, the heap of a large read) is measured by the next.
 # A benchmark that fails is named at the end; the others still run.
 failed=()
-for b in "${benches[@]}"; do
-  program=${b%%:*} name=${b#*:}
-  echo "=== $program $name ==="
-  "$dir/bench/$program" --benchmark_filter="^${name}\$" --benchmark_min_time=2 --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/${b//[:\/]/_}.csv" --benchmark_out_format=csv || failed+=("$b")
+for round in $(seq 1 "$rounds"); do
+  for b in "${benches[@]}"; do
+    program=${b%%:*} name=${b#*:}
+    echo "=== round $round: $program $name ==="
+    "$dir/bench/$program" --benchmark_filter="^${name}\$" --benchmark_min_time=2 \
+      --benchmark_out="$out/${b//[:\/]/_}.$round.csv" --benchmark_out_format=csv || failed+=("$b (round $round)")
+  done
 done
 echo "Ended $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Median of one column (default items_per_second) of one benchmark, from
-# the CSV file of its process.
-figure() {
-  local file=$out/${1//[:\/]/_}.csv name=${1#*:} column=${2:-items_per_second}
-  [[ -f $file ]] || return 0
-  awk -F, -v want="\"${name}_median\"" -v column="$column" '
-    /^name,/ { for (i = 1; i <= NF; i++) if ($i == column || $i == "\"" column "\"") col = i; next }
-    $1 == want && col { print $col; exit }' "$file"
+# One column (default items_per_second) of one benchmark, a line per round
+# (empty where the round has no figure), from the CSV file of each round's
+# process.
+values() {
+  local name=${1#*:} column=${2:-items_per_second} round file
+  for round in $(seq 1 "$rounds"); do
+    file=$out/${1//[:\/]/_}.$round.csv
+    [[ -f $file ]] || { echo; continue; }
+    awk -F, -v want="\"${name}\"" -v column="$column" '
+      /^name,/ { for (i = 1; i <= NF; i++) if ($i == column || $i == "\"" column "\"") col = i; next }
+      $1 == want && col && $col != "" { v = $col; exit }
+      END { print v }' "$file"
+  done
 }
+# The median of the numbers on standard input, empty lines left out
+# (nothing for none).
+median() {
+  sort -g | awk 'NF { v[++n] = $1 } END { if (n) print n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+}
+figure() { values "$@" | median; }
 
 # awk: a rate as 371k or 7.18M, another figure as 63,240 or 43.9.
 awk_format='
@@ -164,12 +181,15 @@ for pair in "${pairs[@]}"; do
     echo "| $label | ${e:-missing} | ${r:-missing} | - | ${goal:+at most ${goal}x} |"
     continue
   fi
-  awk -v l="$label" -v e="$e" -v r="$r" -v c="$column" -v g="$goal" "$awk_format"'
+  # Each round's ratio of the two processes run one after the other.
+  ratio=$(paste <(values "$engine" "$column") <(values "$raw" "$column") |
+    awk -F '\t' -v c="$column" '$1 > 0 && $2 > 0 {
+      print c == "" || c ~ /per_second$/ ? $2 / $1 : $1 / $2 }' | median)
+  awk -v l="$label" -v e="$e" -v r="$r" -v q="${ratio:-0}" -v c="$column" -v g="$goal" "$awk_format"'
   BEGIN {
     rate = c == "" || c ~ /per_second$/
-    ratio = rate ? r / e : e / r
-    verdict = g == "" ? "" : sprintf("at most %sx: %s", g, ratio <= g + 0 ? "met" : "NOT met")
-    printf "| %s | %s | %s | %.2fx | %s |\n", l, shown(e, rate), shown(r, rate), ratio, verdict }'
+    verdict = g == "" ? "" : sprintf("at most %sx: %s", g, q <= g + 0 ? "met" : "NOT met")
+    printf "| %s | %s | %s | %.2fx | %s |\n", l, shown(e, rate), shown(r, rate), q, verdict }'
 done
 
 echo
@@ -191,10 +211,14 @@ echo "| single enqueue latency (ns) | p50 | p99 | p99.9 | goal |"
 echo "|---|---|---|---|---|"
 for latency in "${latencies[@]}"; do
   IFS='|' read -r label bench goal <<<"$latency"
+  # The goal holds for a round when its p99 is below it; it is met when it
+  # holds in every round.
+  below=$(values "$bench" p99_ns | awk -v g="$goal" 'NF && g != "" && $1 + 0 < g + 0 { n++ } END { print n + 0 }')
+  count=$(values "$bench" p99_ns | grep -c . || true)
   awk -v l="$label" -v a="$(figure "$bench" p50_ns)" -v b="$(figure "$bench" p99_ns)" \
-    -v c="$(figure "$bench" p999_ns)" -v g="$goal" "$awk_format"'
+    -v c="$(figure "$bench" p999_ns)" -v g="$goal" -v n="$below" -v m="$count" "$awk_format"'
   BEGIN {
-    verdict = g == "" ? "" : sprintf("p99 below %s: %s", grouped(g), b + 0 < g + 0 ? "met" : "NOT met")
+    verdict = g == "" ? "" : sprintf("p99 below %s: %s (%d of %d rounds)", grouped(g), n == m && m > 0 ? "met" : "NOT met", n, m)
     printf "| %s | %s | %s | %s | %s |\n", l, grouped(a), grouped(b), grouped(c), verdict }'
 done
 
