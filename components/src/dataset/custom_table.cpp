@@ -297,6 +297,10 @@ int TKavrelvCustomTableQM::CompareBookmarks(const Bookmark& B1, const Bookmark& 
 const TKavrelvCustomTableQM::FieldSlice& TKavrelvCustomTableQM::FindSlice(int AFieldID) {
   static const FieldSlice kNone{};
   if (AFieldID <= 0) return kNone;
+  if (FSlicesStamp != FTable->Fields().LayoutStamp()) {
+    FSlices.clear();
+    FSlicesStamp = FTable->Fields().LayoutStamp();
+  }
   const auto index = static_cast<std::size_t>(AFieldID);
   if (index >= FSlices.size()) FSlices.resize(index + 1);
   FieldSlice& slice = FSlices[index];

@@ -346,6 +346,37 @@ TEST_F(TypeMap, BytesOfTheLibrarysRowsReadAsTheEngineReadsThem) {
   }
 }
 
+// The dataset finds a field's place in its record at the first read; when
+// the engine table's fields move while the dataset stays open, the next
+// reads take the new places.
+TEST_F(TypeMap, ReadsFollowFieldsThatMovedUnderTheOpenDataSet) {
+  auto table = TKavrelTableQM::CreateStandalone(nullptr);
+  table->SetName(u"MOVING");
+  for (const char16_t* name : {u"A", u"B"}) {
+    TKavrelFieldQM* field = table->Fields().AddField();
+    field->SetName(name);
+    field->SetDataSize(2 * kUc);
+  }
+  TableDataSet dataSet(table.get());
+  dataSet.Open();
+  dataSet.AppendRecord({QStringLiteral("ab"), QStringLiteral("cd")});
+  ASSERT_EQ(dataSet.FieldByName("A")->Value(), QStringLiteral("ab"));
+  // A and B change places; the record keeps its size.
+  table->Close();
+  table->FieldByName(u"A")->SetOffset(2 * kUc);
+  table->FieldByName(u"B")->SetOffset(0);
+  table->Fields().SetRfcDataSize(4 * kUc);
+  table->Open();
+  table->Append();
+  table->FieldByName(u"A")->SetAsString(u"xy");
+  table->FieldByName(u"B")->SetAsString(u"zw");
+  table->Post();
+  dataSet.Refresh();
+  dataSet.First();
+  EXPECT_EQ(dataSet.FieldByName("A")->Value(), QStringLiteral("xy"));
+  EXPECT_EQ(dataSet.FieldByName("B")->Value(), QStringLiteral("zw"));
+}
+
 TEST(TypeMapWide, RowsWiderThanSixtyFourKilobytes) {
   test::UseLibraryPath(test::StandInDir());
   KavrelInitialize();

@@ -160,8 +160,8 @@ class TKavrelvCustomTableQM : public data::DataSet {
   friend class TKavrelvBlobStreamQM;
 
   // Where a field number's engine field lies in a record image: found at
-  // the field's first read while the table is open, when its layout can no
-  // longer change. InRecord: the field lies wholly in the image.
+  // the field's first read and kept while the engine table's layout stays
+  // (its stamp). InRecord: the field lies wholly in the image.
   struct FieldSlice {
     TKavrelFieldQM* Field = nullptr;
     std::uint32_t Offset = 0;
@@ -172,7 +172,10 @@ class TKavrelvCustomTableQM : public data::DataSet {
   // The slice of AFieldID; its Field is null where FieldIdToField gives none.
   const FieldSlice& SliceOf(int AFieldID) {
     const auto index = static_cast<std::size_t>(AFieldID);
-    if (AFieldID > 0 && index < FSlices.size() && FSlices[index].Known) return FSlices[index];
+    if (AFieldID > 0 && index < FSlices.size() && FSlices[index].Known &&
+        FSlicesStamp == FTable->Fields().LayoutStamp()) {
+      return FSlices[index];
+    }
     return FindSlice(AFieldID);
   }
   const FieldSlice& FindSlice(int AFieldID);
@@ -181,6 +184,7 @@ class TKavrelvCustomTableQM : public data::DataSet {
   IKavrelvTableHostQM* FRemoteObject = nullptr;
   std::size_t FRecordSize = 0;
   std::vector<FieldSlice> FSlices;
+  std::uint64_t FSlicesStamp = 0;
   bool FReadOnly = false;
   bool FOpenWhenRemoteObjectLoaded = false;
 };

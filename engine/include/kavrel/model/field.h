@@ -182,6 +182,9 @@ class TKavrelFieldsListQM : public TKavrelObjectsListQM {
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool AValue);
   void* ExternalRecordBuffer() const { return FExternalRecordBuffer; }
+  // Changes whenever the fields, their sizes or offsets or the record size
+  // change: what was found out about the layout holds while it stays.
+  std::uint64_t LayoutStamp() const { return FLayoutStamp; }
   void SetExternalRecordBuffer(void* AValue) { FExternalRecordBuffer = AValue; }
 
  private:
