@@ -10,6 +10,7 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,27 @@ namespace kavrel {
 namespace {
 
 using test::TableDataSet;
+
+// The message of what an action throws, or "<no error>".
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// A read value against the expected one: doubles as numbers, the rest as
+// variants, and of the expected type either way.
+void ExpectValue(const QVariant& read, const QVariant& expected) {
+  if (expected.typeId() == QMetaType::Double) {
+    EXPECT_DOUBLE_EQ(read.toDouble(), expected.toDouble());
+  } else {
+    EXPECT_EQ(read, expected);
+  }
+  EXPECT_EQ(read.typeId(), expected.typeId());
+}
 
 // Bytes per character of the engine's CHAR and NUMC values.
 constexpr std::uint32_t kUc = KAVREL_SAP_UC_SIZE;
@@ -175,25 +197,14 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
     data::Field* field = FDataSet->FieldByName(c.field);
     FDataSet->Append();
     if (!c.out.isValid()) {
-      std::string message = "<no error>";
-      try {
-        field->SetValue(c.in);
-      } catch (const std::exception& e) {
-        message = e.what();
-      }
+      const std::string message = ErrorOf([&] { field->SetValue(c.in); });
       EXPECT_NE(message.find(c.error), std::string::npos) << message;
       FDataSet->Cancel();
       continue;
     }
     field->SetValue(c.in);
     FDataSet->Post();
-    const QVariant read = field->Value();
-    if (c.out.typeId() == QMetaType::Double) {
-      EXPECT_DOUBLE_EQ(read.toDouble(), c.out.toDouble());
-    } else {
-      EXPECT_EQ(read, c.out);
-    }
-    EXPECT_EQ(read.typeId(), c.out.typeId());
+    ExpectValue(field->Value(), c.out);
   }
 }
 
@@ -327,22 +338,11 @@ TEST_F(TypeMap, BytesOfTheLibrarysRowsReadAsTheEngineReadsThem) {
     FDataSet->Refresh();
     FDataSet->Last();
     if (c.error != nullptr) {
-      std::string message = "<no error>";
-      try {
-        FDataSet->FieldByName(c.field)->Value();
-      } catch (const std::exception& e) {
-        message = e.what();
-      }
+      const std::string message = ErrorOf([&] { FDataSet->FieldByName(c.field)->Value(); });
       EXPECT_EQ(message.rfind(c.error, 0), 0u) << message;
       continue;
     }
-    const QVariant read = FDataSet->FieldByName(c.field)->Value();
-    if (c.expected.typeId() == QMetaType::Double) {
-      EXPECT_DOUBLE_EQ(read.toDouble(), c.expected.toDouble());
-    } else {
-      EXPECT_EQ(read, c.expected);
-    }
-    EXPECT_EQ(read.typeId(), c.expected.typeId());
+    ExpectValue(FDataSet->FieldByName(c.field)->Value(), c.expected);
   }
 }
 
