@@ -318,15 +318,33 @@ const TKavrelvCustomTableQM::FieldSlice& TKavrelvCustomTableQM::FindSlice(int AF
   return slice;
 }
 
+QVariant TKavrelvCustomTableQM::FieldValue(const Field& Field) {
+  // The usual columns straight from the record image, the value built in
+  // the caller's place.
+  if (RecordBuffer* buffer = GetActiveRecBuf(); buffer != nullptr && FTable != nullptr && Field.FieldNo() > 0) {
+    const FieldSlice& slice = SliceOf(Field.FieldNo());
+    if (slice.Field != nullptr && slice.InRecord) {
+      TKavrelPlainValueQM plain;
+      if (detail::ReadPlain(*slice.Field, Field, buffer->Image() + slice.Offset, slice.Size, plain)) {
+        return detail::PlainVariant(plain, Field);
+      }
+    }
+  }
+  return DataSet::FieldValue(Field);
+}
+
 bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value) {
   RecordBuffer* buffer = GetActiveRecBuf();
   if (buffer == nullptr || FTable == nullptr) return false;
   const FieldSlice& slice = SliceOf(Field.FieldNo());
   if (slice.Field == nullptr) return false;
   // The usual columns straight from the record image.
-  if (Value != nullptr && slice.InRecord &&
-      detail::ReadPlainValue(*slice.Field, Field, buffer->Image() + slice.Offset, slice.Size, *Value)) {
-    return Value->isValid();
+  if (Value != nullptr && slice.InRecord) {
+    TKavrelPlainValueQM plain;
+    if (detail::ReadPlain(*slice.Field, Field, buffer->Image() + slice.Offset, slice.Size, plain)) {
+      *Value = detail::PlainVariant(plain, Field);
+      return Value->isValid();
+    }
   }
   ScopedRecordBuffer scope(FTable, buffer);
   if (Value == nullptr || Field.IsBlob()) return !slice.Field->IsNull();

@@ -358,6 +358,12 @@ void DataSet::SetCalcFieldData(Field& field, const QVariant* value) {
       value != nullptr ? field.Convert(*value) : QVariant();
 }
 
+QVariant DataSet::FieldValue(const Field& field) {
+  QVariant value;
+  if (!GetFieldData(field, &value)) value = QVariant();
+  return value;
+}
+
 bool DataSet::GetFieldData(const Field& field, QVariant* value) {
   if (field.FieldNo() <= 0) return GetCalcFieldData(field, value);
   return GetDataFieldData(field, value);

@@ -90,8 +90,8 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   }
 }
 
-bool ReadPlainValue(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData,
-                    std::uint32_t ALen, QVariant& AValue) {
+bool ReadPlain(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData, std::uint32_t ALen,
+               TKavrelPlainValueQM& APlain) {
   const data::FieldType shown = ADataField.DataType();
   switch (AField.DataType()) {
     case dtCharQM:
@@ -109,27 +109,24 @@ bool ReadPlainValue(const TKavrelFieldQM& AField, const data::Field& ADataField,
     default:
       return false;
   }
-  TKavrelPlainValueQM plain;
-  if (!AField.ValueAdapter().ReadPlain(AData, ALen, plain)) return false;
-  switch (plain.kind) {
-    case TKavrelPlainValueQM::Kind::Null:
-      AValue = QVariant();
-      break;
+  return AField.ValueAdapter().ReadPlain(AData, ALen, APlain);
+}
+
+QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADataField) {
+  switch (APlain.kind) {
     case TKavrelPlainValueQM::Kind::Text:
-      AValue = FieldText(plain.text, ADataField);
-      break;
+      return FieldText(APlain.text, ADataField);
     case TKavrelPlainValueQM::Kind::Integer:
-      AValue = static_cast<int>(plain.number);
-      break;
+      return static_cast<int>(APlain.number);
     case TKavrelPlainValueQM::Kind::Days:
-      AValue = DateOfDays(plain.days);
-      break;
+      return DateOfDays(APlain.days);
     case TKavrelPlainValueQM::Kind::Currency:
       // As the variant's currency reads as a double.
-      AValue = static_cast<double>(plain.number) / 10000.0;
+      return static_cast<double>(APlain.number) / 10000.0;
+    case TKavrelPlainValueQM::Kind::Null:
       break;
   }
-  return true;
+  return {};
 }
 
 QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField) {

@@ -29,11 +29,12 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField);
 QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataField);
 // The usual columns (a character value shown as a wide string, an INT4 as an
 // integer, a date, a packed number as a float) read from the field's ALen
-// bytes at AData, a record image's copy: the value ReadEngineValue gives,
-// without pointing the engine field at the image. False when the field's
-// value needs ReadEngineValue.
-bool ReadPlainValue(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData,
-                    std::uint32_t ALen, QVariant& AValue);
+// bytes at AData, a record image's copy, without pointing the engine field
+// at the image: false when the field's value needs ReadEngineValue.
+// PlainVariant then gives the value ReadEngineValue would give.
+bool ReadPlain(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData, std::uint32_t ALen,
+               TKavrelPlainValueQM& APlain);
+QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADataField);
 
 // Writes AValue (already converted to the dataset field's kind) into
 // AField. Values the engine field cannot hold raise EDatabaseError naming

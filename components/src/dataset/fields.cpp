@@ -210,15 +210,10 @@ QVariant Field::BlobValue() const {
 }
 
 QVariant Field::Value() const {
-  // One variant, built in the caller's place (every return is this one):
-  // the read of every field of every row goes through here.
-  QVariant value;
-  if (IsBlob() && kind_ == fkData) {
-    value = BlobValue();
-  } else if (!dataSet_->GetFieldData(*this, &value)) {
-    value = QVariant();
-  }
-  return value;
+  // Every read of every field of every row goes through here: the value is
+  // built where the caller receives it.
+  if (IsBlob() && kind_ == fkData) return BlobValue();
+  return dataSet_->FieldValue(*this);
 }
 
 void Field::SetValue(const QVariant& value) {

@@ -149,6 +149,7 @@ class TKavrelvCustomTableQM : public data::DataSet {
   data::Bookmark GetBookmarkData(const data::RecordBuffer& Buffer) const override;
   void SetBookmarkData(data::RecordBuffer& Buffer, const data::Bookmark& Bookmark) override;
   bool GetDataFieldData(const data::Field& Field, QVariant* Value) override;
+  QVariant FieldValue(const data::Field& Field) override;
 
   // Copies the engine table's current row into Buffer with its record
   // info.

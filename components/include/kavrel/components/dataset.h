@@ -164,6 +164,9 @@ class DataSet : public Component {
   // --- field access (called by Field) ---------------------------------
   // True when the field has a value; the value goes to *value when given.
   virtual bool GetFieldData(const Field& field, QVariant* value);
+  // The value of a field that is no blob data field (invalid: none), as
+  // GetFieldData gives it, built in the caller's place.
+  virtual QVariant FieldValue(const Field& field);
   // Writes *value (null: clears the field).
   virtual void SetFieldData(Field& field, const QVariant* value) = 0;
 
