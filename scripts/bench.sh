@@ -213,8 +213,8 @@ for latency in "${latencies[@]}"; do
   IFS='|' read -r label bench goal <<<"$latency"
   # The goal holds for a round when its p99 is below it; it is met when it
   # holds in every round.
-  below=$(values "$bench" p99_ns | awk -v g="$goal" 'NF && g != "" && $1 + 0 < g + 0 { n++ } END { print n + 0 }')
-  count=$(values "$bench" p99_ns | grep -c . || true)
+  read -r below count < <(values "$bench" p99_ns |
+    awk -v g="$goal" 'NF { m++; if (g != "" && $1 + 0 < g + 0) n++ } END { print n + 0, m + 0 }')
   awk -v l="$label" -v a="$(figure "$bench" p50_ns)" -v b="$(figure "$bench" p99_ns)" \
     -v c="$(figure "$bench" p999_ns)" -v g="$goal" -v n="$below" -v m="$count" "$awk_format"'
   BEGIN {

@@ -336,16 +336,10 @@ QVariant TKavrelvCustomTableQM::FieldValue(const Field& Field) {
 bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value) {
   RecordBuffer* buffer = GetActiveRecBuf();
   if (buffer == nullptr || FTable == nullptr) return false;
+  // FieldValue has read the usual columns from the record image already:
+  // what comes here goes through the engine field.
   const FieldSlice& slice = SliceOf(Field.FieldNo());
   if (slice.Field == nullptr) return false;
-  // The usual columns straight from the record image.
-  if (Value != nullptr && slice.InRecord) {
-    TKavrelPlainValueQM plain;
-    if (detail::ReadPlain(*slice.Field, Field, buffer->Image() + slice.Offset, slice.Size, plain)) {
-      *Value = detail::PlainVariant(plain, Field);
-      return Value->isValid();
-    }
-  }
   ScopedRecordBuffer scope(FTable, buffer);
   if (Value == nullptr || Field.IsBlob()) return !slice.Field->IsNull();
   *Value = detail::ReadEngineValue(*slice.Field, Field);

@@ -90,26 +90,27 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   }
 }
 
+namespace {
+
+// The dataset field type whose values the engine's plain reads give for an
+// engine type; ftUnknown where they give none.
+data::FieldType PlainFieldType(TKavrelDataTypeQM AType) {
+  switch (AType) {
+    case dtCharQM: return data::ftWideString;
+    case dtIntQM: return data::ftInteger;
+    case dtDateQM: return data::ftDate;
+    case dtBCDQM: return data::ftFloat;
+    default: return data::ftUnknown;
+  }
+}
+
+}  // namespace
+
 bool ReadPlain(const TKavrelFieldQM& AField, const data::Field& ADataField, const void* AData, std::uint32_t ALen,
                TKavrelPlainValueQM& APlain) {
-  const data::FieldType shown = ADataField.DataType();
-  switch (AField.DataType()) {
-    case dtCharQM:
-      if (shown != data::ftWideString) return false;
-      break;
-    case dtIntQM:
-      if (shown != data::ftInteger) return false;
-      break;
-    case dtDateQM:
-      if (shown != data::ftDate) return false;
-      break;
-    case dtBCDQM:
-      if (shown != data::ftFloat) return false;
-      break;
-    default:
-      return false;
-  }
-  return AField.ValueAdapter().ReadPlain(AData, ALen, APlain);
+  const data::FieldType shown = PlainFieldType(AField.DataType());
+  return shown != data::ftUnknown && shown == ADataField.DataType() &&
+         AField.ValueAdapter().ReadPlain(AData, ALen, APlain);
 }
 
 QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADataField) {
