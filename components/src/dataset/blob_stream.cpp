@@ -49,7 +49,7 @@ TKavrelvBlobStreamQM::TKavrelvBlobStreamQM(data::Field* AField, BlobStreamMode A
   FState = dataSet->State();
   if (FBuffer != nullptr) {
     FGeneration = FBuffer->Generation;
-    TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
+    TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer, dataSet->FComponents.get());
     switch (content) {
       case Content::Text:
         Data() = AField->TextToStream(QString::fromStdU16String(FSAPField->AsString()));
@@ -121,7 +121,7 @@ void TKavrelvBlobStreamQM::Commit() {
     DatabaseError(QString::fromLatin1(msg::kBlobOddText).arg(FFieldName).arg(Data().size()), dataSet);
   }
   {
-    TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer);
+    TKavrelvCustomTableQM::ScopedRecordBuffer scope(dataSet->FTable, FBuffer, dataSet->FComponents.get());
     const QByteArray& bytes = Data();
     switch (content) {
       case Content::Text:

@@ -6,20 +6,25 @@
 #include <cstring>
 
 #include "engine_field_values.h"
+#include "kavrel/conn/structure_cache.h"
 #include "kavrel/core/environment.h"
 
 namespace kavrel {
 
 using namespace data;
 
-TKavrelvCustomTableQM::ScopedRecordBuffer::ScopedRecordBuffer(TKavrelTableQM* ATable, RecordBuffer* ABuffer)
-    : FFields(ATable != nullptr ? &ATable->Fields() : nullptr) {
-  if (FFields != nullptr) FFields->SetExternalRecordBuffer(ABuffer != nullptr ? ABuffer->Image() : nullptr);
+TKavrelvCustomTableQM::ScopedRecordBuffer::ScopedRecordBuffer(TKavrelTableQM* ATable, RecordBuffer* ABuffer,
+                                                              TKavrelFieldsListQM* AComponents)
+    : FFields(ATable != nullptr ? &ATable->Fields() : nullptr), FComponents(ATable != nullptr ? AComponents : nullptr) {
+  void* image = ABuffer != nullptr ? ABuffer->Image() : nullptr;
+  if (FFields != nullptr) FFields->SetExternalRecordBuffer(image);
+  if (FComponents != nullptr) FComponents->SetExternalRecordBuffer(image);
 }
 
 TKavrelvCustomTableQM::ScopedRecordBuffer::~ScopedRecordBuffer() {
   // Never left pointing at a dataset buffer, whatever the access did.
   if (FFields != nullptr) FFields->SetExternalRecordBuffer(nullptr);
+  if (FComponents != nullptr) FComponents->SetExternalRecordBuffer(nullptr);
 }
 
 TKavrelvCustomTableQM::TKavrelvCustomTableQM(QObject* AOwner) : DataSet(AOwner) {}
@@ -88,13 +93,75 @@ void TKavrelvCustomTableQM::SetReadOnly(bool AValue) {
 }
 
 TKavrelFieldQM* TKavrelvCustomTableQM::FieldIdToField(int AFieldID) {
-  if (AFieldID <= 0 || FTable == nullptr || AFieldID > FTable->Fields().Count()) return nullptr;
+  if (AFieldID <= 0 || FTable == nullptr) return nullptr;
+  const auto index = static_cast<std::size_t>(AFieldID);
+  if (!FFieldsByNo.empty()) return index < FFieldsByNo.size() ? FFieldsByNo[index] : nullptr;
+  if (AFieldID > FTable->Fields().Count()) return nullptr;
   return FTable->Fields().Fields(AFieldID - 1);
+}
+
+// --- structures in structures ------------------------------------------------------
+
+namespace {
+
+// The components of the structure the cache installed under AType, as the
+// cache lays them out; false when it holds no such structure.
+bool DescribeInstalled(RFC_TYPEHANDLE AType, TKavrelFieldsListQM& AFields) {
+  TKavrelEnvironmentQM* environment = FKavrelEnvironment();
+  TKavrelStructureCacheQM* cache = environment != nullptr ? environment->StructureCache() : nullptr;
+  if (cache == nullptr) return false;
+  cache->Lock();
+  try {
+    for (int i = 0; i < cache->Count(); ++i) {
+      TKavrelStructureCacheItemQM* item = cache->Items(i);
+      if (item->TypeHandle() != AType) continue;
+      // A table type shares its line type's handle; its one element names
+      // the line type and gives no components.
+      item->Elements().InitializeFieldList(AFields);
+      if (AFields.Count() > 0) break;
+    }
+  } catch (...) {
+    cache->Unlock();
+    throw;
+  }
+  cache->Unlock();
+  return AFields.Count() > 0;
+}
+
+}  // namespace
+
+const std::vector<TKavrelFieldQM*>& TKavrelvCustomTableQM::Components(TKavrelFieldQM& AStructure) {
+  if (auto known = FComponentsOf.find(&AStructure); known != FComponentsOf.end()) return known->second;
+  std::vector<TKavrelFieldQM*>& components = FComponentsOf[&AStructure];
+  if (AStructure.DataType() != dtStructureQM || AStructure.TypeHandle() == RFCTYPE_STRUCTURE) return components;
+  TKavrelFieldsListQM described(nullptr);
+  if (!DescribeInstalled(AStructure.TypeHandle(), described)) return components;
+  if (!FComponents) FComponents = std::make_unique<TKavrelFieldsListQM>(nullptr);
+  // A table's field, or a component already placed: its offset is where
+  // it lies in the record image.
+  const std::uint32_t base = AStructure.Offset();
+  for (int i = 0; i < described.Count(); ++i) {
+    const TKavrelFieldQM* source = described.Fields(i);
+    TKavrelFieldQM* component = FComponents->AddField();
+    component->SetName(source->GetName());
+    component->SetTypeHandle(source->TypeHandle());
+    component->SetDataSize(source->DataSize());
+    component->SetOffset(base + source->Offset());
+    component->SetDecimals(source->Decimals());
+    components.push_back(component);
+  }
+  return components;
+}
+
+void TKavrelvCustomTableQM::ClearComponents() {
+  FComponentsOf.clear();
+  FComponents.reset();
 }
 
 // --- opening and closing ---------------------------------------------------------
 
 void TKavrelvCustomTableQM::InternalOpen() {
+  FFieldsByNo.clear();
   FTable = AllocateTable();
   if (FTable == nullptr) DatabaseError(QStringLiteral("No table to show."), this);
   FRecordSize = FTable->RecordSize();
@@ -107,7 +174,9 @@ void TKavrelvCustomTableQM::InternalClose() {
   FTable = nullptr;
   FRecordSize = 0;
   FSlices.clear();
+  FFieldsByNo.clear();
   if (table != nullptr) FreeTable(table);
+  ClearComponents();
 }
 
 bool TKavrelvCustomTableQM::IsCursorOpen() const { return FTable != nullptr && FTable->Active(); }
@@ -116,27 +185,47 @@ void TKavrelvCustomTableQM::InternalInitFieldDefs() {
   TKavrelTableQM* table = FTable;
   const bool temporary = table == nullptr;
   if (temporary) table = AllocateTable();
+  const auto release = [&] {
+    // What was found out about a temporary table goes with it.
+    FFieldsByNo.clear();
+    FreeTable(table);
+    ClearComponents();
+  };
   try {
     FieldDefinitions().Clear();
+    FFieldsByNo.clear();
     FieldDefs* defs = &FieldDefinitions();
     int fieldNo = 1;
     for (int i = 0; i < table->Fields().Count(); ++i) AddFieldDesc(defs, table->Fields().Fields(i), fieldNo);
   } catch (...) {
-    if (temporary) FreeTable(table);
+    if (temporary) release();
     throw;
   }
-  if (temporary) FreeTable(table);
+  if (temporary) {
+    release();
+  } else if (FComponents) {
+    // The components lie in the same record images as the table's fields.
+    FComponents->SetRfcDataSize(static_cast<std::uint32_t>(FRecordSize));
+  }
 }
 
 FieldDef* TKavrelvCustomTableQM::AddFieldDesc(FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo) {
+  return AddEngineFieldDesc(*AFieldDefs, AField, AFieldNo);
+}
+
+FieldDef* TKavrelvCustomTableQM::AddEngineFieldDesc(FieldDefs& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo) {
   const QString base = QString::fromStdU16String(AField->Name());
   QString name = base;
-  for (int counter = 1; AFieldDefs->Find(name) != nullptr; ++counter) {
+  for (int counter = 1; AFieldDefs.Find(name) != nullptr; ++counter) {
     name = QStringLiteral("%1_%2").arg(base).arg(counter);
   }
   const detail::DataSetFieldType type = detail::MapEngineField(*AField);
-  FieldDef* def = AFieldDefs->Add(name, AFieldNo, type.Type, type.Size, type.Precision);
+  FieldDef* def = AFieldDefs.Add(name, AFieldNo, type.Type, type.Size, type.Precision);
+  const auto index = static_cast<std::size_t>(AFieldNo);
+  if (FFieldsByNo.size() <= index) FFieldsByNo.resize(index + 1, nullptr);
+  FFieldsByNo[index] = AField;
   ++AFieldNo;
+  for (TKavrelFieldQM* component : Components(*AField)) AddEngineFieldDesc(def->ChildDefs(), component, AFieldNo);
   return def;
 }
 
@@ -306,7 +395,8 @@ const TKavrelvCustomTableQM::FieldSlice& TKavrelvCustomTableQM::FindSlice(int AF
   FieldSlice& slice = FSlices[index];
   if (!slice.Known) {
     slice.Field = FieldIdToField(AFieldID);
-    if (slice.Field != nullptr && slice.Field->FieldsList() == &FTable->Fields()) {
+    const TKavrelFieldsListQM* list = slice.Field != nullptr ? slice.Field->FieldsList() : nullptr;
+    if (list != nullptr && (list == &FTable->Fields() || list == FComponents.get())) {
       const std::uint64_t offset = slice.Field->Offset();
       const std::uint32_t size = slice.Field->DataSize();
       slice.InRecord = offset + size <= FRecordSize;
@@ -340,7 +430,7 @@ bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value
   // what comes here goes through the engine field.
   const FieldSlice& slice = SliceOf(Field.FieldNo());
   if (slice.Field == nullptr) return false;
-  ScopedRecordBuffer scope(FTable, buffer);
+  ScopedRecordBuffer scope(FTable, buffer, FComponents.get());
   if (Value == nullptr || Field.IsBlob()) return !slice.Field->IsNull();
   *Value = detail::ReadEngineValue(*slice.Field, Field);
   return Value->isValid();
@@ -368,9 +458,13 @@ void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {
       DatabaseError(QString::fromLatin1(msg::kFieldReadOnly).arg(Field.DisplayName()), this);
     }
     Field.Validate(Value != nullptr ? *Value : QVariant());
+    // Never cut: a value longer than the field is refused.
+    if (Value != nullptr) {
+      if (const QString refusal = Field.LengthRefusal(*Value); !refusal.isEmpty()) DatabaseError(refusal, this);
+    }
     RecordBuffer* buffer = GetActiveRecBuf();
     if (TKavrelFieldQM* engineField = FieldIdToField(Field.FieldNo()); engineField != nullptr && buffer != nullptr) {
-      ScopedRecordBuffer scope(Field.Kind() == fkInternalCalc ? nullptr : FTable, buffer);
+      ScopedRecordBuffer scope(Field.Kind() == fkInternalCalc ? nullptr : FTable, buffer, FComponents.get());
       if (Value != nullptr) {
         detail::WriteEngineValue(*engineField, *Value, Field, this);
       } else {

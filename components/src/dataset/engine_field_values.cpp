@@ -54,11 +54,15 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
     case dtCharQM:
       if (size > kShortLimit) return {kCharMemo, 0, 0};
       return {kCharString, chars == 0 ? 8192 : chars, 0};
+    // STRING, XMLDATA and XSTRING are references: their data size is the
+    // reference's (8 or 16 bytes here), never the length of the value. They
+    // map by their kind alone, in both character widths.
     case dtXMLDataQM:
       return {data::ftWideMemo, 0, 0};
     case dtStringQM:
-      if (size > kShortLimit) return {data::ftWideMemo, 0, 0};
-      return {data::ftWideString, size < 5 ? 8192 : chars, 0};
+      return {data::ftWideString, static_cast<int>(kShortLimit), 0};
+    case dtXStringQM:
+      return {data::ftVarBytes, static_cast<int>(kShortLimit), 0};
     case dtDateQM:
       return {data::ftDate, 0, 0};
     case dtTimeQM:
@@ -68,7 +72,6 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
     case dtFloatQM:
       return {data::ftFloat, 0, 0};
     case dtByteQM:
-    case dtXStringQM:
       if (size > kShortLimit) return {data::ftBlob, 0, 0};
       return {data::ftVarBytes, size < 9 ? 8192 : static_cast<int>(size), 0};
     case dtNumQM:

@@ -162,6 +162,21 @@ QVariant Field::Convert(const QVariant& value) const {
   return fail();
 }
 
+QString Field::LengthRefusal(const QVariant& value) const {
+  if (size_ <= 0 || !value.isValid() || value.isNull()) return {};
+  qsizetype length = 0;
+  QString unit;
+  if (IsStringType(type_)) {
+    length = value.toString().size();
+    unit = QStringLiteral("characters");
+  } else if (type_ == ftVarBytes) {
+    length = value.toByteArray().size();
+    unit = QStringLiteral("bytes");
+  }
+  if (length <= size_) return {};
+  return QString::fromLatin1(msg::kFieldTooLong).arg(DisplayName()).arg(length).arg(unit).arg(size_);
+}
+
 void Field::Validate(const QVariant& value) {
   if (onValidate_) onValidate_(*this, value);
 }

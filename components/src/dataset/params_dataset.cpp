@@ -1,6 +1,10 @@
 // TKavrelvParamsQM: the import and export parameters of a function
 // component as one record, and the map from its field numbers to the
 // parameters.
+#include <QChar>
+#include <algorithm>
+#include <cstring>
+
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/components/gui_services.h"
@@ -79,6 +83,65 @@ void TKavrelvParamsQM::SetParamKinds(TKavrelvParamKindsQM AValue) {
 
 namespace {
 
+// STRING, XMLDATA and XSTRING values lie in the dataset's own table as a
+// counted cell: a 32-bit length, then the bytes (UTF-8 text or the byte
+// string). The engine's flat slot would pad the value to its size, and a
+// byte string ending in zero bytes could then not be told from a shorter
+// one (nor an untouched XSTRING from eight zero bytes).
+constexpr std::uint32_t kCountBytes = sizeof(std::uint32_t);
+// What a cell holds: as many characters as the grid's text fields (three
+// UTF-8 bytes at most for each UTF-16 unit), more for an XML document, the
+// grid's bytes for a byte string.
+constexpr std::uint32_t kStringUnits = 8192;
+constexpr std::uint32_t kXmlUnits = 65536;
+constexpr std::uint32_t kXStringBytes = 8192;
+
+bool IsReferenceType(TKavrelDataTypeQM AType) {
+  return AType == dtStringQM || AType == dtXMLDataQM || AType == dtXStringQM;
+}
+
+// The units (text) or bytes an export value is shortened to when it is
+// longer than its cell.
+std::uint32_t ShownLimit(TKavrelDataTypeQM AType) {
+  return AType == dtXStringQM ? kXStringBytes : AType == dtXMLDataQM ? kXmlUnits : kStringUnits;
+}
+
+std::uint32_t CellCapacity(TKavrelDataTypeQM AType) {
+  return AType == dtXStringQM ? kXStringBytes : 3 * ShownLimit(AType);
+}
+
+void ReadCell(const void* AOwner, RFC_TYPEHANDLE& AType, const void*& AData, std::uint32_t& ALen) {
+  auto* field = const_cast<TKavrelFieldQM*>(static_cast<const TKavrelFieldQM*>(AOwner));
+  const auto* cell = static_cast<const unsigned char*>(field->GetRfcData());
+  std::uint32_t length = 0;
+  std::memcpy(&length, cell, kCountBytes);
+  AType = KavrelDataType2TypeHandle(field->DataType());
+  AData = cell + kCountBytes;
+  ALen = std::min(length, field->DataSize() - kCountBytes);
+}
+
+void MakeCountedCell(TKavrelFieldQM& AField, std::uint32_t ACapacity) {
+  AField.SetDataSize(kCountBytes + ACapacity);
+  TKavrelValueAdapterQM& adapter = AField.ValueAdapter();
+  // The value as it is, never padded or cut by the adapter.
+  adapter.SetValueFormat(vtDeepQM);
+  TKavrelFieldQM* field = &AField;
+  adapter.SetOnGetData([field](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { ReadCell(field, h, p, n); });
+  adapter.SetRawReader(&ReadCell, field);
+  adapter.SetOnSetData([field](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) {
+    // The adapter's farewell as the field goes: nothing to keep.
+    if (h == KavrelDataType2TypeHandle(dtNullQM)) return;
+    const std::uint32_t capacity = field->DataSize() - kCountBytes;
+    if (n > capacity) {
+      KavrelRaiseException(Format(u"Value of field '%s' is too long: %u bytes, at most %u.", field->GetName(),
+                                  static_cast<unsigned>(n), static_cast<unsigned>(capacity)));
+    }
+    auto* cell = static_cast<unsigned char*>(field->GetRfcData());
+    std::memcpy(cell, &n, kCountBytes);
+    if (n > 0) std::memcpy(cell + kCountBytes, p, n);
+  });
+}
+
 // An engine field laid out like a parameter or a parameter's component.
 template <class Source>
 TKavrelFieldQM* AddFieldLike(TKavrelTableQM& ATable, const Source& ASource) {
@@ -92,7 +155,35 @@ TKavrelFieldQM* AddFieldLike(TKavrelTableQM& ATable, const Source& ASource) {
   return field;
 }
 
+// The value of a reference-type export, shortened to what its cell holds
+// (never splitting a character): the dataset shows it, the parameter keeps
+// it whole.
+void LoadShortened(TKavrelFieldQM& AField, const TKavrelParameterQM& AParam) {
+  const std::uint32_t limit = ShownLimit(AField.DataType());
+  if (AField.DataType() == dtXStringQM) {
+    std::string bytes = AParam.AsBytes();
+    if (bytes.size() > limit) bytes.resize(limit);
+    AField.SetAsBytes(bytes);
+    return;
+  }
+  std::u16string text = AParam.AsVarString();
+  if (text.size() > limit) {
+    std::size_t cut = limit;
+    if (QChar::isHighSurrogate(text[cut - 1])) --cut;
+    text.resize(cut);
+  }
+  AField.SetAsVarString(text);
+}
+
 }  // namespace
+
+void TKavrelvParamsQM::AddComponents(TKavrelFieldQM& AStructure, TKavrelParameterQM* AParam,
+                                     TKavrelFieldQM* ASubField, TKavrelvParamKindQM AKind, int& AFieldNo) {
+  for (TKavrelFieldQM* component : Components(AStructure)) {
+    FMap->Add(AFieldNo++, AParam, ASubField, component, AKind);
+    AddComponents(*component, AParam, ASubField, AKind, AFieldNo);
+  }
+}
 
 void TKavrelvParamsQM::AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM& AList, TKavrelvParamKindQM AKind,
                                  int& AFieldNo) {
@@ -103,10 +194,21 @@ void TKavrelvParamsQM::AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM
       TKavrelFieldsListQM& subFields = param->SubFields();
       for (int j = 0; j < subFields.Count(); ++j) {
         TKavrelFieldQM* subField = subFields.Fields(j);
-        FMap->Add(AFieldNo++, param, subField, AddFieldLike(ATable, *subField), AKind);
+        TKavrelFieldQM* field = AddFieldLike(ATable, *subField);
+        FMap->Add(AFieldNo++, param, subField, field, AKind);
+        // A structure in the structure: its components follow it, at
+        // every level.
+        AddComponents(*field, param, subField, AKind, AFieldNo);
       }
     } else {
-      FMap->Add(AFieldNo++, param, nullptr, AddFieldLike(ATable, *param), AKind);
+      TKavrelFieldQM* field = AddFieldLike(ATable, *param);
+      if (IsReferenceType(param->DataType())) {
+        // An import keeps what it holds now, however long; an export is
+        // shown shortened when longer.
+        const std::uint32_t capacity = CellCapacity(param->DataType());
+        MakeCountedCell(*field, AKind == ipIn ? std::max(capacity, param->DataLength()) : capacity);
+      }
+      FMap->Add(AFieldNo++, param, nullptr, field, AKind);
     }
   }
 }
@@ -121,6 +223,7 @@ TKavrelTableQM* TKavrelvParamsQM::AllocateTable() {
   // A temporary table for field definitions of a closed dataset replaces
   // nothing: there is no other table then.
   FMap->Clear();
+  ClearComponents();
   FParamsTable = TKavrelTableQM::CreateStandalone(engine);
   TKavrelTableQM& table = *FParamsTable;
   try {
@@ -139,6 +242,7 @@ TKavrelTableQM* TKavrelvParamsQM::AllocateTable() {
   } catch (...) {
     FOpenedWithoutFields = false;
     FMap->Clear();
+    ClearComponents();
     FParamsTable.reset();
     throw;
   }
@@ -147,11 +251,23 @@ TKavrelTableQM* TKavrelvParamsQM::AllocateTable() {
 
 void TKavrelvParamsQM::FreeTable(TKavrelTableQM* ATable) {
   FOpenedWithoutFields = false;
-  if (ATable == FParamsTable.get()) FParamsTable.reset();
   FMap->Clear();
+  ClearComponents();
+  if (ATable == FParamsTable.get()) FParamsTable.reset();
 }
 
 // --- field definitions and numbers ----------------------------------------------------
+
+namespace {
+
+// A definition and the definitions nested in it.
+void SetReadOnlyDefs(FieldDef& ADef) {
+  ADef.SetReadOnly(true);
+  if (!ADef.HasChildDefs()) return;
+  for (int i = 0; i < ADef.ChildDefs().Count(); ++i) SetReadOnlyDefs(*ADef.ChildDefs().Items(i));
+}
+
+}  // namespace
 
 FieldDef* TKavrelvParamsQM::AddFieldDesc(FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo) {
   const TKavrelvParamsMapItemQM* item = &FMap->FindByFieldNo(AFieldNo);
@@ -172,7 +288,7 @@ FieldDef* TKavrelvParamsQM::AddFieldDesc(FieldDefs*& AFieldDefs, TKavrelFieldQM*
   }
   const TKavrelvParamsMapItemQM& entry = *item;
   FieldDef* def = TKavrelvCustomTableQM::AddFieldDesc(AFieldDefs, AField, AFieldNo);
-  if (entry.Kind() == ipOut) def->SetReadOnly(true);
+  if (entry.Kind() == ipOut) SetReadOnlyDefs(*def);
   if (entry.SrcSubField() != nullptr) {
     const TKavrelFieldsListQM& subFields = entry.SrcParam()->SubFields();
     if (entry.SrcSubField() == subFields.Fields(subFields.Count() - 1) && AFieldDefs->ParentDef() != nullptr) {
@@ -229,6 +345,8 @@ void TKavrelvParamsQM::LoadParamValues(TKavrelTableQM* ATable) {
       const TKavrelvParamsMapItemQM& item = FMap->FindByField(field);
       if (item.SrcSubField() != nullptr) {
         field->Assign(item.SrcSubField());
+      } else if (item.Kind() == ipOut && IsReferenceType(field->DataType())) {
+        LoadShortened(*field, *item.SrcParam());
       } else {
         field->Assign(item.SrcParam());
       }
@@ -246,6 +364,9 @@ void TKavrelvParamsQM::SaveParamValues(TKavrelTableQM* ATable) {
   for (int i = 0; i < fields.Count(); ++i) {
     TKavrelFieldQM* field = fields.Fields(i);
     const TKavrelvParamsMapItemQM& item = FMap->FindByField(field);
+    // Exports are read-only here, and may be shown shortened: the
+    // parameters keep what the call returned.
+    if (item.Kind() == ipOut) continue;
     if (item.SrcSubField() != nullptr) {
       item.SrcSubField()->Assign(field);
     } else {

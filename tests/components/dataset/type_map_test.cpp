@@ -150,7 +150,7 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
   const QString zwnbsp = QString(QChar(0xFEFF)) + QStringLiteral("ab");
   const std::vector<Case> cases = {
       {"C10", "abc", "abc", nullptr},
-      {"C10", "much too long", {}, "Character string is too long"},
+      {"C10", "much too long", {}, "Value of field 'C10' is too long: 13 characters, at most 10."},
       {"C10", european, european, nullptr},
       {"C10", omega, kWide ? QVariant(omega) : QVariant(), kWide ? nullptr : noPlace},
       {"C10", zwnbsp, kWide ? QVariant(zwnbsp) : QVariant(),
@@ -168,7 +168,7 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       {"N19", "9999999999999999999", "9999999999999999999", nullptr},
       {"N24", "123456789012345678901234", "123456789012345678901234", nullptr},
       {"N24", "12x", {}, "cannot be converted for field 'N24'"},
-      {"N24", "1234567890123456789012345", {}, "cannot be converted for field 'N24'"},
+      {"N24", "1234567890123456789012345", {}, "Value of field 'N24' is too long: 25 characters, at most 24."},
       {"P3", 2.5, 2.5, nullptr},
       {"P3", -1.125, -1.125, nullptr},
       // More than four decimals are written as text: no digit lost.

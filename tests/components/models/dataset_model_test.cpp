@@ -184,16 +184,11 @@ TEST_F(TableModel, StartsOverWhenTheRowsChange) {
 }
 
 // Components X and Y of a structure S: field numbers A 1, S 2, X 3, Y 4,
-// B 5, the structure itself without an engine field.
+// B 5, the structure itself without an engine field (the base finds each
+// number's engine field from the definitions).
 class NestedDataSet : public TableDataSet {
  public:
   using TableDataSet::TableDataSet;
-
-  TKavrelFieldQM* FieldIdToField(int AFieldID) override {
-    static const int kEngineIndex[] = {0, 1, 0, 2, 3, 4};
-    if (AFieldID < 1 || AFieldID > 5 || AFieldID == 2) return nullptr;
-    return TableDataSet::FieldIdToField(kEngineIndex[AFieldID]);
-  }
 
  protected:
   data::FieldDef* AddFieldDesc(data::FieldDefs*& ADefs, TKavrelFieldQM* AField, int& AFieldNo) override {

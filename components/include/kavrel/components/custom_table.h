@@ -24,6 +24,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,8 +82,9 @@ class TKavrelvCustomTableQM : public data::DataSet {
   // The size of the engine row image of a record buffer.
   std::size_t RecordSize() const { return FRecordSize; }
 
-  // The engine field behind a field number: the engine table's field
-  // AFieldID - 1; null for 0 and below or without a table.
+  // The engine field behind a field number: the engine table's field of
+  // that definition, or a component of a structure in it; null for 0 and
+  // below or without a table.
   virtual TKavrelFieldQM* FieldIdToField(int AFieldID);
 
   // --- search ---------------------------------------------------------
@@ -101,23 +103,35 @@ class TKavrelvCustomTableQM : public data::DataSet {
   bool ReadRecord(int ARecNo, data::RecordBuffer& ABuffer) override;
   void SetFieldData(data::Field& Field, const QVariant* Value) override;
 
-  // Points the engine fields at a record buffer while it lives.
+  // Points the engine fields (and the components of the structures among
+  // them, when given) at a record buffer while it lives.
   class ScopedRecordBuffer {
    public:
-    ScopedRecordBuffer(TKavrelTableQM* ATable, data::RecordBuffer* ABuffer);
+    ScopedRecordBuffer(TKavrelTableQM* ATable, data::RecordBuffer* ABuffer,
+                       TKavrelFieldsListQM* AComponents = nullptr);
     ~ScopedRecordBuffer();
     ScopedRecordBuffer(const ScopedRecordBuffer&) = delete;
     ScopedRecordBuffer& operator=(const ScopedRecordBuffer&) = delete;
 
    private:
     TKavrelFieldsListQM* FFields;
+    TKavrelFieldsListQM* FComponents;
   };
 
  protected:
   // Adds the definition of one engine field under a unique name (X, X_1,
-  // X_2, ...) and advances AFieldNo. AFieldDefs may be replaced by a
-  // descendant that nests definitions.
+  // X_2, ...) and advances AFieldNo. A structure whose type the structure
+  // cache describes becomes an ftADT definition with its components as
+  // child definitions (at every level), numbered right after it.
+  // AFieldDefs may be replaced by a descendant that nests definitions.
   virtual data::FieldDef* AddFieldDesc(data::FieldDefs*& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo);
+  // The components of a structure engine field of the table (or of such a
+  // component), as fields over the same record image at their places in
+  // it; empty for other fields and for a structure the cache does not
+  // describe. Made once per field while the table stays.
+  const std::vector<TKavrelFieldQM*>& Components(TKavrelFieldQM& AStructure);
+  // Forgets the components (the table they lie in goes).
+  void ClearComponents();
   // Releases a table AllocateTable supplied.
   virtual void FreeTable(TKavrelTableQM* ATable) = 0;
   // The engine table to show, active.
@@ -181,8 +195,16 @@ class TKavrelvCustomTableQM : public data::DataSet {
   }
   const FieldSlice& FindSlice(int AFieldID);
 
+  data::FieldDef* AddEngineFieldDesc(data::FieldDefs& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo);
+
   TKavrelTableQM* FTable = nullptr;
   IKavrelvTableHostQM* FRemoteObject = nullptr;
+  // The engine field of each field number (index), from the definitions.
+  std::vector<TKavrelFieldQM*> FFieldsByNo;
+  // Components of nested structures: their fields (offsets in the record
+  // image) and which belong to which structure field.
+  std::unique_ptr<TKavrelFieldsListQM> FComponents;
+  std::map<const TKavrelFieldQM*, std::vector<TKavrelFieldQM*>> FComponentsOf;
   std::size_t FRecordSize = 0;
   std::vector<FieldSlice> FSlices;
   std::uint64_t FSlicesStamp = 0;

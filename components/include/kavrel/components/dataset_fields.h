@@ -136,6 +136,12 @@ class Field {
   const QString& LookupResultField() const { return lookupResultField_; }
   void SetLookupResultField(const QString& value) { lookupResultField_ = value; }
 
+  // Why value does not fit this field, or an empty text when it does: a
+  // text (ftWideString, ftString) with more characters (UTF-16 units) than
+  // the field's size, bytes (ftVarBytes) with more bytes. value is in the
+  // field's kind.
+  QString LengthRefusal(const QVariant& value) const;
+
   // Runs before a new value is written; throwing refuses the value.
   const ValidateEvent& OnValidate() const { return onValidate_; }
   void SetOnValidate(ValidateEvent handler) { onValidate_ = std::move(handler); }

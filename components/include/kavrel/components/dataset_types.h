@@ -161,6 +161,7 @@ inline constexpr char kNotBrowsing[] = "Dataset is not in browse mode.";
 inline constexpr char kBlobStreamType[] = "Cannot access to field '%1' using TKavrelvBlobStreamQM.";
 inline constexpr char kFieldConvert[] = "Value '%1' cannot be converted for field '%2' (%3).";
 inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
+inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
 inline constexpr char kBlobRecordGone[] =
     "The record of field '%1' was left before its value was written back; the value is lost.";
 inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";

@@ -11,9 +11,13 @@
 // row, one field per scalar parameter and per component of a structure
 // parameter) and the map from its field numbers to the parameters; closing
 // frees both. Structure parameters become structure fields (ftADT) with
-// their components as child fields; export fields are read-only. Posting
-// writes the record into the parameters, refreshing reads them again (the
-// function component refreshes after every call). Records are neither
+// their components as child fields, a structure among the components
+// likewise (at every level); export fields are read-only. STRING, XMLDATA
+// and XSTRING values keep their length in the table (an import whatever it
+// holds, an export up to what the field shows). Posting writes the record
+// into the import parameters (exports stay as the call returned them),
+// refreshing reads them again (the function component refreshes after
+// every call). Records are neither
 // inserted nor deleted: those operations end silently (gui::ESilentAbort).
 // A function without parameters of the chosen kinds gives an open, empty,
 // unmodifiable dataset; its published ReadOnly stays as it was set.
@@ -120,6 +124,10 @@ class TKavrelvParamsQM : public TKavrelvCustomTableQM {
 
  private:
   void AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM& AList, TKavrelvParamKindQM AKind, int& AFieldNo);
+  // Map items for the components of a structure in a structure parameter,
+  // at every level.
+  void AddComponents(TKavrelFieldQM& AStructure, TKavrelParameterQM* AParam, TKavrelFieldQM* ASubField,
+                     TKavrelvParamKindQM AKind, int& AFieldNo);
 
   TKavrelvParamKindsQM FParamKinds;
   // The open table has no fields: the dataset is empty and cannot be

@@ -1,0 +1,219 @@
+// Values typed into the parameter and table datasets reach the module as
+// typed: one table of cases per ABAP type, sent through Z_KV_ECHO_ALL_TYPES
+// (which echoes each I_x as E_x) or Z_KV_ECHO_NESTED, and checked in the
+// echoed parameters and rows. Built for both character widths: STRING,
+// XMLDATA and XSTRING are references in both, whatever size they report;
+// CHAR holds UTF-16 units in one and code page 1252 in the other.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+#include <string>
+
+#include "datasets_fixture.h"
+
+namespace kavrel {
+namespace {
+
+using test::DataSetsTest;
+
+constexpr bool kWide = KAVREL_SAP_UC_SIZE == 2;
+
+// The message of what an action throws, or "<no error>".
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// The echoed export's value in the kind the dataset field has.
+QVariant Echoed(TKavrelvFunctionQM& AFunction, const char* AName) {
+  TKavrelParameterQM* param = AFunction.OutParams()->ParameterByName(QString::fromLatin1(AName).toStdU16String());
+  if (param->DataType() == dtXStringQM) {
+    const std::string bytes = param->AsBytes();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  if (param->DataType() == dtStringQM || param->DataType() == dtXMLDataQM) {
+    return QString::fromStdU16String(param->AsVarString());
+  }
+  return QString::fromStdU16String(param->AsString());
+}
+
+// A value as a message shows it: bytes in hexadecimal, texts cut.
+std::string Shown(const QVariant& AValue) {
+  if (AValue.typeId() == QMetaType::QByteArray) return "0x" + AValue.toByteArray().toHex().toStdString();
+  const QString text = AValue.toString();
+  return text.size() > 40 ? text.left(40).toStdString() + "…(" + std::to_string(text.size()) + ")" : text.toStdString();
+}
+
+TEST_F(DataSetsTest, ReferenceTypesMapByTheirKindInEitherWidth) {
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  auto* params = On<TKavrelvParamsQM>(function_);
+  params->Open();
+  const struct {
+    const char* field;
+    data::FieldType type;
+    int size;
+  } cases[] = {
+      {"I_STRING", data::ftWideString, 8192}, {"E_STRING", data::ftWideString, 8192},
+      {"I_XSTRING", data::ftVarBytes, 8192},  {"E_XSTRING", data::ftVarBytes, 8192},
+      {"I_XML", data::ftWideMemo, 0},         {"E_XML", data::ftWideMemo, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const data::Field* field = params->FieldByName(c.field);
+    EXPECT_EQ(field->DataType(), c.type);
+    EXPECT_EQ(field->Size(), c.size);
+  }
+}
+
+TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
+  struct Case {
+    const char* name;
+    const char* field;  // I_x; the module echoes it as E_x
+    QVariant typed;     // invalid: left untouched
+    QVariant echoed;    // what E_x brings back
+    const char* error;  // part of the refusal, or nullptr
+  };
+  const QString sixteen = QStringLiteral("abcdefghijklmnop");
+  const QString longText = QString(5000, QLatin1Char('s')) + QStringLiteral("…end 😀");
+  const QString xml = QStringLiteral("<doc>") + QString(20000, QLatin1Char('x')) + QStringLiteral("</doc>");
+  const QByteArray bytes16 = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+  const QByteArray trailingZeros = QByteArray::fromHex("AB0000");
+  const QString fitsWithEmoji = QStringLiteral("abcdefgh😀");   // ten UTF-16 units
+  const QString splitsEmoji = QStringLiteral("abcdefghi😀");    // eleven
+  const char* tooLong = "Value of field 'I_CHAR10' is too long: 11 characters, at most 10.";
+  const std::vector<Case> cases = {
+      {"string longer than its reference", "I_STRING", sixteen, sixteen, nullptr},
+      {"long string", "I_STRING", longText, longText, nullptr},
+      {"string beyond the field", "I_STRING", QString(8193, QLatin1Char('z')), QString(),
+       "Value of field 'I_STRING' is too long: 8193 characters, at most 8192."},
+      {"xml document", "I_XML", xml, xml, nullptr},
+      {"byte string longer than its reference", "I_XSTRING", bytes16, bytes16, nullptr},
+      {"byte string ending in zero bytes", "I_XSTRING", trailingZeros, trailingZeros, nullptr},
+      {"untouched byte string", "I_XSTRING", QVariant(), QByteArray(), nullptr},
+      {"untouched string", "I_STRING", QVariant(), QString(), nullptr},
+      {"emoji at the limit", "I_CHAR10", fitsWithEmoji, kWide ? QVariant(fitsWithEmoji) : QVariant(QString()),
+       kWide ? nullptr : "has no place in code page 1252"},
+      {"emoji past the limit", "I_CHAR10", splitsEmoji, QString(), tooLong},
+  };
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case from initial imports: a refused value leaves the one before.
+    function_->SetPrepared(true);
+    for (int i = 0; i < function_->InParams()->Count(); ++i) function_->InParams()->Parameters(i)->Erase();
+    auto* params = On<TKavrelvParamsQM>(function_);
+    params->SetParamKinds(TKavrelvParamsQM::ipIn);
+    params->Open();
+    data::Field* field = params->FieldByName(c.field);
+    params->Edit();
+    if (c.typed.isValid()) {
+      const std::string error = ErrorOf([&] { field->SetValue(c.typed); });
+      if (c.error != nullptr) {
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        params->Cancel();
+      } else {
+        EXPECT_EQ(error, "<no error>");
+      }
+    }
+    ASSERT_TRUE(function_->ExecFunction());
+    const QByteArray out = QByteArray("E_") + QByteArray(c.field + 2);
+    EXPECT_EQ(Shown(Echoed(*function_, out.constData())), Shown(c.echoed));
+    // What the dataset shows is what was sent.
+    if (c.error == nullptr && c.typed.isValid()) {
+      EXPECT_EQ(field->Value(), c.typed);
+    }
+    delete params;
+  }
+}
+
+TEST_F(DataSetsTest, LongExportsShowShortenedAndStayWholeInTheirParameters) {
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  auto* imports = On<TKavrelvParamsQM>(function_);
+  imports->SetParamKinds(TKavrelvParamsQM::ipIn);
+  auto* exports = On<TKavrelvParamsQM>(function_);
+  exports->SetParamKinds(TKavrelvParamsQM::ipOut);
+  // Longer than a grid's text field, and than what an export's cell holds
+  // as set from a program: the parameter takes it whole.
+  const std::u16string whole = std::u16string(8191, u'w') + u"😀" + u"tail";
+  function_->SetPrepared(true);
+  function_->InParams()->ParameterByName(u"I_STRING")->SetAsVarString(whole);
+  const std::string manyBytes(9000, '\x7f');
+  function_->InParams()->ParameterByName(u"I_XSTRING")->SetAsBytes(manyBytes);
+  imports->Open();
+  exports->Open();
+  ASSERT_TRUE(function_->ExecFunction());
+  // Shown up to the field's size, never half a character.
+  EXPECT_EQ(exports->FieldByName("E_STRING")->AsString(), QString(8191, QLatin1Char('w')));
+  EXPECT_EQ(exports->FieldByName("E_XSTRING")->Value().toByteArray().size(), 8192);
+  // Posting the imports neither shortens them nor touches the exports.
+  imports->Edit();
+  imports->FieldByName("I_INT4")->SetValue(7);
+  imports->Post();
+  EXPECT_EQ(function_->InParams()->ParameterByName(u"I_STRING")->AsVarString(), whole);
+  EXPECT_EQ(function_->OutParams()->ParameterByName(u"E_STRING")->AsVarString(), whole);
+  EXPECT_EQ(function_->OutParams()->ParameterByName(u"E_XSTRING")->AsBytes(), manyBytes);
+  ASSERT_TRUE(function_->ExecFunction());
+  EXPECT_EQ(function_->OutParams()->ParameterByName(u"E_STRING")->AsVarString(), whole);
+}
+
+// A structure in a structure: its components are fields of their own, in
+// the parameter and the table datasets, and reach the module each in its
+// place.
+TEST_F(DataSetsTest, ComponentsOfNestedStructuresAreFieldsOfTheirOwn) {
+  function_->SetObjName("Z_KV_ECHO_NESTED");
+  auto* params = On<TKavrelvParamsQM>(function_);
+  auto* persons = On<TKavrelvTableQM>(function_);
+  persons->SetTableName("PERSONS");
+  params->Open();
+  persons->Open();
+  const QStringList address = {"STREET", "CITY", "ZIP", "COUNTRY"};
+  for (const QString& prefix : {QStringLiteral("PERSON.ADDRESS"), QStringLiteral("PERSON_OUT.ADDRESS")}) {
+    const data::Field* nested = params->FieldByName(prefix);
+    ASSERT_EQ(nested->DataType(), data::ftADT);
+    ASSERT_EQ(static_cast<int>(nested->ChildFields().size()), address.size());
+    for (int i = 0; i < address.size(); ++i) {
+      EXPECT_EQ(nested->ChildFields()[static_cast<std::size_t>(i)]->FullName(), prefix + "." + address[i]);
+    }
+    EXPECT_EQ(nested->ReadOnly(), prefix.startsWith("PERSON_OUT"));
+    EXPECT_EQ(params->FieldByName(prefix + ".STREET")->ReadOnly(), prefix.startsWith("PERSON_OUT"));
+  }
+  // The field after the nested structure keeps its own number and value.
+  EXPECT_EQ(persons->FieldByName("ADDRESS")->ChildFields().size(), 4u);
+  EXPECT_EQ(persons->FieldByName("SCORE")->DataType(), data::ftInteger);
+
+  params->Edit();
+  params->FieldByName("PERSON.NAME")->SetValue(QStringLiteral("Ada"));
+  params->FieldByName("PERSON.ADDRESS.STREET")->SetValue(QStringLiteral("Main St"));
+  params->FieldByName("PERSON.ADDRESS.ZIP")->SetValue(12345);
+  params->FieldByName("PERSON.SCORE")->SetValue(9);
+  persons->AppendRecord({});
+  persons->Edit();
+  persons->FieldByName("NAME")->SetValue(QStringLiteral("Bob"));
+  persons->FieldByName("ADDRESS.CITY")->SetValue(QStringLiteral("Oslo"));
+  persons->FieldByName("ADDRESS.COUNTRY")->SetValue(QStringLiteral("NO"));
+  persons->FieldByName("SCORE")->SetValue(3);
+  persons->Post();
+  ASSERT_TRUE(function_->ExecFunction());
+
+  TKavrelParameterQM* sent = function_->InParams()->ParameterByName(u"PERSON");
+  const std::string addressBytes = sent->SubFields().FieldByName(u"ADDRESS")->AsStruct();
+  EXPECT_EQ(params->FieldByName("PERSON_OUT.ADDRESS.STREET")->AsString(), "Main St");
+  EXPECT_EQ(params->FieldByName("PERSON_OUT.ADDRESS.ZIP")->AsString(), "12345");
+  EXPECT_EQ(params->FieldByName("PERSON_OUT.SCORE")->Value().toInt(), 9);
+  EXPECT_EQ(params->FieldByName("PERSON_OUT.NAME")->AsString(), "Ada");
+  EXPECT_FALSE(addressBytes.empty());
+  persons->First();
+  EXPECT_EQ(persons->FieldByName("NAME")->AsString(), "Bob");
+  EXPECT_EQ(persons->FieldByName("ADDRESS.CITY")->AsString(), "Oslo");
+  EXPECT_EQ(persons->FieldByName("ADDRESS.COUNTRY")->AsString(), "NO");
+  EXPECT_EQ(persons->FieldByName("ADDRESS.STREET")->AsString(), "");
+  EXPECT_EQ(persons->FieldByName("SCORE")->Value().toInt(), 3);
+}
+
+}  // namespace
+}  // namespace kavrel
