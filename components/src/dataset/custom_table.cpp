@@ -232,8 +232,19 @@ FieldDef* TKavrelvCustomTableQM::AddEngineFieldDesc(FieldDefs& AFieldDefs, TKavr
 // --- record buffers --------------------------------------------------------------
 
 void TKavrelvCustomTableQM::InternalInitRecord(RecordBuffer& Buffer) {
-  ScopedRecordBuffer scope(FTable, &Buffer);
-  FTable->Fields().Erase();
+  // Also for a buffer that only shows what a new record starts with, while
+  // the table browses (its fields read-only): that state stays.
+  TKavrelFieldsListQM& fields = FTable->Fields();
+  const bool readOnly = fields.ReadOnly();
+  fields.SetReadOnly(false);
+  try {
+    ScopedRecordBuffer scope(FTable, &Buffer);
+    fields.Erase();
+  } catch (...) {
+    fields.SetReadOnly(readOnly);
+    throw;
+  }
+  fields.SetReadOnly(readOnly);
 }
 
 void TKavrelvCustomTableQM::InitRecord(RecordBuffer& Buffer) {

@@ -298,6 +298,19 @@ QVariant DataSet::FieldValueIn(RecordBuffer& buffer, const Field& field) {
   return field.Value();
 }
 
+bool DataSet::RecordIsInitial(int recNo) {
+  std::unique_ptr<RecordBuffer> record = NewRecordBuffer();
+  if (!ReadRecord(recNo, *record)) return false;
+  std::unique_ptr<RecordBuffer> initial = NewRecordBuffer();
+  InternalInitRecord(*initial);
+  ClearCalcFields(*initial);
+  for (const Field* field : fieldList_) {
+    if (field->Kind() != fkData || !field->ChildFields().empty()) continue;
+    if (FieldValueIn(*record, *field) != FieldValueIn(*initial, *field)) return false;
+  }
+  return true;
+}
+
 QVariant DataSet::FieldValuesIn(RecordBuffer& buffer, const QString& names) {
   ReadBufferScope scope(readBuffer_, &buffer);
   return FieldValues(names);

@@ -63,24 +63,28 @@ QValidator* ValidatorFor(FieldType type, QObject* parent) {
   }
 }
 
-// A date or time cell's editor: typed text, checked when the user leaves
-// it, so that a wrong value stays there to be corrected.
-class DateTimeEdit : public QLineEdit {
+// A cell editor whose text is checked when the user leaves it, so that a
+// text the field cannot take stays there to be corrected.
+class CheckedEdit : public QLineEdit {
+ public:
+  explicit CheckedEdit(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
+
+  // Why the text cannot go into the field; empty when it can.
+  virtual QString Refusal() const = 0;
+  bool Valid() const { return Refusal().isEmpty(); }
+  // The text last refused, so that one attempt to leave gives one message.
+  QString refused;
+};
+
+// A date or time cell's editor: typed text in the process-wide formats.
+class DateTimeEdit : public CheckedEdit {
  public:
   DateTimeEdit(const Field& field, QWidget* parent)
-      : QLineEdit(parent), isDate_(field.DataType() == ftDate), fieldName_(field.DisplayName()) {
-    setFrame(false);
+      : CheckedEdit(parent), isDate_(field.DataType() == ftDate), fieldName_(field.DisplayName()) {
     const FormatSettings formats = detail::GridFormats();
     setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
   }
 
-  // Blank (the initial value) or a valid date or time.
-  bool Valid() const {
-    QDate date;
-    QTime time;
-    return text().trimmed().isEmpty() ||
-           (isDate_ ? detail::TextToGridDate(text(), date) : detail::TextToGridTime(text(), time));
-  }
   // The value for the model: null for a blank text.
   QVariant Value() const {
     QDate date;
@@ -90,16 +94,60 @@ class DateTimeEdit : public QLineEdit {
     if (!isDate_ && detail::TextToGridTime(text(), time)) return time;
     return text();
   }
-  QString Refusal() const {
+  // Blank (the initial value) or a valid date or time.
+  QString Refusal() const override {
+    QDate date;
+    QTime time;
+    if (text().trimmed().isEmpty() ||
+        (isDate_ ? detail::TextToGridDate(text(), date) : detail::TextToGridTime(text(), time))) {
+      return {};
+    }
     return QStringLiteral("'%1' is not a valid %2 for field '%3'.")
         .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_);
   }
-  // The text last refused, so that one attempt to leave gives one message.
-  QString refused;
 
  private:
   bool isDate_;
   QString fieldName_;
+};
+
+// Any other cell: texts, numbers, hexadecimal bytes. A text or byte string
+// longer than the field is refused whole, with the field's message: the
+// editor itself never cuts it (half a character, half a byte string).
+class ValueEdit : public CheckedEdit {
+ public:
+  ValueEdit(const Field& field, QWidget* parent)
+      : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {}
+
+  bool Hexadecimal() const { return type_ == ftVarBytes || type_ == ftBlob || type_ == ftADT; }
+  // The value for the model: null for a blank text.
+  QVariant Value() const {
+    const QString trimmed = text().trimmed();
+    if (trimmed.isEmpty()) return {};
+    if (Hexadecimal()) return QByteArray::fromHex(trimmed.toLatin1());
+    // Texts as typed; numbers as text: the field parses them with the
+    // process-wide formats and names itself when they do not convert.
+    return IsStringType(type_) ? QVariant(text()) : QVariant(trimmed);
+  }
+  QString Refusal() const override {
+    if (size_ <= 0) return {};
+    qsizetype length = 0;
+    QString unit;
+    if (IsStringType(type_)) {
+      length = text().size();
+      unit = QStringLiteral("characters");
+    } else if (type_ == ftVarBytes) {
+      length = (text().trimmed().size() + 1) / 2;
+      unit = QStringLiteral("bytes");
+    }
+    if (length <= size_) return {};
+    return QString::fromLatin1(msg::kFieldTooLong).arg(fieldName_).arg(length).arg(unit).arg(size_);
+  }
+
+ private:
+  FieldType type_;
+  QString fieldName_;
+  int size_;
 };
 
 }  // namespace
@@ -124,10 +172,8 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
       return nullptr;
     }
     default: {
-      auto* editor = new QLineEdit(parent);
-      editor->setFrame(false);
+      auto* editor = new ValueEdit(*field, parent);
       if (QValidator* validator = ValidatorFor(field->DataType(), editor)) editor->setValidator(validator);
-      if (IsStringType(field->DataType()) && field->Size() > 0) editor->setMaxLength(field->Size());
       return editor;
     }
   }
@@ -144,31 +190,24 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 }
 
 void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  const Field* field = FieldOf(index);
-  if (auto* dateTime = dynamic_cast<DateTimeEdit*>(editor)) {
-    model->setData(index, dateTime->Value(), Qt::EditRole);
-  } else if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
-    const QString text = line->text().trimmed();
-    QVariant value;
-    if (text.isEmpty()) {
-      value = QVariant();
-    } else if (field->DataType() == ftVarBytes || field->DataType() == ftBlob || field->DataType() == ftADT) {
-      value = QByteArray::fromHex(text.toLatin1());
-    } else if (IsStringType(field->DataType())) {
-      value = line->text();
+  if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
+    // A refused text never reaches the field: it stays in its editor.
+    if (!checked->Valid()) return;
+    if (auto* dateTime = dynamic_cast<DateTimeEdit*>(editor)) {
+      model->setData(index, dateTime->Value(), Qt::EditRole);
     } else {
-      // Numbers as text: the field parses them with the process-wide
-      // formats and names itself when they do not convert.
-      value = text;
+      model->setData(index, static_cast<ValueEdit*>(editor)->Value(), Qt::EditRole);
     }
-    model->setData(index, value, Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
 }
 
 bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
-  auto* edit = dynamic_cast<DateTimeEdit*>(object);
+  auto* edit = dynamic_cast<CheckedEdit*>(object);
+  // While the refusal's message shows, the focus it takes is no exit: the
+  // editor must neither hand its text on nor close.
+  if (edit != nullptr && refusing_ && event->type() == QEvent::FocusOut) return true;
   if (edit == nullptr || refusing_ || edit->Valid()) return QStyledItemDelegate::eventFilter(object, event);
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -190,14 +229,14 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
 }
 
 bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
-  auto* edit = dynamic_cast<DateTimeEdit*>(editor);
+  auto* edit = dynamic_cast<CheckedEdit*>(editor);
   if (edit == nullptr || edit->Valid()) return true;
   if (remindAgain || edit->refused != edit->text()) Refuse(edit);
   return false;
 }
 
 void DataSetDelegate::Refuse(QWidget* editor) {
-  auto* edit = static_cast<DateTimeEdit*>(editor);
+  auto* edit = static_cast<CheckedEdit*>(editor);
   edit->refused = edit->text();
   refusing_ = true;
   QPointer<QWidget> guard(edit);

@@ -58,12 +58,12 @@ bool DataSetGrid::CanChangeRows() const {
 }
 
 bool DataSetGrid::RowIsEmpty(int row) const {
-  const QAbstractItemModel* m = model();
-  for (int c = 0; c < m->columnCount(); ++c) {
-    const QVariant value = m->index(row, c).data(Qt::EditRole);
-    if (value.isValid() && !value.isNull()) return false;
-  }
-  return true;
+  // Empty: as a new row starts, whatever the fields start with.
+  const DataSetModel* grid = GridModel();
+  DataSet* dataSet = grid != nullptr ? grid->GetDataSet() : nullptr;
+  bool initial = false;
+  if (dataSet != nullptr && !gui::Guarded([&] { initial = dataSet->RecordIsInitial(row + 1); })) return false;
+  return initial;
 }
 
 bool DataSetGrid::AppendRow() {

@@ -1,5 +1,7 @@
 // DataSetModel: a lazy table model over a dataset.
 #include <QDate>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTime>
 
 #include "dataset/day_numbers.h"
@@ -129,6 +131,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (field == nullptr) return {};
   if (role == Qt::TextAlignmentRole) {
     return IsNumeric(field->DataType()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+  }
+  if (role == Qt::BackgroundRole) {
+    // A field that takes no input (an export among imports) looks it.
+    return field->ReadOnly() ? QVariant(QGuiApplication::palette().window()) : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   try {

@@ -157,6 +157,10 @@ class DataSet : public Component {
   virtual bool ReadRecord(int recNo, RecordBuffer& buffer) = 0;
   // The value of field in buffer (filled by ReadRecord).
   QVariant FieldValueIn(RecordBuffer& buffer, const Field& field);
+  // Whether every data field of record recNo (1-based) holds the value a
+  // new record starts with (a NUMC its zeros, for instance). False when
+  // there is no such record.
+  bool RecordIsInitial(int recNo);
   // The record buffer fields read and write in the current state; null
   // when there is none (an empty dataset in browse state).
   virtual RecordBuffer* GetActiveRecBuf();

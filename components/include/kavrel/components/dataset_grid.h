@@ -3,7 +3,8 @@
 // keyboard:
 //
 //   Down on the last row   appends an empty row (not after a row that is
-//                          still empty, so holding Down adds one row)
+//                          still empty, each field as a new row starts it,
+//                          so holding Down adds one row)
 //   Insert                 appends an empty row
 //   Ctrl+Del               deletes the current row, after a question while
 //                          ConfirmDelete is on

@@ -10,14 +10,17 @@
 // error display. The model starts over when the dataset opens, closes,
 // refreshes, adds or deletes records, and repaints one row when a record
 // changes. Display texts use the process-wide formats (decimal separator,
-// date and time formats); bytes show as hexadecimal.
+// date and time formats); bytes show as hexadecimal. Cells of read-only
+// fields take no input and have the window's background.
 //
 // DataSetDelegate gives numbers and hexadecimal bytes a checked line
 // editor and long texts a dialog. Dates and times are typed as text in the
 // process-wide formats, years in four digits; a blank text clears the value
-// to its initial one. A text that is no date or time is refused when the
-// user leaves the cell (Enter, Tab, a click elsewhere): the error display
-// names the field and the editor keeps the text for correction.
+// to its initial one. A text that is no date or time, and a text or byte
+// string longer than its field, is refused when the user leaves the cell
+// (Enter, Tab, a click elsewhere): the error display names the field once
+// (the focus its message takes is no second exit) and the editor keeps the
+// text for correction. Editors never cut what is typed.
 //
 // Neither owns the dataset; a dataset that goes away leaves an empty model.
 // No exception leaves data(), setData() or the delegate.
