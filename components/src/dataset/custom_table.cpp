@@ -131,9 +131,10 @@ bool DescribeInstalled(RFC_TYPEHANDLE AType, TKavrelFieldsListQM& AFields) {
 }  // namespace
 
 const std::vector<TKavrelFieldQM*>& TKavrelvCustomTableQM::Components(TKavrelFieldQM& AStructure) {
+  static const std::vector<TKavrelFieldQM*> kNone;
+  if (AStructure.DataType() != dtStructureQM || AStructure.TypeHandle() == RFCTYPE_STRUCTURE) return kNone;
   if (auto known = FComponentsOf.find(&AStructure); known != FComponentsOf.end()) return known->second;
   std::vector<TKavrelFieldQM*>& components = FComponentsOf[&AStructure];
-  if (AStructure.DataType() != dtStructureQM || AStructure.TypeHandle() == RFCTYPE_STRUCTURE) return components;
   TKavrelFieldsListQM described(nullptr);
   if (!DescribeInstalled(AStructure.TypeHandle(), described)) return components;
   if (!FComponents) FComponents = std::make_unique<TKavrelFieldsListQM>(nullptr);

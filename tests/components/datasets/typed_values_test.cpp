@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <functional>
 #include <string>
 
 #include "datasets_fixture.h"
@@ -18,16 +17,6 @@ namespace {
 using test::DataSetsTest;
 
 constexpr bool kWide = KAVREL_SAP_UC_SIZE == 2;
-
-// The message of what an action throws, or "<no error>".
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 // The echoed export's value in the kind the dataset field has.
 QVariant Echoed(TKavrelvFunctionQM& AFunction, const char* AName) {
@@ -112,7 +101,7 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
     data::Field* field = params->FieldByName(c.field);
     params->Edit();
     if (c.typed.isValid()) {
-      const std::string error = ErrorOf([&] { field->SetValue(c.typed); });
+      const std::string error = test::ErrorOf([&] { field->SetValue(c.typed); });
       if (c.error != nullptr) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         params->Cancel();
