@@ -162,19 +162,23 @@ QVariant Field::Convert(const QVariant& value) const {
   return fail();
 }
 
-QString Field::LengthRefusal(const QVariant& value) const {
-  if (size_ <= 0 || !value.isValid() || value.isNull()) return {};
+QString LengthRefusal(FieldType type, int size, const QString& name, const QVariant& value) {
+  if (size <= 0 || !value.isValid() || value.isNull()) return {};
   qsizetype length = 0;
   QString unit;
-  if (IsStringType(type_)) {
+  if (IsStringType(type)) {
     length = value.toString().size();
     unit = QStringLiteral("characters");
-  } else if (type_ == ftVarBytes) {
+  } else if (type == ftVarBytes) {
     length = value.toByteArray().size();
     unit = QStringLiteral("bytes");
   }
-  if (length <= size_) return {};
-  return QString::fromLatin1(msg::kFieldTooLong).arg(DisplayName()).arg(length).arg(unit).arg(size_);
+  if (length <= size) return {};
+  return QString::fromLatin1(msg::kFieldTooLong).arg(name).arg(length).arg(unit).arg(size);
+}
+
+QString Field::LengthRefusal(const QVariant& value) const {
+  return data::LengthRefusal(type_, size_, DisplayName(), value);
 }
 
 void Field::Validate(const QVariant& value) {

@@ -129,20 +129,7 @@ class ValueEdit : public CheckedEdit {
     // process-wide formats and names itself when they do not convert.
     return IsStringType(type_) ? QVariant(text()) : QVariant(trimmed);
   }
-  QString Refusal() const override {
-    if (size_ <= 0) return {};
-    qsizetype length = 0;
-    QString unit;
-    if (IsStringType(type_)) {
-      length = text().size();
-      unit = QStringLiteral("characters");
-    } else if (type_ == ftVarBytes) {
-      length = (text().trimmed().size() + 1) / 2;
-      unit = QStringLiteral("bytes");
-    }
-    if (length <= size_) return {};
-    return QString::fromLatin1(msg::kFieldTooLong).arg(fieldName_).arg(length).arg(unit).arg(size_);
-  }
+  QString Refusal() const override { return LengthRefusal(type_, size_, fieldName_, Value()); }
 
  private:
   FieldType type_;

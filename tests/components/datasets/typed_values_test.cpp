@@ -35,7 +35,8 @@ QVariant Echoed(TKavrelvFunctionQM& AFunction, const char* AName) {
 std::string Shown(const QVariant& AValue) {
   if (AValue.typeId() == QMetaType::QByteArray) return "0x" + AValue.toByteArray().toHex().toStdString();
   const QString text = AValue.toString();
-  return text.size() > 40 ? text.left(40).toStdString() + "…(" + std::to_string(text.size()) + ")" : text.toStdString();
+  if (text.size() <= 40) return text.toStdString();
+  return text.left(40).toStdString() + "…(" + std::to_string(text.size()) + ")";
 }
 
 TEST_F(DataSetsTest, ReferenceTypesMapByTheirKindInEitherWidth) {

@@ -85,6 +85,11 @@ class FieldDefs {
   bool updated_ = false;
 };
 
+// Why value does not fit a field of this type and size named name, or an
+// empty text when it does: a text (ftWideString, ftString) with more
+// characters (UTF-16 units) than size, bytes (ftVarBytes) with more bytes.
+QString LengthRefusal(FieldType type, int size, const QString& name, const QVariant& value);
+
 class Field {
  public:
   using ValidateEvent = std::function<void(Field& field, const QVariant& value)>;
@@ -136,10 +141,7 @@ class Field {
   const QString& LookupResultField() const { return lookupResultField_; }
   void SetLookupResultField(const QString& value) { lookupResultField_ = value; }
 
-  // Why value does not fit this field, or an empty text when it does: a
-  // text (ftWideString, ftString) with more characters (UTF-16 units) than
-  // the field's size, bytes (ftVarBytes) with more bytes. value is in the
-  // field's kind.
+  // LengthRefusal of value (in the field's kind) for this field.
   QString LengthRefusal(const QVariant& value) const;
 
   // Runs before a new value is written; throwing refuses the value.
