@@ -222,7 +222,9 @@ void ExpectSameParameters(const TKavrelParametersListQM& AGenerated, const TKavr
     EXPECT_EQ(g.StructName(), d.StructName());
     // The generated class gives a structure parameter its name and
     // structure only; a scalar one also its parameter type.
-    if (d.StructName().empty()) EXPECT_EQ(g.ParameterType(), d.ParameterType());
+    if (d.StructName().empty()) {
+      EXPECT_EQ(g.ParameterType(), d.ParameterType());
+    }
     if (HasWrittenSize(d.DataType())) {
       EXPECT_EQ(g.DataSize(), d.DataSize());
       EXPECT_EQ(g.Decimals(), d.Decimals());
