@@ -4,6 +4,44 @@
 
 namespace rfcsim {
 
+namespace {
+
+// The value a DEFAULT of the interface stands for, as ABAP reads it:
+// SPACE, a quoted text ('X', quotes inside doubled) or a number. Anything
+// else (SY-DATUM, a constant) names a value the simulation does not hold:
+// false, and the parameter keeps its initial value.
+bool DefaultValue(const std::string& text, std::string* value) {
+  if (text == "SPACE") {
+    *value = " ";
+    return true;
+  }
+  if (text.size() >= 2 && (text.front() == '\'' || text.front() == '`') && text.back() == text.front()) {
+    value->clear();
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      *value += text[i];
+      if (text[i] == text.front() && i + 2 < text.size() && text[i + 1] == text.front()) ++i;
+    }
+    return true;
+  }
+  std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  *value = text;
+  return true;
+}
+
+}  // namespace
+
 FunctionCall::FunctionCall(const FunctionDef& def, SystemPtr system, CallerInfo caller,
                            CancelSignal* cancel)
     : def_(&def), system_(std::move(system)), caller_(std::move(caller)), cancel_(cancel) {
@@ -14,7 +52,8 @@ FunctionCall::FunctionCall(const FunctionDef& def, SystemPtr system, CallerInfo 
       values_.emplace_back();  // rows
     } else {
       Value v = Initial(*p.type);
-      if (!p.default_value.empty() && p.cls != 'E') FromText(*p.type, p.default_value, &v);
+      std::string value;
+      if (p.cls != 'E' && DefaultValue(p.default_value, &value)) FromText(*p.type, value, &v);
       values_.push_back(std::move(v));
     }
   }

@@ -22,6 +22,11 @@
 //   }]
 // }
 //
+// Names of structures, fields, functions and parameters are made upper
+// case, as SAP's dictionary holds them, unless the system's block says
+// "names_as_given": true (a partner that reports names of mixed case; the
+// simulation still looks them up without regard to case).
+//
 // A system whose sysid equals an earlier one (the demo system KVD
 // included) extends it: its users, structures, tables and functions are
 // added to that system. "echo" copies every import to the export of the
@@ -176,6 +181,8 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
     systems->push_back(s);
   }
   std::string where = file + ", system " + sysid;
+  const bool as_given = js.value("names_as_given", false);
+  auto name_of = [as_given](const json& j) { return as_given ? Str(j, "name") : Upper(Str(j, "name")); };
   if (js.contains("sysnr")) s->sysnr = Str(js, "sysnr");
   if (js.contains("host")) s->host = Str(js, "host");
   if (js.contains("hosts")) s->hosts = js["hosts"].get<std::vector<std::string>>();
@@ -196,9 +203,9 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
   for (const auto& [g, text] : groups.items()) s->groups[Upper(g)] = text.get<std::string>();
   for (const auto& st : js.value("structures", json::array())) {
     std::vector<Component> components;
-    std::string name = Upper(Str(st, "name"));
+    std::string name = name_of(st);
     for (const auto& f : st.value("fields", json::array()))
-      components.emplace_back(Upper(Str(f, "name")), FieldType(*s, f, where + ", " + name),
+      components.emplace_back(name_of(f), FieldType(*s, f, where + ", " + name),
                               Str(f, "text"));
     if (name.empty() || components.empty())
       throw std::runtime_error(where + ": a structure needs a name and fields");
@@ -229,7 +236,7 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
   }
   for (const auto& fn : js.value("functions", json::array())) {
     FunctionDef def;
-    def.name = Upper(Str(fn, "name"));
+    def.name = name_of(fn);
     def.group = Upper(Str(fn, "group"));
     def.text = Str(fn, "text");
     for (const auto& p : fn.value("params", json::array())) {
@@ -238,7 +245,7 @@ void LoadSystem(const json& js, std::vector<SystemPtr>* systems, const std::stri
       pd.cls = cls.empty() ? 'I' : cls[0];
       if (std::string("IECTX").find(pd.cls) == std::string::npos)
         throw std::runtime_error(where + ", " + def.name + ": parameter class " + cls);
-      pd.name = Upper(Str(p, "name"));
+      pd.name = name_of(p);
       pd.text = Str(p, "text");
       pd.default_value = Str(p, "default");
       pd.optional = p.value("optional", true);

@@ -326,4 +326,41 @@ TEST_F(RepositoryTest, JsonFileAddsUsersTablesAndFunctions) {
   EXPECT_NE(std::u16string(info.message).find(u"NONE"), std::u16string::npos);
 }
 
+// A DEFAULT of the interface is read as ABAP reads it: a quoted text,
+// SPACE or a number is the value of an import the caller leaves out, a
+// name of something the system holds (SY-DATUM) leaves it initial. A block
+// with "names_as_given" keeps the case of its names; lookups ignore case.
+TEST_F(RepositoryTest, JsonDefaultsAreReadAsAbapReadsThem) {
+  kavrel::test::TempDir dir;
+  const std::string path = (dir / "rfcsim_repo_defaults.json").string();
+  std::ofstream(path) << R"({"systems":[{"sysid":"KVD","names_as_given":true,
+      "functions":[{"name":"Z_J_Defaults","params":[
+          {"class":"I","name":"I_Quote","type":"C","length":6,"default":"'it''s'"},
+          {"class":"I","name":"I_SPACE","type":"C","length":3,"default":"SPACE"},
+          {"class":"I","name":"I_NUM","type":"I","default":"-42"},
+          {"class":"I","name":"I_DATE","type":"C","length":8,"default":"SY-DATUM"},
+          {"class":"E","name":"E_QUOTE","type":"C","length":6},
+          {"class":"E","name":"E_SPACE","type":"C","length":3},
+          {"class":"E","name":"E_NUM","type":"I"},
+          {"class":"E","name":"E_DATE","type":"C","length":8}]}]}]})";
+  kavrel::test::ScopedEnv repository("KAVREL_RFCSIM_REPOSITORY", path);
+  RfcSimReset();
+  RFC_HANDLE h = OpenDemo();
+  ASSERT_NE(h, 0u) << N(ErrorMessage());
+  Params in, out;
+  void* quote = out.Add(u"E_QUOTE", RFCTYPE_CHAR, 12);
+  void* space = out.Add(u"E_SPACE", RFCTYPE_CHAR, 6);
+  void* num = out.Add(u"E_NUM", RFCTYPE_INT, 4);
+  void* date = out.Add(u"E_DATE", RFCTYPE_CHAR, 16);
+  Tables tables;
+  ASSERT_EQ(Call(h, u"Z_J_DEFAULTS", in, out, tables), RFC_OK) << N(ErrorMessage());
+  EXPECT_EQ(GetChars(quote, 6), u"it's");
+  EXPECT_EQ(GetChars(space, 3), u"");
+  std::int32_t value = 0;
+  std::memcpy(&value, num, 4);
+  EXPECT_EQ(value, -42);
+  EXPECT_EQ(GetChars(date, 8), u"");
+  RfcCloseU(h);
+}
+
 }  // namespace

@@ -104,7 +104,8 @@ std::string WriteUnit(TKavrelCustomConnectionQM& AConnection, const std::vector<
   WriteLine(s, KavrelFrameLine(0));
   WriteCommentLine(s, u"SAP system: [" + a.User() + u"/" + a.Client() + u"/ " + a.SystemNumber() + u"/" +
                           a.PartnerHost() + u"]");
-  WriteCommentLine(s, u"Encoding: [BPC:" + BytesPerCharName(AConnection.DetectedBytesPerChar()) + u"/Gen:UCS2]");
+  WriteCommentLine(s, u"Encoding: [BPC:" + BytesPerCharName(AConnection.DetectedBytesPerChar()) + u"/Gen:" +
+                          KavrelGeneratedEncodingName(KAVREL_SAP_UC_SIZE) + u"]");
   WriteCommentLine(s, u"Time: [" + DateToText(now, *fs) + u" " + TimeToText(now, *fs) + u"]");
   WriteObjectList(s, AGenerated, u"SAP functions:", u"fnc", AUnit);
   WriteObjectList(s, AGenerated, u"SAP structures as tables:", u"tab", AUnit);
@@ -163,6 +164,24 @@ void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelCustomConnectionQM* AConnection,
       KavrelRaiseException(Format(u"The class name of %s is empty.", section));
     }
     if (UpperCase(AParams.ReadString(section, u"Gen", u"N")) == u"Y") gen.GenType();
+  }
+
+  // Two classes of one unit must not come out as one identifier (the unit
+  // would define it twice): names that had to be changed get a suffix of
+  // their own, so only class names given alike come this far.
+  for (std::size_t i = 0; i < generated.size(); ++i) {
+    const TKavrelFunctionCodeGeneratorQM& a = *generated[i].Generator;
+    if (!IsClassType(a.FMyType)) continue;
+    for (std::size_t j = i + 1; j < generated.size(); ++j) {
+      const TKavrelFunctionCodeGeneratorQM& b = *generated[j].Generator;
+      if (!IsClassType(b.FMyType) || a.FUnitName != b.FUnitName) continue;
+      const std::u16string name = KavrelDistinctIdentifier(a.FClassName);
+      if (name == KavrelDistinctIdentifier(b.FClassName)) {
+        KavrelRaiseException(Format(u"The classes of %s and %s would both be %s in unit %s. Give them different "
+                                    u"class names.",
+                                    generated[i].Section, generated[j].Section, name, a.FUnitName));
+      }
+    }
   }
 
   // Assembled apart, so that the caller's units change only on success.
@@ -229,7 +248,7 @@ std::u16string TKavrelFunctionCodeGeneratorQM::StructClassName(const std::u16str
     if (!kind.empty()) kind[0] = UpperCase(kind.substr(0, 1))[0];
     name = u"TKavrel" + AName + kind + u"QM";
   }
-  name = KavrelSafeIdentifier(name);
+  name = KavrelDistinctIdentifier(name);
   // A class of another unit is named with that unit's namespace.
   const std::u16string unit = FParams != nullptr ? FParams->ReadString(section, u"Unit", u"") : std::u16string();
   if (!unit.empty() && unit != FUnitName) name = KavrelUnitNamespace(unit) + u"::" + name;
@@ -243,7 +262,7 @@ std::u16string TKavrelFunctionCodeGeneratorQM::SafeIdentifier(std::u16string_vie
 // --- class layout ---------------------------------------------------------------
 
 void WriteTypeDeclaration(const TKavrelFunctionCodeGeneratorQM& AGenerator, std::string& AStream) {
-  const std::u16string name = KavrelSafeIdentifier(AGenerator.MyClassName());
+  const std::u16string name = KavrelDistinctIdentifier(AGenerator.MyClassName());
   const std::u16string base = KavrelQualifiedBaseClass(AGenerator.ParentClassName());
   const auto& intf = AGenerator.FIntfStreams;
   const auto& impl = AGenerator.FImplStreams;
@@ -275,7 +294,7 @@ void WriteTypeDeclaration(const TKavrelFunctionCodeGeneratorQM& AGenerator, std:
 }
 
 void WriteTypeImplementation(const TKavrelFunctionCodeGeneratorQM& AGenerator, std::string& AStream) {
-  const std::u16string name = KavrelSafeIdentifier(AGenerator.MyClassName());
+  const std::u16string name = KavrelDistinctIdentifier(AGenerator.MyClassName());
   const auto& impl = AGenerator.FImplStreams;
   WriteLine(AStream, u"");
   WriteCommentBox(AStream, name, 0);

@@ -30,8 +30,9 @@
 // engine connection is used) is not owned; it must be open. Throws the SAP calls'
 // exceptions, the type maps' messages (type_maps.h), "Unsupported parameter
 // class '%s' in parameters description", and EKavrelExceptionQM for a
-// missing connection, an empty class name and partners older than 4.6D
-// (whose structure descriptions lack the two-byte layout).
+// missing connection, an empty class name, two classes of one unit whose
+// names give one identifier, and partners older than 4.6D (whose structure
+// descriptions lack the two-byte layout).
 #ifndef KAVREL_EXPLORER_CODEGEN_CODE_GENERATOR_H
 #define KAVREL_EXPLORER_CODEGEN_CODE_GENERATOR_H
 
@@ -109,8 +110,9 @@ class TKavrelFunctionCodeGeneratorQM {
 
   // Class of a structure ("str") or table ("tab") type: key Class of its
   // section, else "TKavrel" + AName + "Str"/"Tab" + "QM"; always a valid
-  // identifier, qualified with its unit's namespace when its section puts
-  // it into another unit than this generator's.
+  // identifier (KavrelDistinctIdentifier), qualified with its unit's
+  // namespace when its section puts it into another unit than this
+  // generator's.
   std::u16string StructClassName(const std::u16string& AName, const std::u16string& AType) const;
   // See KavrelSafeIdentifier (code_text.h).
   static std::u16string SafeIdentifier(std::u16string_view AName);
@@ -145,9 +147,11 @@ class TKavrelFunctionCodeGeneratorQM {
 
   const TKavrelConnectionAttributesQM* Attributes() const;
   TKavrelCustomConnectionQM& RequireConnection() const;
-  // AName, or AName + "_2", "_3", ... when an earlier parameter, table or
-  // field of this class already has accessors of that name (A-B and A_B
-  // both give A_B); the name is taken.
+  // AName, or "_" + AName when Get or Set + AName is a member of the
+  // engine classes above the generated class (a field Name has Get_Name);
+  // then + "_2", "_3", ... when an earlier parameter, table or field of this
+  // class already has accessors of that name (A-B and A_B both give A_B).
+  // The name is taken.
   std::u16string TakeAccessorName(const std::u16string& AName);
   // Getter and setter of one scalar value: declarations in the public
   // section, definitions after separators.

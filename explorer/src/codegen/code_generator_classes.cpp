@@ -167,15 +167,20 @@ void TKavrelFunctionCodeGeneratorQM::GenFunctionParams(TKavrelTableQM& APARAMS) 
 }
 
 std::u16string TKavrelFunctionCodeGeneratorQM::TakeAccessorName(const std::u16string& AName) {
-  std::u16string name = AName;
-  for (int i = 2; !FAccessorNames.insert(name).second; ++i) name = AName + u"_" + IntToStr(i);
+  // Get and Set + a name that one of the engine classes above the generated
+  // class already has would hide or override its member: "_" goes before.
+  const std::u16string base = KavrelClashesWithEngine(AName) ? u"_" + AName : AName;
+  std::u16string name = base;
+  for (int i = 2; KavrelClashesWithEngine(name) || !FAccessorNames.insert(name).second; ++i) {
+    name = base + u"_" + IntToStr(i);
+  }
   return name;
 }
 
 void TKavrelFunctionCodeGeneratorQM::GenScalarAccessors(const std::u16string& AName, const std::u16string& AItem,
                                                         std::u16string_view AExID, bool AField) {
   const std::u16string N = TakeAccessorName(AName);
-  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string C = KavrelDistinctIdentifier(FClassName);
   const std::u16string T = ExIDToPascalType(AExID);
   const std::u16string A = ExIDToAccessorSuffix(AExID);
   const bool cast = KavrelAccessorHostType(A, AField) != T;
@@ -198,7 +203,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
                                                   const std::u16string& AParameterType, bool AWithProperty) {
   const std::u16string P = Text(APARAMS, u"PARAMETER");
   const std::u16string N = SafeIdentifier(P);
-  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string C = KavrelDistinctIdentifier(FClassName);
   const std::u16string exid = Text(APARAMS, u"EXID");
   if (exid == u"L") return false;
   const std::u16string tabName = Text(APARAMS, u"TABNAME");
@@ -260,7 +265,7 @@ void TKavrelFunctionCodeGeneratorQM::GenTableParameter(TKavrelTableQM& APARAMS, 
                                                        const std::u16string& AListName) {
   const std::u16string P = Text(APARAMS, u"PARAMETER");
   const std::u16string N = TakeAccessorName(SafeIdentifier(P));
-  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string C = KavrelDistinctIdentifier(FClassName);
   const std::u16string S = StructClassName(Text(APARAMS, u"TABNAME"), u"tab");
   AddIntf(3, u"    " + S + u"& Get" + N + u"() const;");
   AddImpl(1, u"  {");
@@ -344,7 +349,7 @@ void TKavrelFunctionCodeGeneratorQM::GenInstallStructure(TKavrelTableQM& AFIELDS
                                                          [[maybe_unused]] TKavrelFieldQM& ALengthField) {
   TKavrelCustomConnectionQM& connection = RequireConnection();
   const std::u16string O = Lit(FObjectName);
-  const std::u16string C = KavrelSafeIdentifier(FClassName);
+  const std::u16string C = KavrelDistinctIdentifier(FClassName);
   AddImpl(1, u"  InstallStructure();");
   AddImpl(1, u"  SetStructName(" + O + u");");
   AddIntf(1, u"    static void InstallStructure();");

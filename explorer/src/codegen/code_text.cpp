@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
@@ -38,6 +39,31 @@ constexpr std::array<std::u16string_view, 92> kCppKeywords = {
     u"try",       u"typedef",      u"typeid",       u"typename",    u"union",        u"unsigned",
     u"using",     u"virtual",      u"void",         u"volatile",    u"wchar_t",      u"while",
     u"xor",       u"xor_eq"};
+
+// See KavrelEngineAccessorNames; sorted (std::binary_search).
+const std::vector<std::u16string_view> kEngineAccessorNames = {
+    u"GetDataFormat", u"GetErrorHandler", u"GetName", u"GetParametersOwnerConnection", u"GetParametersOwnerName",
+    u"GetParentDataFormat", u"GetRawData", u"GetRfcData", u"GetRfcDataSize", u"SetActive", u"SetAsBCD", u"SetAsByte",
+    u"SetAsBytes", u"SetAsDate", u"SetAsDouble", u"SetAsInteger", u"SetAsNumber", u"SetAsString", u"SetAsStruct",
+    u"SetAsTime", u"SetAsVarBytes", u"SetAsVarString", u"SetAsVariant", u"SetAsWord", u"SetAsXMLString", u"SetAsync",
+    u"SetCallType", u"SetCharacterSize", u"SetConnection", u"SetDataFormat", u"SetDataSize", u"SetDataType",
+    u"SetDecimals", u"SetDefinitionState", u"SetDescription", u"SetName", u"SetParameterType", u"SetPreallocRows",
+    u"SetPrepared", u"SetPreparedState", u"SetRawData", u"SetReadOnly", u"SetRecNo", u"SetRecordSize",
+    u"SetStructName", u"SetTableFormat", u"SetTableMode", u"SetTableType", u"SetTypeHandle",
+};
+
+// FNV-1a over the UTF-16 code units of AText: eight hexadecimal digits.
+std::u16string NameHash(std::u16string_view AText) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::uint32_t hash = 2166136261u;
+  for (char16_t c : AText) {
+    hash = (hash ^ (c & 0xFFu)) * 16777619u;
+    hash = (hash ^ (c >> 8)) * 16777619u;
+  }
+  std::u16string result;
+  for (int shift = 28; shift >= 0; shift -= 4) result += kHex[(hash >> shift) & 0xFu];
+  return result;
+}
 
 // AText over ALine from the 0-based column AStart, at most ARoom
 // characters.
@@ -101,6 +127,8 @@ void WriteCharWidthGuard(std::string& AStream, int ABytesPerChar) {
   WriteLine(AStream, u"#endif");
 }
 
+std::u16string KavrelGeneratedEncodingName(int ABytesPerChar) { return ABytesPerChar == 1 ? u"ANSI" : u"UCS2"; }
+
 std::u16string KavrelIdentifierChars(std::u16string_view AName) {
   std::u16string result(AName);
   for (char16_t& c : result) {
@@ -116,6 +144,27 @@ std::u16string KavrelSafeIdentifier(std::u16string_view AName) {
   for (std::u16string_view word : kReservedWords) guard = guard || SameText(result, word);
   for (std::u16string_view word : kCppKeywords) guard = guard || result == word;
   return guard ? u"_" + result : result;
+}
+
+std::u16string KavrelDistinctIdentifier(std::u16string_view AName) {
+  std::u16string result = KavrelSafeIdentifier(AName);
+  if (result == AName) return result;
+  // "_" between the two, unless the name ends in one already (names with
+  // "__" belong to the compiler).
+  if (result.back() != u'_') result += u'_';
+  return result + NameHash(AName);
+}
+
+const std::vector<std::u16string_view>& KavrelEngineAccessorNames() { return kEngineAccessorNames; }
+
+bool KavrelClashesWithEngine(std::u16string_view ATail) {
+  for (std::u16string_view prefix : {std::u16string_view(u"Get"), std::u16string_view(u"Set")}) {
+    const std::u16string name = std::u16string(prefix) + std::u16string(ATail);
+    if (std::binary_search(kEngineAccessorNames.begin(), kEngineAccessorNames.end(), std::u16string_view(name))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::u16string KavrelQualifiedBaseClass(std::u16string_view AName) {
@@ -137,12 +186,13 @@ std::u16string KavrelQualifiedBaseClass(std::u16string_view AName) {
   return result;
 }
 
-std::u16string KavrelUnitNamespace(std::u16string_view AUnitName) { return KavrelSafeIdentifier(AUnitName); }
+std::u16string KavrelUnitNamespace(std::u16string_view AUnitName) { return KavrelDistinctIdentifier(AUnitName); }
 
-std::u16string KavrelUnitFileName(std::u16string_view AUnitName) {
-  std::u16string stem = KavrelIdentifierChars(AUnitName);
-  if (stem.empty()) stem = u"_";
-  return stem + u".h";
+std::u16string KavrelUnitFileName(std::u16string_view AUnitName) { return KavrelUnitNamespace(AUnitName) + u".h"; }
+
+bool KavrelIsBidiControl(char16_t AChar) {
+  return (AChar >= 0x202A && AChar <= 0x202E) || (AChar >= 0x2066 && AChar <= 0x2069) || AChar == 0x200E ||
+         AChar == 0x200F || AChar == 0x061C;
 }
 
 std::u16string KavrelCppStringLiteral(std::u16string_view AText) {
@@ -158,9 +208,14 @@ std::u16string KavrelCppStringLiteral(std::u16string_view AText) {
     } else if (c == u'"' || c == u'\\') {
       result += u'\\';
       result += c;
-    } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
+    } else if (c == u'?' && ((i > 0 && AText[i - 1] == u'?') || (i + 1 < AText.size() && AText[i + 1] == u'?'))) {
+      // Two question marks in a row could start a trigraph ("??/" is a
+      // backslash to a compiler that reads them): neither stands bare.
+      result += u"\\?";
+    } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || KavrelIsBidiControl(c)) {
       // \u escapes are never greedy, unlike \x; a lone surrogate cannot
-      // stand in a UTF-8 source and becomes U+FFFD.
+      // stand in a UTF-8 source and becomes U+FFFD; a direction control
+      // is written as its escape, so that the source shows what compiles.
       const char16_t v = (c >= 0xD800 && c <= 0xDFFF) ? char16_t(0xFFFD) : c;
       result += u"\\u";
       for (int shift = 12; shift >= 0; shift -= 4) result += kHex[(v >> shift) & 0xF];
@@ -176,6 +231,7 @@ std::u16string KavrelCommentSafe(std::u16string_view AText) {
   std::u16string result;
   result.reserve(AText.size());
   for (char16_t c : AText) {
+    if (KavrelIsBidiControl(c)) continue;
     if (!result.empty() && ((result.back() == u'*' && c == u'/') || (result.back() == u'/' && c == u'*'))) {
       result += u' ';
     }

@@ -147,9 +147,14 @@ TEST_F(CodeGeneratorForm, GenerateWritesTheUnitsIntoTheOutputFolder) {
   form->btnGenerate->click();
   EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
   EXPECT_EQ(form->result(), QDialog::Accepted);
-  const std::string unit = ReadFile(folder / "qmKavrel_KAV_NS_FUNC.h");
-  EXPECT_NE(unit.find("class TKavrel_KAV_NS_FUNCFunctionQM : public kavrel::TKavrelFunctionQM {"), std::string::npos);
-  EXPECT_NE(unit.find("class TKavrel_KAV_NS_STRUCTTableQM : public kavrel::TKavrelTableQM {"), std::string::npos);
+  // Names that had to be changed carry their suffix (file, namespace and
+  // classes).
+  ASSERT_TRUE(fs::exists(folder / "qmKavrel_KAV_NS_FUNC_461e7d9e.h"));
+  const std::string unit = ReadFile(folder / "qmKavrel_KAV_NS_FUNC_461e7d9e.h");
+  EXPECT_NE(unit.find("class TKavrel_KAV_NS_FUNCFunctionQM_85fac398 : public kavrel::TKavrelFunctionQM {"),
+            std::string::npos);
+  EXPECT_NE(unit.find("class TKavrel_KAV_NS_STRUCTTableQM_923f3b3d : public kavrel::TKavrelTableQM {"),
+            std::string::npos);
   EXPECT_EQ(FBegins, 2);
   EXPECT_EQ(FEnds, 2);
 }

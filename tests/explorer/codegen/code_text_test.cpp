@@ -52,6 +52,9 @@ TEST(CodeWriters, CommentsKeepTheirFrameAndCutLongTexts) {
            " */\n"},
       {"non-ASCII text counts characters", Line(WriteCommentLine, u"Ostrevia\u00AE"),
        "/* Ostrevia\xC2\xAE" + std::string(66, ' ') + "*/\n"},
+      {"direction controls are left out",
+       Line(WriteCommentLine, u"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061C"),
+       "/* abcdefghijk" + std::string(64, ' ') + "*/\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Actual, c.Expected) << c.Name;
@@ -59,26 +62,31 @@ TEST(CodeWriters, CommentsKeepTheirFrameAndCutLongTexts) {
 }
 
 // The generated unit's check of the engine's character width: the width it
-// was written for passes, the other one stops with the explorer to use.
+// was written for passes, the other one stops with the explorer to use. The
+// header's encoding line names the width too.
 TEST(CodeWriters, TheCharWidthGuardStopsTheOtherWidth) {
   struct Case {
     int Width;
     const char* Text;
+    const char16_t* Encoding;
   };
   const Case cases[] = {
       {2,
        "#if KAVREL_SAP_UC_SIZE != 2\n"
        "  #error \"Use KavrelExplorer8bit, the non-Unicode version of the explorer, to generate wrapper unit for non-Unicode environment\"\n"
-       "#endif\n"},
+       "#endif\n",
+       u"UCS2"},
       {1,
        "#if KAVREL_SAP_UC_SIZE != 1\n"
        "  #error \"Use KavrelExplorer, the Unicode version of the explorer, to generate wrapper unit for Unicode environment\"\n"
-       "#endif\n"},
+       "#endif\n",
+       u"ANSI"},
   };
   for (const Case& c : cases) {
     std::string s;
     WriteCharWidthGuard(s, c.Width);
     EXPECT_EQ(s, c.Text) << c.Width;
+    EXPECT_EQ(KavrelGeneratedEncodingName(c.Width), c.Encoding) << c.Width;
   }
 }
 
@@ -107,12 +115,35 @@ TEST(CodeNames, EveryIdentifierComesOutValid) {
   EXPECT_EQ(KavrelQualifiedBaseClass(u""), u"");
 }
 
+// A name that had to be changed to become an identifier gets a suffix of
+// its own, the same in every unit and generation (units generated apart are
+// included together): no two names give one class or namespace.
+TEST(CodeNames, ChangedNamesGetAStableSuffix) {
+  struct Case {
+    std::u16string Name, Identifier;
+  } cases[] = {
+      {u"_A_B", u"_A_B"},
+      {u"/A/B", u"_A_B_9938daee"},
+      {u"-A-B", u"_A_B_b617900e"},
+      {u"TKavrel/A/BStructureQM", u"TKavrel_A_BStructureQM_888ef334"},
+      {u"TKavrel_A_BStructureQM", u"TKavrel_A_BStructureQM"},
+      {u"int", u"_int_c2211036"},
+      {u"A-", u"A_ee1708b1"},
+      {u"", u"_811c9dc5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KavrelDistinctIdentifier(c.Name), c.Identifier) << ToUtf8(c.Name);
+    EXPECT_EQ(KavrelUnitNamespace(c.Name), c.Identifier) << ToUtf8(c.Name);
+  }
+}
+
 TEST(CodeNames, UnitFileNamesStayInTheirFolder) {
   EXPECT_EQ(KavrelUnitFileName(u"qmKavrelSTFC"), u"qmKavrelSTFC.h");
-  EXPECT_EQ(KavrelUnitFileName(u"../x"), u"___x.h");
-  EXPECT_EQ(KavrelUnitFileName(u"/etc/passwd"), u"_etc_passwd.h");
-  EXPECT_EQ(KavrelUnitFileName(u"qmKavrel/ABC/FUNC"), u"qmKavrel_ABC_FUNC.h");
-  EXPECT_EQ(KavrelUnitFileName(u""), u"_.h");
+  EXPECT_EQ(KavrelUnitFileName(u"../x"), u"___x_cf1be482.h");
+  EXPECT_EQ(KavrelUnitFileName(u"/etc/passwd"), u"_etc_passwd_d58336bd.h");
+  EXPECT_EQ(KavrelUnitFileName(u"qmKavrel/ABC/FUNC"), u"qmKavrel_ABC_FUNC_de0e6ce0.h");
+  EXPECT_EQ(KavrelUnitFileName(u"qmKavrel_ABC_FUNC"), u"qmKavrel_ABC_FUNC.h");
+  EXPECT_EQ(KavrelUnitFileName(u""), u"_811c9dc5.h");
 }
 
 TEST(CodeNames, StringLiteralsHoldAnyText) {
@@ -128,6 +159,11 @@ TEST(CodeNames, StringLiteralsHoldAnyText) {
       {"lone high surrogate", std::u16string(u"a") + char16_t(0xD83D) + u"b", u"u\"a\\uFFFDb\""},
       {"lone low surrogate", std::u16string(u"a") + char16_t(0xDE00), u"u\"a\\uFFFD\""},
       {"pair in the wrong order", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, u"u\"\\uFFFD\\uFFFD\""},
+      {"a trigraph", u"X?\?/\");f();//", u"u\"X\\?\\?/\\\");f();//\""},
+      {"three question marks", u"a?\?\?b", u"u\"a\\?\\?\\?b\""},
+      {"single question marks", u"?a?b?", u"u\"?a?b?\""},
+      {"direction controls", u"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+       u"u\"\\u202A\\u202B\\u202C\\u202D\\u202E\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KavrelCppStringLiteral(c.Text), c.Literal) << c.Name;

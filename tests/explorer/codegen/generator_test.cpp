@@ -147,17 +147,24 @@ TEST_F(CodegenFailures, RefuseClearlyAndLeaveTheUnitsAlone) {
     const char* Name;
     std::u16string Object, Type, Class;
     std::u16string Message;
+    // A second object with the same class name in the same unit.
+    std::u16string Twin = {};
   } cases[] = {
       {"unknown function", u"Z_KV_NO_SUCH_FUNCTION", u"Fnc", u"TX", u"<any>"},
       {"table type parameter", u"Z_KV_TABLE_TYPE_PARAM", u"Fnc", u"TX",
        u"Table type ('h') parameters are not supported.\r\nAs a workaround, wrap the RFC function into another RFC "
        u"one\r\nthat forwards table type parameters through tables."},
       {"empty class name", u"Z_KV_ECHO_TEXT", u"Fnc", u"", u"The class name of Z_KV_ECHO_TEXT_fnc is empty."},
+      {"one class name twice", u"Z_KV_ECHO_TEXT", u"Fnc", u"T-X",
+       u"The classes of Z_KV_ECHO_TEXT_fnc and STFC_CONNECTION_fnc would both be T_X_f6e99e0c in unit qmKavrelX. "
+       u"Give them different class names.",
+       u"STFC_CONNECTION"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TKavrelMemIniFileQM ini;
     AddSection(ini, c.Object, c.Type, c.Class, u"TKavrelFunctionQM", u"qmKavrelX");
+    if (!c.Twin.empty()) AddSection(ini, c.Twin, c.Type, c.Class, u"TKavrelFunctionQM", u"qmKavrelX");
     std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", "earlier text"}};
     const std::u16string message = MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(FConnection.get(), ini, units); });
     EXPECT_NE(message, u"<no exception>");

@@ -25,8 +25,8 @@ std::vector<std::string> Entries(const fs::path& ADir) {
 
 TEST(UnitFiles, NamesStayInsideTheOutputFolder) {
   EXPECT_EQ(KavrelUnitFilePath(u"/out", u"qmKavrelX"), fs::path("/out/qmKavrelX.h"));
-  EXPECT_EQ(KavrelUnitFilePath(u"/out/", u"../../etc/x"), fs::path("/out/______etc_x.h"));
-  EXPECT_EQ(KavrelUnitFilePath(u"", u"qmKavrel/ABC/F"), fs::path("qmKavrel_ABC_F.h"));
+  EXPECT_EQ(KavrelUnitFilePath(u"/out/", u"../../etc/x"), fs::path("/out/______etc_x_94fd65f0.h"));
+  EXPECT_EQ(KavrelUnitFilePath(u"", u"qmKavrel/ABC/F"), fs::path("qmKavrel_ABC_F_fc3638c8.h"));
 }
 
 TEST(UnitFiles, AreReplacedTogetherOnSuccess) {
