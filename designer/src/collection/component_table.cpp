@@ -47,8 +47,34 @@ bool ExecuteOf(Component* function) {
   return f && f->ExecFunction(true);
 }
 
+template <class F>
+QStringList ResultsOf(Component* function) {
+  QStringList lines;
+  auto* f = qobject_cast<F*>(function);
+  if (!f) return lines;
+  if (TKavrelParametersListQM* exports = f->OutParams()) {
+    for (int i = 0; i < exports->Count(); ++i) {
+      const TKavrelParameterQM* p = exports->Parameters(i);
+      const QString name = QString::fromStdU16String(p->GetName());
+      if (p->DataType() == dtStructureQM) {
+        lines << QStringLiteral("%1: structure %2").arg(name, QString::fromStdU16String(p->StructName()));
+      } else {
+        lines << QStringLiteral("%1 = %2").arg(name, QString::fromStdU16String(p->AsString()));
+      }
+    }
+  }
+  if (TKavrelTablesListQM* tables = f->Tables()) {
+    for (int i = 0; i < tables->Count(); ++i) {
+      const TKavrelTableQM* t = tables->Tables(i);
+      lines << QStringLiteral("%1: %2 rows").arg(QString::fromStdU16String(t->GetName())).arg(t->RecordCount());
+    }
+  }
+  return lines;
+}
+
 const FunctionOperations* BuiltInFunctionOps() {
-  static const FunctionOperations operations{&TableNamesOf<TKavrelvFunctionQM>, &ExecuteOf<TKavrelvFunctionQM>};
+  static const FunctionOperations operations{&TableNamesOf<TKavrelvFunctionQM>, &ExecuteOf<TKavrelvFunctionQM>,
+                                             &ResultsOf<TKavrelvFunctionQM>};
   return &operations;
 }
 

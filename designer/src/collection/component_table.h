@@ -49,6 +49,9 @@ struct FunctionOperations {
   QStringList (*table_names)(Component* function);
   // ExecFunction, waiting for the connection's call lock.
   bool (*execute)(Component* function);
+  // What the last call returned, a line each: the export parameters with
+  // their values and the tables with their row counts (null: not told).
+  QStringList (*results)(Component* function) = nullptr;
 };
 const FunctionOperations* FunctionOps();
 // Tests install their own; null restores the built-in ones.

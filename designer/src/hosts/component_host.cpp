@@ -1,11 +1,16 @@
 #include "kavrel/designer/component_host.h"
 
+#include <QApplication>
 #include <QDesignerFormWindowInterface>
+#include <QFocusEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "collection/component_table.h"
@@ -13,6 +18,7 @@
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
+#include "taskmenu/editors.h"
 
 namespace kavrel::designer {
 namespace {
@@ -82,7 +88,30 @@ int KeysToValue(const QMetaProperty& p, const QString& keys, const QString& wher
   return value;
 }
 
-void WriteNested(QObject& object, const QJsonObject& json, const QString& where) {
+// One property write of a nested object's text, checked before any is
+// made: a text is applied whole or not at all.
+struct NestedWrite {
+  QObject* object;
+  QMetaProperty property;
+  QVariant value;
+  QString where;
+};
+
+// The text of a nested object as JSON (blank: every property at its
+// default). Throws with the reason for text that is not a JSON object.
+QJsonObject ParseNested(const QString& text, const QString& where) {
+  if (text.trimmed().isEmpty()) return {};
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError) {
+    Fail(QStringLiteral("%1: '%2' is no valid JSON: %3 at character %4.")
+             .arg(where, text, error.errorString(), QString::number(error.offset + 1)));
+  }
+  if (!doc.isObject()) Fail(QStringLiteral("%1: '%2' is no JSON object.").arg(where, text));
+  return doc.object();
+}
+
+void PlanNested(QObject& object, const QJsonObject& json, const QString& where, QList<NestedWrite>& writes) {
   const QMetaObject* meta = object.metaObject();
   for (auto it = json.begin(); it != json.end(); ++it)
     if (meta->indexOfProperty(it.key().toLatin1().constData()) < 0)
@@ -93,7 +122,7 @@ void WriteNested(QObject& object, const QJsonObject& json, const QString& where)
     const QJsonValue value = json.value(name);
     const QString here = where + QLatin1Char('.') + name;
     if (IsNestedObject(p)) {
-      if (QObject* inner = p.read(&object).value<QObject*>()) WriteNested(*inner, value.toObject(), here);
+      if (QObject* inner = p.read(&object).value<QObject*>()) PlanNested(*inner, value.toObject(), here, writes);
       continue;
     }
     if (!p.isWritable()) continue;
@@ -106,8 +135,22 @@ void WriteNested(QObject& object, const QJsonObject& json, const QString& where)
       v = value.toVariant();
       if (!v.convert(p.metaType())) Fail(QStringLiteral("%1: a value of type %2 expected.").arg(here, QLatin1String(p.typeName())));
     }
-    if (!p.write(&object, v)) Fail(QStringLiteral("%1: the value cannot be set.").arg(here));
+    writes.append({&object, p, v, here});
   }
+}
+
+void ApplyNested(const QList<NestedWrite>& writes) {
+  for (const NestedWrite& w : writes)
+    if (!w.property.write(w.object, w.value)) Fail(QStringLiteral("%1: the value cannot be set.").arg(w.where));
+}
+
+// The text of the nested object at `path` of a component.
+QString NestedText(QObject* component, const char* path) {
+  QObject* nested = nullptr;
+  if (const Target t = Resolve(component, path); t.object) nested = t.property.read(t.object).value<QObject*>();
+  if (!nested) return {};
+  const QJsonObject json = NestedJson(*nested);
+  return json.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
 QWidget* FormRoot(const QWidget* anchor) {
@@ -203,53 +246,104 @@ void ComponentHost::Set(const char* path, const QVariant& value) {
   });
 }
 
-QString ComponentHost::GetKey(const char* path) const {
-  if (!component_) return kept_.value(QLatin1String(path)).toString();
+int ComponentHost::ReadEnum(const char* path) const {
+  if (!component_) return kept_.value(QLatin1String(path)).toInt();
   const Target t = Resolve(component_, path);
-  if (!t.object) return {};
-  return KeyOrValue(t.property, t.property.read(t.object)).toVariant().toString();
+  return t.object ? t.property.read(t.object).toInt() : 0;
 }
 
-void ComponentHost::SetKey(const char* path, const QString& keys) {
+void ComponentHost::WriteEnum(const char* path, const QMetaEnum& type, int value) {
   Apply([&] {
+    const QString where = objectName() + QLatin1Char('.') + QLatin1String(path);
+    bool named = type.valueToKey(value) != nullptr;
+    if (type.isFlag()) {
+      int bits = 0;
+      for (int i = 0; i < type.keyCount(); ++i) bits |= type.value(i);
+      named = (value & ~bits) == 0;
+    }
+    if (!named) Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, QString::number(value), QLatin1String(type.name())));
     const Target t = component_ ? Resolve(component_, path) : Target{};
-    if (!t.object || !t.property.isEnumType()) {
-      kept_.insert(QLatin1String(path), keys);
+    if (!t.object) {
+      kept_.insert(QLatin1String(path), value);
       return;
     }
-    const QString where = objectName() + QLatin1Char('.') + QLatin1String(path);
-    if (keys.trimmed().isEmpty()) return;  // keeps the component's own value
-    if (!t.property.write(t.object, KeysToValue(t.property, keys, where)))
-      Fail(QStringLiteral("%1: the value cannot be set.").arg(where));
+    if (!t.property.write(t.object, value)) Fail(QStringLiteral("%1: the value cannot be set.").arg(where));
   });
 }
 
+void ComponentHost::WriteEnumKeys(const char* path, const QMetaEnum& type, const QString& keys) {
+  const QByteArray latin = keys.trimmed().toLatin1();
+  if (latin.isEmpty()) return;  // keeps the value
+  bool parsed = false;
+  int value = 0;
+  Apply([&] {
+    value = type.isFlag() ? type.keysToValue(latin.constData(), &parsed) : type.keyToValue(latin.constData(), &parsed);
+    if (!parsed) {
+      Fail(QStringLiteral("%1.%2: '%3' is no value of %4.")
+               .arg(objectName(), QLatin1String(path), keys, QLatin1String(type.name())));
+    }
+  });
+  if (parsed) WriteEnum(path, type, value);
+}
+
 QString ComponentHost::GetNested(const char* path) const {
-  if (!component_) return kept_.value(QLatin1String(path)).toString();
-  QObject* nested = nullptr;
-  if (const Target t = Resolve(component_, path); t.object) nested = t.property.read(t.object).value<QObject*>();
-  if (!nested) return {};
-  const QJsonObject json = NestedJson(*nested);
-  return json.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+  const QString key = QLatin1String(path);
+  if (!component_) return kept_.value(key).toString();
+  if (const auto typed = typed_.constFind(key); typed != typed_.cend()) return *typed;
+  return NestedText(component_, path);
 }
 
 void ComponentHost::SetNested(const char* path, const QString& text) {
+  const QString key = QLatin1String(path);
   Apply([&] {
     QObject* nested = nullptr;
     if (const Target t = component_ ? Resolve(component_, path) : Target{}; t.object)
       nested = t.property.read(t.object).value<QObject*>();
     if (!nested) {
-      kept_.insert(QLatin1String(path), text);
+      kept_.insert(key, text);
       return;
     }
-    const QString where = objectName() + QLatin1Char('.') + QLatin1String(path);
-    QJsonObject json;
-    if (!text.trimmed().isEmpty()) {
-      const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-      if (!doc.isObject()) Fail(QStringLiteral("%1: '%2' is no JSON object.").arg(where, text));
-      json = doc.object();
+    const QString where = objectName() + QLatin1Char('.') + key;
+    QList<NestedWrite> writes;
+    try {
+      PlanNested(*nested, ParseNested(text, where), where, writes);
+    } catch (const EKavrelExceptionQM&) {
+      // Typed in a property editor: kept as it is typed, the component
+      // keeps its value; refused once the editing is finished unless it has
+      // become valid by then.
+      auto refuse = [this, key, text] {
+        if (typed_.value(key) != text || !component_) return;  // replaced meanwhile
+        const QByteArray latin = key.toLatin1();
+        std::exception_ptr reason;
+        try {
+          const QString where = objectName() + QLatin1Char('.') + key;
+          const Target t = Resolve(component_, latin.constData());
+          QList<NestedWrite> unused;
+          if (QObject* object = t.object ? t.property.read(t.object).value<QObject*>() : nullptr)
+            PlanNested(*object, ParseNested(text, where), where, unused);
+        } catch (...) {
+          reason = std::current_exception();
+        }
+        // The property shows the component's value again, written through
+        // the designer's form cursor (one undo step from the typed text).
+        // The host's property is the path without its dots
+        // ("Params.DataFormat" is ParamsDataFormat).
+        QString property = key;
+        property.remove(QLatin1Char('.'));
+        WriteProperty(this, property.toLatin1().constData(), NestedText(component_, latin.constData()));
+        typed_.remove(key);
+        if (reason) std::rethrow_exception(reason);
+      };
+      if (designing_ && CheckWhenEdited(key, text, refuse)) {
+        typed_.insert(key, text);
+        return;
+      }
+      typed_.remove(key);
+      throw;
     }
-    WriteNested(*nested, json, where);
+    typed_.remove(key);
+    edited_checks_.remove(key);
+    ApplyNested(writes);
   });
 }
 
@@ -262,8 +356,37 @@ void ComponentHost::SetReference(const char* property, const QString& name) {
     references_.insert(key, trimmed);
   }
   // At run time the names are resolved once the whole form exists; in the
-  // designer a name takes effect as soon as its host is there.
-  if (designing_) Apply([&] { ResolveReference(key, trimmed, false); });
+  // designer a name takes effect as soon as its host is there. A name that
+  // fits no component of the form is taken all the same (its component
+  // may come later) but warned about: at once, or once its typing is
+  // finished. A form being read is not checked: its hosts are still made.
+  if (!designing_) return;
+  Apply([&] { ResolveReference(key, trimmed, false); });
+  if (!component_ || component_->IsLoading() || ReferenceProblem(key, trimmed).isEmpty()) return;
+  auto warn = [this, key, trimmed] {
+    if (references_.value(key) != trimmed) return;
+    const QString problem = ReferenceProblem(key, trimmed);
+    if (!problem.isEmpty()) gui::Gui().Ask(gui::Severity::Warning, key, problem, gui::Buttons::Ok, gui::Answer::Ok);
+  };
+  if (!CheckWhenEdited(key, name, warn)) gui::Guarded(warn);
+}
+
+QString ComponentHost::ReferenceProblem(const QString& property, const QString& name) const {
+  if (!component_ || name.isEmpty()) return {};
+  const int index = component_->metaObject()->indexOfProperty(property.toLatin1().constData());
+  if (index < 0) return {};
+  const QMetaObject* wanted = component_->metaObject()->property(index).metaType().metaObject();
+  const QString where = objectName() + QLatin1Char('.') + property;
+  const ComponentHost* host = FindOnForm(this, name);
+  if (!host) return QStringLiteral("%1: there is no component named '%2' on this form.").arg(where, name);
+  const QObject* target = host->Component();
+  if (!target) return QStringLiteral("%1: '%2' has no %3 component.").arg(where, name, host->ComponentClassName());
+  if (wanted && !target->metaObject()->inherits(wanted)) {
+    QString expected = QLatin1String(wanted->className());
+    expected = expected.mid(expected.lastIndexOf(QLatin1Char(':')) + 1);
+    return QStringLiteral("%1: '%2' is a %3, not a %4.").arg(where, name, host->ComponentClassName(), expected);
+  }
+  return {};
 }
 
 void ComponentHost::ResolveReference(const QString& property, const QString& name, bool strict) {
@@ -291,6 +414,47 @@ void ComponentHost::ResolveReference(const QString& property, const QString& nam
 void ComponentHost::ResolveReferences() {
   for (auto it = references_.cbegin(); it != references_.cend(); ++it)
     ResolveReference(it.key(), it.value(), !designing_);
+}
+
+bool ComponentHost::CheckWhenEdited(const QString& property, const QString& text, std::function<void()> check) {
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!editor || editor->text() != text || isAncestorOf(editor)) return false;
+  edited_checks_.insert(property, {editor, std::move(check)});
+  editor->installEventFilter(this);  // once: installing again replaces it
+  return true;
+}
+
+bool ComponentHost::eventFilter(QObject* watched, QEvent* event) {
+  bool finished = false;
+  if (event->type() == QEvent::FocusOut) {
+    // A popup (the editor's own menu, a completer) does not end the editing.
+    finished = static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+  } else if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    finished = key == Qt::Key_Return || key == Qt::Key_Enter;
+  }
+  if (finished) {
+    // After the event: a check may open a message box.
+    QTimer::singleShot(0, this, [this, editor = QPointer<QObject>(watched)] { RunEditedChecks(editor); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ComponentHost::RunEditedChecks(QObject* editor) {
+  // The checks of this editor, and of editors gone meanwhile.
+  QList<std::function<void()>> due;
+  for (auto it = edited_checks_.begin(); it != edited_checks_.end();) {
+    if (it->editor == editor || it->editor.isNull()) {
+      due << std::move(it->check);
+      it = edited_checks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (editor && std::none_of(edited_checks_.cbegin(), edited_checks_.cend(),
+                             [editor](const EditedCheck& c) { return c.editor == editor; }))
+    editor->removeEventFilter(this);
+  for (const std::function<void()>& check : due) gui::Guarded(check);
 }
 
 ComponentHost* ComponentHost::FindOnForm(const QWidget* anchor, const QString& name) {

@@ -155,14 +155,46 @@ void ExecuteFunction(ComponentHost* host) {
   // The call reaches a live system from inside the designer: the user says
   // so first. Without a connection nothing is reached, and the call fails
   // with the engine's message.
+  const QString module = function->property("ObjName").toString();
   if (auto* connection = function->property("Connection").value<QObject*>()) {
     const QString text = QStringLiteral("Execute the function module %1 over the connection %2?")
-                             .arg(function->property("ObjName").toString(), connection->objectName());
+                             .arg(module, connection->objectName());
     if (gui::Gui().Ask(gui::Severity::Question, QStringLiteral("Execute"), text, gui::Buttons::YesNo,
                        gui::Answer::No) != gui::Answer::Yes)
       return;
   }
-  operations->execute(function);
+  // A failure shows as the engine's message (the task menu's guard); the
+  // outcome of a call that returned shows here, short.
+  if (!operations->execute(function)) {
+    gui::Gui().Ask(gui::Severity::Warning, QStringLiteral("Execute"),
+                   QStringLiteral("The call of the function module %1 returned false: it did not run, or an error "
+                                  "handler silenced its failure.")
+                       .arg(module),
+                   gui::Buttons::Ok, gui::Answer::Ok);
+    return;
+  }
+  QString text = QStringLiteral("The function module %1 ran.").arg(module);
+  QStringList lines = operations->results ? operations->results(function) : QStringList();
+  // A short box: ten lines of at most 80 characters.
+  constexpr qsizetype kShown = 10;
+  constexpr qsizetype kWidth = 80;
+  for (QString& line : lines)
+    if (line.size() > kWidth) {
+      qsizetype cut = kWidth - 3;
+      if (line.at(cut - 1).isHighSurrogate()) --cut;  // never half a character
+      line = line.left(cut) + QStringLiteral("...");
+    }
+  if (lines.isEmpty()) {
+    text += QStringLiteral("\nIt returned no export parameters and no tables.");
+  } else {
+    const qsizetype more = lines.size() - kShown;
+    if (more > 0) {
+      lines.resize(kShown);
+      lines << QStringLiteral("... and %1 more").arg(more);
+    }
+    text += QStringLiteral("\nIt returned:\n") + lines.join(QLatin1Char('\n'));
+  }
+  gui::Gui().Ask(gui::Severity::Information, QStringLiteral("Execute"), text, gui::Buttons::Ok, gui::Answer::Ok);
 }
 
 }  // namespace kavrel::designer

@@ -4,8 +4,10 @@
 // component (its QObject child) and publishes the component's stored
 // properties under the same names, so that a .ui form keeps them:
 //   - plain values (texts, Booleans, numbers, text lists) as they are;
-//   - enumerations and sets as their key names ("ftTransactionalQM",
-//     "ipIn|ipOut");
+//   - enumerations and sets with the component's own enumeration types, so
+//     that a form designer offers their keys (a list, or check boxes for a
+//     set) and a .ui form keeps them as key names; the text setters beside
+//     them read forms that keep them as text ("ipIn|ipOut");
 //   - references to other components (Connection, Func) as the object name
 //     of the other component's host on the same form;
 //   - nested objects (DataFormat, CommandLine) as compact JSON of their
@@ -32,9 +34,12 @@
 #define KAVREL_DESIGNER_COMPONENT_HOST_H
 
 #include <QHash>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <type_traits>
 
 #include "kavrel/components/component.h"
 
@@ -87,9 +92,31 @@ class ComponentHost : public QWidget {
   // value, or the kept one without component.
   QVariant Get(const char* path) const;
   void Set(const char* path, const QVariant& value);
-  // Enumerations and sets as key names.
-  QString GetKey(const char* path) const;
-  void SetKey(const char* path, const QString& keys);
+  // Enumerations and sets (E: a Q_ENUM or Q_FLAG type). A value that no
+  // key of E names is refused.
+  template <class E>
+  E GetEnum(const char* path) const {
+    const int value = ReadEnum(path);
+    if constexpr (std::is_enum_v<E>) {
+      return static_cast<E>(value);
+    } else {
+      return E::fromInt(value);
+    }
+  }
+  template <class E>
+  void SetEnum(const char* path, E value) {
+    if constexpr (std::is_enum_v<E>) {
+      WriteEnum(path, QMetaEnum::fromType<E>(), static_cast<int>(value));
+    } else {
+      WriteEnum(path, QMetaEnum::fromType<E>(), value.toInt());
+    }
+  }
+  // The same by key names ("ipIn|ipOut"), as a form keeps them that was
+  // written while these properties were texts; blank keeps the value.
+  template <class E>
+  void SetEnumKeys(const char* path, const QString& keys) {
+    WriteEnumKeys(path, QMetaEnum::fromType<E>(), keys);
+  }
   // A nested object as JSON of its non-default properties.
   QString GetNested(const char* path) const;
   void SetNested(const char* path, const QString& json);
@@ -98,19 +125,38 @@ class ComponentHost : public QWidget {
   void SetReference(const char* property, const QString& name);
 
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Runs a setter: exceptions propagate at run time and are shown while
   // designing.
   template <class F>
   void Apply(F&& setter);
+  // Whether `name` names a component on the form that fits `property`;
+  // the reason when not.
+  QString ReferenceProblem(const QString& property, const QString& name) const;
   void ResolveReference(const QString& property, const QString& name, bool strict);
+  int ReadEnum(const char* path) const;
+  void WriteEnum(const char* path, const QMetaEnum& type, int value);
+  void WriteEnumKeys(const char* path, const QMetaEnum& type, const QString& keys);
+  // When `text` comes from a line edit the user is typing in (it has the
+  // focus and holds this text), `check` runs once the editing is finished
+  // (Return, or the focus leaves it) and true is returned; a later text for
+  // the same property replaces the check. Else false.
+  bool CheckWhenEdited(const QString& property, const QString& text, std::function<void()> check);
+  void RunEditedChecks(QObject* editor);
 
   QString class_name_;
   bool designing_;
   QPointer<kavrel::Component> component_;
   QVariantHash kept_;                 // values without component
   QHash<QString, QString> references_;  // property -> host name
+  QHash<QString, QString> typed_;       // nested objects' texts not valid yet, by path
+  struct EditedCheck {
+    QPointer<QObject> editor;
+    std::function<void()> check;
+  };
+  QHash<QString, EditedCheck> edited_checks_;  // by property
 };
 
 // Phase two of a run-time .ui form (compiled by uic or read by QUiLoader):

@@ -1,5 +1,8 @@
 // The host widgets of the seven palette classes (see component_host.h): each
-// publishes its component's stored properties under the component's names.
+// publishes its component's stored properties under the component's names,
+// enumerations and sets with the component's types. Each of those has a
+// second setter that takes key names: a form written while they were texts
+// ("<string>ipIn|ipOut</string>") still compiles and loads.
 // A form compiled by uic includes this header; the application links the
 // hosts (kavrel_designer_lib) and calls kavrel::designer::FinishLoading
 // after setupUi.
@@ -8,6 +11,9 @@
 
 #include <QStringList>
 
+#include "kavrel/components/function_component.h"
+#include "kavrel/components/function_datasets.h"
+#include "kavrel/components/persistents.h"
 #include "kavrel/designer/component_host.h"
 
 namespace kavrel::designer {
@@ -19,11 +25,11 @@ class ClientConnectionHost : public ComponentHost {
   Q_PROPERTY(QString AliasName READ AliasName WRITE setAliasName)
   Q_PROPERTY(QString Params READ Params WRITE setParams)
   Q_PROPERTY(QString ParamsName READ ParamsName WRITE setParamsName)
-  Q_PROPERTY(QString ParamsPasswordMode READ ParamsPasswordMode WRITE setParamsPasswordMode)
+  Q_PROPERTY(kavrel::AliasProperties::PasswordMode ParamsPasswordMode READ ParamsPasswordMode WRITE setParamsPasswordMode)
   Q_PROPERTY(QString ParamsDataFormat READ ParamsDataFormat WRITE setParamsDataFormat)
   Q_PROPERTY(bool Active READ Active WRITE setActive)
   Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE setLoginPrompt)
-  Q_PROPERTY(QString WaitCursor READ WaitCursor WRITE setWaitCursor)
+  Q_PROPERTY(Qt::CursorShape WaitCursor READ WaitCursor WRITE setWaitCursor)
  public:
   explicit ClientConnectionHost(QWidget* parent = nullptr);
 
@@ -35,16 +41,22 @@ class ClientConnectionHost : public ComponentHost {
   void setParams(const QString& value) { Set("Params.ConnectionString", value); }
   QString ParamsName() const { return Get("Params.Name").toString(); }
   void setParamsName(const QString& value) { Set("Params.Name", value); }
-  QString ParamsPasswordMode() const { return GetKey("Params.PasswordMode"); }
-  void setParamsPasswordMode(const QString& value) { SetKey("Params.PasswordMode", value); }
+  kavrel::AliasProperties::PasswordMode ParamsPasswordMode() const {
+    return GetEnum<kavrel::AliasProperties::PasswordMode>("Params.PasswordMode");
+  }
+  void setParamsPasswordMode(kavrel::AliasProperties::PasswordMode value) { SetEnum("Params.PasswordMode", value); }
+  void setParamsPasswordMode(const QString& keys) {
+    SetEnumKeys<kavrel::AliasProperties::PasswordMode>("Params.PasswordMode", keys);
+  }
   QString ParamsDataFormat() const { return GetNested("Params.DataFormat"); }
   void setParamsDataFormat(const QString& value) { SetNested("Params.DataFormat", value); }
   bool Active() const { return Get("Active").toBool(); }
   void setActive(bool value) { Set("Active", value); }
   bool LoginPrompt() const { return Get("LoginPrompt").toBool(); }
   void setLoginPrompt(bool value) { Set("LoginPrompt", value); }
-  QString WaitCursor() const { return GetKey("WaitCursor"); }
-  void setWaitCursor(const QString& value) { SetKey("WaitCursor", value); }
+  Qt::CursorShape WaitCursor() const { return GetEnum<Qt::CursorShape>("WaitCursor"); }
+  void setWaitCursor(Qt::CursorShape value) { SetEnum("WaitCursor", value); }
+  void setWaitCursor(const QString& keys) { SetEnumKeys<Qt::CursorShape>("WaitCursor", keys); }
 
   // The connection string as a form keeps it: without the password.
   QString StoredParams() const;
@@ -58,7 +70,7 @@ class FunctionHost : public ComponentHost {
   Q_PROPERTY(QString Connection READ Connection WRITE setConnection)
   Q_PROPERTY(bool Async READ Async WRITE setAsync)
   Q_PROPERTY(QString DataFormat READ DataFormat WRITE setDataFormat)
-  Q_PROPERTY(QString CallType READ CallType WRITE setCallType)
+  Q_PROPERTY(kavrel::TKavrelvFunctionQM::CallType CallType READ CallType WRITE setCallType)
  public:
   explicit FunctionHost(QWidget* parent = nullptr);
 
@@ -72,8 +84,9 @@ class FunctionHost : public ComponentHost {
   void setAsync(bool value) { Set("Async", value); }
   QString DataFormat() const { return GetNested("DataFormat"); }
   void setDataFormat(const QString& value) { SetNested("DataFormat", value); }
-  QString CallType() const { return GetKey("CallType"); }
-  void setCallType(const QString& value) { SetKey("CallType", value); }
+  kavrel::TKavrelvFunctionQM::CallType CallType() const { return GetEnum<kavrel::TKavrelvFunctionQM::CallType>("CallType"); }
+  void setCallType(kavrel::TKavrelvFunctionQM::CallType value) { SetEnum("CallType", value); }
+  void setCallType(const QString& keys) { SetEnumKeys<kavrel::TKavrelvFunctionQM::CallType>("CallType", keys); }
 };
 
 // The dataset over a table parameter. Component class TKavrelvTableQM.
@@ -103,7 +116,7 @@ class TableHost : public ComponentHost {
 class ParamsHost : public ComponentHost {
   Q_OBJECT
   Q_PROPERTY(QString Func READ Func WRITE setFunc)
-  Q_PROPERTY(QString ParamKinds READ ParamKinds WRITE setParamKinds)
+  Q_PROPERTY(kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM ParamKinds READ ParamKinds WRITE setParamKinds)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
   Q_PROPERTY(bool Active READ Active WRITE setActive)
   Q_PROPERTY(bool AutoCalcFields READ AutoCalcFields WRITE setAutoCalcFields)
@@ -113,8 +126,11 @@ class ParamsHost : public ComponentHost {
 
   QString Func() const { return GetReference("Func"); }
   void setFunc(const QString& value) { SetReference("Func", value); }
-  QString ParamKinds() const { return GetKey("ParamKinds"); }
-  void setParamKinds(const QString& value) { SetKey("ParamKinds", value); }
+  kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM ParamKinds() const {
+    return GetEnum<kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM>("ParamKinds");
+  }
+  void setParamKinds(kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM value) { SetEnum("ParamKinds", value); }
+  void setParamKinds(const QString& keys) { SetEnumKeys<kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM>("ParamKinds", keys); }
   bool ReadOnly() const { return Get("ReadOnly").toBool(); }
   void setReadOnly(bool value) { Set("ReadOnly", value); }
   bool Active() const { return Get("Active").toBool(); }
@@ -168,7 +184,7 @@ class ServerConnectionHost : public ComponentHost {
   Q_OBJECT
   Q_PROPERTY(QString CommandLine READ CommandLine WRITE setCommandLine)
   Q_PROPERTY(QString DataFormat READ DataFormat WRITE setDataFormat)
-  Q_PROPERTY(QString WaitCursor READ WaitCursor WRITE setWaitCursor)
+  Q_PROPERTY(Qt::CursorShape WaitCursor READ WaitCursor WRITE setWaitCursor)
  public:
   explicit ServerConnectionHost(QWidget* parent = nullptr);
 
@@ -176,8 +192,9 @@ class ServerConnectionHost : public ComponentHost {
   void setCommandLine(const QString& value) { SetNested("CommandLine", value); }
   QString DataFormat() const { return GetNested("DataFormat"); }
   void setDataFormat(const QString& value) { SetNested("DataFormat", value); }
-  QString WaitCursor() const { return GetKey("WaitCursor"); }
-  void setWaitCursor(const QString& value) { SetKey("WaitCursor", value); }
+  Qt::CursorShape WaitCursor() const { return GetEnum<Qt::CursorShape>("WaitCursor"); }
+  void setWaitCursor(Qt::CursorShape value) { SetEnum("WaitCursor", value); }
+  void setWaitCursor(const QString& keys) { SetEnumKeys<Qt::CursorShape>("WaitCursor", keys); }
 };
 
 // The server function component. Component class TKavrelvServerFunctionQM.
