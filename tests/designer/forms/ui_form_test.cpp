@@ -12,7 +12,11 @@
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
+#include "kavrel/components/persistents.h"
+#include "kavrel/qmKavrelvServer.h"
 #include "ui_demo_form.h"
+#include "ui_keys_form.h"
+#include "ui_texts_form.h"
 
 namespace kavrel {
 namespace {
@@ -81,6 +85,36 @@ TEST_F(UiFormTest, AFormReadThroughThePluginConnectsOnceFinished) {
   designer::FinishLoading(form.get());
   EXPECT_TRUE(connection->Active());
   EXPECT_EQ(logins, 1);
+}
+
+// Enumerations and sets of a compiled form, kept as keys (what Qt Designer
+// writes) or as texts (forms written before they had their types): the
+// components get the same values.
+TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
+  struct Case {
+    const char* form;
+    void (*setup)(QWidget* form);
+  };
+  const Case cases[] = {
+      {"keys", [](QWidget* form) { Ui::KeysForm().setupUi(form); }},
+      {"texts", [](QWidget* form) { Ui::TextsForm().setupUi(form); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    QWidget form;
+    c.setup(&form);
+    auto* connection = form.findChild<TKavrelvClientConnectionQM*>(QStringLiteral("Connection1"));
+    auto* function = form.findChild<TKavrelvFunctionQM*>(QStringLiteral("Function1"));
+    auto* params = form.findChild<TKavrelvParamsQM*>(QStringLiteral("Params1"));
+    auto* server = form.findChild<TKavrelvServerConnectionQM*>(QStringLiteral("Server1"));
+    ASSERT_TRUE(connection && function && params && server);
+    EXPECT_EQ(connection->ParamsProperties()->GetPasswordMode(), AliasProperties::pmSaveQM);
+    EXPECT_EQ(connection->WaitCursor(), Qt::BusyCursor);
+    EXPECT_EQ(function->GetCallType(), TKavrelvFunctionQM::ftTransactionalQM);
+    EXPECT_EQ(params->ParamKinds(), TKavrelvParamsQM::TKavrelvParamKindsQM(TKavrelvParamsQM::ipOut));
+    EXPECT_EQ(server->WaitCursor(), Qt::CrossCursor);
+  }
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "component_fixture.h"
 #include "kavrel/client/alias.h"
+#include "kavrel/components/persistents.h"
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
@@ -118,8 +119,8 @@ TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThe
   EXPECT_EQ(component->AliasName(), QStringLiteral("QAS"));
   EXPECT_FALSE(component->LoginPrompt());
   EXPECT_EQ(component->WaitCursor(), Qt::BusyCursor);
-  EXPECT_EQ(host.WaitCursor(), QStringLiteral("BusyCursor"));
-  EXPECT_EQ(host.ParamsPasswordMode(), QStringLiteral("pmSaveEncryptedQM"));
+  EXPECT_EQ(host.WaitCursor(), Qt::BusyCursor);
+  EXPECT_EQ(host.ParamsPasswordMode(), AliasProperties::pmSaveEncryptedQM);
   EXPECT_EQ(host.ParamsDataFormat(), QStringLiteral(R"({"IntType":"itBigEndian"})"));
   host.setParamsDataFormat(QString());
   EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
@@ -128,7 +129,7 @@ TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThe
   host.setParamsDataFormat(QStringLiteral("{not json"));
   host.setParamsDataFormat(QStringLiteral(R"({"NoSuchOption":1})"));
   EXPECT_EQ(gui_->errors.size(), 3);
-  EXPECT_EQ(host.WaitCursor(), QStringLiteral("BusyCursor"));
+  EXPECT_EQ(host.WaitCursor(), Qt::BusyCursor);
   EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
 }
 

@@ -79,13 +79,33 @@ TEST_F(DemoSystemVerbsTest, ExecuteAsksNamingFunctionAndConnectionThenCalls) {
   gui_->answers = {gui::Answer::No};
   Run(function_, QStringLiteral("Execute"));
   EXPECT_EQ(CallsOf(u"Z_KV_EXPORTS_ONLY"), 0);
-  gui_->answers = {gui::Answer::Yes};
+  gui_->answers = {gui::Answer::Yes, gui::Answer::Ok};
   Run(function_, QStringLiteral("Execute"));
   EXPECT_EQ(CallsOf(u"Z_KV_EXPORTS_ONLY"), 1);
-  ASSERT_EQ(gui_->questions.size(), 2);
+  ASSERT_EQ(gui_->questions.size(), 3);
   EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Z_KV_EXPORTS_ONLY")));
   EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Connection1")));
+  // Then what the call returned: the exports as the system sent them.
+  const QString box = gui_->questions[2];
+  EXPECT_TRUE(box.startsWith(QStringLiteral("Execute|The function module Z_KV_EXPORTS_ONLY ran.\nIt returned:\n")))
+      << box.toStdString();
+  auto* function = qobject_cast<TKavrelvFunctionQM*>(function_->Component());
+  ASSERT_NE(function, nullptr);
+  for (const char* name : {"SYSID", "RELEASE", "MODULES"}) {
+    const QString value = QString::fromStdU16String(function->OutParams()->ParameterByName(QString::fromLatin1(name).toStdU16String())->AsString());
+    EXPECT_TRUE(box.contains(QStringLiteral("\n%1 = %2").arg(QLatin1String(name), value))) << name << " in " << box.toStdString();
+  }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// A call that fails shows the engine's message, and no success box.
+TEST_F(DemoSystemVerbsTest, AFailingExecuteShowsOnlyTheEnginesMessage) {
+  function_->setObjName(QStringLiteral("Z_KV_NO_SUCH_MODULE"));
+  gui_->answers = {gui::Answer::Yes};
+  Run(function_, QStringLiteral("Execute"));
+  EXPECT_EQ(gui_->questions.size(), 1);
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("RFC custom exception 'FU_NOT_FOUND'."));
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ class FakeFunction : public Component {
 
   int prepares = 0;
   int executions = 0;
+  bool outcome = true;     // what the call returns
+  QStringList returned;    // what it tells of its results
   QList<bool> prepared_while_listing;
   static inline FakeFunction* last = nullptr;
 
@@ -63,9 +65,11 @@ const designer::FunctionOperations kFakeOperations = {
       return QStringList{QStringLiteral("ROWS"), QStringLiteral("ITEMS")};
     },
     [](Component* f) {
-      ++static_cast<FakeFunction*>(f)->executions;
-      return true;
+      auto* fake = static_cast<FakeFunction*>(f);
+      ++fake->executions;
+      return fake->outcome;
     },
+    [](Component* f) { return static_cast<FakeFunction*>(f)->returned; },
 };
 
 class FunctionVerbsTest : public test::ComponentTest {
@@ -129,10 +133,12 @@ TEST_F(FunctionVerbsTest, WithoutFunctionOrConnectionTheListIsEmptyAndNothingIsC
   function_->setConnection(QStringLiteral("Connection1"));
   table_->setFunc(QString());
   EXPECT_TRUE(designer::TableNames(table_).isEmpty());
-  table_->setFunc(QStringLiteral("NoSuchFunction"));
-  gui_->answers = {gui::Answer::Ok};
+  gui_->answers = {gui::Answer::Ok, gui::Answer::Ok};
+  table_->setFunc(QStringLiteral("NoSuchFunction"));  // warned: not on the form
   Run(table_, QStringLiteral("Table Name..."));
-  EXPECT_EQ(gui_->questions.size(), 1);  // "nothing to choose from"
+  ASSERT_EQ(gui_->questions.size(), 2);
+  EXPECT_TRUE(gui_->questions[0].startsWith(QStringLiteral("Func|"))) << gui_->questions[0].toStdString();
+  EXPECT_EQ(gui_->questions[1], QStringLiteral("Table Name|There is nothing to choose from."));
   EXPECT_TRUE(chooser_->offered.isEmpty());
   EXPECT_EQ(fake_->prepares, 0);
   EXPECT_FALSE(qobject_cast<TKavrelvClientConnectionQM*>(connection_->Component())->Active());
@@ -149,15 +155,58 @@ TEST_F(FunctionVerbsTest, AnInactiveConnectionIsNotOpenedForTheList) {
 
 TEST_F(FunctionVerbsTest, ExecuteAsksNamingFunctionAndConnectionFirst) {
   Connect();
-  gui_->answers = {gui::Answer::No, gui::Answer::Yes};
+  gui_->answers = {gui::Answer::No, gui::Answer::Yes, gui::Answer::Ok};
   Run(function_, QStringLiteral("Execute"));
   EXPECT_EQ(fake_->executions, 0);
+  EXPECT_EQ(gui_->questions.size(), 1);  // nothing more after No
   Run(function_, QStringLiteral("Execute"));
   EXPECT_EQ(fake_->executions, 1);
-  ASSERT_EQ(gui_->questions.size(), 2);
+  ASSERT_EQ(gui_->questions.size(), 3);
   EXPECT_TRUE(gui_->questions[0].startsWith(QStringLiteral("Execute|")));
   EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Z_KV_PRODUCE_ROWS")));
   EXPECT_TRUE(gui_->questions[0].contains(QStringLiteral("Connection1")));
+}
+
+// A call that returned says so in a short box, with what it returned; a
+// failure is the engine's message (see the demo system's tests).
+TEST_F(FunctionVerbsTest, ExecuteTellsWhatTheCallReturned) {
+  QStringList many;
+  for (int i = 1; i <= 12; ++i) many << QStringLiteral("E_%1 = %1").arg(i);
+  const QString wide = QStringLiteral("E_TEXT = ") + QString(67, QLatin1Char('x')) + QStringLiteral("\U0001F600 tail");
+  struct Case {
+    const char* what;
+    bool outcome;
+    QStringList returned;
+    QString box;  // the text after "Execute|"
+  };
+  const Case cases[] = {
+      {"exports and tables", true, {QStringLiteral("E_COUNT = 3"), QStringLiteral("ROWS: 2 rows")},
+       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned:\nE_COUNT = 3\nROWS: 2 rows")},
+      {"nothing", true, {},
+       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned no export parameters and no tables.")},
+      {"more than ten lines", true, many,
+       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned:\n") + many.mid(0, 10).join('\n') +
+           QStringLiteral("\n... and 2 more")},
+      // Cut at 80 characters, never inside a surrogate pair.
+      {"a long value", true, {wide},
+       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned:\nE_TEXT = ") + QString(67, QLatin1Char('x')) +
+           QStringLiteral("...")},
+      {"false", false, {QStringLiteral("E_COUNT = 3")},
+       QStringLiteral("The call of the function module Z_KV_PRODUCE_ROWS returned false: it did not run, or an error "
+                      "handler silenced its failure.")},
+  };
+  Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_->outcome = c.outcome;
+    fake_->returned = c.returned;
+    gui_->questions.clear();
+    gui_->answers = {gui::Answer::Yes, gui::Answer::Ok};
+    Run(function_, QStringLiteral("Execute"));
+    ASSERT_EQ(gui_->questions.size(), 2);
+    EXPECT_EQ(gui_->questions[1], QStringLiteral("Execute|") + c.box);
+  }
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+// The hosts in Qt Designer itself (its form window, property sheets and
+// property editor, with the built plugin): enumerations and sets are lists
+// and check boxes and keep their values through a saved form; texts typed
+// into the property editor are checked once their editing is finished.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDesignerFormWindowCursorInterface>
+#include <QMetaProperty>
+#include <QUiLoader>
+#include <memory>
+
+#include "../designer_session.h"
+#include "component_fixture.h"
+#include "kavrel/components/persistents.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "kavrel/qmKavrelvServer.h"
+#include "scripted_gui.h"
+
+namespace kavrel {
+namespace {
+
+class DesignerEditorsTest : public test::ComponentTest {
+ protected:
+  template <class C>
+  static C* ComponentOf(QWidget* host) {
+    C* component = host ? host->findChild<C*>() : nullptr;
+    EXPECT_NE(component, nullptr);
+    return component;
+  }
+
+  test::ScopedGui gui_;
+  test::DesignerSession designer_;
+};
+
+// A form of every host with an enumeration or a set, as a form written
+// while they were texts keeps them.
+const QString kTextForm = test::UiText(QStringLiteral(
+    "<widget class=\"kavrel::designer::ClientConnectionHost\" name=\"Connection1\">"
+    " <property name=\"ParamsPasswordMode\"><string>pmSaveQM</string></property>"
+    " <property name=\"WaitCursor\"><string>BusyCursor</string></property></widget>"
+    "<widget class=\"kavrel::designer::FunctionHost\" name=\"Function1\">"
+    " <property name=\"CallType\"><string>ftTransactionalQM</string></property>"
+    " <property name=\"DataFormat\"><string>{\"IntType\":\"itBigEndian\"}</string></property></widget>"
+    "<widget class=\"kavrel::designer::ParamsHost\" name=\"Params1\">"
+    " <property name=\"ParamKinds\"><string>ipOut</string></property></widget>"
+    "<widget class=\"kavrel::designer::ServerConnectionHost\" name=\"Server1\">"
+    " <property name=\"WaitCursor\"><string>CrossCursor</string></property></widget>"));
+
+struct EnumCase {
+  const char* host;
+  const char* property;
+  const char* enumeration;
+  bool set;
+  const char* saved;  // the element Designer saves the form's value as
+};
+const EnumCase kEnums[] = {
+    {"Connection1", "ParamsPasswordMode", "PasswordMode", false,
+     "<enum>kavrel::AliasProperties::pmSaveQM</enum>"},
+    {"Connection1", "WaitCursor", "CursorShape", false, "<enum>Qt::BusyCursor</enum>"},
+    {"Function1", "CallType", "CallType", false, "<enum>kavrel::TKavrelvFunctionQM::ftTransactionalQM</enum>"},
+    {"Params1", "ParamKinds", "TKavrelvParamKindsQM", true, "<set>kavrel::TKavrelvParamsQM::ipOut</set>"},
+    {"Server1", "WaitCursor", "CursorShape", false, "<enum>Qt::CrossCursor</enum>"},
+};
+
+// Designer offers a list for an enumeration and check boxes for a set: its
+// property sheet holds them as such when the host's property has the type.
+TEST_F(DesignerEditorsTest, EnumerationsAndSetsAreListsAndCheckBoxes) {
+  designer_.Open(kTextForm);
+  for (const EnumCase& c : kEnums) {
+    SCOPED_TRACE(std::string(c.host) + "." + c.property);
+    QWidget* host = designer_.Host(QLatin1String(c.host));
+    ASSERT_NE(host, nullptr);
+    const QMetaObject* meta = host->metaObject();
+    const QMetaProperty p = meta->property(meta->indexOfProperty(c.property));
+    EXPECT_TRUE(p.isEnumType());
+    EXPECT_EQ(p.isFlagType(), c.set);
+    EXPECT_STREQ(p.enumerator().name(), c.enumeration);
+    EXPECT_STREQ(designer_.SheetValue(host, QLatin1String(c.property)).typeName(),
+                 c.set ? "qdesigner_internal::PropertySheetFlagValue" : "qdesigner_internal::PropertySheetEnumValue");
+  }
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// The values of a form that keeps them as texts reach the components, are
+// saved as Designer's keys, and read back from the saved form: by Designer
+// again and by QUiLoader at run time.
+TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
+  designer_.Open(kTextForm);
+  auto check = [&](const char* round, auto host) {
+    SCOPED_TRACE(round);
+    auto* connection = ComponentOf<TKavrelvClientConnectionQM>(host("Connection1"));
+    auto* function = ComponentOf<TKavrelvFunctionQM>(host("Function1"));
+    auto* params = ComponentOf<TKavrelvParamsQM>(host("Params1"));
+    auto* server = ComponentOf<TKavrelvServerConnectionQM>(host("Server1"));
+    ASSERT_TRUE(connection && function && params && server);
+    EXPECT_EQ(connection->ParamsProperties()->GetPasswordMode(), AliasProperties::pmSaveQM);
+    EXPECT_EQ(connection->WaitCursor(), Qt::BusyCursor);
+    EXPECT_EQ(function->GetCallType(), TKavrelvFunctionQM::ftTransactionalQM);
+    EXPECT_EQ(params->ParamKinds(), TKavrelvParamsQM::TKavrelvParamKindsQM(TKavrelvParamsQM::ipOut));
+    EXPECT_EQ(server->WaitCursor(), Qt::CrossCursor);
+  };
+  check("text form in Designer", [&](const char* name) { return designer_.Host(QLatin1String(name)); });
+
+  const QString saved = designer_.Saved();
+  for (const EnumCase& c : kEnums)
+    EXPECT_TRUE(saved.contains(QLatin1String(c.saved))) << c.saved << " in\n" << saved.toStdString();
+  EXPECT_TRUE(saved.contains(QStringLiteral("<string>{&quot;IntType&quot;:&quot;itBigEndian&quot;}</string>")));
+
+  test::DesignerSession again;
+  again.Open(saved);
+  check("saved form in Designer", [&](const char* name) { return again.Host(QLatin1String(name)); });
+  // The same form again (the custom widgets' list after it depends on how
+  // often Designer started in this process).
+  const auto widgets = [](const QString& ui) { return ui.section(QStringLiteral("<customwidgets>"), 0, 0).toStdString(); };
+  EXPECT_EQ(widgets(again.Saved()), widgets(saved));
+
+  QUiLoader loader;
+  loader.clearPluginPaths();
+  loader.addPluginPath(QStringLiteral(KAVREL_DESIGNER_PLUGIN_DIR));
+  QByteArray bytes = saved.toUtf8();
+  QBuffer buffer(&bytes);
+  std::unique_ptr<QWidget> form(loader.load(&buffer));
+  ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
+  check("saved form at run time", [&](const char* name) { return form->findChild<QWidget*>(QLatin1String(name)); });
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// A set changed in Designer (what its check boxes write) reaches the
+// component and the saved form.
+TEST_F(DesignerEditorsTest, ASetChangedInDesignerIsSaved) {
+  designer_.Open(kTextForm);
+  QWidget* host = designer_.Host(QStringLiteral("Params1"));
+  designer_.Form()->cursor()->setWidgetProperty(host, QStringLiteral("ParamKinds"),
+                                                int(TKavrelvParamsQM::ipIn | TKavrelvParamsQM::ipOut));
+  EXPECT_EQ(ComponentOf<TKavrelvParamsQM>(host)->ParamKinds(), TKavrelvParamsQM::ipIn | TKavrelvParamsQM::ipOut);
+  EXPECT_TRUE(designer_.Saved().contains(
+      QStringLiteral("<set>kavrel::TKavrelvParamsQM::ipIn|kavrel::TKavrelvParamsQM::ipOut</set>")));
+}
+
+// The property editor sets a text at every key typed: a data format is
+// kept as typed until the editing is finished, then refused with the
+// reason unless it is valid; the component and the saved form keep the
+// valid value.
+TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
+  const QString valid = QStringLiteral("{\"IntType\":\"itBigEndian\"}");
+  struct Finish {
+    const char* how;
+    void (*run)(QLineEdit* edit);
+  };
+  const Finish finishes[] = {
+      {"Return", [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }},
+      {"focus leaves", [](QLineEdit* edit) { edit->clearFocus(); }},
+  };
+  for (const Finish& finish : finishes) {
+    SCOPED_TRACE(finish.how);
+    designer_.Open(kTextForm);
+    gui_->errors.clear();
+    QWidget* host = designer_.Host(QStringLiteral("Function1"));
+    auto* function = ComponentOf<TKavrelvFunctionQM>(host);
+    ASSERT_NE(function, nullptr);
+    auto* format = function->property("DataFormat").value<DataFormatProperties*>();
+    QLineEdit* edit = designer_.EditText(host, QStringLiteral("DataFormat"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->text(), valid);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("{bad json"));
+    EXPECT_EQ(edit->text(), QStringLiteral("{bad json"));
+    EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    EXPECT_EQ(format->GetIntType(), DataFormatProperties::itBigEndian);
+
+    finish.run(edit);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(gui_->errors.size(), 1);
+    EXPECT_TRUE(gui_->errors[0].startsWith(QStringLiteral("Function1.DataFormat: '{bad json' is no valid JSON: ")))
+        << gui_->errors[0].toStdString();
+    EXPECT_EQ(host->property("DataFormat").toString(), valid);
+    EXPECT_EQ(format->GetIntType(), DataFormatProperties::itBigEndian);
+    EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("bad json")));
+
+    // Text that is valid when finished is taken, whatever it was on the way.
+    edit = designer_.EditText(host, QStringLiteral("DataFormat"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), valid);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("{\"IntType\":\"itLittleEndian\"}"));
+    finish.run(edit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_->errors.size(), 1);
+    EXPECT_EQ(format->GetIntType(), DataFormatProperties::itLittleEndian);
+    EXPECT_TRUE(designer_.Saved().contains(QStringLiteral("itLittleEndian")));
+  }
+}
+
+// A reference to a component that is not on the form, or not of the kind
+// the property needs, is taken but warned about, once its typing is
+// finished.
+TEST_F(DesignerEditorsTest, AReferenceThatFitsNoComponentIsWarnedAbout) {
+  const QString form = test::UiText(QStringLiteral(
+      "<widget class=\"kavrel::designer::TableHost\" name=\"Table1\">"
+      " <property name=\"Func\"><string>Function1</string></property></widget>"
+      "<widget class=\"kavrel::designer::ClientConnectionHost\" name=\"Connection1\"/>"
+      "<widget class=\"kavrel::designer::FunctionHost\" name=\"Function1\"/>"));
+  struct Case {
+    const char* typed;
+    const char* warning;  // "" when none
+  };
+  const Case cases[] = {
+      {"NoSuchFunction", "Table1.Func: there is no component named 'NoSuchFunction' on this form."},
+      {"Connection1", "Table1.Func: 'Connection1' is a TKavrelvClientConnectionQM, not a TKavrelvFunctionQM."},
+      {"Function1", ""},
+  };
+  // The form names Function1 before it is made: opening it warns of
+  // nothing.
+  designer_.Open(form);
+  EXPECT_TRUE(gui_->questions.isEmpty()) << gui_->questions.join('\n').toStdString();
+  QWidget* table = designer_.Host(QStringLiteral("Table1"));
+  auto* dataset = ComponentOf<TKavrelvTableQM>(table);
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_EQ(dataset->Func(), ComponentOf<TKavrelvFunctionQM>(designer_.Host(QStringLiteral("Function1"))));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gui_->questions.clear();
+    gui_->answers = {gui::Answer::Ok};
+    QLineEdit* edit = designer_.EditText(table, QStringLiteral("Func"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QLatin1String(c.typed));
+    EXPECT_TRUE(gui_->questions.isEmpty()) << gui_->questions.join('\n').toStdString();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const QStringList expected =
+        *c.warning ? QStringList{QStringLiteral("Func|") + QLatin1String(c.warning)} : QStringList{};
+    EXPECT_EQ(gui_->questions, expected);
+    EXPECT_EQ(table->property("Func").toString(), QLatin1String(c.typed));  // taken all the same
+  }
+
+  // Set otherwise (a paste, an undo): warned at once.
+  gui_->questions.clear();
+  gui_->answers = {gui::Answer::Ok};
+  designer_.Form()->cursor()->setWidgetProperty(table, QStringLiteral("Func"), QStringLiteral("Gone1"));
+  EXPECT_EQ(gui_->questions,
+            QStringList{QStringLiteral("Func|Table1.Func: there is no component named 'Gone1' on this form.")});
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kavrel
