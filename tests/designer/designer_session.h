@@ -20,7 +20,33 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVREL_TEST_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVREL_TEST_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef KAVREL_TEST_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kavrel::test {
+
+// Qt Designer's text field in its property editor (Qt 6.4) leaks the model
+// of the icon-theme list it carries each time one is made; what is
+// allocated while one lives is not reported.
+class QtEditorLeaks {
+ public:
+#ifdef KAVREL_TEST_LEAK_CHECKS
+  QtEditorLeaks() { __lsan_disable(); }
+  ~QtEditorLeaks() { __lsan_enable(); }
+#else
+  QtEditorLeaks() = default;
+#endif
+  QtEditorLeaks(const QtEditorLeaks&) = delete;
+  QtEditorLeaks& operator=(const QtEditorLeaks&) = delete;
+};
 
 class DesignerSession {
  public:
@@ -88,9 +114,12 @@ class DesignerSession {
       ADD_FAILURE() << "no row " << property.toStdString();
       return nullptr;
     }
-    tree->setCurrentItem(items[0]);
-    tree->editItem(items[0], 1);
-    QCoreApplication::processEvents();
+    {
+      QtEditorLeaks made_by_designer;
+      tree->setCurrentItem(items[0]);
+      tree->editItem(items[0], 1);
+      QCoreApplication::processEvents();
+    }
     for (QLineEdit* edit : editor_->findChildren<QLineEdit*>()) {
       if (edit->isVisible() && edit->parentWidget()->inherits("qdesigner_internal::TextPropertyEditor")) {
         edit->setFocus();

@@ -261,7 +261,9 @@ void ComponentHost::WriteEnum(const char* path, const QMetaEnum& type, int value
       for (int i = 0; i < type.keyCount(); ++i) bits |= type.value(i);
       named = (value & ~bits) == 0;
     }
-    if (!named) Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, QString::number(value), QLatin1String(type.name())));
+    if (!named) {
+      Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, QString::number(value), QLatin1String(type.name())));
+    }
     const Target t = component_ ? Resolve(component_, path) : Target{};
     if (!t.object) {
       kept_.insert(QLatin1String(path), value);

@@ -112,7 +112,9 @@ TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
   check("saved form in Designer", [&](const char* name) { return again.Host(QLatin1String(name)); });
   // The same form again (the custom widgets' list after it depends on how
   // often Designer started in this process).
-  const auto widgets = [](const QString& ui) { return ui.section(QStringLiteral("<customwidgets>"), 0, 0).toStdString(); };
+  const auto widgets = [](const QString& ui) {
+    return ui.section(QStringLiteral("<customwidgets>"), 0, 0).toStdString();
+  };
   EXPECT_EQ(widgets(again.Saved()), widgets(saved));
 
   QUiLoader loader;
@@ -173,8 +175,9 @@ TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
     finish.run(edit);
     QCoreApplication::processEvents();
     ASSERT_EQ(gui_->errors.size(), 1);
-    EXPECT_TRUE(gui_->errors[0].startsWith(QStringLiteral("Function1.DataFormat: '{bad json' is no valid JSON: ")))
-        << gui_->errors[0].toStdString();
+    EXPECT_EQ(gui_->errors[0],
+              QStringLiteral("Function1.DataFormat: '{bad json' is no valid JSON: unterminated object at "
+                             "character 3."));
     EXPECT_EQ(host->property("DataFormat").toString(), valid);
     EXPECT_EQ(format->GetIntType(), DataFormatProperties::itBigEndian);
     EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("bad json")));

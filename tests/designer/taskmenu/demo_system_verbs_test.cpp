@@ -92,8 +92,10 @@ TEST_F(DemoSystemVerbsTest, ExecuteAsksNamingFunctionAndConnectionThenCalls) {
   auto* function = qobject_cast<TKavrelvFunctionQM*>(function_->Component());
   ASSERT_NE(function, nullptr);
   for (const char* name : {"SYSID", "RELEASE", "MODULES"}) {
-    const QString value = QString::fromStdU16String(function->OutParams()->ParameterByName(QString::fromLatin1(name).toStdU16String())->AsString());
-    EXPECT_TRUE(box.contains(QStringLiteral("\n%1 = %2").arg(QLatin1String(name), value))) << name << " in " << box.toStdString();
+    const std::u16string key = QString::fromLatin1(name).toStdU16String();
+    const QString value = QString::fromStdU16String(function->OutParams()->ParameterByName(key)->AsString());
+    EXPECT_TRUE(box.contains(QStringLiteral("\n%1 = %2").arg(QLatin1String(name), value)))
+        << name << " in " << box.toStdString();
   }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }

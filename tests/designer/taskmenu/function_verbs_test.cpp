@@ -189,8 +189,8 @@ TEST_F(FunctionVerbsTest, ExecuteTellsWhatTheCallReturned) {
            QStringLiteral("\n... and 2 more")},
       // Cut at 80 characters, never inside a surrogate pair.
       {"a long value", true, {wide},
-       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned:\nE_TEXT = ") + QString(67, QLatin1Char('x')) +
-           QStringLiteral("...")},
+       QStringLiteral("The function module Z_KV_PRODUCE_ROWS ran.\nIt returned:\nE_TEXT = ") +
+           QString(67, QLatin1Char('x')) + QStringLiteral("...")},
       {"false", false, {QStringLiteral("E_COUNT = 3")},
        QStringLiteral("The call of the function module Z_KV_PRODUCE_ROWS returned false: it did not run, or an error "
                       "handler silenced its failure.")},

@@ -25,7 +25,8 @@ class ClientConnectionHost : public ComponentHost {
   Q_PROPERTY(QString AliasName READ AliasName WRITE setAliasName)
   Q_PROPERTY(QString Params READ Params WRITE setParams)
   Q_PROPERTY(QString ParamsName READ ParamsName WRITE setParamsName)
-  Q_PROPERTY(kavrel::AliasProperties::PasswordMode ParamsPasswordMode READ ParamsPasswordMode WRITE setParamsPasswordMode)
+  Q_PROPERTY(kavrel::AliasProperties::PasswordMode ParamsPasswordMode READ ParamsPasswordMode
+                 WRITE setParamsPasswordMode)
   Q_PROPERTY(QString ParamsDataFormat READ ParamsDataFormat WRITE setParamsDataFormat)
   Q_PROPERTY(bool Active READ Active WRITE setActive)
   Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE setLoginPrompt)
@@ -84,7 +85,9 @@ class FunctionHost : public ComponentHost {
   void setAsync(bool value) { Set("Async", value); }
   QString DataFormat() const { return GetNested("DataFormat"); }
   void setDataFormat(const QString& value) { SetNested("DataFormat", value); }
-  kavrel::TKavrelvFunctionQM::CallType CallType() const { return GetEnum<kavrel::TKavrelvFunctionQM::CallType>("CallType"); }
+  kavrel::TKavrelvFunctionQM::CallType CallType() const {
+    return GetEnum<kavrel::TKavrelvFunctionQM::CallType>("CallType");
+  }
   void setCallType(kavrel::TKavrelvFunctionQM::CallType value) { SetEnum("CallType", value); }
   void setCallType(const QString& keys) { SetEnumKeys<kavrel::TKavrelvFunctionQM::CallType>("CallType", keys); }
 };
@@ -130,7 +133,9 @@ class ParamsHost : public ComponentHost {
     return GetEnum<kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM>("ParamKinds");
   }
   void setParamKinds(kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM value) { SetEnum("ParamKinds", value); }
-  void setParamKinds(const QString& keys) { SetEnumKeys<kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM>("ParamKinds", keys); }
+  void setParamKinds(const QString& keys) {
+    SetEnumKeys<kavrel::TKavrelvParamsQM::TKavrelvParamKindsQM>("ParamKinds", keys);
+  }
   bool ReadOnly() const { return Get("ReadOnly").toBool(); }
   void setReadOnly(bool value) { Set("ReadOnly", value); }
   bool Active() const { return Get("Active").toBool(); }
