@@ -115,7 +115,7 @@ class DesignerSession {
       return nullptr;
     }
     {
-      QtEditorLeaks made_by_designer;
+      [[maybe_unused]] QtEditorLeaks made_by_designer;
       tree->setCurrentItem(items[0]);
       tree->editItem(items[0], 1);
       QCoreApplication::processEvents();
