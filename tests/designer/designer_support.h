@@ -16,8 +16,11 @@
 #include <stdexcept>
 
 #include "component_fixture.h"
+#include "kavrel/components/persistents.h"
 #include "kavrel/designer/component_host.h"
 #include "kavrel/designer/hosts.h"
+#include "kavrel/qmKavrelvClient.h"
+#include "kavrel/qmKavrelvServer.h"
 #include "taskmenu/editors.h"
 
 namespace kavrel::test {
@@ -90,6 +93,22 @@ class ScopedChooser {
  private:
   ScriptedChooser chooser_;
 };
+
+// The forms with a value in every enumeration and set (Connection1,
+// Function1, Params1, Server1; tests/designer/forms/keys_form.ui and
+// texts_form.ui): their components under `form` hold those values.
+inline void ExpectEnumerationFormValues(const QObject* form) {
+  auto* connection = form->findChild<TKavrelvClientConnectionQM*>(QStringLiteral("Connection1"));
+  auto* function = form->findChild<TKavrelvFunctionQM*>(QStringLiteral("Function1"));
+  auto* params = form->findChild<TKavrelvParamsQM*>(QStringLiteral("Params1"));
+  auto* server = form->findChild<TKavrelvServerConnectionQM*>(QStringLiteral("Server1"));
+  ASSERT_TRUE(connection && function && params && server);
+  EXPECT_EQ(connection->ParamsProperties()->GetPasswordMode(), AliasProperties::pmSaveQM);
+  EXPECT_EQ(connection->WaitCursor(), Qt::BusyCursor);
+  EXPECT_EQ(function->GetCallType(), TKavrelvFunctionQM::ftTransactionalQM);
+  EXPECT_EQ(params->ParamKinds(), TKavrelvParamsQM::TKavrelvParamKindsQM(TKavrelvParamsQM::ipOut));
+  EXPECT_EQ(server->WaitCursor(), Qt::CrossCursor);
+}
 
 }  // namespace kavrel::test
 

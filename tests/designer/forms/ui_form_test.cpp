@@ -12,8 +12,7 @@
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
-#include "kavrel/components/persistents.h"
-#include "kavrel/qmKavrelvServer.h"
+#include "../designer_support.h"
 #include "ui_demo_form.h"
 #include "ui_keys_form.h"
 #include "ui_texts_form.h"
@@ -103,16 +102,7 @@ TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
     SCOPED_TRACE(c.form);
     QWidget form;
     c.setup(&form);
-    auto* connection = form.findChild<TKavrelvClientConnectionQM*>(QStringLiteral("Connection1"));
-    auto* function = form.findChild<TKavrelvFunctionQM*>(QStringLiteral("Function1"));
-    auto* params = form.findChild<TKavrelvParamsQM*>(QStringLiteral("Params1"));
-    auto* server = form.findChild<TKavrelvServerConnectionQM*>(QStringLiteral("Server1"));
-    ASSERT_TRUE(connection && function && params && server);
-    EXPECT_EQ(connection->ParamsProperties()->GetPasswordMode(), AliasProperties::pmSaveQM);
-    EXPECT_EQ(connection->WaitCursor(), Qt::BusyCursor);
-    EXPECT_EQ(function->GetCallType(), TKavrelvFunctionQM::ftTransactionalQM);
-    EXPECT_EQ(params->ParamKinds(), TKavrelvParamsQM::TKavrelvParamKindsQM(TKavrelvParamsQM::ipOut));
-    EXPECT_EQ(server->WaitCursor(), Qt::CrossCursor);
+    test::ExpectEnumerationFormValues(&form);
   }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }

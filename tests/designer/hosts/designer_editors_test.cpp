@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QDesignerFormWindowCursorInterface>
 #include <QMetaProperty>
 #include <QUiLoader>
 #include <memory>
 
 #include "../designer_session.h"
+#include "../designer_support.h"
 #include "component_fixture.h"
 #include "kavrel/components/persistents.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -34,18 +36,12 @@ class DesignerEditorsTest : public test::ComponentTest {
 };
 
 // A form of every host with an enumeration or a set, as a form written
-// while they were texts keeps them.
-const QString kTextForm = test::UiText(QStringLiteral(
-    "<widget class=\"kavrel::designer::ClientConnectionHost\" name=\"Connection1\">"
-    " <property name=\"ParamsPasswordMode\"><string>pmSaveQM</string></property>"
-    " <property name=\"WaitCursor\"><string>BusyCursor</string></property></widget>"
-    "<widget class=\"kavrel::designer::FunctionHost\" name=\"Function1\">"
-    " <property name=\"CallType\"><string>ftTransactionalQM</string></property>"
-    " <property name=\"DataFormat\"><string>{\"IntType\":\"itBigEndian\"}</string></property></widget>"
-    "<widget class=\"kavrel::designer::ParamsHost\" name=\"Params1\">"
-    " <property name=\"ParamKinds\"><string>ipOut</string></property></widget>"
-    "<widget class=\"kavrel::designer::ServerConnectionHost\" name=\"Server1\">"
-    " <property name=\"WaitCursor\"><string>CrossCursor</string></property></widget>"));
+// while they were texts keeps them (and a data format).
+QString TextForm() {
+  QFile file(QStringLiteral(KAVREL_SOURCE_DIR "/tests/designer/forms/texts_form.ui"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return QString::fromUtf8(file.readAll());
+}
 
 struct EnumCase {
   const char* host;
@@ -66,7 +62,7 @@ const EnumCase kEnums[] = {
 // Designer offers a list for an enumeration and check boxes for a set: its
 // property sheet holds them as such when the host's property has the type.
 TEST_F(DesignerEditorsTest, EnumerationsAndSetsAreListsAndCheckBoxes) {
-  designer_.Open(kTextForm);
+  designer_.Open(TextForm());
   for (const EnumCase& c : kEnums) {
     SCOPED_TRACE(std::string(c.host) + "." + c.property);
     QWidget* host = designer_.Host(QLatin1String(c.host));
@@ -86,21 +82,11 @@ TEST_F(DesignerEditorsTest, EnumerationsAndSetsAreListsAndCheckBoxes) {
 // saved as Designer's keys, and read back from the saved form: by Designer
 // again and by QUiLoader at run time.
 TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
-  designer_.Open(kTextForm);
-  auto check = [&](const char* round, auto host) {
-    SCOPED_TRACE(round);
-    auto* connection = ComponentOf<TKavrelvClientConnectionQM>(host("Connection1"));
-    auto* function = ComponentOf<TKavrelvFunctionQM>(host("Function1"));
-    auto* params = ComponentOf<TKavrelvParamsQM>(host("Params1"));
-    auto* server = ComponentOf<TKavrelvServerConnectionQM>(host("Server1"));
-    ASSERT_TRUE(connection && function && params && server);
-    EXPECT_EQ(connection->ParamsProperties()->GetPasswordMode(), AliasProperties::pmSaveQM);
-    EXPECT_EQ(connection->WaitCursor(), Qt::BusyCursor);
-    EXPECT_EQ(function->GetCallType(), TKavrelvFunctionQM::ftTransactionalQM);
-    EXPECT_EQ(params->ParamKinds(), TKavrelvParamsQM::TKavrelvParamKindsQM(TKavrelvParamsQM::ipOut));
-    EXPECT_EQ(server->WaitCursor(), Qt::CrossCursor);
-  };
-  check("text form in Designer", [&](const char* name) { return designer_.Host(QLatin1String(name)); });
+  designer_.Open(TextForm());
+  {
+    SCOPED_TRACE("text form in Designer");
+    test::ExpectEnumerationFormValues(designer_.Form()->mainContainer());
+  }
 
   const QString saved = designer_.Saved();
   for (const EnumCase& c : kEnums)
@@ -109,7 +95,10 @@ TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
 
   test::DesignerSession again;
   again.Open(saved);
-  check("saved form in Designer", [&](const char* name) { return again.Host(QLatin1String(name)); });
+  {
+    SCOPED_TRACE("saved form in Designer");
+    test::ExpectEnumerationFormValues(again.Form()->mainContainer());
+  }
   // The same form again (the custom widgets' list after it depends on how
   // often Designer started in this process).
   const auto widgets = [](const QString& ui) {
@@ -124,14 +113,17 @@ TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
   QBuffer buffer(&bytes);
   std::unique_ptr<QWidget> form(loader.load(&buffer));
   ASSERT_NE(form, nullptr) << loader.errorString().toStdString();
-  check("saved form at run time", [&](const char* name) { return form->findChild<QWidget*>(QLatin1String(name)); });
+  {
+    SCOPED_TRACE("saved form at run time");
+    test::ExpectEnumerationFormValues(form.get());
+  }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
 // A set changed in Designer (what its check boxes write) reaches the
 // component and the saved form.
 TEST_F(DesignerEditorsTest, ASetChangedInDesignerIsSaved) {
-  designer_.Open(kTextForm);
+  designer_.Open(TextForm());
   QWidget* host = designer_.Host(QStringLiteral("Params1"));
   designer_.Form()->cursor()->setWidgetProperty(host, QStringLiteral("ParamKinds"),
                                                 int(TKavrelvParamsQM::ipIn | TKavrelvParamsQM::ipOut));
@@ -156,7 +148,7 @@ TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
   };
   for (const Finish& finish : finishes) {
     SCOPED_TRACE(finish.how);
-    designer_.Open(kTextForm);
+    designer_.Open(TextForm());
     gui_->errors.clear();
     QWidget* host = designer_.Host(QStringLiteral("Function1"));
     auto* function = ComponentOf<TKavrelvFunctionQM>(host);
