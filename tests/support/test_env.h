@@ -90,6 +90,12 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "<no error>";
 }
 
+// Runs body(0) ... body(count - 1) in as many child processes, started at
+// the same moment (each waits until all are forked), and waits for them;
+// the number of children whose body returned true. A child that throws
+// counts as failed. For what several processes do to one file at once.
+int RunInProcesses(int count, const std::function<bool(int)>& body);
+
 // The permission bits of a file or folder (setuid, setgid and sticky too);
 // 0 when it does not exist.
 unsigned FileMode(const std::filesystem::path& file);

@@ -153,13 +153,17 @@ void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
       KavrelRaiseException(Format(KavrelMsgAliasNotUnique, alias->Name()));
     }
   }
+  // Refused before the storage is touched: the rename below comes first.
+  alias->CheckStorable();
   std::unique_ptr<CustomIniFile> storage = CreateRegIni();
   const int index = IndexOf(alias);
   if (index < 0) return;
-  GuardPasswords(*storage);
   // The section is changed in place (renamed, its keys written), as one
   // change of the file: a failure part way must not lose the stored alias.
+  // The update holds the file's lock, so what it reads stays what the file
+  // holds until it is written.
   UpdateGuard update(*storage);
+  GuardPasswords(*storage);
   const std::u16string& original = alias->OriginalName();
   if (!original.empty() && original != alias->Name() && storage->SectionExists(original)) {
     storage->RenameSection(original, alias->Name());

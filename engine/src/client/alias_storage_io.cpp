@@ -5,8 +5,10 @@
 // stored would read back as set, and lines the alias does not know
 // (comments, SAPROUTER=, keys of the user) stay where they are. The SNC
 // details stay as stored while SNC_MODE is off, and so does a stored
-// password while the alias does not save one.
+// password while the alias does not save one. What a storage cannot hold
+// (CheckStorable) is refused before anything is written.
 #include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
 #include "kavrel/platform/ini_file.h"
 #include "kavrel/platform/secret_store.h"
 #include "kavrel/platform/text.h"
@@ -114,7 +116,33 @@ void TKavrelAliasQM::ReadFrom(CustomIniFile& storage) {
   f.SetBytesPerChar(static_cast<TKavrelBytesPerCharQM>(option(3)));
 }
 
+std::u16string KavrelAliasNameError(std::u16string_view name) { return IniSectionNameError(name); }
+
+void TKavrelAliasQM::CheckStorable() const {
+  if (const std::u16string error = KavrelAliasNameError(name_); !error.empty()) {
+    KavrelRaiseException(Format(u"The alias name '%s' cannot be stored: %s.", name_, error));
+  }
+  // What WriteTo writes as text (the password only in protected form).
+  auto check = [&](std::u16string_view key, bool written = true) {
+    if (!written) return;
+    for (const char16_t c : Value(key)) {
+      if (c >= u' ' || c == u'\t') continue;
+      KavrelRaiseException(Format(u"The value of %s of the alias '%s' cannot be stored: "
+                                  u"it holds the control character U+%.4X.",
+                                  key, name_, static_cast<unsigned>(c)));
+    }
+  };
+  for (auto key : kHeadKeys) check(key);
+  for (auto key : kMiddleKeys) check(key);
+  for (auto key : kSncKeys) check(key, SNC_MODE());
+  check(u"RFC_TRACE", RFC_TRACE());
+  check(u"ABAP_DEBUG", ABAP_DEBUG());
+  check(u"USE_SAPGUI", USE_SAPGUI() != usgOffQM);
+  check(u"WAN_CONN", WAN_CONN());
+}
+
 void TKavrelAliasQM::WriteTo(CustomIniFile& storage) const {
+  CheckStorable();
   const std::u16string& section = name_;
   const SectionValues stored = storage.ReadSectionValues(section);
   // A key written: rewritten only when its value changes.

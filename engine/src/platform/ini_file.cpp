@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "platform/file_stamp.h"
+#include "platform/stored_file.h"
 
 namespace kavrel {
 
@@ -127,10 +129,6 @@ std::string QuoteForWrite(const std::string& value) {
   return value;
 }
 
-bool HasLineBreak(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 std::string Folded(std::string_view name) {
@@ -140,54 +138,11 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-// What a path that is no regular file is, for the message that refuses it.
-const char16_t* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return u"a folder";
-  if (S_ISFIFO(mode)) return u"a FIFO";
-  if (S_ISSOCK(mode)) return u"a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return u"a device";
-  return u"no regular file";
-}
-
 // Bytes no text file holds: NUL and the control characters other than
 // tab, line feed, vertical tab, form feed and carriage return.
 bool IsBinaryByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
-}
-
-// The whole content of a regular file. Opened without blocking, so a FIFO
-// put in place of the file is refused instead of waiting for a writer.
-std::string ReadRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    detail::RaiseEngineError(
-        Format(u"Cannot read the file '%s': it is %s, not a regular file.", path, KindOf(st.st_mode)));
-  }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      detail::RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, ErrnoText(errno)));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
 }
 
 int CurrentUmask() {
@@ -216,17 +171,37 @@ class IniFileData {
   std::recursive_mutex mutex;
 
   // Brings the lines up to date with the file on disk. Caller holds mutex.
-  void Refresh() {
+  // Reading goes by the file's stamp; a change (holding the file's lock)
+  // compares the contents too, since a file replaced twice within the
+  // clock's resolution may show the stamp it had.
+  void Refresh(bool forChange = false) {
     if (depth_ > 0) return;  // pending changes of an update win
     const FileStamp now = StampOf(path_);
-    if (loaded_ && now.SameAs(stamp_)) return;
+    if (loaded_ && now.SameAs(stamp_) && !forChange) return;
     // Nothing of a file that cannot be read stays cached: the next access
     // reads it again.
+    const bool wasLoaded = loaded_;
     loaded_ = false;
-    SetLines({});
-    if (now.exists) SetLines(Parse(ReadRegularFile(path_)));
+    std::string text;
+    const bool exists = ReadRegularFile(path_, text);
+    const std::size_t hash = std::hash<std::string>()(text);
+    if (!(wasLoaded && exists == stamp_.exists && hash == hash_)) {
+      SetLines({});
+      if (exists) SetLines(Parse(std::move(text)));
+    }
+    hash_ = hash;
     stamp_ = now;
+    stamp_.exists = exists;
     loaded_ = true;
+  }
+
+  // The file's lock for a change outside an update (an update holds it
+  // from BeginUpdate to its end), the lines brought up to date under it.
+  std::unique_ptr<FileLock> LockForChange() {
+    if (depth_ > 0) return nullptr;
+    auto lock = std::make_unique<FileLock>(path_);
+    Refresh(true);
+    return lock;
   }
 
   // Index of the header of the first section named so, or npos.
@@ -354,9 +329,11 @@ class IniFileData {
 
   void SetPrivate() { private_ = true; }
 
+  // An update holds the file's lock throughout: what it reads is what the
+  // file holds until it has written its changes.
   void BeginUpdate() {
     if (depth_ == 0) {
-      Refresh();
+      updateLock_ = LockForChange();
       backup_ = lines_;
       dirty_ = false;
     }
@@ -366,6 +343,7 @@ class IniFileData {
   void EndUpdate(bool commit) {
     if (depth_ == 0) return;
     if (--depth_ > 0) return;
+    const std::unique_ptr<FileLock> lock = std::move(updateLock_);
     if (!commit || !dirty_) {
       SetLines(std::move(backup_));
       dirty_ = false;
@@ -386,12 +364,13 @@ class IniFileData {
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // A line ends at CR LF, LF or a lone CR alike.
     std::size_t pos = 0;
     while (pos < text.size()) {
-      std::size_t nl = text.find('\n', pos);
+      std::size_t nl = text.find_first_of("\r\n", pos);
       if (nl == std::string::npos) nl = text.size();
       std::string line = text.substr(pos, nl - pos);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (nl + 1 < text.size() && text[nl] == '\r' && text[nl + 1] == '\n') ++nl;
       const std::size_t number = lines.size() + 1;
       if (std::any_of(line.begin(), line.end(), IsBinaryByte)) {
         detail::RaiseEngineError(Format(
@@ -482,12 +461,15 @@ class IniFileData {
     }
     SetLines(std::move(lines));
     stamp_ = StampOf(path_);
+    hash_ = std::hash<std::string>()(text);
     loaded_ = true;
   }
 
   std::string path_;
   std::vector<std::string> lines_;
   FileStamp stamp_;
+  std::size_t hash_ = 0;  // of the text last read or written
+  std::unique_ptr<FileLock> updateLock_;
   bool loaded_ = false;
   bool private_ = false;
   int depth_ = 0;
@@ -532,19 +514,34 @@ std::shared_ptr<IniFileData> SharedData(const std::u16string& file_name) {
 
 namespace {
 
-std::string CheckedSection(std::u16string_view section, const std::u16string& file) {
-  std::string text = ToUtf8(section);
-  if (detail::HasLineBreak(text) || text.find(']') != std::string::npos) {
-    detail::RaiseEngineError(
-        Format(u"'%s' cannot be used as a section name in the file '%s'.", text, file));
+const char16_t* const kLineBreakText = u"it contains a line break";
+
+// Why the text cannot stand in a line of the file: a control character
+// other than tab, vertical tab and form feed (the reader refuses them, and
+// a line break would start a line of the file's own). Empty when it can.
+std::u16string ControlCharacterError(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c == u'\r' || c == u'\n') return kLineBreakText;
+    if (c < u' ' && c != u'\t' && c != u'\v' && c != u'\f') {
+      return Format(u"it holds the control character U+%.4X", static_cast<unsigned>(c));
+    }
   }
-  return text;
+  return {};
+}
+
+std::string CheckedSection(std::u16string_view section, const std::u16string& file) {
+  const std::u16string error = IniSectionNameError(section);
+  if (!error.empty()) {
+    detail::RaiseEngineError(
+        Format(u"'%s' cannot be used as a section name in the file '%s': %s.", section, file, error));
+  }
+  return ToUtf8(section);
 }
 
 std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
   std::string text = ToUtf8(key);
   const std::string_view trimmed = detail::Trim(text);
-  if (trimmed.empty() || detail::HasLineBreak(text) || text.find('=') != std::string::npos ||
+  if (trimmed.empty() || !ControlCharacterError(key).empty() || text.find('=') != std::string::npos ||
       trimmed.front() == '[' || trimmed.front() == ';' || trimmed.front() == '#') {
     detail::RaiseEngineError(Format(u"'%s' cannot be used as a key in the file '%s'.", text, file));
   }
@@ -552,6 +549,19 @@ std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
 }
 
 }  // namespace
+
+std::u16string IniValueError(std::u16string_view value) { return ControlCharacterError(value); }
+
+std::u16string IniSectionNameError(std::u16string_view name) {
+  if (name.empty()) return u"it is empty";
+  for (const char16_t c : name) {
+    if (c < u' ') return Format(u"it holds the control character U+%.4X", static_cast<unsigned>(c));
+  }
+  if (name.front() == u' ') return u"it begins with a blank";
+  if (name.back() == u' ') return u"it ends with a blank";
+  if (name.find(u']') != std::u16string_view::npos) return u"it holds \"]\"";
+  return {};
+}
 
 IniFile::IniFile(std::u16string file_name)
     : file_name_(std::move(file_name)), data_(detail::SharedData(file_name_)) {}
@@ -562,8 +572,13 @@ IniFile::~IniFile() {
 
 void IniFile::BeginUpdate() {
   data_->mutex.lock();  // held until the matching EndUpdate or CancelUpdate
+  try {
+    data_->BeginUpdate();
+  } catch (...) {
+    data_->mutex.unlock();
+    throw;
+  }
   ++updates_;
-  data_->BeginUpdate();
 }
 
 void IniFile::EndUpdate() {
@@ -596,17 +611,13 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key,
                           std::u16string_view value) {
   std::string s = CheckedSection(section, file_name_);
   std::string k = CheckedKey(key, file_name_);
-  const std::string v = ToUtf8(value);
-  if (detail::HasLineBreak(v)) {
-    // A line break would start a new key or section of the file's own.
-    detail::RaiseEngineError(
-        Format(u"The value of '%s' in section '%s' cannot be written to the file '%s': "
-               u"it contains a line break.",
-               k, s, file_name_));
+  if (const std::u16string error = IniValueError(value); !error.empty()) {
+    detail::RaiseEngineError(Format(u"The value of '%s' in section '%s' cannot be written to the file '%s': %s.",
+                                    k, s, file_name_, error));
   }
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
-  data_->Refresh();
-  data_->Write(std::move(s), std::move(k), v);
+  const auto file_lock = data_->LockForChange();
+  data_->Write(std::move(s), std::move(k), ToUtf8(value));
 }
 
 std::vector<std::u16string> IniFile::ReadSections() {
@@ -634,23 +645,34 @@ bool IniFile::SectionExists(std::u16string_view section) {
   return data_->FindSection(ToUtf8(section)) != std::string::npos;
 }
 
+// The changes below take the file's lock only when the section is there to
+// change (a file nobody may write stays readable through them).
 void IniFile::EraseSection(std::u16string_view section) {
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
-  data_->Erase(ToUtf8(section));
+  const std::string name = ToUtf8(section);
+  if (data_->FindSection(name) == std::string::npos) return;
+  const auto file_lock = data_->LockForChange();
+  data_->Erase(name);
 }
 
 void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
-  data_->DeleteKey(ToUtf8(section), ToUtf8(key));
+  const std::string name = ToUtf8(section);
+  if (data_->FindSection(name) == std::string::npos) return;
+  const auto file_lock = data_->LockForChange();
+  data_->DeleteKey(name, ToUtf8(key));
 }
 
 void IniFile::RenameSection(std::u16string_view section, std::u16string_view new_name) {
   std::string name = CheckedSection(new_name, file_name_);
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
-  data_->Rename(ToUtf8(section), name);
+  const std::string old_name = ToUtf8(section);
+  if (data_->FindSection(old_name) == std::string::npos) return;
+  const auto file_lock = data_->LockForChange();
+  data_->Rename(old_name, name);
 }
 
 void IniFile::KeepPrivate() {

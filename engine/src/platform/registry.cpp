@@ -12,6 +12,7 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "platform/stored_file.h"
 #include "registry_file.h"
 
 namespace kavrel {
@@ -65,6 +66,26 @@ void CheckStorable(std::u16string_view text, bool breaksAllowed, const std::u16s
   }
 }
 
+// A change of the registry file: besides the process's lock (held by the
+// caller), the file's own lock keeps other processes out from reading the
+// file to writing it back, so no change of theirs is lost.
+class FileChange {
+ public:
+  explicit FileChange(const std::filesystem::path& file) : file_(file), lock_(InFolder(file)) {}
+  detail::RegistryFile& File() { return detail::CachedRegistryFile(file_); }
+  void Save() { detail::SaveCachedRegistryFile(file_); }
+
+ private:
+  // The lock file goes beside the registry file: its folder is made first.
+  static std::string InFolder(const std::filesystem::path& file) {
+    detail::EnsureRegistryFolder(file);
+    return file.string();
+  }
+
+  std::filesystem::path file_;
+  detail::FileLock lock_;
+};
+
 }  // namespace
 
 TKavrelRegistryQM::TKavrelRegistryQM(TKavrelRegistryRootQM root) : root_(root) {}
@@ -96,13 +117,15 @@ void TKavrelRegistryQM::CheckWritable() const {
 bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
   const std::u16string path = Resolve(key);
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
   const std::u16string section = SectionName(root_, path);
-  if (!path.empty() && !file.KeyExists(section)) {
+  if (!path.empty() && !detail::CachedRegistryFile(FileName()).KeyExists(section)) {
     if (!canCreate || root_ == rrLocalMachineQM) return false;
     CheckStorable(path, false, u"the key name \"" + path + u"\"");
-    file.AddSection(section);
-    detail::SaveCachedRegistryFile(FileName());
+    FileChange change(FileName());
+    if (!change.File().KeyExists(section)) {
+      change.File().AddSection(section);
+      change.Save();
+    }
   }
   open_ = true;
   readOnly_ = false;
@@ -139,9 +162,10 @@ bool TKavrelRegistryQM::DeleteKey(const std::u16string& key) {
   if (root_ == rrLocalMachineQM)
     detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", SectionName(root_, path)));
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
-  if (!file.DeleteTree(SectionName(root_, path))) return false;
-  detail::SaveCachedRegistryFile(FileName());
+  if (!detail::CachedRegistryFile(FileName()).KeyExists(SectionName(root_, path))) return false;
+  FileChange change(FileName());
+  if (!change.File().DeleteTree(SectionName(root_, path))) return false;
+  change.Save();
   return true;
 }
 
@@ -178,9 +202,10 @@ bool TKavrelRegistryQM::DeleteValue(const std::u16string& name) {
   if (!open_) return false;
   CheckWritable();
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
-  if (!file.DeleteValue(SectionName(root_, path_), name)) return false;
-  detail::SaveCachedRegistryFile(FileName());
+  if (detail::CachedRegistryFile(FileName()).FindValue(SectionName(root_, path_), name) == nullptr) return false;
+  FileChange change(FileName());
+  if (!change.File().DeleteValue(SectionName(root_, path_), name)) return false;
+  change.Save();
   return true;
 }
 
@@ -200,11 +225,11 @@ void TKavrelRegistryQM::WriteString(const std::u16string& name, const std::u16st
   CheckStorable(name, true, u"the value name \"" + name + u"\"");
   CheckStorable(value, true, u"the value of \"" + name + u"\"");
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
-  detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);
+  FileChange change(FileName());
+  detail::RegistryValue& slot = change.File().SetValue(SectionName(root_, path_), name);
   slot.type = rdStringQM;
   slot.text = value;
-  detail::SaveCachedRegistryFile(FileName());
+  change.Save();
 }
 
 std::uint32_t TKavrelRegistryQM::ReadInteger(const std::u16string& name) const {
@@ -232,11 +257,11 @@ void TKavrelRegistryQM::WriteInteger(const std::u16string& name, std::uint32_t v
   CheckWritable();
   CheckStorable(name, true, u"the value name \"" + name + u"\"");
   std::lock_guard<std::mutex> guard(RegistryLock());
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
-  detail::RegistryValue& slot = file.SetValue(SectionName(root_, path_), name);
+  FileChange change(FileName());
+  detail::RegistryValue& slot = change.File().SetValue(SectionName(root_, path_), name);
   slot.type = rdIntegerQM;
   slot.dword = value;
-  detail::SaveCachedRegistryFile(FileName());
+  change.Save();
 }
 
 }  // namespace kavrel

@@ -15,6 +15,7 @@
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "platform/file_stamp.h"
+#include "platform/stored_file.h"
 
 namespace kavrel::detail {
 
@@ -110,6 +111,16 @@ bool ParseValue(const std::string& line, RegistryValue& value) {
 }
 
 }  // namespace
+
+void EnsureRegistryFolder(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path();
+  if (!dir.empty() && !std::filesystem::exists(dir)) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) RaiseFileError(u"Cannot create the folder of the", file, ec.value());
+    ::chmod(dir.c_str(), 0700);
+  }
+}
 
 RegistryFile RegistryFile::Parse(const std::string& input) {
   RegistryFile file;
@@ -225,13 +236,7 @@ void RegistryFile::Save(const std::filesystem::path& file) const {
     detail::RaiseEngineError(Format(u"The registry file \"%s\" is not UTF-8 text (line %d); it is left as it is and "
                                 u"cannot be changed until it is converted.",
                                 file.string(), foreignLine_));
-  const std::filesystem::path dir = file.parent_path();
-  if (!dir.empty() && !std::filesystem::exists(dir)) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) RaiseFileError(u"Cannot create the folder of the", file, ec.value());
-    ::chmod(dir.c_str(), 0700);
-  }
+  EnsureRegistryFolder(file);
   const std::string data = Serialize();
   // A new file of an unpredictable name (mode 0600): nothing planted in a
   // folder others can write is followed or overwritten.
@@ -366,19 +371,12 @@ double Now() {
   return Seconds(now);
 }
 
+// Only a regular file is read, without blocking: a FIFO or a folder in the
+// file's place is refused naming the file.
 std::string ReadBytes(const std::filesystem::path& file, bool& exists) {
-  exists = true;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-      exists = false;
-      return {};
-    }
-    RaiseFileError(u"Cannot read the", file, error);
-  }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  exists = ReadRegularFile(file.string(), bytes);
+  return bytes;
 }
 
 // A file changed again within the resolution of its time stamps would keep

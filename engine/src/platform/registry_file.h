@@ -77,6 +77,9 @@ class RegistryFile {
   int foreignLine_ = 0;
 };
 
+// Creates the folder of a registry file when it is missing (mode 0700).
+void EnsureRegistryFolder(const std::filesystem::path& file);
+
 // The parsed file of a path, shared by every registry object of the
 // process and parsed again only when the file changed on disk. The caller
 // holds the registry's process-wide lock across the access and any change.

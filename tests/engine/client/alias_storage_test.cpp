@@ -326,6 +326,114 @@ TEST_F(AliasStorage, FailedModifyKeepsTheStoredAlias) {
   EXPECT_EQ(list->OriginalNames(0), u"A");
 }
 
+// Names and values against both storages: what a storage cannot give back
+// as written is refused before anything is written, naming the alias (and
+// the key); the rest reads back the same.
+TEST_F(AliasStorage, SavesOnlyWhatReadsBackTheSame) {
+  struct Case {
+    const char* name;
+    std::u16string alias;
+    std::function<void(TKavrelAliasQM&)> set;
+    const char16_t* key;     // read back, or named in the refusal
+    std::u16string value;    // read back
+    const char16_t* refusal;  // nullptr: saved and read back
+  };
+  auto value = [](const char16_t* key, std::u16string v) {
+    return [key, v](TKavrelAliasQM& a) { a.SetValue(key, v); };
+  };
+  auto none = [](TKavrelAliasQM&) {};
+  const Case cases[] = {
+      {"control character in a value", u"Prod", value(u"USER", u"A\x01" u"B"), u"USER", u"", u"U+0001"},
+      {"control character inside a quoted value", u"Prod",
+       [](TKavrelAliasQM& a) { a.SetConnectionString(u"TYPE=3 ASHOST=\"h\x02 x\" SYSNR=00"); }, u"ASHOST", u"",
+       u"U+0002"},
+      {"line break in a value", u"Prod", value(u"CLIENT", u"001\n[X]"), u"CLIENT", u"", u"U+000A"},
+      {"control character in a flag that is set", u"Prod", value(u"ABAP_DEBUG", u"\x1b" u"1"), u"ABAP_DEBUG", u"",
+       u"U+001B"},
+      {"empty name", u"", none, u"", u"", u"it is empty"},
+      {"blank name", u"   ", none, u"", u"", u"begins with a blank"},
+      {"leading blank", u" New", none, u"", u"", u"begins with a blank"},
+      {"trailing blank", u"Prod ", none, u"", u"", u"ends with a blank"},
+      {"closing bracket", u"a]b", none, u"", u"", u"\"]\""},
+      {"control character in the name", u"A\tB", none, u"", u"", u"U+0009"},
+      {"tab inside a value", u"Tabs", value(u"USER", u"a\tb"), u"USER", u"a\tb", nullptr},
+      {"blanks and quotes around a value", u"Quoted", value(u"GROUP", u" \"x\" "), u"GROUP", u" \"x\" ", nullptr},
+      {"other characters in the name", u"\u00dcber [Prod #1;=", value(u"USER", u"\u20ac"), u"USER", u"\u20ac",
+       nullptr},
+  };
+  const std::u16string key_path = u"Software\\Quillmont\\Kavrel\\Aliases";
+  for (const bool registry : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(registry ? "registry: " : "file: ") + c.name);
+      WriteFile("[Other]\nUSER=o\n");
+      {
+        TKavrelRegistryQM reg(rrCurrentUserQM);
+        reg.DeleteKey(u"\\" + key_path);
+      }
+      std::unique_ptr<TKavrelCustomAliasListQM> list;
+      if (registry) {
+        list = TKavrelRegistryAliasListQM::NewInstance();
+        list->SetFileName(key_path);
+      } else {
+        list = TKavrelFileAliasListQM::NewInstance();
+        list->SetFileName(File());
+      }
+      list->Open();
+      const std::string file_before = FileText();
+      const std::string registry_before = test::ReadFile(dir_.path() / "registry.reg");
+      TKavrelAliasQM* alias = list->Add();
+      alias->SetName(c.alias);
+      alias->SetValue(u"TYPE", u"3");
+      c.set(*alias);
+      if (c.refusal != nullptr) {
+        const std::string error = test::ErrorOf<EKavrelExceptionQM>([&] { list->Modify(alias); });
+        EXPECT_NE(error.find(ToUtf8(c.refusal)), std::string::npos) << error;
+        EXPECT_NE(error.find("'" + ToUtf8(c.alias) + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(ToUtf8(c.key)), std::string::npos) << error;
+        EXPECT_EQ(FileText(), file_before);
+        EXPECT_EQ(test::ReadFile(dir_.path() / "registry.reg"), registry_before);
+        continue;
+      }
+      list->Modify(alias);
+      auto again = registry ? TKavrelRegistryAliasListQM::NewInstance() : TKavrelFileAliasListQM::NewInstance();
+      again->SetFileName(registry ? key_path : File());
+      again->Open();
+      TKavrelAliasQM* back = again->FindAlias(c.alias);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->Name(), c.alias);
+      EXPECT_EQ(back->Value(c.key), c.value);
+      EXPECT_EQ(back->Value(u"TYPE"), u"3");
+      if (!registry) {
+        EXPECT_NE(again->FindAlias(u"Other"), nullptr);
+      }
+    }
+  }
+}
+
+// Two processes saving aliases to one file at once: every alias of both
+// is in the file afterwards.
+TEST_F(AliasStorage, ConcurrentSavesOfTwoProcessesAreAllKept) {
+  WriteFile("[First]\nUSER=f\n");
+  constexpr int kPerProcess = 60;
+  const int succeeded = test::RunInProcesses(2, [&](int process) {
+    TKavrelFileAliasListQM list;
+    list.SetFileName(File());
+    list.Open();
+    for (int i = 0; i < kPerProcess; ++i) {
+      TKavrelAliasQM* alias = list.Add();
+      alias->SetName(u"P" + IntToStr(process) + u"_" + IntToStr(i));
+      alias->SetUSER(u"user" + IntToStr(i));
+      list.Modify(alias);
+    }
+    return true;
+  });
+  ASSERT_EQ(succeeded, 2);
+  auto list = OpenList();
+  EXPECT_EQ(list->Count(), 2 * kPerProcess + 1);
+  EXPECT_EQ(list->AliasByName(u"P1_59")->USER(), u"user59");
+  EXPECT_EQ(list->AliasByName(u"First")->USER(), u"f");
+}
+
 TEST_F(AliasStorage, AddCancelAndDelete) {
   WriteFile("[A]\nUSER=a\n");
   auto list = OpenList();
@@ -368,6 +476,23 @@ TEST_F(AliasStorage, StorageNameDefaultsToRegisteredCfgFile) {
   }
   TKavrelFileAliasListQM list;
   EXPECT_EQ(list.FileName(), u"/x/aliases.ini");
+}
+
+// A FIFO or a folder in the registry file's place: reading the registered
+// alias file neither blocks nor fails; it counts as no registered file.
+TEST_F(AliasStorage, RegistryFileThatIsNoRegularFileIsNoCfgFile) {
+  const auto file = dir_.path() / "registry.reg";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    std::filesystem::remove_all(file);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(file);
+    }
+    TKavrelFileAliasListQM list;
+    EXPECT_EQ(list.FileName(), u"");
+  }
 }
 
 TEST_F(AliasStorage, RegistryStorageUsesSubkeysAndDwords) {

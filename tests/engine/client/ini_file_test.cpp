@@ -23,9 +23,10 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 
 std::u16string U(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
+// Files in the folder besides the lock file that writers leave there.
 int FilesIn(const std::filesystem::path& dir) {
   int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().extension() != ".lock";
   return n;
 }
 
@@ -71,6 +72,33 @@ TEST(IniFile, ReadsWithoutCaseFirstMatchTrimmedAndUnquoted) {
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::u16string>{u"Prod", u"Test"}));
   EXPECT_TRUE(ini.SectionExists(u"PROD"));
   EXPECT_FALSE(ini.SectionExists(u"Other"));
+}
+
+// Files from other systems: a line ends at LF, CR LF or a lone CR alike.
+TEST(IniFile, ReadsEveryKindOfLineEnd) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* eol;
+  } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string eol = c.eol;
+    const auto file = dir / (std::string(c.name) + ".ini");
+    WriteText(file, "[A]" + eol + "USER=a" + eol + eol + "[B]" + eol + "USER=b" + eol + "HOST=h");
+    IniFile ini(U(file));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::u16string>{u"A", u"B"}));
+    EXPECT_EQ(ini.ReadString(u"A", u"USER", u""), u"a");
+    EXPECT_EQ(ini.ReadString(u"B", u"HOST", u""), u"h");
+    ini.WriteString(u"A", u"LANG", u"EN");
+    EXPECT_EQ(test::ReadFile(file), "[A]\nUSER=a\nLANG=EN\n\n[B]\nUSER=b\nHOST=h\n");
+  }
+  // Mixed in one file, a CR LF counting as one line end.
+  WriteText(dir / "mixed.ini", "[A]\r\rX=1\r\n\nY=2\n[B]\rZ=3");
+  IniFile mixed(U(dir / "mixed.ini"));
+  EXPECT_EQ(mixed.ReadSectionValues(u"A"),
+            (std::vector<std::pair<std::u16string, std::u16string>>{{u"X", u"1"}, {u"Y", u"2"}}));
+  EXPECT_EQ(mixed.ReadString(u"B", u"Z", u""), u"3");
 }
 
 TEST(IniFile, ReadIntegerTakesWholeNumbersOnly) {
@@ -147,7 +175,16 @@ TEST(IniFile, RefusesTextThatWouldAddLinesAndLeavesFileAlone) {
       {u"S", u"k", u"v\n[Evil]\nk=v"},
       {u"S", u"k", u"v\rw"},
       {u"S", u"k", std::u16string(u"a\0b", 3)},
+      {u"S", u"k", u"a\x01" u"b"},  // a file the reader refuses
+      {u"S", u"k", u"\x1b[31m"},
+      {u"S", u"k\x01", u"v"},
       {u"S]\n[T", u"k", u"v"},
+      // Section names the reader would not give back.
+      {u"", u"k", u"v"},
+      {u"  ", u"k", u"v"},
+      {u" S", u"k", u"v"},
+      {u"S ", u"k", u"v"},
+      {u"S\x01", u"k", u"v"},
       {u"S", u"k=v\nx", u"v"},
       {u"S", u"a=b", u"v"},
       {u"S", u"", u"v"},

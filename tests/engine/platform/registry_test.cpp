@@ -257,6 +257,66 @@ TEST_F(RegistryTest, ControlCharactersAreRefusedOnWrite) {
   EXPECT_FALSE(reg.KeyExists(u"\\Software\\Q\\A]\n[B"));
 }
 
+// A FIFO or a folder in place of either registry file is refused at once
+// (a FIFO would block a reader until someone writes into it), naming the
+// file and what it is; nothing replaces it.
+TEST_F(RegistryTest, AFileThatIsNoRegularFileIsRefusedNamingIt) {
+  struct Case {
+    const char* name;
+    TKavrelRegistryRootQM root;
+    const char* file;
+    bool fifo;
+  } cases[] = {{"user FIFO", rrCurrentUserQM, "registry.reg", true},
+               {"user folder", rrCurrentUserQM, "registry.reg", false},
+               {"machine FIFO", rrLocalMachineQM, "machine.reg", true},
+               {"machine folder", rrLocalMachineQM, "machine.reg", false}};
+  fs::create_directories(dir_ / "reg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "reg" / c.file;
+    fs::remove_all(file);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    TKavrelRegistryQM reg(c.root);
+    const std::string error = test::ErrorOf<EKavrelExceptionQM>([&] { reg.OpenKeyReadOnly(u"Software\\Q"); });
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.fifo ? "it is a FIFO" : "it is a folder"), std::string::npos) << error;
+    if (c.root == rrCurrentUserQM) {
+      EXPECT_THROW(reg.OpenKey(u"Software\\Q", true), EKavrelExceptionQM);
+    }
+    EXPECT_EQ(c.fifo ? fs::is_fifo(file) : fs::is_directory(file), true);
+    fs::remove_all(file);
+  }
+}
+
+// Two processes writing values into the registry at once: every value of
+// both is in the file afterwards.
+TEST_F(RegistryTest, ConcurrentWritesOfTwoProcessesAreAllKept) {
+  {
+    TKavrelRegistryQM reg;
+    ASSERT_TRUE(reg.OpenKey(u"Software\\Q", true));
+    reg.WriteString(u"First", u"f");
+  }
+  constexpr int kPerProcess = 60;
+  const int succeeded = test::RunInProcesses(2, [&](int process) {
+    TKavrelRegistryQM reg;
+    if (!reg.OpenKey(u"Software\\Q", true)) return false;
+    for (int i = 0; i < kPerProcess; ++i) {
+      reg.WriteString(u"P" + IntToStr(process) + u"_" + IntToStr(i), u"v" + IntToStr(i));
+    }
+    return true;
+  });
+  ASSERT_EQ(succeeded, 2);
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(u"Software\\Q"));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kPerProcess + 1);
+  EXPECT_EQ(reg.ReadString(u"P0_59"), u"v59");
+  EXPECT_EQ(reg.ReadString(u"First"), u"f");
+}
+
 // The rewrite's temporary file is a new one of a name no one can guess: a
 // link planted beside the registry (in a folder others may write) is never
 // followed, and nothing stays behind.
@@ -274,7 +334,8 @@ TEST_F(RegistryTest, TheTemporaryFileIsNewAndPrivate) {
   EXPECT_TRUE(fs::is_symlink(planted));
   EXPECT_EQ(test::FileMode(dir_ / "reg" / "registry.reg"), 0600u);
   int entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir_ / "reg")) entries += entry.path() != planted;
+  for (const auto& entry : fs::directory_iterator(dir_ / "reg"))
+    entries += entry.path() != planted && entry.path().filename() != "registry.reg.lock";
   EXPECT_EQ(entries, 1);
   TKavrelRegistryQM again;
   ASSERT_TRUE(again.OpenKeyReadOnly(u"Software\\Q"));

@@ -157,6 +157,12 @@ class TKavrelAliasQM {
   // through unchanged.
   void ReadFrom(CustomIniFile& storage);
   void WriteTo(CustomIniFile& storage) const;
+  // Throws EKavrelExceptionQM, naming the alias and the key, when WriteTo
+  // would write something a storage cannot hold: a name that
+  // KavrelAliasNameError refuses, or a value it writes that holds a
+  // control character other than tab. WriteTo checks this before it
+  // writes anything.
+  void CheckStorable() const;
 
   // Installed on the lines (before and after each change) and on the data
   // format; reading gives the lines' handler.
@@ -181,6 +187,13 @@ class TKavrelAliasQM {
   TNotifyEventQM onChanging_;
   TNotifyEventQM onChanged_;
 };
+
+// Why the text cannot be the name of a stored alias, or empty when it can:
+// the name is a section of the alias file, which the reader must give back
+// as written (not empty, no blank at either end, no "]", no control
+// character; kavrel/platform/ini_file.h). Every place that names an alias
+// for storing checks by this rule.
+std::u16string KavrelAliasNameError(std::u16string_view name);
 
 namespace detail {
 // The keys of an alias in connection-string and storage order.

@@ -24,9 +24,19 @@
 // the same path shares it. It reloads when the file on disk has changed
 // (another process rewrote it).
 //
+// Lines end at CR LF, LF or a lone CR alike; a rewrite ends them with LF.
+//
+// Every change (a write, or an update from BeginUpdate to its end) holds an
+// exclusive advisory lock on the file "<file>.lock" beside it across
+// reading the file, changing it and replacing it, so changes of several
+// processes to one file never lose each other's updates.
+//
 // Throws EKavrelExceptionQM when the file cannot be read or written, and for
-// text that the format cannot hold (a line break in a value, a section name
-// with "]", a key with "=") - such text would otherwise add lines or keys.
+// text that the format cannot hold, before anything is written: a value or
+// key with a control character other than tab, vertical tab and form feed (a
+// line break would add lines or keys, the others make a file the reader
+// refuses), a section name the reader would not give back
+// (IniSectionNameError), a key with "=".
 #ifndef KAVREL_PLATFORM_INI_FILE_H
 #define KAVREL_PLATFORM_INI_FILE_H
 
@@ -80,6 +90,14 @@ class CustomIniFile {
   virtual void EndUpdate() {}
   virtual void CancelUpdate() {}
 };
+
+// Why the text cannot be the name of a section, or empty when it can: a
+// section name is not empty, has no blank at either end (the reader drops
+// them) and holds no "]" and no control character.
+std::u16string IniSectionNameError(std::u16string_view name);
+// Why the text cannot be a value, or empty when it can: it holds a control
+// character other than tab, vertical tab and form feed.
+std::u16string IniValueError(std::u16string_view value);
 
 namespace detail {
 class IniFileData;

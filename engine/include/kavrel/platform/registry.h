@@ -10,7 +10,11 @@
 // to case; a key exists when its section exists in the file (or a section
 // below it does). Values are strings or dwords and keep their type. Every
 // change rewrites the whole file atomically (temporary file + rename) under
-// a process-wide lock, so a crash never leaves half a file. Lines the reader
+// a process-wide lock, so a crash never leaves half a file, and under an
+// advisory lock on "<file>.lock" beside the file across reading, changing
+// and writing it, so changes of other processes are not lost. Only a
+// regular file is read, without blocking: a FIFO or a folder in its place
+// is refused naming the file. Lines the reader
 // cannot take apart (a truncated line, an unclosed quote, bytes that are no
 // UTF-8, a damaged key header and what follows it) are written back as they
 // stood; a file in another encoding (UTF-16, NUL bytes) is never rewritten:

@@ -1,0 +1,41 @@
+// Reading and locking the text files the engine keeps its settings in:
+// ini files (alias files) and the registry files (internal).
+#ifndef KAVREL_SRC_PLATFORM_STORED_FILE_H
+#define KAVREL_SRC_PLATFORM_STORED_FILE_H
+
+#include <string>
+
+namespace kavrel::detail {
+
+// The whole content of a regular file; false when there is no file of that
+// name. Opened without blocking, so a FIFO put in place of the file is
+// refused instead of waiting for a writer; a FIFO, a folder, a socket or a
+// device is refused naming the file and what it is. Errors are raised
+// through RaiseEngineError.
+bool ReadRegularFile(const std::string& path, std::string& text);
+
+// An exclusive advisory lock (flock) on the file "<path>.lock" beside a
+// stored file, held by the object: every writer of the file, in this and in
+// other processes, takes it across reading, changing and replacing the
+// file, so no save loses another's update. The lock file is created when
+// missing (empty, never removed: removing it would let two writers lock
+// two different files); no link is followed. Waits while another holder
+// has it. Raises through RaiseEngineError when the lock file cannot be
+// opened or locked.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // The lock file of a stored file.
+  static std::string LockFileName(const std::string& path) { return path + ".lock"; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kavrel::detail
+
+#endif  // KAVREL_SRC_PLATFORM_STORED_FILE_H
