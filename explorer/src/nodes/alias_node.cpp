@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "kavrel/client/alias.h"
 #include "kavrel/client/alias_list.h"
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/gui_services.h"
@@ -22,11 +23,7 @@ constexpr int kDropRetryMs = 100;
 }  // namespace
 
 TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
-    : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()),
-      FConnection(std::make_unique<TKavrelvClientConnectionQM>()),
-      FAlias(AAlias) {
-  FConnection->SetBeforeDisconnect([this](QObject*) { ConnectionBeforeDisconnect(); });
-}
+    : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()), FAlias(AAlias) {}
 
 TKavrelAliasNodeQM::~TKavrelAliasNodeQM() {
   BeginDestroy();
@@ -41,6 +38,10 @@ TfrmKavrelBaseNodeQM* TKavrelAliasNodeQM::CreateFrame() { return new TfrmKavrelA
 
 void TKavrelAliasNodeQM::InternalOpen() {
   TKavrelBaseNodeQM::InternalOpen();
+  if (!FConnection) {
+    FConnection = std::make_unique<TKavrelvClientConnectionQM>();
+    FConnection->SetBeforeDisconnect([this](QObject*) { ConnectionBeforeDisconnect(); });
+  }
   TKavrelCustomAliasListQM* storage = Aliases();
   const QString file = storage ? QString::fromStdU16String(storage->FileName()) : QString();
   if (file.isEmpty()) {
@@ -74,11 +75,11 @@ void TKavrelAliasNodeQM::InternalClose() {
   if (FDropTimer) FDropTimer->stop();
   try {
     // Nothing when the connection dropped: it is closed already.
-    FConnection->SetActive(false);
+    if (FConnection) FConnection->SetActive(false);
   } catch (...) {
     // Refused (a call of this thread is still running on it): the node
     // stays what the connection is.
-    FConnectionActive = FConnection->Active();
+    FConnectionActive = FConnection && FConnection->Active();
     throw;
   }
 }
@@ -101,7 +102,7 @@ void TKavrelAliasNodeQM::ConnectionBeforeDisconnect() {
 
 bool TKavrelAliasNodeQM::ConnectionInUse() const {
   if (explorer::ModalRunning() || QApplication::activeModalWidget() != nullptr) return true;
-  TKavrelClientConnectionQM* c = FConnection->RfcConnection();
+  TKavrelClientConnectionQM* c = FConnection ? FConnection->RfcConnection() : nullptr;
   return c != nullptr && (c->Busy() || c->RunningCall());
 }
 
@@ -113,8 +114,15 @@ void TKavrelAliasNodeQM::CloseDroppedConnection() {
   Clear();
 }
 
+QString TKavrelAliasNodeQM::NameError(const QString& AName) {
+  const std::u16string error = KavrelAliasNameError(AName.toStdU16String());
+  if (error.empty()) return {};
+  return QStringLiteral("The alias file cannot hold the name \"%1\": %2.").arg(AName, QString::fromStdU16String(error));
+}
+
 void TKavrelAliasNodeQM::ValidateName(const QString& AName) {
   TKavrelBaseNodeQM::ValidateName(AName);
+  if (const QString error = NameError(AName); !error.isEmpty()) throw PlainError(error.toStdU16String());
   TKavrelCustomAliasListQM* storage = Aliases();
   if (storage == nullptr) return;
   const std::u16string name = AName.toStdU16String();

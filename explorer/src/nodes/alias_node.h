@@ -17,7 +17,12 @@
 // items until it returns. Until then the node stays open over a closed
 // connection (calls of the children fail with the connection's error).
 //
-// Throws PlainError for an empty or duplicate name; what connecting throws
+// The connection component is made when the node first opens: a closed
+// node holds only its name and its alias, so a file of many aliases stays
+// small in memory.
+//
+// Throws PlainError for an empty or duplicate name and for a name the alias
+// file cannot hold (NameError); what connecting throws
 // (EKavrelExceptionQM, EKavrelAbortQM when the login is refused) passes out
 // of Open with the node closed; storage failures pass through.
 #ifndef KAVREL_EXPLORER_NODES_ALIAS_NODE_H
@@ -44,7 +49,13 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
   // True while a dropped connection waits to close the node.
   bool DropPending() const { return FDropPending; }
 
+  // Why AName cannot name a stored alias (the alias file's rule,
+  // KavrelAliasNameError), as the message that refuses it; empty when it
+  // can. Uniqueness is not checked here.
+  static QString NameError(const QString& AName);
+
  protected:
+  // Null until the node first opens.
   TKavrelvClientConnectionQM* GetConnection() const override { return FConnection.get(); }
   TKavrelAliasQM* GetAlias() const override { return FAlias; }
   QString GetKindName() const override { return QStringLiteral("Connection"); }

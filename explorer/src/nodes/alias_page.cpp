@@ -134,6 +134,12 @@ TfrmKavrelAliasNodeQM::TfrmKavrelAliasNodeQM(TKavrelAliasNodeQM* ANode, QWidget*
   connection->addWidget(btnConnectionOpen);
   connection->addWidget(btnConnectionClose);
   layout->addWidget(pnlConnection);
+  lblNameError = new QLabel(this);
+  lblNameError->setWordWrap(true);
+  lblNameError->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+  lblNameError->hide();
+  layout->addWidget(lblNameError);
+  connect(edtName, &QLineEdit::textChanged, this, [this] { ShowNameError(); });
 
   pnlDestination = new QWidget(this);
   auto* destination = new QVBoxLayout(pnlDestination);
@@ -388,6 +394,12 @@ void TfrmKavrelAliasNodeQM::FillValueLists() {
                                    {"2 - Sign+Encrypt", qopIntegrityQM},
                                    {"3 - Sign+Encryption+Authenticate", qopPrivacyQM},
                                    {"8 - Defined By Backend System", qopDefaultQM}});
+}
+
+void TfrmKavrelAliasNodeQM::ShowNameError() {
+  const QString error = TKavrelAliasNodeQM::NameError(edtName->text());
+  lblNameError->setText(error);
+  lblNameError->setVisible(!error.isEmpty());
 }
 
 void TfrmKavrelAliasNodeQM::Watch(QLineEdit* edit) {

@@ -5,7 +5,9 @@
 // the connection's report.
 //
 // LoadData copies the alias into the controls, SaveData the controls into
-// the alias (the node's name first: a refused name saves nothing else).
+// the alias (the node's name first: a refused name saves nothing else). A
+// name the alias file cannot hold is refused as it is typed: the reason
+// shows below it, and saving refuses it with that reason.
 // Combo items carry their values: the order of the items is not the order
 // of the alias's values. While the node is connected the parameters are
 // read only and the hint icons are hidden; they also follow the explorer's
@@ -70,6 +72,9 @@ class TfrmKavrelAliasNodeQM : public TfrmKavrelBaseNodeQM {
 
   QWidget* pnlConnection = nullptr;
   QLineEdit* edtName = nullptr;
+  // Below the name while the typed name is one the alias file cannot hold:
+  // the reason (TKavrelAliasNodeQM::NameError).
+  QLabel* lblNameError = nullptr;
   QPushButton* btnConnectionOpen = nullptr;
   QPushButton* btnConnectionClose = nullptr;
   QWidget* pnlDestination = nullptr;
@@ -134,6 +139,7 @@ class TfrmKavrelAliasNodeQM : public TfrmKavrelBaseNodeQM {
   QWidget* CreateGeneralTab();
   QWidget* CreateAdvancedTab();
   void FillValueLists();
+  void ShowNameError();
   // Change handlers: every edit and combo marks the page modified.
   void Watch(QLineEdit* edit);
   void Watch(QComboBox* combo, bool AUpdate = false);

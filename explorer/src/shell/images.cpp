@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyle>
 
 namespace kavrel::explorer {
@@ -59,7 +60,20 @@ QIcon ExplorerIcon(Image image) {
   return {};
 }
 
-QIcon TreeIcon(int imageIndex) {
+namespace {
+
+// The tree's pictures, made once per application object and shared by
+// every item (copies of a QIcon share its pixmaps): a tree of thousands of
+// aliases holds each picture once. Freed with the application object.
+class TreeIconCache : public QObject {
+ public:
+  using QObject::QObject;
+  static constexpr int kCount = 5;
+  QIcon icons[kCount];
+  bool made[kCount] = {};
+};
+
+QIcon MakeTreeIcon(int imageIndex) {
   switch (imageIndex) {
     case 0: return Standard(QStyle::SP_DriveHDIcon);
     case 1: return Badge(QColor(0x2e, 0x7d, 0x32), QStringLiteral("C"));
@@ -68,6 +82,21 @@ QIcon TreeIcon(int imageIndex) {
     case 4: return Badge(QColor(0x1e, 0x6f, 0xb8), QStringLiteral("f"));
     default: return {};
   }
+}
+
+}  // namespace
+
+QIcon TreeIcon(int imageIndex) {
+  if (imageIndex < 0 || imageIndex >= TreeIconCache::kCount || QCoreApplication::instance() == nullptr) {
+    return MakeTreeIcon(imageIndex);
+  }
+  static QPointer<TreeIconCache> cache;
+  if (cache.isNull()) cache = new TreeIconCache(QCoreApplication::instance());
+  if (!cache->made[imageIndex]) {
+    cache->icons[imageIndex] = MakeTreeIcon(imageIndex);
+    cache->made[imageIndex] = true;
+  }
+  return cache->icons[imageIndex];
 }
 
 QPixmap Logo(int size) {

@@ -180,10 +180,24 @@ void TfrmKavrelExplorerQM::NodeDeleted(TKavrelBaseNodeQM* ANode) {
   if (item == nullptr) return;
   WaitScope wait(this);
   QTreeWidgetItem* parentItem = item->parent();
-  DeleteItem(item);
+  bool currentInside = false;
+  for (QTreeWidgetItem* i = tvLeft->currentItem(); i != nullptr && !currentInside; i = i->parent()) {
+    currentInside = i == item;
+  }
+  // The selection stays where the item was: on the item that takes its
+  // place, else the one before it, else the parent.
+  QTreeWidgetItem* neighbour = nullptr;
   if (parentItem != nullptr) {
-    SelectQuietly(parentItem);
-    ShowPage(NodeOf(parentItem));
+    const int index = parentItem->indexOfChild(item);
+    neighbour = parentItem->child(index + 1);
+    if (neighbour == nullptr && index > 0) neighbour = parentItem->child(index - 1);
+  }
+  DeleteItem(item);
+  if (parentItem != nullptr && currentInside) {
+    QTreeWidgetItem* target = neighbour != nullptr ? neighbour : parentItem;
+    SelectQuietly(target);
+    tvLeft->scrollToItem(target);
+    ShowPage(NodeOf(target));
   }
 }
 

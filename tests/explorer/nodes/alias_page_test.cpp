@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QStackedWidget>
 #include <functional>
 #include <map>
@@ -178,6 +179,7 @@ struct NameCase {
   const char* newName;
   const char* error;     // "" = accepted
   const char* fileHas;   // a section the file holds afterwards
+  const char* typed = "";  // the reason shown below the name as it is typed ("" = none)
 };
 
 class AliasPageNames : public AliasPageTest, public ::testing::WithParamInterface<NameCase> {};
@@ -188,7 +190,16 @@ TEST_P(AliasPageNames, SaveDataChecksTheNameFirst) {
   node_ = static_cast<TKavrelAliasNodeQM*>(root_->GetNode(1));
   page_ = std::make_unique<TfrmKavrelAliasNodeQM>(node_);
   page_->LoadData();
-  page_->edtName->setText(QString::fromUtf8(c.newName));
+  EXPECT_TRUE(page_->lblNameError->isHidden());
+  QTest::keyClick(page_->edtName, Qt::Key_A, Qt::ControlModifier);
+  if (*c.newName == '\0') {
+    QTest::keyClick(page_->edtName, Qt::Key_Delete);
+  } else {
+    QTest::keyClicks(page_->edtName, QString::fromUtf8(c.newName));
+  }
+  ASSERT_EQ(page_->edtName->text(), QString::fromUtf8(c.newName));
+  EXPECT_EQ(page_->lblNameError->isHidden(), *c.typed == '\0');
+  EXPECT_EQ(page_->lblNameError->text(), QString::fromUtf8(c.typed));
   page_->edtClient->setText(QStringLiteral("123"));
   if (*c.error != '\0') {
     try {
@@ -215,11 +226,21 @@ TEST_P(AliasPageNames, SaveDataChecksTheNameFirst) {
 }
 
 const NameCase kNameCases[] = {
-    {"Empty", "", "Name of Connection cannot be empty.", ""},
+    {"Empty", "", "Name of Connection cannot be empty.", "",
+     "The alias file cannot hold the name \"\": it is empty."},
     {"OtherAliasInOtherCase", "other", "Connection alias other already exists", ""},
     {"OwnNameInOtherCaseRenames", "x", "", "[x]"},
     {"NewName", "Y", "", "[Y]"},
     {"Unchanged", "X", "", "[X]"},
+    {"LeadingBlank", " New", "The alias file cannot hold the name \" New\": it begins with a blank.", "",
+     "The alias file cannot hold the name \" New\": it begins with a blank."},
+    {"TrailingBlank", "Prod ", "The alias file cannot hold the name \"Prod \": it ends with a blank.", "",
+     "The alias file cannot hold the name \"Prod \": it ends with a blank."},
+    {"OnlyBlanks", "  ", "The alias file cannot hold the name \"  \": it begins with a blank.", "",
+     "The alias file cannot hold the name \"  \": it begins with a blank."},
+    {"ClosingBracket", "Prod]1", "The alias file cannot hold the name \"Prod]1\": it holds \"]\".", "",
+     "The alias file cannot hold the name \"Prod]1\": it holds \"]\"."},
+    {"BracketsAndBlanksInside", "[Prod 1", "", "[[Prod 1]"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, AliasPageNames, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });

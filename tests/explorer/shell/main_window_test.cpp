@@ -189,6 +189,41 @@ TEST_F(MainWindowTest, RenameInPlaceKeepsTheOldTextWhenRefused) {
   EXPECT_FALSE(window_->HasState(TfrmKavrelExplorerQM::esEditing));
 }
 
+// Deleting an alias selects the alias that took its place (the one before
+// it when it was the last, the storage when none is left) and shows its page.
+TEST_F(MainWindowTest, DeletingKeepsTheSelectionNearTheDeletedAlias) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int deleted;
+    const char* selected;  // nullptr: the storage
+  } cases[] = {{"middle", "[A]\n[B]\n[C]\n", 1, "C"},
+               {"last", "[A]\n[B]\n[C]\n", 2, "B"},
+               {"first", "[A]\n[B]\n[C]\n", 0, "B"},
+               {"only", "[A]\n", 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = File(std::string(c.name) + ".ini", c.file);
+    StartWithDefault(file);
+    window_->Options().SetShowConfirmations(false);
+    Select(RootItem()->child(c.deleted));
+    Key(Qt::Key_Delete);
+    ExplorerTestEnv::FlushDeferredDeletes();
+    QTreeWidgetItem* current = window_->Tree()->currentItem();
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(window_->Page(), nullptr);
+    if (c.selected == nullptr) {
+      EXPECT_EQ(current, RootItem());
+    } else {
+      EXPECT_EQ(current->parent(), RootItem());
+      EXPECT_EQ(current->text(0), QString::fromUtf8(c.selected));
+      ASSERT_NE(qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page()), nullptr);
+      EXPECT_EQ(window_->Page()->ObjectNode()->Name(), QString::fromUtf8(c.selected));
+    }
+    window_.reset();
+  }
+}
+
 TEST_F(MainWindowTest, DeleteAsksUnlessConfirmationsAreOff) {
   const QString file = File("aliases.ini", "[A]\nTYPE=3\n[B]\nTYPE=3\n");
   StartWithDefault(file);
@@ -203,7 +238,7 @@ TEST_F(MainWindowTest, DeleteAsksUnlessConfirmationsAreOff) {
   gui_->answers.push_back(Answer::Yes);
   Key(Qt::Key_Delete);
   EXPECT_EQ(AliasNames(), QStringList{QStringLiteral("B")});
-  EXPECT_EQ(window_->Tree()->currentItem(), RootItem());
+  EXPECT_EQ(window_->Tree()->currentItem(), RootItem()->child(0));  // the alias that took its place
   EXPECT_EQ(Read(file).find("[A]"), std::string::npos);  // the storage erases at once
   EXPECT_FALSE(page.isNull());  // the page whose command ran is freed later
   ExplorerTestEnv::FlushDeferredDeletes();
@@ -464,7 +499,9 @@ TEST_F(MainWindowTest, AFirstRunConnectsBeforeTheStorageWasEverSaved) {
   gui_->answers.push_back(Answer::No);
   Run(window_->actFileNew);
   connectNew(QStringLiteral("Second"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  // The alias file and the lock file its writers take, nothing else.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  EXPECT_TRUE(std::filesystem::exists(folder / "KavrelAliases.ini.lock"));
 
   const QString target = QString::fromStdString((env_ / "second.ini").string());
   gui_->file_names.push_back(target);
