@@ -25,6 +25,26 @@ constexpr int kDropRetryMs = 100;
 TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
     : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()), FAlias(AAlias) {}
 
+TKavrelAliasNodeQM::TKavrelAliasNodeQM(const QString& ASection, int AIndex)
+    : TKavrelBaseNodeQM(ASection), FSection(ASection.toStdU16String()), FIndex(AIndex) {}
+
+TKavrelAliasQM* TKavrelAliasNodeQM::GetAlias() const {
+  if (FAlias != nullptr || FSection.empty()) return FAlias;
+  TKavrelCustomAliasListQM* storage = Aliases();
+  if (storage == nullptr) return nullptr;
+  int index = FIndex;
+  if (index < 0 || index >= storage->Count() || storage->OriginalNames(index) != FSection) {
+    index = -1;
+    for (int i = 0; i < storage->Count() && index < 0; ++i) {
+      if (storage->OriginalNames(i) == FSection) index = i;
+    }
+  }
+  if (index < 0) return nullptr;
+  FAlias = storage->Aliases(index);
+  FSection.clear();
+  return FAlias;
+}
+
 TKavrelAliasNodeQM::~TKavrelAliasNodeQM() {
   BeginDestroy();
   FDropTimer.reset();
@@ -49,11 +69,11 @@ void TKavrelAliasNodeQM::InternalOpen() {
     // (an empty file name would mean the default alias file): connect with
     // the alias as it stands in memory.
     FConnection->SetAliasName(QString());
-    FConnection->SetParams(FAlias);
+    FConnection->SetParams(Alias());
   } else {
     FConnection->SetParams(nullptr);
     FConnection->SetAliasFileName(file);
-    FConnection->SetAliasName(FAlias ? QString::fromStdU16String(FAlias->Name()) : Name());
+    FConnection->SetAliasName(Alias() ? QString::fromStdU16String(Alias()->Name()) : Name());
   }
   FConnection->SetActive(true);
   FConnectionActive = true;
@@ -129,7 +149,7 @@ void TKavrelAliasNodeQM::ValidateName(const QString& AName) {
   for (int i = 0; i < storage->Count(); ++i) {
     // The node's own alias is no duplicate: a change of letter case only
     // renames it.
-    if (SameText(storage->Names(i), name) && storage->Aliases(i) != FAlias) {
+    if (SameText(storage->Names(i), name) && storage->Aliases(i) != Alias()) {
       throw PlainError(Format(u"Connection alias %s already exists", name));
     }
   }
@@ -142,7 +162,7 @@ void TKavrelAliasNodeQM::DoChangeName() {
 
 void TKavrelAliasNodeQM::InternalSave() {
   TKavrelBaseNodeQM::InternalSave();
-  if (FAlias == nullptr) return;
+  if (Alias() == nullptr) return;
   FAlias->SetName(Name().toStdU16String());
   TKavrelCustomAliasListQM* storage = Aliases();
   // A storage without a file keeps its aliases in memory until its first
@@ -153,7 +173,7 @@ void TKavrelAliasNodeQM::InternalSave() {
 }
 
 void TKavrelAliasNodeQM::Delete() {
-  if (TKavrelCustomAliasListQM* storage = Aliases()) storage->Delete(FAlias);
+  if (TKavrelCustomAliasListQM* storage = Aliases(); storage != nullptr && Alias() != nullptr) storage->Delete(FAlias);
   if (FAlias == nullptr) Update();
 }
 

@@ -17,9 +17,10 @@
 // items until it returns. Until then the node stays open over a closed
 // connection (calls of the children fail with the connection's error).
 //
-// The connection component is made when the node first opens: a closed
-// node holds only its name and its alias, so a file of many aliases stays
-// small in memory.
+// The connection component is made when the node first opens, and a stored
+// alias is read when it is first needed (its page, connecting, saving,
+// deleting): a closed node holds little more than its name, so a file of
+// many aliases stays small in memory.
 //
 // Throws PlainError for an empty or duplicate name and for a name the alias
 // file cannot hold (NameError); what connecting throws
@@ -29,6 +30,7 @@
 #define KAVREL_EXPLORER_NODES_ALIAS_NODE_H
 
 #include <memory>
+#include <string>
 
 #include "nodes/base_node.h"
 
@@ -39,6 +41,11 @@ namespace kavrel {
 class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
  public:
   explicit TKavrelAliasNodeQM(TKavrelAliasQM* AAlias);
+  // A stored alias that is read from the storage (the one of the node's
+  // ancestors) when it is first needed: the section name, and where the
+  // storage listed it when the node was made (looked for elsewhere when
+  // the list changed since).
+  TKavrelAliasNodeQM(const QString& ASection, int AIndex);
   ~TKavrelAliasNodeQM() override;
 
   TfrmKavrelBaseNodeQM* CreateFrame() override;
@@ -57,7 +64,8 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
  protected:
   // Null until the node first opens.
   TKavrelvClientConnectionQM* GetConnection() const override { return FConnection.get(); }
-  TKavrelAliasQM* GetAlias() const override { return FAlias; }
+  // Reads a stored alias on first use (null after Delete).
+  TKavrelAliasQM* GetAlias() const override;
   QString GetKindName() const override { return QStringLiteral("Connection"); }
   bool GetActive() const override { return FConnectionActive; }
   int GetImageIndex() const override { return FConnectionActive ? 1 : 2; }
@@ -80,7 +88,11 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
   bool FDropPending = false;
   std::unique_ptr<TKavrelvClientConnectionQM> FConnection;
   std::unique_ptr<QTimer> FDropTimer;
-  TKavrelAliasQM* FAlias = nullptr;
+  mutable TKavrelAliasQM* FAlias = nullptr;
+  // The section of a stored alias not read yet, and its place in the
+  // storage's list when the node was made; empty once read or deleted.
+  mutable std::u16string FSection;
+  mutable int FIndex = -1;
 };
 
 }  // namespace kavrel

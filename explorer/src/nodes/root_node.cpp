@@ -97,7 +97,9 @@ TKavrelAliasNodeQM* TKavrelRootNodeQM::CreateAliasNode(int AAliasIndex) {
       throw;
     }
   } else {
-    node = std::make_unique<TKavrelAliasNodeQM>(FAliases->Aliases(AAliasIndex));
+    // Read when first needed: opening a file of many aliases reads none.
+    node = std::make_unique<TKavrelAliasNodeQM>(QString::fromStdU16String(FAliases->OriginalNames(AAliasIndex)),
+                                                AAliasIndex);
   }
   TKavrelAliasNodeQM* result = node.get();
   node.release()->SetParent(this);

@@ -17,6 +17,7 @@
 #include "../explorer_test_env.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/qmfKavrelLogin.h"
+#include "kavrel/client/alias_list.h"
 #include "nodes/alias_page.h"
 #include "nodes/base_page.h"
 #include "nodes/root_node.h"
@@ -187,6 +188,25 @@ TEST_F(MainWindowTest, RenameInPlaceKeepsTheOldTextWhenRefused) {
   EXPECT_EQ(demo->text(0), QStringLiteral("Renamed"));
   EXPECT_TRUE(window_->RootNode()->Modified());
   EXPECT_FALSE(window_->HasState(TfrmKavrelExplorerQM::esEditing));
+}
+
+// What keeps a file of many aliases small (bench/qt/explorer_alias_memory_bench):
+// a closed alias node makes no connection component and reads no alias,
+// and the tree items share one picture of each kind.
+TEST_F(MainWindowTest, ClosedAliasesHoldNoConnectionAndShareTheirPicture) {
+  StartWithDefault(File("aliases.ini", "[A]\nUSER=a\n[B]\nUSER=b\n[C]\nUSER=c\n"));
+  ASSERT_EQ(AliasNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+  TKavrelRootNodeQM* root = window_->RootNode();
+  for (int i = 0; i < root->Count(); ++i) {
+    EXPECT_EQ(root->GetNode(i)->Connection(), nullptr) << i;
+    EXPECT_EQ(RootItem()->child(i)->icon(0).cacheKey(), RootItem()->child(0)->icon(0).cacheKey()) << i;
+  }
+  // An alias is read when it is needed: its page shows what the file holds.
+  Select(RootItem()->child(1));
+  auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->edtUser->text(), QStringLiteral("b"));
+  EXPECT_EQ(root->GetNode(1)->Alias(), root->Aliases()->FindAlias(u"B"));
 }
 
 // Deleting an alias selects the alias that took its place (the one before
