@@ -10,6 +10,10 @@
 // renames it) and writes an ini file in one atomic rewrite, so a failure
 // leaves the file as it was; what the alias does not change stays.
 //
+// Modify refuses, before anything is written, an alias the storage cannot
+// hold (TKavrelAliasQM::CheckStorable), and holds the ini file's lock from
+// its first read to its write, so saves of other processes are kept.
+//
 // Throws EKavrelExceptionQM: KavrelMsgAliasNotUnique (Modify, name not unique),
 // KavrelMsgAliasNotFound (AliasByName), storage failures unchanged, PlainError for an index out of
 // range.
