@@ -70,6 +70,10 @@ FileLock::FileLock(const std::string& path) {
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    // No lock file, and this process may not make one: it may not write
+    // the folder either, so this change cannot replace the file and only
+    // reads it.
+    if (fd < 0 && errno == ENOENT) return;
   }
   if (fd < 0) RaiseEngineError(Format(u"Cannot lock the file '%s' through '%s': %s.", path, name, StoredFileErrno(errno)));
   StoredFileCloser closer{fd};

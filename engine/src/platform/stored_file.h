@@ -20,8 +20,10 @@ bool ReadRegularFile(const std::string& path, std::string& text);
 // file, so no save loses another's update. The lock file is created when
 // missing (empty, never removed: removing it would let two writers lock
 // two different files); no link is followed. Waits while another holder
-// has it. Raises through RaiseEngineError when the lock file cannot be
-// opened or locked.
+// has it. Where the lock file is missing and this process may not make it
+// (it may not write the folder, so it cannot replace the file either), it
+// goes on without a lock. Raises through RaiseEngineError when the lock file
+// cannot be opened or locked otherwise.
 class FileLock {
  public:
   explicit FileLock(const std::string& path);
