@@ -371,8 +371,14 @@ TEST_F(MainWindowTest, ExitWithoutChangesDoesNotAsk) {
 }
 
 TEST_F(MainWindowTest, SaveAsCopiesTheFileAndAddsTheChangesOnlyThere) {
-  const QString file = File("aliases.ini", "; kept comment\n[Saved]\nTYPE=3\nASHOST=sapdemo\n");
+  const QString file =
+      File("aliases.ini", "; kept comment\n[Saved]\nTYPE=3\nASHOST=sapdemo\n[Other]\nTYPE=3\nUSER=o\n");
   StartWithDefault(file);
+  // Renamed without its page ever shown (its alias not read yet): its
+  // values go to the new file under the new name.
+  TKavrelBaseNodeQM* other = window_->RootNode()->GetNode(0);
+  ASSERT_EQ(other->Name(), QStringLiteral("Other"));
+  other->SetName(QStringLiteral("Renamed"));
   AddConnection();
   const QString target = QString::fromStdString((env_ / "copy.ini").string());
   gui_->file_names.push_back(target);
@@ -383,11 +389,14 @@ TEST_F(MainWindowTest, SaveAsCopiesTheFileAndAddsTheChangesOnlyThere) {
   const std::string copy = Read(target);
   EXPECT_NE(copy.find("[Saved]"), std::string::npos) << copy;
   EXPECT_NE(copy.find("ASHOST=sapdemo"), std::string::npos) << copy;
-  EXPECT_NE(copy.find("[Connection #2]"), std::string::npos) << copy;
-  EXPECT_EQ(Read(file).find("Connection #2"), std::string::npos);  // the old file keeps its content
+  EXPECT_NE(copy.find("[Connection #3]"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("[Renamed]\nTYPE=3\nUSER=o\n"), std::string::npos) << copy;
+  EXPECT_EQ(Read(file).find("Connection #3"), std::string::npos);  // the old file keeps its content
+  EXPECT_NE(Read(file).find("[Other]"), std::string::npos);
   EXPECT_EQ(window_->RootNode()->FileName(), target);
   EXPECT_EQ(RootItem()->text(0), target);
-  EXPECT_EQ(AliasNames(), (QStringList{QStringLiteral("Connection #2"), QStringLiteral("Saved")}));
+  EXPECT_EQ(AliasNames(),
+            (QStringList{QStringLiteral("Connection #3"), QStringLiteral("Renamed"), QStringLiteral("Saved")}));
   EXPECT_FALSE(window_->RootNode()->Modified());
 }
 
