@@ -26,17 +26,18 @@ TKavrelAliasNodeQM::TKavrelAliasNodeQM(TKavrelAliasQM* AAlias)
     : TKavrelBaseNodeQM(AAlias ? QString::fromStdU16String(AAlias->Name()) : QString()), FAlias(AAlias) {}
 
 TKavrelAliasNodeQM::TKavrelAliasNodeQM(const QString& ASection, int AIndex)
-    : TKavrelBaseNodeQM(ASection), FSection(ASection.toStdU16String()), FIndex(AIndex) {}
+    : TKavrelBaseNodeQM(ASection), FSection(ASection), FIndex(AIndex) {}
 
 TKavrelAliasQM* TKavrelAliasNodeQM::GetAlias() const {
-  if (FAlias != nullptr || FSection.empty()) return FAlias;
+  if (FAlias != nullptr || FSection.isEmpty()) return FAlias;
   TKavrelCustomAliasListQM* storage = Aliases();
   if (storage == nullptr) return nullptr;
+  const std::u16string section = FSection.toStdU16String();
   int index = FIndex;
-  if (index < 0 || index >= storage->Count() || storage->OriginalNames(index) != FSection) {
+  if (index < 0 || index >= storage->Count() || storage->OriginalNames(index) != section) {
     index = -1;
     for (int i = 0; i < storage->Count() && index < 0; ++i) {
-      if (storage->OriginalNames(i) == FSection) index = i;
+      if (storage->OriginalNames(i) == section) index = i;
     }
   }
   if (index < 0) return nullptr;

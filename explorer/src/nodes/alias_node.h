@@ -30,7 +30,6 @@
 #define KAVREL_EXPLORER_NODES_ALIAS_NODE_H
 
 #include <memory>
-#include <string>
 
 #include "nodes/base_node.h"
 
@@ -91,7 +90,7 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
   mutable TKavrelAliasQM* FAlias = nullptr;
   // The section of a stored alias not read yet, and its place in the
   // storage's list when the node was made; empty once read or deleted.
-  mutable std::u16string FSection;
+  mutable QString FSection;
   mutable int FIndex = -1;
 };
 

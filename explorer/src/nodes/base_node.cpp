@@ -23,10 +23,6 @@ class StateGuard {
   unsigned flag_;
 };
 
-void Fire(const TKavrelNodeEventQM& event, TKavrelBaseNodeQM* node) {
-  if (event) event(node);
-}
-
 void ClearEventsBelow(TKavrelBaseNodeQM* node) {
   node->ClearEvents();
   for (int i = 0; i < node->Count(); ++i) ClearEventsBelow(node->GetNode(i));
@@ -54,7 +50,7 @@ void TKavrelBaseNodeQM::BeginDestroy() noexcept {
   if (HasState(nsDestroying)) return;
   FState |= nsDestroying;
   try {
-    Fire(FOnDestroying, this);
+    Fire(&TKavrelNodeEventsQM::OnDestroying, this);
   } catch (...) {
     // The tree failed to let go of the node; it goes all the same.
   }
@@ -106,7 +102,7 @@ void TKavrelBaseNodeQM::ValidateName(const QString& AName) {
   if (AName.isEmpty()) throw PlainError(Format(u"Name of %s cannot be empty.", KindName().toStdU16String()));
 }
 
-void TKavrelBaseNodeQM::DoChangeName() { Fire(FOnChangeName, this); }
+void TKavrelBaseNodeQM::DoChangeName() { Fire(&TKavrelNodeEventsQM::OnChangeName, this); }
 
 void TKavrelBaseNodeQM::SetName(const QString& value) {
   if (value == FName) return;
@@ -130,11 +126,11 @@ void TKavrelBaseNodeQM::SetParent(TKavrelBaseNodeQM* value) {
 void TKavrelBaseNodeQM::AddNode(TKavrelBaseNodeQM* ANode) {
   if (!FList) FList = std::make_unique<std::vector<std::unique_ptr<TKavrelBaseNodeQM>>>();
   FList->emplace_back(ANode);
-  if (!HasState(nsActiveChanging)) Fire(FOnAddNode, ANode);
+  if (!HasState(nsActiveChanging)) Fire(&TKavrelNodeEventsQM::OnAddNode, ANode);
 }
 
 void TKavrelBaseNodeQM::RemoveNode(TKavrelBaseNodeQM* ANode) {
-  if (!HasState(nsActiveChanging)) Fire(FOnDeleteNode, ANode);
+  if (!HasState(nsActiveChanging)) Fire(&TKavrelNodeEventsQM::OnDeleteNode, ANode);
   if (!FList) return;
   auto it = std::find_if(FList->begin(), FList->end(), [ANode](const auto& p) { return p.get() == ANode; });
   if (it == FList->end()) return;
@@ -160,7 +156,7 @@ void TKavrelBaseNodeQM::Save() {
   FModified = false;
 }
 
-void TKavrelBaseNodeQM::Rename() { Fire(FOnRenaming, this); }
+void TKavrelBaseNodeQM::Rename() { Fire(&TKavrelNodeEventsQM::OnRenaming, this); }
 
 void TKavrelBaseNodeQM::Clear() {
   // Detached first: each child's destruction then finds no list here and
@@ -176,9 +172,9 @@ void TKavrelBaseNodeQM::Update() {
   if (FParent != nullptr) FParent->Update();
 }
 
-void TKavrelBaseNodeQM::BeginWait() { Fire(FOnBeginWait, this); }
-void TKavrelBaseNodeQM::EndWait() { Fire(FOnEndWait, this); }
-void TKavrelBaseNodeQM::DoChangeActive() { Fire(FOnChangeActive, this); }
+void TKavrelBaseNodeQM::BeginWait() { Fire(&TKavrelNodeEventsQM::OnBeginWait, this); }
+void TKavrelBaseNodeQM::EndWait() { Fire(&TKavrelNodeEventsQM::OnEndWait, this); }
+void TKavrelBaseNodeQM::DoChangeActive() { Fire(&TKavrelNodeEventsQM::OnChangeActive, this); }
 
 TKavrelBaseNodeQM* TKavrelBaseNodeQM::GetNode(int AIndex) const {
   if (!FList) return nullptr;
@@ -188,10 +184,24 @@ TKavrelBaseNodeQM* TKavrelBaseNodeQM::GetNode(int AIndex) const {
 
 TfrmKavrelBaseNodeQM* TKavrelBaseNodeQM::CreateFrame() { return nullptr; }
 
-void TKavrelBaseNodeQM::ClearEvents() {
-  FOnAddNode = FOnDeleteNode = FOnRenaming = FOnChangeName = FOnChangeActive = FOnBeginWait = FOnEndWait =
-      FOnDestroying = nullptr;
+const TKavrelNodeEventsQM& TKavrelBaseNodeQM::Events() const {
+  static const TKavrelNodeEventsQM kNone;
+  return FEvents ? *FEvents : kNone;
 }
+
+TKavrelNodeEventsQM& TKavrelBaseNodeQM::OwnEvents() {
+  auto own = FEvents ? std::make_shared<TKavrelNodeEventsQM>(*FEvents) : std::make_shared<TKavrelNodeEventsQM>();
+  TKavrelNodeEventsQM& events = *own;
+  FEvents = std::move(own);
+  return events;
+}
+
+void TKavrelBaseNodeQM::Fire(TKavrelNodeEventQM TKavrelNodeEventsQM::*event, TKavrelBaseNodeQM* ANode) const {
+  const std::shared_ptr<const TKavrelNodeEventsQM> events = FEvents;
+  if (events && (*events).*event) ((*events).*event)(ANode);
+}
+
+void TKavrelBaseNodeQM::ClearEvents() { FEvents.reset(); }
 
 void FreeNodeLater(TKavrelBaseNodeQM* node) {
   if (node == nullptr) return;

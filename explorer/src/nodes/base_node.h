@@ -45,6 +45,15 @@ class TfrmKavrelBaseNodeQM;
 
 using TKavrelNodeEventQM = std::function<void(TKavrelBaseNodeQM* ANode)>;
 
+// The events of a node. One set may be shared by many nodes (the main
+// window hands the same set to every node it shows, so a node holds one
+// pointer instead of eight handlers); a setter of one node then changes
+// only that node's own copy.
+struct TKavrelNodeEventsQM {
+  TKavrelNodeEventQM OnAddNode, OnDeleteNode, OnRenaming, OnChangeName, OnChangeActive, OnBeginWait, OnEndWait,
+      OnDestroying;
+};
+
 class TKavrelBaseNodeQM {
  public:
   enum TStateFlag : unsigned { nsActiveChanging = 1u, nsDestroying = 2u };
@@ -98,22 +107,24 @@ class TKavrelBaseNodeQM {
   // Removes the node's stored object (the alias of an alias node).
   virtual void Delete() {}
 
-  const TKavrelNodeEventQM& OnAddNode() const { return FOnAddNode; }
-  void SetOnAddNode(TKavrelNodeEventQM e) { FOnAddNode = std::move(e); }
-  const TKavrelNodeEventQM& OnDeleteNode() const { return FOnDeleteNode; }
-  void SetOnDeleteNode(TKavrelNodeEventQM e) { FOnDeleteNode = std::move(e); }
-  const TKavrelNodeEventQM& OnRenaming() const { return FOnRenaming; }
-  void SetOnRenaming(TKavrelNodeEventQM e) { FOnRenaming = std::move(e); }
-  const TKavrelNodeEventQM& OnChangeName() const { return FOnChangeName; }
-  void SetOnChangeName(TKavrelNodeEventQM e) { FOnChangeName = std::move(e); }
-  const TKavrelNodeEventQM& OnChangeActive() const { return FOnChangeActive; }
-  void SetOnChangeActive(TKavrelNodeEventQM e) { FOnChangeActive = std::move(e); }
-  const TKavrelNodeEventQM& OnBeginWait() const { return FOnBeginWait; }
-  void SetOnBeginWait(TKavrelNodeEventQM e) { FOnBeginWait = std::move(e); }
-  const TKavrelNodeEventQM& OnEndWait() const { return FOnEndWait; }
-  void SetOnEndWait(TKavrelNodeEventQM e) { FOnEndWait = std::move(e); }
-  const TKavrelNodeEventQM& OnDestroying() const { return FOnDestroying; }
-  void SetOnDestroying(TKavrelNodeEventQM e) { FOnDestroying = std::move(e); }
+  const TKavrelNodeEventQM& OnAddNode() const { return Events().OnAddNode; }
+  void SetOnAddNode(TKavrelNodeEventQM e) { OwnEvents().OnAddNode = std::move(e); }
+  const TKavrelNodeEventQM& OnDeleteNode() const { return Events().OnDeleteNode; }
+  void SetOnDeleteNode(TKavrelNodeEventQM e) { OwnEvents().OnDeleteNode = std::move(e); }
+  const TKavrelNodeEventQM& OnRenaming() const { return Events().OnRenaming; }
+  void SetOnRenaming(TKavrelNodeEventQM e) { OwnEvents().OnRenaming = std::move(e); }
+  const TKavrelNodeEventQM& OnChangeName() const { return Events().OnChangeName; }
+  void SetOnChangeName(TKavrelNodeEventQM e) { OwnEvents().OnChangeName = std::move(e); }
+  const TKavrelNodeEventQM& OnChangeActive() const { return Events().OnChangeActive; }
+  void SetOnChangeActive(TKavrelNodeEventQM e) { OwnEvents().OnChangeActive = std::move(e); }
+  const TKavrelNodeEventQM& OnBeginWait() const { return Events().OnBeginWait; }
+  void SetOnBeginWait(TKavrelNodeEventQM e) { OwnEvents().OnBeginWait = std::move(e); }
+  const TKavrelNodeEventQM& OnEndWait() const { return Events().OnEndWait; }
+  void SetOnEndWait(TKavrelNodeEventQM e) { OwnEvents().OnEndWait = std::move(e); }
+  const TKavrelNodeEventQM& OnDestroying() const { return Events().OnDestroying; }
+  void SetOnDestroying(TKavrelNodeEventQM e) { OwnEvents().OnDestroying = std::move(e); }
+  // Sets all events at once to a set that other nodes may share.
+  void SetEvents(std::shared_ptr<const TKavrelNodeEventsQM> events) { FEvents = std::move(events); }
   // Unhooks all events (the tree no longer mirrors this node).
   void ClearEvents();
 
@@ -139,6 +150,12 @@ class TKavrelBaseNodeQM {
   void BeginDestroy() noexcept;
 
  private:
+  const TKavrelNodeEventsQM& Events() const;
+  // This node's own copy of its events, made when they are shared.
+  TKavrelNodeEventsQM& OwnEvents();
+  // Calls the event; the set stays alive while a handler replaces or
+  // clears the node's events.
+  void Fire(TKavrelNodeEventQM TKavrelNodeEventsQM::*event, TKavrelBaseNodeQM* ANode) const;
   void AddNode(TKavrelBaseNodeQM* ANode);
   // Takes the child out of the list; the caller owns it afterwards.
   void RemoveNode(TKavrelBaseNodeQM* ANode);
@@ -148,8 +165,7 @@ class TKavrelBaseNodeQM {
   bool FModified = false;
   QString FName;
   unsigned FState = 0;
-  TKavrelNodeEventQM FOnAddNode, FOnDeleteNode, FOnRenaming, FOnChangeName, FOnChangeActive,
-      FOnBeginWait, FOnEndWait, FOnDestroying;
+  std::shared_ptr<const TKavrelNodeEventsQM> FEvents;
 };
 
 // Detaches the node now (its parent announces OnDeleteNode) and frees it

@@ -28,6 +28,7 @@ class QWidget;
 namespace kavrel {
 
 class TKavrelBaseNodeQM;
+struct TKavrelNodeEventsQM;
 class TKavrelExplorerOptionsQM;
 class TKavrelRootNodeQM;
 class TfrmKavrelBaseNodeQM;
@@ -170,6 +171,8 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   int FWaitCount = 0;
   TfrmKavrelBaseNodeQM* FPage = nullptr;
   std::unordered_map<TKavrelBaseNodeQM*, QTreeWidgetItem*> FNodeDictionary;
+  // The events every node of the tree reports through (one set, shared).
+  std::shared_ptr<const TKavrelNodeEventsQM> FNodeEvents;
   std::unique_ptr<TKavrelRootNodeQM> FRootNode;
 
   int FTreeUpdates = 0;

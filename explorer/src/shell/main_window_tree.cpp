@@ -54,14 +54,19 @@ QTreeWidgetItem* TfrmKavrelExplorerQM::AddTreeNode(QTreeWidgetItem* AParentItem,
   item->setIcon(0, explorer::TreeIcon(ANode->ImageIndex()));
   // Editable as far as the tree goes; tvLeftEditing asks the node.
   item->setFlags(item->flags() | Qt::ItemIsEditable);
-  ANode->SetOnAddNode([this](TKavrelBaseNodeQM* n) { NodeAdded(n); });
-  ANode->SetOnDeleteNode([this](TKavrelBaseNodeQM* n) { NodeDeleted(n); });
-  ANode->SetOnRenaming([this](TKavrelBaseNodeQM* n) { NodeRenaming(n); });
-  ANode->SetOnChangeName([this](TKavrelBaseNodeQM* n) { NodeNameChanged(n); });
-  ANode->SetOnBeginWait([this](TKavrelBaseNodeQM* n) { NodeBeginWait(n); });
-  ANode->SetOnEndWait([this](TKavrelBaseNodeQM* n) { NodeEndWait(n); });
-  ANode->SetOnChangeActive([this](TKavrelBaseNodeQM* n) { NodeActiveChanged(n); });
-  ANode->SetOnDestroying([this](TKavrelBaseNodeQM* n) { NodeDestroying(n); });
+  if (!FNodeEvents) {
+    auto events = std::make_shared<TKavrelNodeEventsQM>();
+    events->OnAddNode = [this](TKavrelBaseNodeQM* n) { NodeAdded(n); };
+    events->OnDeleteNode = [this](TKavrelBaseNodeQM* n) { NodeDeleted(n); };
+    events->OnRenaming = [this](TKavrelBaseNodeQM* n) { NodeRenaming(n); };
+    events->OnChangeName = [this](TKavrelBaseNodeQM* n) { NodeNameChanged(n); };
+    events->OnBeginWait = [this](TKavrelBaseNodeQM* n) { NodeBeginWait(n); };
+    events->OnEndWait = [this](TKavrelBaseNodeQM* n) { NodeEndWait(n); };
+    events->OnChangeActive = [this](TKavrelBaseNodeQM* n) { NodeActiveChanged(n); };
+    events->OnDestroying = [this](TKavrelBaseNodeQM* n) { NodeDestroying(n); };
+    FNodeEvents = std::move(events);
+  }
+  ANode->SetEvents(FNodeEvents);
   FNodeDictionary[ANode] = item;
   SetHasChildren(item, ANode->CanExpand());
   return item;
