@@ -5,9 +5,11 @@
 // heap in use after the window opened the file, less the heap before, per
 // alias (malloc's own count, mmapped blocks included).
 //
-// A closed alias node holds no connection component and the tree items
-// share their pictures: about 2 KB per alias (a node with its component and
-// an item with pictures of its own took about 25 KB).
+// A closed alias node holds no connection component and reads its alias
+// only when needed, the nodes share the window's event handlers, the tree
+// items share their pictures and the storage keeps the file's lines in one
+// buffer: about 1 KB per alias at 20,000 aliases (a node with its
+// component and an item with pictures of its own took about 25 KB).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>

@@ -145,6 +145,45 @@ bool IsBinaryByte(char c) {
   return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
 }
 
+}  // namespace
+
+// The lines of a file in one buffer: a file of many aliases is held in
+// little more than its own size (a string per line would add 32 bytes to
+// each line besides its text).
+class IniLines {
+ public:
+  IniLines() = default;
+  explicit IniLines(const std::vector<std::string>& lines) {
+    std::size_t total = 0;
+    for (const auto& line : lines) total += line.size();
+    text_.reserve(total);
+    ends_.reserve(lines.size());
+    for (const auto& line : lines) {
+      text_ += line;
+      ends_.push_back(text_.size());
+    }
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  // The lines one string each, for a change.
+  std::vector<std::string> Expand() const {
+    std::vector<std::string> lines;
+    lines.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) lines.emplace_back((*this)[i]);
+    return lines;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;  // one past each line's end in text_
+};
+
+namespace {
+
 int CurrentUmask() {
   // umask() can only be read by setting it, which races with other threads
   // creating files; the kernel reports it here.
@@ -186,7 +225,7 @@ class IniFileData {
     const bool exists = ReadRegularFile(path_, text);
     const std::size_t hash = std::hash<std::string>()(text);
     if (!(wasLoaded && exists == stamp_.exists && hash == hash_)) {
-      SetLines({});
+      SetLines(IniLines());
       if (exists) SetLines(Parse(std::move(text)));
     }
     hash_ = hash;
@@ -257,9 +296,9 @@ class IniFileData {
     std::vector<std::string> result;
     // Names already listed, as read and in upper case: one lookup per line.
     std::unordered_set<std::string> seen;
-    for (const auto& line : lines_) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
       std::string_view name;
-      if (!SectionOf(line, name)) continue;
+      if (!SectionOf(lines_[i], name)) continue;
       if (seen.insert(Folded(AsRead(name))).second) result.emplace_back(name);
     }
     return result;
@@ -268,7 +307,7 @@ class IniFileData {
   // The edits work on a copy, so a failed write leaves the cached lines as
   // they are on disk.
   void Write(std::string section, std::string key, const std::string& value) {
-    std::vector<std::string> lines = lines_;
+    std::vector<std::string> lines = lines_.Expand();
     const std::string pair = key + "=" + QuoteForWrite(value);
     const std::size_t head = FindSection(section);
     if (head == npos) {
@@ -288,7 +327,7 @@ class IniFileData {
   }
 
   void Erase(std::string_view section) {
-    std::vector<std::string> lines = lines_;
+    std::vector<std::string> lines = lines_.Expand();
     bool changed = false;
     for (std::size_t i = 0; i < lines.size();) {
       std::string_view name;
@@ -309,7 +348,7 @@ class IniFileData {
   void Rename(std::string_view section, const std::string& new_name) {
     const std::size_t head = FindSection(section);
     if (head == npos) return;
-    std::vector<std::string> lines = lines_;
+    std::vector<std::string> lines = lines_.Expand();
     // What follows the header on its line (a comment) stays.
     const std::string& header = lines[head];
     const std::size_t close = header.find(']');
@@ -322,7 +361,7 @@ class IniFileData {
     if (head == npos) return;
     const std::size_t at = FindKey(head, key);
     if (at == npos) return;
-    std::vector<std::string> lines = lines_;
+    std::vector<std::string> lines = lines_.Expand();
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
     Store(std::move(lines));
   }
@@ -350,7 +389,7 @@ class IniFileData {
       return;
     }
     dirty_ = false;
-    std::vector<std::string> pending = std::move(lines_);
+    std::vector<std::string> pending = lines_.Expand();
     SetLines(std::move(backup_));
     Store(std::move(pending));
   }
@@ -388,7 +427,8 @@ class IniFileData {
     return lines;
   }
 
-  void SetLines(std::vector<std::string> lines) {
+  void SetLines(const std::vector<std::string>& lines) { SetLines(IniLines(lines)); }
+  void SetLines(IniLines lines) {
     lines_ = std::move(lines);
     indexed_ = false;
   }
@@ -466,7 +506,7 @@ class IniFileData {
   }
 
   std::string path_;
-  std::vector<std::string> lines_;
+  IniLines lines_;
   FileStamp stamp_;
   std::size_t hash_ = 0;  // of the text last read or written
   std::unique_ptr<FileLock> updateLock_;
@@ -474,7 +514,7 @@ class IniFileData {
   bool private_ = false;
   int depth_ = 0;
   bool dirty_ = false;
-  std::vector<std::string> backup_;
+  IniLines backup_;
   mutable std::unordered_map<std::string, std::size_t> index_;
   mutable bool indexed_ = false;
 };
