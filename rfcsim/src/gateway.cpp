@@ -374,7 +374,12 @@ RFC_RC GatewayDispatch(RFC_HANDLE server) {
   if (q->kind == GatewayRequest::Kind::kConfirm) {
     if (tx.confirm != nullptr) tx.confirm(tid);
     else if (tx.confirm_ex != nullptr) tx.confirm_ex(server, tid);
-    Finish(*q, RFC_OK, 0, {}, {});
+    // A confirmation the server raised on did not take: the caller keeps
+    // the id and confirms again.
+    if (raised())
+      Finish(*q, RFC_FAILURE, kGroupSystemFailure, "CONFIRM_FAILED", raised_name());
+    else
+      Finish(*q, RFC_OK, 0, {}, {});
   } else if (function == nullptr) {
     Finish(*q, RFC_FAILURE, kGroupProgram, "FUNCTION_NOT_FOUND",
            "function module " + q->function + " is not installed in program " + q->program_id);
@@ -401,10 +406,17 @@ RFC_RC GatewayDispatch(RFC_HANDLE server) {
         else
           Finish(*q, RFC_OK, 0, {}, {});
       } else if (!failed) {
-        if (tx.commit != nullptr) tx.commit(tid);
-        else if (tx.commit_ex != nullptr) tx.commit_ex(server, tid);
+        // A commit answered with anything but 0 failed: the caller keeps the
+        // transaction and sends it again. Undoing the module's work is the
+        // server's (it rolls back itself); no rollback callback follows.
+        int committed = 0;
+        if (tx.commit != nullptr) committed = tx.commit(tid);
+        else if (tx.commit_ex != nullptr) committed = tx.commit_ex(server, tid);
         if (raised())
           Finish(*q, RFC_FAILURE, kGroupSystemFailure, "COMMIT_FAILED", raised_name());
+        else if (committed != 0)
+          Finish(*q, RFC_FAILURE, kGroupSystemFailure, "COMMIT_FAILED",
+                 "the server could not commit transaction " + q->tid);
         else
           Finish(*q, RFC_OK, 0, {}, {});
       } else {

@@ -1,6 +1,9 @@
 // Transactional RFC control of the server application: the four callbacks
 // installed once for the process, and the lock that lets one connection at
 // a time dispatch with its functions installed for the process.
+#include <exception>
+#include <optional>
+
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
@@ -28,6 +31,13 @@ void ConfirmThunk(void* ASelf, SAP_UC* ATID) {
 }
 
 std::u16string TidText(const SAP_UC* ATID) { return KavrelFromApiText(ATID); }
+
+// The connection whose dispatch runs on this thread: set and cleared with
+// the transaction lock, which only the dispatching thread takes and gives
+// back (also when a handler frees the connection: its destructor gives the
+// lock back on this thread). A handler may free its connection, so after
+// each handler the connection is used only while it is still this one.
+thread_local TKavrelServerConnectionQM* tDispatching = nullptr;
 
 }  // namespace
 
@@ -93,9 +103,11 @@ void TKavrelServerApplicationQM::LockTransactionConnection(TKavrelServerConnecti
   try {
     if (AConnection == nullptr) throw PlainError(u"Assertion failure");
     FTransactionalConnection = AConnection;
+    tDispatching = AConnection;
     AConnection->InstallFunctions();
   } catch (...) {
     FTransactionalConnection = nullptr;
+    tDispatching = nullptr;
     FTransactionalConnectionLock.unlock();
     TraceExit(u"LockTransactionConnection");
     throw;
@@ -113,6 +125,7 @@ void TKavrelServerApplicationQM::UnlockTransactionConnection() {
   }
   auto release = [this] {
     FTransactionalConnection = nullptr;
+    tDispatching = nullptr;
     Trace(u"UnlockTransactionConnection: reset FTransactionalConnection");
     FTransactionalConnectionLock.unlock();
   };
@@ -135,16 +148,71 @@ TKavrelServerConnectionQM& TKavrelServerApplicationQM::RequireTransactionalConne
 }
 
 namespace {
-// Reports a handler's failure to the caller; with no transactional
-// connection there is no handle to report it on.
-void RaiseToCaller(TKavrelServerConnectionQM* AConnection, const std::exception& E) {
-  if (AConnection == nullptr) return;
+
+// A failure of a transaction handler, whatever was thrown: its message for
+// the caller and the trace, and an exception for the error handlers.
+struct HandlerFailure {
+  std::u16string message;
+  std::exception_ptr error;
+};
+
+// Called inside a catch block.
+HandlerFailure CurrentFailure() {
+  HandlerFailure failure;
+  failure.error = std::current_exception();
   try {
-    TKavrelEnvironmentQM::RfcRaise(AConnection->Handle(),
-                                   KavrelMessageToAPIStr(detail::KavrelExceptionMessage(E)));
+    throw;
+  } catch (const std::exception& E) {
+    failure.message = detail::KavrelExceptionMessage(E);
+  } catch (...) {
+    failure.message = u"Unknown failure.";
+  }
+  return failure;
+}
+
+// Runs the handlers; their failure, or nothing when they succeeded.
+template <class Call>
+std::optional<HandlerFailure> RunHandlers(Call ACall) noexcept {
+  try {
+    ACall();
+    return std::nullopt;
+  } catch (...) {
+    try {
+      return CurrentFailure();
+    } catch (...) {
+      return HandlerFailure{};
+    }
+  }
+}
+
+// Answers the caller's request with the failure, so that the caller keeps
+// the transaction and repeats it.
+void RaiseToCaller(RFC_HANDLE AHandle, const std::u16string& AMessage) noexcept {
+  if (AHandle == 0) return;
+  try {
+    TKavrelEnvironmentQM::RfcRaise(AHandle, KavrelMessageToAPIStr(AMessage));
   } catch (...) {
   }
 }
+
+// Tells the connection's error handlers of a failure the caller cannot act
+// on by itself; their answer changes nothing.
+void ReportToErrorHandlers(TKavrelServerConnectionQM& AConnection, const HandlerFailure& AFailure) noexcept {
+  try {
+    try {
+      std::rethrow_exception(AFailure.error);
+    } catch (const std::exception& E) {
+      TKavrelErrorActionQM action = eaDefault;
+      AConnection.DoError(E, action);
+    } catch (...) {
+      TKavrelErrorActionQM action = eaDefault;
+      AConnection.DoError(PlainError(AFailure.message), action);
+    }
+  } catch (...) {
+    // A failing error handler leaves the trace line as the report.
+  }
+}
+
 }  // namespace
 
 int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
@@ -152,14 +220,15 @@ int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
   try {
     const std::u16string tid = TidText(ATID);
     TraceEnter(Format(u"CheckTIDHandler(ATID=%s)", tid));
-    try {
-      TKavrelCheckTIDResultQM result = crOkQM;
-      RequireTransactionalConnection(u"CheckTIDHandler").DoCheckTID(tid, result);
+    TKavrelServerConnectionQM* connection = FTransactionalConnection;
+    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
+    TKavrelCheckTIDResultQM result = crOkQM;
+    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"CheckTIDHandler").DoCheckTID(tid, result); })) {
+      Trace(u"CheckTIDHandler: Failed: " + failure->message);
+      RaiseToCaller(handle, failure->message);
+    } else {
       answer = result == crOkQM ? 0 : result == crCancelQM ? 1 : -1;
       Trace(u"CheckTIDHandler: Result = " + IntToStr(answer));
-    } catch (const std::exception& E) {
-      RaiseToCaller(FTransactionalConnection, E);
-      answer = -1;
     }
     TraceExit(u"CheckTIDHandler");
   } catch (...) {
@@ -168,48 +237,70 @@ int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
   return answer;
 }
 
-namespace {
-// Commit, rollback and confirm: the connection's handlers, failures raised
-// to the caller. True when the handlers succeeded.
-template <class Call>
-bool RunTidHandler(TKavrelServerApplicationQM& AApp, const char16_t* AName, SAP_UC* ATID,
-                   TKavrelServerConnectionQM* AConnection, Call ACall) noexcept {
-  bool ok = false;
+int TKavrelServerApplicationQM::CommitHandler(SAP_UC* ATID) noexcept {
+  int answer = 1;
   try {
     const std::u16string tid = TidText(ATID);
-    const std::u16string name(AName);
-    AApp.TraceEnter(Format(u"%s(ATID=%s)", name, tid));
-    try {
-      if (AConnection == nullptr)
-        KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", name));
-      ACall(*AConnection, tid);
-      AApp.Trace(name + u": Ok");
-      ok = true;
-    } catch (const std::exception& E) {
-      RaiseToCaller(AConnection, E);
+    TraceEnter(Format(u"CommitHandler(ATID=%s)", tid));
+    TKavrelServerConnectionQM* connection = FTransactionalConnection;
+    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
+    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"CommitHandler").DoCommit(tid); })) {
+      Trace(u"CommitHandler: Failed: " + failure->message);
+      RaiseToCaller(handle, failure->message);
+      // Neither committed nor to be repeated as it is: what the request did
+      // is rolled back, and the caller repeats the whole transaction.
+      if (connection != nullptr && tDispatching == connection) {
+        Trace(u"CommitHandler: Rollback");
+        if (auto undo = RunHandlers([&] { connection->DoRollback(tid); })) {
+          Trace(u"CommitHandler: Rollback failed: " + undo->message);
+          if (tDispatching == connection) ReportToErrorHandlers(*connection, *undo);
+        }
+      }
+    } else {
+      Trace(u"CommitHandler: Ok");
+      answer = 0;
     }
-    AApp.TraceExit(name);
+    TraceExit(u"CommitHandler");
   } catch (...) {
+    answer = 1;
   }
-  return ok;
-}
-}  // namespace
-
-int TKavrelServerApplicationQM::CommitHandler(SAP_UC* ATID) noexcept {
-  return RunTidHandler(*this, u"CommitHandler", ATID, FTransactionalConnection,
-                       [](TKavrelServerConnectionQM& c, const std::u16string& t) { c.DoCommit(t); })
-             ? 0
-             : 1;
+  return answer;
 }
 
 void TKavrelServerApplicationQM::RollbackHandler(SAP_UC* ATID) noexcept {
-  RunTidHandler(*this, u"RollbackHandler", ATID, FTransactionalConnection,
-                [](TKavrelServerConnectionQM& c, const std::u16string& t) { c.DoRollback(t); });
+  try {
+    const std::u16string tid = TidText(ATID);
+    TraceEnter(Format(u"RollbackHandler(ATID=%s)", tid));
+    TKavrelServerConnectionQM* connection = FTransactionalConnection;
+    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
+    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"RollbackHandler").DoRollback(tid); })) {
+      Trace(u"RollbackHandler: Failed: " + failure->message);
+      RaiseToCaller(handle, failure->message);
+    } else {
+      Trace(u"RollbackHandler: Ok");
+    }
+    TraceExit(u"RollbackHandler");
+  } catch (...) {
+  }
 }
 
 void TKavrelServerApplicationQM::ConfirmHandler(SAP_UC* ATID) noexcept {
-  RunTidHandler(*this, u"ConfirmHandler", ATID, FTransactionalConnection,
-                [](TKavrelServerConnectionQM& c, const std::u16string& t) { c.DoConfirm(t); });
+  try {
+    const std::u16string tid = TidText(ATID);
+    TraceEnter(Format(u"ConfirmHandler(ATID=%s)", tid));
+    TKavrelServerConnectionQM* connection = FTransactionalConnection;
+    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
+    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"ConfirmHandler").DoConfirm(tid); })) {
+      Trace(u"ConfirmHandler: Failed: " + failure->message);
+      // The caller keeps the transaction id and confirms again.
+      RaiseToCaller(handle, failure->message);
+      if (connection != nullptr && tDispatching == connection) ReportToErrorHandlers(*connection, *failure);
+    } else {
+      Trace(u"ConfirmHandler: Ok");
+    }
+    TraceExit(u"ConfirmHandler");
+  } catch (...) {
+  }
 }
 
 }  // namespace kavrel

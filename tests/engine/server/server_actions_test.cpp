@@ -1,7 +1,12 @@
 // The server application's actions over several connections, and
 // transactional RFC: check, function, commit, a repeated transaction id,
 // rollback on failure, confirmation.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
@@ -107,14 +112,30 @@ TEST_F(ServerActions, UseTransactionControlCannotChangeWhileRunning) {
   EXPECT_TRUE(App().UseTransactionControl());
 }
 
-// What the transaction events of one server saw, in order.
+// How a transaction handler fails: a std::exception, or something else.
+enum class Fault { None, Std, Other };
+
+// What the transaction events of one server saw, in order; the handlers
+// named in faults throw after they have logged themselves.
 struct TxLog {
   std::mutex lock;
   std::vector<std::u16string> events;
   std::set<std::u16string> committed;
+  std::map<std::u16string, Fault> faults;
   void Add(std::u16string e) {
     std::lock_guard<std::mutex> g(lock);
     events.push_back(std::move(e));
+  }
+  // Logs AEntry (else AName), then fails as faults say of AName.
+  void Handler(const std::u16string& AName, const std::u16string& AEntry = {}) {
+    Add(AEntry.empty() ? AName : AEntry);
+    Fault fault = Fault::None;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (auto it = faults.find(AName); it != faults.end()) fault = it->second;
+    }
+    if (fault == Fault::Std) throw std::runtime_error(ToUtf8(AName) + " broke");
+    if (fault == Fault::Other) throw 42;
   }
   std::vector<std::u16string> Take() {
     std::lock_guard<std::mutex> g(lock);
@@ -125,17 +146,19 @@ struct TxLog {
 void WireTransactions(TestServer& AServer, TxLog& ALog) {
   TKavrelServerConnectionQM& c = *AServer.connection;
   c.OnCheckTIDEvent().Add(Key(), [&ALog](void*, const std::u16string& tid, TKavrelCheckTIDResultQM& r) {
-    ALog.Add(u"check");
+    ALog.Handler(u"check");
     std::lock_guard<std::mutex> g(ALog.lock);
     if (ALog.committed.count(tid) != 0) r = crCancelQM;
   });
   c.OnCommitEvent().Add(Key(), [&ALog](void*, const std::u16string& tid) {
-    ALog.Add(u"commit");
+    ALog.Handler(u"commit");
     std::lock_guard<std::mutex> g(ALog.lock);
     ALog.committed.insert(tid);
   });
-  c.OnRollbackEvent().Add(Key(), [&ALog](void*, const std::u16string&) { ALog.Add(u"rollback"); });
-  c.OnConfirmEvent().Add(Key(), [&ALog](void*, const std::u16string& tid) { ALog.Add(u"confirm " + tid); });
+  c.OnRollbackEvent().Add(Key(), [&ALog](void*, const std::u16string&) { ALog.Handler(u"rollback"); });
+  c.OnConfirmEvent().Add(Key(), [&ALog](void*, const std::u16string& tid) {
+    ALog.Handler(u"confirm", u"confirm " + tid);
+  });
   auto previous = AServer.echo->OnExecute();
   AServer.echo->SetOnExecute([&ALog, previous](TKavrelServerFunctionQM* F) {
     ALog.Add(u"function " + F->InParameters().ParameterByName(u"TEXT")->AsString());
@@ -203,6 +226,99 @@ TEST_F(ServerActions, TransactionalCallsCheckRunCommitSkipRollBackAndConfirm) {
 
   App().Stop();
   EXPECT_FALSE(App().HasTransactionControl());
+}
+
+// The text of a trace file: UTF-16 after a byte order mark, or code page
+// 1252 in the 8-bit build (the lines looked for are ASCII).
+std::u16string TraceFileText(const std::filesystem::path& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text;
+#if KAVREL_SAP_UC_SIZE == 1
+  for (char c : bytes) text.push_back(char16_t(static_cast<unsigned char>(c)));
+#else
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(char16_t(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+#endif
+  return text;
+}
+
+// A transaction handler that fails, whatever it throws, fails the request
+// it serves, so that the sender keeps the transaction and sends it again:
+// a failed check runs nothing, a failed commit rolls back, a failed
+// confirmation also reaches the connection's error handlers. Every failure
+// is traced. Without the fault the same transaction then goes through.
+TEST_F(ServerActions, FailingTransactionHandlersFailTheRequestAndRollBack) {
+  App().SetUseTransactionControl(true);
+  TestServer server(kProgram);
+  TxLog log;
+  WireTransactions(server, log);
+  server.connection->OnErrorEvent().Add(Key(), [&log](void*, const std::exception& E, TKavrelErrorActionQM&) {
+    log.Add(u"error " + detail::KavrelExceptionMessage(E));
+  });
+  TempDir dir;
+  const std::filesystem::path traceFile = dir.path() / "transactions.trc";
+  KavrelSetTracing(true, FromUtf8(traceFile.string()));
+  App().Start();
+  const Events done{u"check", u"function a", u"commit"};
+  const struct {
+    const char* name;
+    std::map<std::u16string, Fault> faults;
+    RFC_RC call;
+    Events callEvents;
+    RFC_RC confirm;
+    Events confirmEvents;  // after "confirm <id>"
+  } cases[] = {
+      {"no fault", {}, RFC_OK, done, RFC_OK, {}},
+      {"commit throws a std::exception", {{u"commit", Fault::Std}}, RFC_FAILURE,
+       {u"check", u"function a", u"commit", u"rollback"}, RFC_OK, {}},
+      {"commit throws something else", {{u"commit", Fault::Other}}, RFC_FAILURE,
+       {u"check", u"function a", u"commit", u"rollback"}, RFC_OK, {}},
+      {"commit and its rollback throw", {{u"commit", Fault::Std}, {u"rollback", Fault::Other}}, RFC_FAILURE,
+       {u"check", u"function a", u"commit", u"rollback", u"error Unknown failure."}, RFC_OK, {}},
+      {"check throws a std::exception", {{u"check", Fault::Std}}, RFC_FAILURE, {u"check"}, RFC_OK, {}},
+      {"check throws something else", {{u"check", Fault::Other}}, RFC_FAILURE, {u"check"}, RFC_OK, {}},
+      {"confirm throws a std::exception", {{u"confirm", Fault::Std}}, RFC_OK, done, RFC_FAILURE,
+       {u"error confirm broke"}},
+      {"confirm throws something else", {{u"confirm", Fault::Other}}, RFC_OK, done, RFC_FAILURE,
+       {u"error Unknown failure."}},
+  };
+  unsigned number = 100;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const std::u16string tid = Tid(++number);
+    auto withFaults = [&](bool AOn) {
+      std::lock_guard<std::mutex> g(log.lock);
+      log.faults = AOn ? tc.faults : std::map<std::u16string, Fault>{};
+    };
+    withFaults(true);
+    EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"a", tid), tc.call);
+    EXPECT_EQ(log.Take(), tc.callEvents);
+    if (tc.call != RFC_OK) {
+      withFaults(false);
+      EXPECT_EQ(ControlCall(kProgram, u"Z_KV_SRV_ECHO", u"a", tid), RFC_OK);
+      EXPECT_EQ(log.Take(), done);
+      withFaults(true);
+    }
+    EXPECT_EQ(RfcSimServerConfirm(kProgram.c_str(), tid.c_str()), tc.confirm);
+    Events confirmEvents{u"confirm " + tid};
+    confirmEvents.insert(confirmEvents.end(), tc.confirmEvents.begin(), tc.confirmEvents.end());
+    EXPECT_EQ(log.Take(), confirmEvents);
+    if (tc.confirm != RFC_OK) {
+      withFaults(false);
+      EXPECT_EQ(RfcSimServerConfirm(kProgram.c_str(), tid.c_str()), RFC_OK);
+      EXPECT_EQ(log.Take(), (Events{u"confirm " + tid}));
+    }
+  }
+  App().Stop();
+  KavrelSetTracing(false);
+  const std::u16string trace = TraceFileText(traceFile);
+  for (const char16_t* line :
+       {u"CheckTIDHandler: Failed: check broke", u"CheckTIDHandler: Failed: Unknown failure.",
+        u"CommitHandler: Failed: commit broke", u"CommitHandler: Failed: Unknown failure.",
+        u"CommitHandler: Rollback failed: Unknown failure.", u"ConfirmHandler: Failed: confirm broke",
+        u"ConfirmHandler: Failed: Unknown failure."})
+    EXPECT_NE(trace.find(line), std::u16string::npos) << ToUtf8(line);
 }
 
 TEST_F(ServerActions, TransactionalModeServesEachRequestWithItsOwnConnection) {

@@ -85,7 +85,13 @@ class TKavrelServerApplicationQM : public TKavrelObjectQM {
   TKavrelServerConnectionQM* TransactionalConnection() const { return FTransactionalConnection; }
 
   // The callbacks' answers (check: 0 / 1 / -1; commit: 0, or 1 when a
-  // handler failed).
+  // handler failed). A handler that throws anything fails the caller's
+  // request (RfcRaise with its message, "Unknown failure." for what is no
+  // std::exception), so that the caller keeps the transaction and repeats
+  // it; each failure is traced. A failed commit rolls back (the rollback
+  // handlers run). A failed confirmation, and a failed rollback after a
+  // failed commit, also go to the connection's error handlers, whose
+  // answer changes nothing.
   int CheckTIDHandler(SAP_UC* ATID) noexcept;
   int CommitHandler(SAP_UC* ATID) noexcept;
   void RollbackHandler(SAP_UC* ATID) noexcept;
