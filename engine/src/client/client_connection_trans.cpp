@@ -1,4 +1,5 @@
 // Transaction ids of a client connection.
+#include <algorithm>
 #include <exception>
 
 #include "kavrel/client/client_connection.h"
@@ -7,6 +8,7 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/messages.h"
 #include "kavrel/platform/api_text.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel {
 
@@ -56,6 +58,14 @@ void TKavrelClientConnectionQM::EndTransaction() {
 void TKavrelClientConnectionQM::RestoreTransaction(const std::u16string& ATID) {
   CheckActive();
   CheckTransInactive();
+  // The form RfcCreateTransID gives. The library reads 24 characters and
+  // no more, so a longer id would share its transaction with every id of
+  // the same first 24 characters.
+  const bool wellFormed =
+      ATID.size() == RFC_TID_LN && std::all_of(ATID.begin(), ATID.end(), [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+      });
+  if (!wellFormed) KavrelRaiseException(Format(KavrelMsgTransactionIdMalformed, ATID));
   FTID = ATID;
 }
 

@@ -338,6 +338,33 @@ TEST_F(ClientConnection, TransactionIdsFollowTheirStates) {
   EXPECT_FALSE(c.TransActive());  // closing clears it
 }
 
+// Only the form RfcCreateTransID gives is restored: the library reads 24
+// characters, so a longer id would share its transaction with others.
+TEST_F(ClientConnection, RestoreTransactionRefusesWhatIsNoTransactionId) {
+  TKavrelClientConnectionQM c;
+  FullLogon(c);
+  c.Open();
+  c.StartTransaction();
+  const std::u16string saved = c.TID();
+  c.EndTransaction();
+  for (const std::u16string& bad : std::vector<std::u16string>{
+           saved + u"7", saved.substr(0, 23), std::u16string(), std::u16string(24, u' '),
+        u"0123456789ABCDEF0123456G", u"0123456789abcdef01234567", u" 123456789ABCDEF01234567"}) {
+    SCOPED_TRACE(ToUtf8(bad));
+    try {
+      c.RestoreTransaction(bad);
+      ADD_FAILURE() << "restored";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(e.Message(), u"'" + bad +
+                                 u"' is not a transaction ID: a transaction ID has 24 hexadecimal characters "
+                                 u"(0-9, A-F).");
+    }
+    EXPECT_FALSE(c.TransActive());
+  }
+  c.RestoreTransaction(saved);
+  EXPECT_EQ(c.TID(), saved);
+}
+
 TEST_F(ClientConnection, TransactionalCallRunsUnderTheTransactionId) {
   TKavrelClientConnectionQM c;
   FullLogon(c);

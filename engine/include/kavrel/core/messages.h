@@ -50,6 +50,8 @@ inline constexpr char16_t KavrelMsgTransactionMustBeStarted[] =
     u"To perform this operation the connection must have started a transaction.";
 inline constexpr char16_t KavrelMsgTransactionMustNotBeStarted[] =
     u"To perform this operation the connection must not have started a transaction.";
+inline constexpr char16_t KavrelMsgTransactionIdMalformed[] =
+    u"'%s' is not a transaction ID: a transaction ID has 24 hexadecimal characters (0-9, A-F).";
 inline constexpr char16_t KavrelMsgAliasNotUnique[] = u"Alias name '%s' is not unique.";
 inline constexpr char16_t KavrelMsgAliasNotFound[] = u"Alias name '%s' was not found.";
 
