@@ -7,7 +7,8 @@
 // system), reads the module's interface from the SAP system, sets the
 // import parameters given on the command line (STRUCT.FIELD=VALUE sets one
 // field of a structure; each name once; RAW and XSTRING values as
-// hexadecimal digits; INT1 and INT2 values within their ranges), calls the
+// hexadecimal digits; INT1 and INT2 values within their ranges; values in
+// UTF-8; no value for a whole structure or a table), calls the
 // module and prints its export parameters
 // and tables and the time the call took. Logon values the alias lacks (the
 // password: alias files never hold it in clear text) are asked for on the
@@ -93,7 +94,13 @@ bool ParseArgs(int argc, char** argv, Options& o) {
           return false;
         }
       }
-      o.values.emplace_back(name, a.substr(eq + 1));
+      // Invalid UTF-8 would reach the call as U+FFFD, without a word.
+      const std::string value = a.substr(eq + 1);
+      if (ToUtf8(FromUtf8(value)) != value) {
+        std::fprintf(stderr, "kavrel_call: value of %s is not valid UTF-8\n", name.c_str());
+        return false;
+      }
+      o.values.emplace_back(name, value);
     }
   }
   if (o.function.empty()) {
@@ -172,6 +179,14 @@ bool HexBytes(const std::string& text, std::string& bytes) {
 template <class T>
 bool SetTyped(T& target, const std::string& name, const std::string& value) {
   const TKavrelDataTypeQM type = target.DataType();
+  // Text for a whole structure would be laid into its buffer as bytes of
+  // the ANSI code page, whatever its fields are: its fields are set one by
+  // one instead.
+  if (type == dtStructureQM) {
+    std::fprintf(stderr, "kavrel_call: %s is a structure: set its fields one by one (%s.FIELD=VALUE)\n",
+                 name.c_str(), name.c_str());
+    return false;
+  }
   if (type == dtInt1QM || type == dtInt2QM) {
     const long min = type == dtInt1QM ? 0 : -32768;
     const long max = type == dtInt1QM ? 255 : 32767;
@@ -206,6 +221,12 @@ bool SetTyped(T& target, const std::string& name, const std::string& value) {
 bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string& value) {
   const std::size_t dot = name.find('.');
   TKavrelParameterQM* p = f.FindInParameter(FromUtf8(name.substr(0, dot)));
+  // A table takes no value from the command line.
+  if (p == nullptr && f.FindTable(FromUtf8(name.substr(0, dot))) != nullptr) {
+    std::fprintf(stderr, "kavrel_call: %s is a table: kavrel_call gives no values to tables\n",
+                 name.substr(0, dot).c_str());
+    return false;
+  }
   if (p == nullptr) {
     std::fprintf(stderr, "kavrel_call: %s has no import parameter %s; its imports are:",
                  ToUtf8(f.Name()).c_str(), name.substr(0, dot).c_str());

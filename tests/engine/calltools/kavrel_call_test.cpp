@@ -18,10 +18,10 @@ struct ToolRun {
   std::string output;  // standard output and error
 };
 
-ToolRun RunTool(const std::string& args) {
+ToolRun RunTool(const std::string& module, const std::string& args) {
   const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
                               "' | LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
-                              "' Z_KV_ECHO_ALL_TYPES " + args + " 2>&1";
+                              "' " + module + " " + args + " 2>&1";
   ToolRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -36,6 +36,7 @@ struct CallCase {
   const char* args;
   int exitCode;
   const char* output;  // part of what the tool prints
+  const char* module = "Z_KV_ECHO_ALL_TYPES";
 };
 
 const CallCase kCallCases[] = {
@@ -52,12 +53,21 @@ const CallCase kCallCases[] = {
     {"I_XSTRING=zz", 2, "I_XSTRING: 'zz' is not hexadecimal bytes"},
     // a name given twice is an error, not "last one wins"
     {"I_INT4=1 i_int4=2", 2, "i_int4 is given more than once"},
+    // text for a whole structure would land in it as ANSI bytes: refused,
+    // as is any value for a table
+    {"I_STRUCT=abcdefgh", 2, "I_STRUCT is a structure: set its fields one by one (I_STRUCT.FIELD=VALUE)"},
+    {"PERSON.ADDRESS=Mainstreet", 2, "PERSON.ADDRESS is a structure", "Z_KV_ECHO_NESTED"},
+    {"ROWS=abc", 2, "ROWS is a table: kavrel_call gives no values to tables", "Z_KV_ECHO_STRUCT"},
+    // values are UTF-8: anything else is refused, not sent as U+FFFD
+    {"'I_CHAR10=a\xff" "b'", 2, "value of I_CHAR10 is not valid UTF-8"},
+    {"'I_STRING=\xc3('", 2, "value of I_STRING is not valid UTF-8"},
+    {"'I_CHAR10=caf\xc3\xa9'", 0, "E_CHAR10 = caf\xc3\xa9"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
   for (const CallCase& c : kCallCases) {
     SCOPED_TRACE(c.args);
-    const ToolRun run = RunTool(c.args);
+    const ToolRun run = RunTool(c.module, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
   }
