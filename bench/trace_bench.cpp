@@ -118,6 +118,20 @@ void BM_TraceResident(benchmark::State& state) {
   }
 }
 
+// The same with long lines of state.range(0) characters: the tracer's
+// memory stays near the bound whatever the lines' length.
+void BM_TraceResidentLongLines(benchmark::State& state) {
+  TKavrelTracerQM& tracer = Tracer();
+  const std::u16string text(std::size_t(state.range(0)), u'x');
+  for (auto _ : state) tracer.AddTechMsg(kClass, u"---", text, mtInformationQM);
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    constexpr double kMB = 1024.0 * 1024.0;
+    state.counters["peak_resident_MB"] = (ProcStatusBytes("VmHWM") - kStartResident) / kMB;
+    state.counters["bound_MB"] = double(tracer.MaxQueueBytes()) / kMB;
+  }
+}
+
 // A message object created by the caller and handed over whole.
 void BM_TraceEnqueueMsgObject(benchmark::State& state) {
   TKavrelTracerQM& tracer = Tracer();
@@ -190,6 +204,7 @@ void BM_RawEnqueuePaced(benchmark::State& state) {
 
 BENCHMARK(BM_TraceEnqueue)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceResident)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TraceResidentLongLines)->Arg(300)->Arg(300000)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceEnqueueMsgObject)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_RawEnqueue)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TraceEnqueuePaced)->Threads(8)->UseRealTime();

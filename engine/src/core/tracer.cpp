@@ -1,7 +1,11 @@
 #include "kavrel/core/tracer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace kavrel {
 
@@ -10,9 +14,37 @@ using detail::TKavrelTraceRecordQM;
 
 namespace detail {
 
-TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append(BlockList& spares) {
+bool TKavrelMappedTextQM::Assign(std::u16string_view text) {
+  Release();
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = (text.size() * sizeof(char16_t) + page - 1) / page * page;
+  if (bytes == 0) return false;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return false;
+  FData = static_cast<char16_t*>(pages);
+  std::memcpy(FData, text.data(), text.size() * sizeof(char16_t));
+  FLength = text.size();
+  FMapped = bytes;
+  return true;
+}
+
+void TKavrelMappedTextQM::Release() noexcept {
+  if (FData != nullptr) ::munmap(FData, FMapped);
+  FData = nullptr;
+  FLength = 0;
+  FMapped = 0;
+}
+
+void TKavrelMappedTextQM::Swap(TKavrelMappedTextQM& other) noexcept {
+  std::swap(FData, other.FData);
+  std::swap(FLength, other.FLength);
+  std::swap(FMapped, other.FMapped);
+}
+
+TKavrelTraceRecordQM& TKavrelTraceRecordQueueQM::Append(BlockList& spares, std::size_t& spareBytes) {
   if (FCount == FBlocks.size() * kBlockSize) {
     if (!spares.empty()) {
+      spareBytes -= spares.back()->spareBytes;
       FBlocks.push_back(std::move(spares.back()));
       spares.pop_back();
     } else {
@@ -26,10 +58,21 @@ namespace {
 
 // Spare blocks kept between batches: at least a few (a quiet tracer's
 // bursts), at most what keeps a full queue's producers supplied while the
-// writer gives written blocks back (more is freed). A block with its
-// texts' usual room is about 140 KB.
+// writer gives written blocks back (more is freed), and never more than a
+// quarter of the queue's bound. A block with its texts' usual room is
+// about 140 KB.
 constexpr std::size_t kMinSpareBlocks = 4;
 constexpr std::size_t kMaxSpareBlocks = 32;
+constexpr std::size_t kSpareShareOfBound = 4;
+
+// The room a record's texts get in a new block, and the most a spare
+// record keeps of a longer line: a text with more is given up when its
+// block is written, so that what spares hold does not grow with the
+// lines' length. Lines up to the kept room queue without allocating; from
+// kMappedTextChars on, a line's text goes into pages of its own.
+constexpr std::size_t kNameRoom = 32, kTextRoom = 128;
+constexpr std::size_t kNameRoomKept = 128, kTextRoomKept = 1024;
+constexpr std::size_t kMappedTextChars = 64 * 1024;
 
 // What a line counts against the queue's bound: the heap a text takes
 // (its capacity and the allocator's header), the record, and a message
@@ -38,7 +81,7 @@ std::size_t TextBytes(const std::u16string& text) { return text.capacity() * siz
 
 std::size_t RecordBytes(const TKavrelTraceRecordQM& record) {
   return sizeof(TKavrelTraceRecordQM) + TextBytes(record.objClassName) + TextBytes(record.objID) +
-         TextBytes(record.text);
+         TextBytes(record.text) + record.longText.Bytes();
 }
 
 std::size_t MessageBytes(const TKavrelTracerMsgQM& msg) {
@@ -48,16 +91,57 @@ std::size_t MessageBytes(const TKavrelTracerMsgQM& msg) {
   return bytes;
 }
 
+// The bytes a spare block holds: its records and their texts' heap.
+std::size_t SpareBlockBytes(const TKavrelTraceRecordQueueQM::Block& block) {
+  std::size_t bytes = sizeof(TKavrelTraceRecordQueueQM::Block);
+  for (const TKavrelTraceRecordQM& record : block.records)
+    bytes += TextBytes(record.objClassName) + TextBytes(record.objID) + TextBytes(record.text) +
+             record.longText.Bytes();
+  return bytes;
+}
+
+// What NewSpareBlock's block holds.
+std::size_t NewSpareBlockBytes() {
+  static const std::size_t bytes = [] {
+    std::u16string name, text;
+    name.reserve(kNameRoom);
+    text.reserve(kTextRoom);
+    return sizeof(TKavrelTraceRecordQueueQM::Block) +
+           TKavrelTraceRecordQueueQM::kBlockSize * (2 * TextBytes(name) + TextBytes(text));
+  }();
+  return bytes;
+}
+
 // A block made by the writing thread: its texts get room for a usual line,
 // so the producer that swaps its record with one allocates nothing.
 std::unique_ptr<TKavrelTraceRecordQueueQM::Block> NewSpareBlock() {
   auto block = std::make_unique<TKavrelTraceRecordQueueQM::Block>();
-  for (TKavrelTraceRecordQM& record : *block) {
-    record.objClassName.reserve(32);
-    record.objID.reserve(32);
-    record.text.reserve(128);
+  for (TKavrelTraceRecordQM& record : block->records) {
+    record.objClassName.reserve(kNameRoom);
+    record.objID.reserve(kNameRoom);
+    record.text.reserve(kTextRoom);
   }
+  block->spareBytes = SpareBlockBytes(*block);
   return block;
+}
+
+// A written block made ready for reuse: texts that grew beyond the kept
+// room for a long line are given up (freed here, on the writing thread),
+// then its bytes are counted again.
+void CutBackForReuse(TKavrelTraceRecordQueueQM::Block& block) {
+  const auto cut = [](std::u16string& text, std::size_t kept, std::size_t room) {
+    if (text.capacity() <= kept) return;
+    std::u16string fresh;
+    fresh.reserve(room);
+    text.swap(fresh);
+  };
+  for (TKavrelTraceRecordQM& record : block.records) {
+    cut(record.objClassName, kNameRoomKept, kNameRoom);
+    cut(record.objID, kNameRoomKept, kNameRoom);
+    cut(record.text, kTextRoomKept, kTextRoom);
+    record.longText.Release();
+  }
+  block.spareBytes = SpareBlockBytes(block);
 }
 
 // The message object through which the writer formats queued records: it
@@ -73,11 +157,17 @@ class TKavrelTracerRecordMsgQM : public TKavrelTracerTechMsgQM {
     FObjClassName.swap(record.objClassName);
     FObjID.swap(record.objID);
     FMsgText.swap(record.text);
+    // A long line is copied for the writing; its pages go once written.
+    if (!record.longText.Empty()) FMsgText.assign(record.longText.View());
   }
   void GiveBack(TKavrelTraceRecordQM& record) {
     FObjClassName.swap(record.objClassName);
     FObjID.swap(record.objID);
     FMsgText.swap(record.text);
+    if (!record.longText.Empty()) {
+      record.longText.Release();
+      std::u16string().swap(record.text);
+    }
   }
 };
 
@@ -96,7 +186,10 @@ TKavrelTracerQM::TKavrelTracerQM(const std::u16string& traceFileName, bool appen
   FTraceWriter->SetTraceFileNameDirect(traceFileName);
   FTraceWriter->SetAppend(append);
   FSpareBlocks.reserve(detail::kMaxSpareBlocks);
-  for (std::size_t i = 0; i < detail::kMinSpareBlocks; ++i) FSpareBlocks.push_back(detail::NewSpareBlock());
+  for (std::size_t i = 0; i < detail::kMinSpareBlocks; ++i) {
+    FSpareBlocks.push_back(detail::NewSpareBlock());
+    FSpareBytes += FSpareBlocks.back()->spareBytes;
+  }
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -146,11 +239,46 @@ bool TKavrelTracerQM::WakeNeeded() {
 
 std::size_t TKavrelTracerQM::QueuedBytes() const {
   std::lock_guard<std::mutex> guard(FQueueLock);
-  return FQueuedBytes;
+  return FQueuedBytes + FSpareBytes;
+}
+
+std::size_t TKavrelTracerQM::CountHeldBytes() const {
+  // The writer lock first, as the writing thread takes them: the batch is
+  // empty between batches.
+  std::lock_guard<std::mutex> writerGuard(FWriterLock);
+  std::lock_guard<std::mutex> guard(FQueueLock);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < FQueueList.Count(); ++i) {
+    const TKavrelTraceRecordQM& record = FQueueList[i];
+    bytes += record.msg ? detail::MessageBytes(*record.msg) : detail::RecordBytes(record);
+  }
+  for (const auto& block : FSpareBlocks) bytes += detail::SpareBlockBytes(*block);
+  return bytes;
+}
+
+void TKavrelTracerQM::SetMaxQueueBytes(std::size_t value) {
+  FMaxQueueBytes.store(value);
+  detail::TKavrelTraceRecordQueueQM::BlockList surplus;
+  {
+    std::lock_guard<std::mutex> guard(FQueueLock);
+    while (!FSpareBlocks.empty() && (FSpareBytes > value / detail::kSpareShareOfBound ||
+                                     FQueuedBytes + FSpareBytes > value)) {
+      FSpareBytes -= FSpareBlocks.back()->spareBytes;
+      surplus.push_back(std::move(FSpareBlocks.back()));
+      FSpareBlocks.pop_back();
+    }
+  }
+  // Freed outside the queue lock.
+}
+
+bool TKavrelTracerQM::SpareFits(std::size_t bytes) const {
+  const std::size_t max = FMaxQueueBytes.load(std::memory_order_relaxed);
+  return FSpareBytes + bytes <= max / detail::kSpareShareOfBound && FQueuedBytes + FSpareBytes + bytes <= max;
 }
 
 void TKavrelTracerQM::WaitForRoom(std::unique_lock<std::mutex>& lock, std::size_t bytes) {
-  while (FQueuedBytes != 0 && FQueuedBytes + bytes > FMaxQueueBytes.load(std::memory_order_relaxed)) {
+  while (FQueuedBytes != 0 &&
+         FQueuedBytes + FSpareBytes + bytes > FMaxQueueBytes.load(std::memory_order_relaxed)) {
     // A full queue is written now, whatever the flush triggers say.
     FQueueEvent = true;
     if (FWorkerWaiting) FQueueEventCond.notify_one();
@@ -168,7 +296,7 @@ void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
   {
     std::unique_lock<std::mutex> lock(FQueueLock);
     WaitForRoom(lock, bytes);
-    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks);
+    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks, FSpareBytes);
     slot.msg = std::move(msg);
     slot.bytes = bytes;
     wake = WakeNeeded();
@@ -186,14 +314,18 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
   record.type = msgType;
   record.objClassName.assign(objClassName);
   record.objID.assign(objID);
-  record.text.assign(msgText);
+  if (msgText.size() >= detail::kMappedTextChars && record.longText.Assign(msgText)) {
+    record.text.clear();
+  } else {
+    record.text.assign(msgText);
+  }
   // The slot takes these texts, and with them their bytes.
   const std::size_t bytes = detail::RecordBytes(record);
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(FQueueLock);
     WaitForRoom(lock, bytes);
-    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks);
+    TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks, FSpareBytes);
     slot.bytes = bytes;
     slot.time = record.time;
     slot.threadId = record.threadId;
@@ -201,6 +333,7 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
     slot.objClassName.swap(record.objClassName);
     slot.objID.swap(record.objID);
     slot.text.swap(record.text);
+    slot.longText.Swap(record.longText);
     wake = WakeNeeded();
   }
   if (wake) FQueueEventCond.notify_one();
@@ -274,14 +407,19 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
   FTraceWriter->EndBatch();
   FBatch.Clear();
   RecycleBatchBlocks(batchBlocks);
+
 }
 
 void TKavrelTracerQM::GiveBackWrittenBlock(std::size_t index, std::size_t bytes) {
   std::unique_ptr<detail::TKavrelTraceRecordQueueQM::Block> block = FBatch.TakeBlock(index);
+  detail::CutBackForReuse(*block);
   {
     std::lock_guard<std::mutex> queueGuard(FQueueLock);
     FQueuedBytes -= bytes;
-    if (FSpareBlocks.size() < detail::kMaxSpareBlocks) FSpareBlocks.push_back(std::move(block));
+    if (FSpareBlocks.size() < detail::kMaxSpareBlocks && SpareFits(block->spareBytes)) {
+      FSpareBytes += block->spareBytes;
+      FSpareBlocks.push_back(std::move(block));
+    }
     if (FRoomWaiters != 0) FRoomCond.notify_all();
   }
   // A surplus block is freed outside the queue lock.
@@ -294,17 +432,24 @@ void TKavrelTracerQM::RecycleBatchBlocks(std::size_t batchBlocks) {
   {
     std::lock_guard<std::mutex> queueGuard(FQueueLock);
     while (FSpareBlocks.size() > target) {
+      FSpareBytes -= FSpareBlocks.back()->spareBytes;
       surplus.push_back(std::move(FSpareBlocks.back()));
       FSpareBlocks.pop_back();
     }
     missing = target - FSpareBlocks.size();
+    // Only as many as the bound has room for.
+    const std::size_t max = FMaxQueueBytes.load(std::memory_order_relaxed);
+    const std::size_t share = max / detail::kSpareShareOfBound;
+    const std::size_t room = std::min(share, max - std::min(max, FQueuedBytes));
+    missing = std::min(missing, (room - std::min(room, FSpareBytes)) / detail::NewSpareBlockBytes());
   }
   // New blocks are made (and surplus ones freed) outside the queue lock.
   if (missing == 0) return;
   detail::TKavrelTraceRecordQueueQM::BlockList fresh;
   for (std::size_t i = 0; i < missing; ++i) fresh.push_back(detail::NewSpareBlock());
   std::lock_guard<std::mutex> queueGuard(FQueueLock);
-  while (!fresh.empty() && FSpareBlocks.size() < detail::kMaxSpareBlocks) {
+  while (!fresh.empty() && FSpareBlocks.size() < detail::kMaxSpareBlocks && SpareFits(fresh.back()->spareBytes)) {
+    FSpareBytes += fresh.back()->spareBytes;
     FSpareBlocks.push_back(std::move(fresh.back()));
     fresh.pop_back();
   }

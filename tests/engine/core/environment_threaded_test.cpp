@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -97,6 +98,53 @@ const TracerLoad kTracerLoads[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Loads, TracerThreads, ::testing::ValuesIn(kTracerLoads),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Eight threads trace long lines flat out. What the queue holds, counted
+// afresh record by record (the texts' real heap, its spare blocks
+// included), never exceeds its bound by more than the one line that may
+// enter a queue holding no line, whatever the lines' length; nor does what
+// it reports.
+class TracerLongLines : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TracerLongLines, QueueHoldsNoMoreThanItsBound) {
+  const std::size_t length = GetParam();
+  test::TempDir dir;
+  constexpr std::size_t kBound = std::size_t(4) << 20;
+  constexpr int kThreads = 8;
+  // About 40 MB of lines each time: ten times the bound.
+  const int each = int((std::size_t(40) << 20) / (2 * length) / kThreads);
+  const std::u16string text(length, u'x');
+  // A line's record and text, with room for the allocator's rounding.
+  const std::size_t oneLine = 2 * length + 1024;
+  std::size_t mostHeld = 0, mostReported = 0;
+  {
+    TKavrelTracerQM tracer(FromUtf8((dir / "long.trc").string()), false);
+    tracer.SetMaxQueueBytes(kBound);
+    tracer.SetActive(true);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done.load()) {
+        mostHeld = std::max(mostHeld, tracer.CountHeldBytes());
+        mostReported = std::max(mostReported, tracer.QueuedBytes());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&] {
+        for (int i = 0; i < each; ++i) tracer.AddTechMsg(u"C", u"---", text, mtInformationQM);
+      });
+    for (auto& thread : threads) thread.join();
+    done = true;
+    watcher.join();
+    mostHeld = std::max(mostHeld, tracer.CountHeldBytes());
+  }
+  EXPECT_LE(mostHeld, kBound + oneLine);
+  EXPECT_LE(mostReported, kBound + oneLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TracerLongLines, ::testing::Values(std::size_t(300), std::size_t(300000)),
+                         [](const auto& info) { return "Chars" + std::to_string(info.param); });
 
 class EnvironmentThreads : public ::testing::Test {
  protected:

@@ -8,11 +8,13 @@
 // as soon as FlushMaxMsgNo messages are queued (0: no count trigger). The
 // destructor writes what is queued, then stops and joins the thread.
 //
-// The queue is bounded by bytes (MaxQueueBytes, counting the lines queued
-// and those of the batch not yet written): a producer that finds it full
-// wakes the thread and waits until a written block of lines makes room.
-// Nothing is dropped; a single line larger than the bound is let into an
-// empty queue.
+// The queue is bounded by the bytes it holds (MaxQueueBytes): the lines
+// queued and those of the batch not yet written (each its record and the
+// heap of its texts, or its message object), and the spare blocks it keeps
+// for reuse (their records and the heap their texts keep). A producer that
+// finds it full wakes the thread and waits until a written block of lines
+// makes room. Nothing is dropped; a single line larger than the bound is
+// let into a queue that holds no line.
 #ifndef KAVREL_CORE_TRACER_H
 #define KAVREL_CORE_TRACER_H
 
@@ -34,6 +36,32 @@ namespace kavrel {
 
 namespace detail {
 
+// The text of a long line in pages mapped for it alone: given up, they go
+// back to the system at once, whichever thread copied the line in (heap
+// that many producers' threads allocated would stay with their allocator
+// arenas).
+class TKavrelMappedTextQM {
+ public:
+  TKavrelMappedTextQM() = default;
+  ~TKavrelMappedTextQM() { Release(); }
+  TKavrelMappedTextQM(const TKavrelMappedTextQM&) = delete;
+  TKavrelMappedTextQM& operator=(const TKavrelMappedTextQM&) = delete;
+
+  // Holds a copy of text; false, holding nothing, when no pages were had.
+  bool Assign(std::u16string_view text);
+  void Release() noexcept;
+  void Swap(TKavrelMappedTextQM& other) noexcept;
+  bool Empty() const { return FData == nullptr; }
+  std::u16string_view View() const { return {FData, FLength}; }
+  // The bytes mapped.
+  std::size_t Bytes() const { return FMapped; }
+
+ private:
+  char16_t* FData = nullptr;
+  std::size_t FLength = 0;
+  std::size_t FMapped = 0;
+};
+
 // One queued line: a message object handed over whole, or the parts of a
 // technical message (AddTechMsg). Records are reused round after round and
 // their texts keep their capacity, so queuing a line allocates nothing once
@@ -49,6 +77,8 @@ struct TKavrelTraceRecordQM {
   std::u16string objClassName;
   std::u16string objID;
   std::u16string text;
+  // A long line's text instead of text (which is then empty).
+  TKavrelMappedTextQM longText;
 };
 
 // Records in blocks of fixed size: growing adds a block and never moves a
@@ -59,17 +89,25 @@ struct TKavrelTraceRecordQM {
 class TKavrelTraceRecordQueueQM {
  public:
   static constexpr std::size_t kBlockSize = 256;
-  using Block = std::array<TKavrelTraceRecordQM, kBlockSize>;
+  struct Block {
+    std::array<TKavrelTraceRecordQM, kBlockSize> records;
+    // What the block holds while it is a spare: its records and the heap
+    // their texts keep.
+    std::size_t spareBytes = 0;
+  };
   using BlockList = std::vector<std::unique_ptr<Block>>;
 
   std::size_t Count() const { return FCount; }
   std::size_t BlockCount() const { return FBlocks.size(); }
   // The next record, past the last one taken; its texts hold whatever an
   // earlier round left in them. A new block comes from spares while it
-  // has one, else from the allocator.
-  TKavrelTraceRecordQM& Append(BlockList& spares);
+  // has one (taking its bytes off spareBytes), else from the allocator.
+  TKavrelTraceRecordQM& Append(BlockList& spares, std::size_t& spareBytes);
   TKavrelTraceRecordQM& operator[](std::size_t index) {
-    return (*FBlocks[index / kBlockSize])[index % kBlockSize];
+    return FBlocks[index / kBlockSize]->records[index % kBlockSize];
+  }
+  const TKavrelTraceRecordQM& operator[](std::size_t index) const {
+    return FBlocks[index / kBlockSize]->records[index % kBlockSize];
   }
   // The block at index, taken out (its place stays empty until Clear).
   std::unique_ptr<Block> TakeBlock(std::size_t index) { return std::move(FBlocks[index]); }
@@ -123,12 +161,21 @@ class TKavrelTracerQM {
   void SetFlushTimeInterval(int value) { FFlushTimeInterval.store(value); }
   int FlushMaxMsgNo() const { return FFlushMaxMsgNo.load(); }
   void SetFlushMaxMsgNo(int value) { FFlushMaxMsgNo.store(value); }
-  // The queue's bound in bytes; a new value holds from the next line queued.
+  // The queue's bound in bytes; a new value holds from the next line queued
+  // (spare blocks beyond what it allows are freed at once).
   static constexpr std::size_t kDefaultMaxQueueBytes = std::size_t(32) << 20;
   std::size_t MaxQueueBytes() const { return FMaxQueueBytes.load(); }
-  void SetMaxQueueBytes(std::size_t value) { FMaxQueueBytes.store(value); }
-  // The bytes the queued lines and the batch not yet written count now.
+  void SetMaxQueueBytes(std::size_t value);
+  // The bytes the queue holds now: its lines (queued and of the batch not
+  // yet written) and its spare blocks. Not counted: the unused records of
+  // the one block being filled, and the texts a producer's own record
+  // holds between its lines (both of at most the room a spare keeps).
   std::size_t QueuedBytes() const;
+  // The same counted afresh, record by record: the heap the texts of the
+  // records in use and of the spare blocks really take, their records and
+  // the message objects queued (waits while a batch is written). For
+  // checking QueuedBytes.
+  std::size_t CountHeldBytes() const;
 
  private:
   void Execute();
@@ -139,10 +186,16 @@ class TKavrelTracerQM {
   // Under FQueueLock (held by lock), before a line of these bytes is queued:
   // waits while the queue is full, then counts the line.
   void WaitForRoom(std::unique_lock<std::mutex>& lock, std::size_t bytes);
+  // Under FQueueLock: whether a spare block of these bytes may be kept (at
+  // most a quarter of the bound goes to spares, and the whole stays
+  // within it).
+  bool SpareFits(std::size_t bytes) const;
 
   // On the writing thread, once the batch's block at index is written:
-  // uncounts its lines and gives the block back as a spare (while the
-  // spares are below their maximum), waking producers that wait for room.
+  // uncounts its lines and gives the block back as a spare (its texts cut
+  // back to a usual line's room; while the spares stay within their
+  // share of the bound and below their number), waking producers that
+  // wait for room.
   void GiveBackWrittenBlock(std::size_t index, std::size_t bytes);
   // After a batch of batchBlocks blocks, on the writing thread: keeps the
   // spares at twice the batch (within bounds), new blocks allocated here
@@ -159,9 +212,11 @@ class TKavrelTracerQM {
   // The thread waits for FQueueEventCond (under FQueueLock): only then does
   // a producer have to wake it, a system call it is spared otherwise.
   bool FWorkerWaiting = false;
-  // Bytes of the queued lines and of the batch's unwritten blocks, and the
-  // producers waiting on FRoomCond for them to fall; under FQueueLock.
+  // Bytes of the queued lines and of the batch's unwritten blocks, bytes
+  // of the spare blocks, and the producers waiting on FRoomCond for them
+  // to fall; under FQueueLock.
   std::size_t FQueuedBytes = 0;
+  std::size_t FSpareBytes = 0;
   std::size_t FRoomWaiters = 0;
   std::condition_variable FRoomCond;
   std::atomic<std::size_t> FMaxQueueBytes{kDefaultMaxQueueBytes};
