@@ -104,12 +104,12 @@ void BM_TraceEnqueue(benchmark::State& state) {
   latencies.Report(state);
 }
 
-// Flat out from every thread, without latency samples (whose buffers would
-// count): the peak resident size of the process over its size before the
-// tracer was made, against the queue's bound.
-void BM_TraceResident(benchmark::State& state) {
+// Flat out from every thread with the line text, without latency samples
+// (whose buffers would count): the peak resident size of the process over
+// its size before the tracer was made, against the queue's bound.
+void TraceResident(benchmark::State& state, const std::u16string& text) {
   TKavrelTracerQM& tracer = Tracer();
-  for (auto _ : state) tracer.AddTechMsg(kClass, u"---", kText, mtInformationQM);
+  for (auto _ : state) tracer.AddTechMsg(kClass, u"---", text, mtInformationQM);
   state.SetItemsProcessed(state.iterations());
   if (state.thread_index() == 0) {
     constexpr double kMB = 1024.0 * 1024.0;
@@ -118,18 +118,12 @@ void BM_TraceResident(benchmark::State& state) {
   }
 }
 
+void BM_TraceResident(benchmark::State& state) { TraceResident(state, kText); }
+
 // The same with long lines of state.range(0) characters: the tracer's
 // memory stays near the bound whatever the lines' length.
 void BM_TraceResidentLongLines(benchmark::State& state) {
-  TKavrelTracerQM& tracer = Tracer();
-  const std::u16string text(std::size_t(state.range(0)), u'x');
-  for (auto _ : state) tracer.AddTechMsg(kClass, u"---", text, mtInformationQM);
-  state.SetItemsProcessed(state.iterations());
-  if (state.thread_index() == 0) {
-    constexpr double kMB = 1024.0 * 1024.0;
-    state.counters["peak_resident_MB"] = (ProcStatusBytes("VmHWM") - kStartResident) / kMB;
-    state.counters["bound_MB"] = double(tracer.MaxQueueBytes()) / kMB;
-  }
+  TraceResident(state, std::u16string(std::size_t(state.range(0)), u'x'));
 }
 
 // A message object created by the caller and handed over whole.

@@ -223,7 +223,8 @@ int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
     TKavrelServerConnectionQM* connection = FTransactionalConnection;
     const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
     TKavrelCheckTIDResultQM result = crOkQM;
-    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"CheckTIDHandler").DoCheckTID(tid, result); })) {
+    if (auto failure =
+            RunHandlers([&] { RequireTransactionalConnection(u"CheckTIDHandler").DoCheckTID(tid, result); })) {
       Trace(u"CheckTIDHandler: Failed: " + failure->message);
       RaiseToCaller(handle, failure->message);
     } else {
@@ -237,70 +238,72 @@ int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
   return answer;
 }
 
-int TKavrelServerApplicationQM::CommitHandler(SAP_UC* ATID) noexcept {
-  int answer = 1;
+namespace {
+
+// One of the commit, rollback and confirm callbacks, traced: the
+// connection's handlers run; a failure is traced and raised to the
+// caller, then AFailed runs with the connection while this thread still
+// dispatches for it. True when the handlers succeeded.
+template <class Handlers, class Failed>
+bool RunTidCallback(TKavrelServerApplicationQM& AApp, TKavrelServerConnectionQM* AConnection,
+                    const std::u16string& AName, SAP_UC* ATID, Handlers AHandlers, Failed AFailed) noexcept {
+  bool ok = false;
   try {
     const std::u16string tid = TidText(ATID);
-    TraceEnter(Format(u"CommitHandler(ATID=%s)", tid));
-    TKavrelServerConnectionQM* connection = FTransactionalConnection;
-    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
-    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"CommitHandler").DoCommit(tid); })) {
-      Trace(u"CommitHandler: Failed: " + failure->message);
+    AApp.TraceEnter(Format(u"%s(ATID=%s)", AName, tid));
+    const RFC_HANDLE handle = AConnection != nullptr ? AConnection->Handle() : 0;
+    if (auto failure = RunHandlers([&] {
+          if (AConnection == nullptr)
+            KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", AName));
+          AHandlers(*AConnection, tid);
+        })) {
+      AApp.Trace(AName + u": Failed: " + failure->message);
       RaiseToCaller(handle, failure->message);
-      // Neither committed nor to be repeated as it is: what the request did
-      // is rolled back, and the caller repeats the whole transaction.
-      if (connection != nullptr && tDispatching == connection) {
-        Trace(u"CommitHandler: Rollback");
-        if (auto undo = RunHandlers([&] { connection->DoRollback(tid); })) {
-          Trace(u"CommitHandler: Rollback failed: " + undo->message);
-          if (tDispatching == connection) ReportToErrorHandlers(*connection, *undo);
-        }
-      }
+      if (AConnection != nullptr && tDispatching == AConnection) AFailed(*AConnection, tid, *failure);
     } else {
-      Trace(u"CommitHandler: Ok");
-      answer = 0;
+      AApp.Trace(AName + u": Ok");
+      ok = true;
     }
-    TraceExit(u"CommitHandler");
+    AApp.TraceExit(AName);
   } catch (...) {
-    answer = 1;
   }
-  return answer;
+  return ok;
+}
+
+}  // namespace
+
+int TKavrelServerApplicationQM::CommitHandler(SAP_UC* ATID) noexcept {
+  const bool committed = RunTidCallback(
+      *this, FTransactionalConnection, u"CommitHandler", ATID,
+      [](TKavrelServerConnectionQM& c, const std::u16string& tid) { c.DoCommit(tid); },
+      [this](TKavrelServerConnectionQM& c, const std::u16string& tid, const HandlerFailure&) {
+        // Neither committed nor to be repeated as it is: what the request
+        // did is rolled back, and the caller repeats the whole transaction.
+        Trace(u"CommitHandler: Rollback");
+        if (auto undo = RunHandlers([&] { c.DoRollback(tid); })) {
+          Trace(u"CommitHandler: Rollback failed: " + undo->message);
+          if (tDispatching == &c) ReportToErrorHandlers(c, *undo);
+        }
+      });
+  return committed ? 0 : 1;
 }
 
 void TKavrelServerApplicationQM::RollbackHandler(SAP_UC* ATID) noexcept {
-  try {
-    const std::u16string tid = TidText(ATID);
-    TraceEnter(Format(u"RollbackHandler(ATID=%s)", tid));
-    TKavrelServerConnectionQM* connection = FTransactionalConnection;
-    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
-    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"RollbackHandler").DoRollback(tid); })) {
-      Trace(u"RollbackHandler: Failed: " + failure->message);
-      RaiseToCaller(handle, failure->message);
-    } else {
-      Trace(u"RollbackHandler: Ok");
-    }
-    TraceExit(u"RollbackHandler");
-  } catch (...) {
-  }
+  RunTidCallback(
+      *this, FTransactionalConnection, u"RollbackHandler", ATID,
+      [](TKavrelServerConnectionQM& c, const std::u16string& tid) { c.DoRollback(tid); },
+      [](TKavrelServerConnectionQM&, const std::u16string&, const HandlerFailure&) {});
 }
 
 void TKavrelServerApplicationQM::ConfirmHandler(SAP_UC* ATID) noexcept {
-  try {
-    const std::u16string tid = TidText(ATID);
-    TraceEnter(Format(u"ConfirmHandler(ATID=%s)", tid));
-    TKavrelServerConnectionQM* connection = FTransactionalConnection;
-    const RFC_HANDLE handle = connection != nullptr ? connection->Handle() : 0;
-    if (auto failure = RunHandlers([&] { RequireTransactionalConnection(u"ConfirmHandler").DoConfirm(tid); })) {
-      Trace(u"ConfirmHandler: Failed: " + failure->message);
-      // The caller keeps the transaction id and confirms again.
-      RaiseToCaller(handle, failure->message);
-      if (connection != nullptr && tDispatching == connection) ReportToErrorHandlers(*connection, *failure);
-    } else {
-      Trace(u"ConfirmHandler: Ok");
-    }
-    TraceExit(u"ConfirmHandler");
-  } catch (...) {
-  }
+  // A failed confirmation is raised to the caller, which keeps the id and
+  // confirms again; the connection's error handlers hear of it too.
+  RunTidCallback(
+      *this, FTransactionalConnection, u"ConfirmHandler", ATID,
+      [](TKavrelServerConnectionQM& c, const std::u16string& tid) { c.DoConfirm(tid); },
+      [](TKavrelServerConnectionQM& c, const std::u16string&, const HandlerFailure& AFailure) {
+        ReportToErrorHandlers(c, AFailure);
+      });
 }
 
 }  // namespace kavrel
