@@ -200,11 +200,13 @@ void RaiseToCaller(RFC_HANDLE AHandle, const std::u16string& AMessage) noexcept 
 void ReportToErrorHandlers(TKavrelServerConnectionQM& AConnection, const HandlerFailure& AFailure) noexcept {
   try {
     try {
-      std::rethrow_exception(AFailure.error);
+      if (AFailure.error) std::rethrow_exception(AFailure.error);
+      throw PlainError(AFailure.message);
     } catch (const std::exception& E) {
       TKavrelErrorActionQM action = eaDefault;
       AConnection.DoError(E, action);
     } catch (...) {
+      // Something that is no std::exception: the handlers get its message.
       TKavrelErrorActionQM action = eaDefault;
       AConnection.DoError(PlainError(AFailure.message), action);
     }
