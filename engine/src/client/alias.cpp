@@ -151,7 +151,7 @@ void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value
     if (!LineHasKey(line, key)) {
       lines.push_back(line);
     } else if (!placed) {
-      lines.push_back(wanted);
+      lines.push_back(std::move(wanted));  // moved, never copied: one copy of the value
       placed = true;
     }
   }
