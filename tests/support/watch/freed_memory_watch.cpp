@@ -42,9 +42,12 @@ bool FreedMemoryWatchAvailable() { return KAVREL_FREED_MEMORY_WATCH != 0; }
 FreedMemoryWatch::FreedMemoryWatch(std::u16string_view secret) {
   if (secret.empty() || secret.size() > std::size(g_secret) || g_secretBytes.load() != 0)
     throw std::logic_error("one watch at a time, for a text of 1 to 64 characters");
-  secret.copy(g_secret, secret.size());
+  // All but the first character: a string cleared in place (clear(), or
+  // what a moved-from string is left with) zeroes only that one.
+  const std::u16string_view tail = secret.size() > 1 ? secret.substr(1) : secret;
+  tail.copy(g_secret, tail.size());
   g_hits.store(0);
-  g_secretBytes.store(secret.size() * sizeof(char16_t), std::memory_order_release);
+  g_secretBytes.store(tail.size() * sizeof(char16_t), std::memory_order_release);
 }
 
 FreedMemoryWatch::~FreedMemoryWatch() { g_secretBytes.store(0); }

@@ -1,7 +1,8 @@
 // Watches the memory a program gives back for a secret: while a
 // FreedMemoryWatch lives, every block freed through operator delete is
 // searched for its text in UTF-16 before it goes, and each block that still
-// holds it counts as a hit. So a test sees a password left in freed memory
+// holds it counts as a hit (all of the text but its first character: a
+// string emptied in place keeps the rest). So a test sees a password left in freed memory
 // at the moment it is freed, instead of scanning memory that may have been
 // reused meanwhile.
 //
