@@ -107,7 +107,7 @@ void TKavrelAliasQM::OverrideBy(const TKavrelAliasQM* alias) {
   detail::WipeOnExit<std::vector<std::u16string>> wipe(lines);
   for (const auto& line : lines) {
     const std::size_t eq = line.find(u'=');
-    const std::u16string key = line.substr(0, eq);
+    const std::u16string_view key = std::u16string_view(line).substr(0, eq);
     const std::u16string_view value = detail::AliasLineValue(lines, key);
     if (!value.empty()) SetValue(key, value);
   }
