@@ -15,8 +15,10 @@
 // Passwords reach a storage only in protected form
 // (kavrel/platform/secret_store.h); a clear-text value of an older file is
 // still read. Lines are wiped before their memory is given back (changed,
-// removed, or with the alias), so a password does not stay in freed memory. GetConnectionString throws EKavrelExceptionQM for a value that
-// the connection string cannot carry (see alias_connection_string.cpp).
+// removed, or with the alias), so a password does not stay in freed memory.
+// GetConnectionString throws EKavrelExceptionQM for a value that the
+// connection string cannot carry, SetConnectionString for a string with a
+// double quote never closed (see alias_connection_string.cpp).
 #ifndef KAVREL_CLIENT_ALIAS_H
 #define KAVREL_CLIENT_ALIAS_H
 
@@ -86,8 +88,9 @@ class TKavrelAliasQM {
   // Assigns value over the own data format (only its set options).
   void SetDataFormat(const TKavrelDataFormatQM& value);
 
-  // Throws EKavrelExceptionQM for a value with a double quote or a control
-  // character inside.
+  // Building throws EKavrelExceptionQM for a value with a double quote or a
+  // control character inside; parsing throws it for a double quote that is
+  // never closed, and then leaves the lines as they were.
   std::u16string ConnectionString() const { return GetConnectionString(); }
   void SetConnectionString(std::u16string_view value);
   std::u16string GetConnectionString() const;
