@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -165,7 +167,10 @@ std::string FromApi(ApiView text) {
   std::u16string wide;
   wide.reserve(text.size());
   for (SAP_UC c : text) wide += FromCp1252(static_cast<unsigned char>(c));
-  return ToUtf8(wide);
+  std::string out = ToUtf8(wide);
+  // The text may be a connection string with its password.
+  ::explicit_bzero(wide.data(), wide.capacity() * sizeof(char16_t));
+  return out;
 #else
   return ToUtf8(text);
 #endif

@@ -45,5 +45,15 @@ expect 4 "$password" --aliases "$aliases" Z_KV_NO_SUCH_MODULE
 expect 4 "$password" --aliases "$aliases" Z_KV_SYSTEM_FAILURE
 expect 0 "$password" --aliases "$aliases" STFC_CONNECTION REQUTEXT=hello
 grep -q "hello" "$work/out" || { echo "FAILED: the echo is missing"; failures=$((failures + 1)); }
+# A stored value with a double quote would end its pair early and carry
+# the rest as pairs of its own: refused, naming the key and never the text.
+printf '[Demo]\nTYPE=3\nASHOST=sapdemo\nSYSNR=00\nCLIENT=001\nUSER=DEMO" PASSWD=Hidden-0815\nLANG=EN\n' \
+  >"$work/quote.ini"
+expect 3 "$password" --aliases "$work/quote.ini" STFC_CONNECTION
+if ! grep -q "value of USER" "$work/out" || grep -q "Hidden-0815" "$work/out"; then
+  echo "FAILED: the quoted value is not refused as it should be"
+  sed 's/^/    /' "$work/out"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ]

@@ -1,10 +1,12 @@
 // Connection strings on both sides of the RFC interface: the alias's parser
 // (SetConnectionString) and the stand-in library's (what RfcOpenEx reads).
 //
-// Any text: both parsers only split it. A string the alias builds from what
+// Any text: both parsers only split it, and both refuse a double quote
+// that is never closed. A string the alias builds from what
 // it read must read back - in the alias and in the library - as exactly the
 // values it was built from, or a value could end its pair early and add
 // pairs of its own (a user name sending the logon to another host).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   rfcsim::ParseConnectString(raw, &params, &error);
 
+  // A double quote never closed is refused by both parsers, and the alias
+  // keeps its lines.
+  const std::u16string text = kavrel::FromUtf8(raw);
+  const bool unclosed = std::count(text.begin(), text.end(), u'"') % 2 != 0;
   kavrel::TKavrelAliasQM alias;
-  alias.SetConnectionString(kavrel::FromUtf8(raw));
+  alias.SetValue(u"USER", u"kept");
+  try {
+    alias.SetConnectionString(text);
+    KAVREL_FUZZ_CHECK(!unclosed);
+  } catch (const kavrel::EKavrelExceptionQM&) {
+    KAVREL_FUZZ_CHECK(unclosed && alias.Lines().size() == 1 && alias.USER() == u"kept");
+    rfcsim::ConnectParams refused;
+    KAVREL_FUZZ_CHECK(!rfcsim::ParseConnectString(kavrel::ToUtf8(text), &refused, &error));
+    return 0;
+  }
   std::u16string built;
   try {
     built = alias.GetConnectionString();

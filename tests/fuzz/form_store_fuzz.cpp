@@ -1,16 +1,24 @@
 // The form store on arbitrary bytes, over a component of the target's own
 // with a property of every kind the store handles (the Qt component
 // classes are not part of the fuzz build; the nested Params and DataFormat
-// are the real ones, over engine objects). A load either fails with the
-// store's error, leaving nothing behind, or its components write a form
-// that loads again and is written the same: the store never writes a form
-// it cannot read back, and never writes a password.
+// are the real ones, over engine objects). Two readings of each input:
+//   - as a form: a load either fails with the store's error, leaving
+//     nothing behind, or its components write a form that loads again and
+//     is written the same;
+//   - as the values of a few components made in code (names, texts,
+//     numbers, enumeration values also outside their keys, references,
+//     connection strings): writing them either is refused with the store's
+//     error or gives a form that loads and is written the same.
+// So the store never writes a form it cannot read back, and never writes a
+// password.
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +71,7 @@ class TFuzzComponentQM : public Component {
     kinds = value;
   }
   AliasProperties* Params() const { return params_; }
+  TKavrelAliasQM& Alias() const { return *alias_; }
 
   bool active = false;
   int row_count = 0;
@@ -123,6 +132,64 @@ bool ConnectionStringHoldsPassword(const QJsonValue& AValue) {
   return false;
 }
 
+QString SomeText(FuzzedDataProvider& input, std::size_t most) {
+  return QString::fromUtf8(input.ConsumeRandomLengthString(most));
+}
+
+std::u16string SomeText16(FuzzedDataProvider& input, std::size_t most) {
+  return SomeText(input, most).toStdU16String();
+}
+
+// Components made in code from the input, the way an application or the
+// designer sets them up, as children of owner.
+void MakeComponents(FuzzedDataProvider& input, QObject& owner) {
+  const int count = input.ConsumeIntegralInRange(1, 4);
+  QList<TFuzzComponentQM*> made;
+  for (int i = 0; i < count; ++i) made << new TFuzzComponentQM(&owner);
+  for (TFuzzComponentQM* c : made) {
+    c->setObjectName(SomeText(input, 12));
+    c->active = input.ConsumeBool();
+    c->row_count = input.ConsumeIntegral<int>();
+    c->limit = input.ConsumeIntegral<uint>();
+    c->width = input.ConsumeIntegral<short>();
+    c->text = SomeText(input, 24);
+    for (int n = input.ConsumeIntegralInRange(0, 2); n > 0; --n) c->select << SomeText(input, 8);
+    // Past the setters: a number that no key names (3, within the
+    // enumeration's bits), which writing refuses.
+    c->mode = static_cast<enum TFuzzComponentQM::Mode>(input.ConsumeIntegralInRange(0, 3));
+    c->kinds = TFuzzComponentQM::Kinds::fromInt(input.ConsumeIntegralInRange(0, 15));
+    const int partner = input.ConsumeIntegralInRange(-1, count - 1);
+    c->partner = partner < 0 ? nullptr : made[partner];
+    TKavrelAliasQM& alias = c->Alias();
+    alias.SetName(SomeText16(input, 8));
+    alias.SetPasswordMode(static_cast<TKavrelAliasPasswordModeQM>(input.ConsumeIntegralInRange(0, 2)));
+    try {
+      alias.SetConnectionString(SomeText16(input, 48));
+    } catch (const EKavrelExceptionQM&) {
+      // refused (a quote never closed): the alias stays as it was
+    }
+    if (input.ConsumeBool()) {
+      static const char16_t* const kKeys[] = {u"USER", u"PASSWD", u"ASHOST", u"CLIENT", u"LANG"};
+      alias.SetValue(kKeys[input.ConsumeIntegralInRange(0, 4)], SomeText16(input, 16));
+    }
+    TKavrelDataFormatQM& format = *alias.DataFormat();
+    if (input.ConsumeBool()) format.SetIntType(static_cast<TKavrelIntTypeQM>(input.ConsumeIntegralInRange(0, 2)));
+    if (input.ConsumeBool()) format.SetBytesPerChar(static_cast<TKavrelBytesPerCharQM>(input.ConsumeIntegralInRange(0, 3)));
+  }
+}
+
+// The written form of components made in code; empty when writing refused.
+QByteArray MakeAndWrite(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  QObject owner;
+  MakeComponents(input, owner);
+  try {
+    return forms::FormStore::writeChildren(&owner);
+  } catch (const EKavrelExceptionQM&) {
+    return {};
+  }
+}
+
 }  // namespace
 }  // namespace kavrel
 
@@ -132,11 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
   using kavrel::LoadAndWrite;
-  const QByteArray written = LoadAndWrite(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-  if (written.isEmpty()) return 0;
-  KAVREL_FUZZ_CHECK(!kavrel::ConnectionStringHoldsPassword(QJsonDocument::fromJson(written).object()));
-  // What the store writes it reads back, to the same form.
-  KAVREL_FUZZ_CHECK(LoadAndWrite(written) == written);
+  const QByteArray forms[] = {
+      LoadAndWrite(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))),
+      kavrel::MakeAndWrite(data, size)};
+  for (const QByteArray& written : forms) {
+    if (written.isEmpty()) continue;
+    KAVREL_FUZZ_CHECK(!kavrel::ConnectionStringHoldsPassword(QJsonDocument::fromJson(written).object()));
+    // What the store writes it reads back, to the same form.
+    KAVREL_FUZZ_CHECK(LoadAndWrite(written) == written);
+  }
   return 0;
 }
 

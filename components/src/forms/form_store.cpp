@@ -114,6 +114,17 @@ ComponentFactory FindComponentClass(const QString& class_name) {
 // --- writing --------------------------------------------------------------------------
 
 QByteArray FormStore::write(const QList<Component*>& components) {
+  // Loading takes names without regard to case and refuses a second
+  // component of a name: such a form is not written.
+  for (qsizetype i = 0; i < components.size(); ++i) {
+    const QString& name = components[i]->objectName();
+    if (name.isEmpty()) continue;
+    if (const Component* first = FindByName(components.first(i), name)) {
+      FormError(QStringLiteral("The components %1 and %2 have the same name (letter case aside); a form holds one "
+                               "component of a name.")
+                    .arg(first->objectName(), name));
+    }
+  }
   OrderedNode list;
   list.kind = OrderedNode::Array;
   for (const Component* c : components) {

@@ -1,6 +1,7 @@
 #include "kavrel/components/login_dialog.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "kavrel/client/client_connection.h"
 #include "kavrel/components/gui_services.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
@@ -40,6 +42,19 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
   edit->setObjectName(QLatin1String(name));
   edit->setMinimumWidth(121);
   return edit;
+}
+
+// Overwrites the password field's text (the buffer text() shares with the
+// field) before the field lets it go.
+void WipeEdit(QLineEdit* edit) {
+  QString text = edit->text();
+  // The whole block: characters removed from the front of the text stay
+  // before where the text now begins.
+  const QString::DataPointer& d = text.data_ptr();
+  SecureWipe(const_cast<QChar*>(text.constData()) - d.freeSpaceAtBegin(),
+             static_cast<std::size_t>(d.constAllocatedCapacity()) * sizeof(QChar));
+  text = QString();
+  edit->clear();
 }
 
 // Installed when the library is loaded, as every program that holds the
@@ -157,7 +172,14 @@ bool KavrelLoginDialog(std::u16string& AMandant, std::u16string& AUser, std::u16
   TfrmKavrelLoginQM form;
   form.edtMandant->setText(QString::fromStdU16String(AMandant));
   form.edtUserName->setText(QString::fromStdU16String(AUser));
-  form.edtPassword->setText(QString::fromStdU16String(APwd));
+  {
+    // Room for what is typed: the field's text grows in place instead of
+    // leaving copies of the password behind in freed memory.
+    QString password;
+    password.reserve(std::max<qsizetype>(256, static_cast<qsizetype>(APwd.size())));
+    password.append(QStringView(APwd));
+    form.edtPassword->setText(password);
+  }
   form.edtLanguage->setText(QString::fromStdU16String(ALang));
   QWidget* focus = AMandant.empty() ? static_cast<QWidget*>(form.edtMandant)
                    : AUser.empty()  ? form.edtUserName
@@ -171,11 +193,12 @@ bool KavrelLoginDialog(std::u16string& AMandant, std::u16string& AUser, std::u16
   if (confirmed) {
     AMandant = form.edtMandant->text().toStdU16String();
     AUser = form.edtUserName->text().toStdU16String();
+    SecureWipe(APwd);  // the password given before: its buffer goes now
     APwd = form.edtPassword->text().toStdU16String();
     ALang = form.edtLanguage->text().toStdU16String();
   }
   // The password goes back to the caller only.
-  form.edtPassword->clear();
+  WipeEdit(form.edtPassword);
   return confirmed;
 }
 

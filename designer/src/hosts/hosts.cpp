@@ -1,6 +1,7 @@
 #include "kavrel/designer/hosts.h"
 
 #include "kavrel/client/alias.h"
+#include "kavrel/components/persistents.h"
 
 namespace kavrel::designer {
 
@@ -12,6 +13,14 @@ QString ClientConnectionHost::StoredParams() const {
   // The form never receives the password: the string is rebuilt without
   // its PASSWD pair (a value that cannot be parsed is not kept at all).
   try {
+    if (Component()) {
+      // Straight from the component's alias: no text with the password is
+      // made on the way.
+      auto* params = qobject_cast<AliasProperties*>(Component()->property("Params").value<QObject*>());
+      if (!params) return {};
+      const QMetaObject& meta = *params->metaObject();
+      return params->StoredValue(meta.property(meta.indexOfProperty("ConnectionString"))).toString();
+    }
     TKavrelAliasQM alias;
     alias.SetConnectionString(Get("Params.ConnectionString").toString().toStdU16String());
     alias.SetPASSWD(u"");

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "kavrel/platform/text.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
@@ -14,6 +15,15 @@ const std::u16string_view kAliasKeys[25] = {
     u"GWHOST",   u"GWSERV",  u"TPHOST",     u"TPNAME",     u"SNC_MODE",        u"SNC_QOP",
     u"SNC_MYNAME", u"SNC_PARTNERNAME", u"SNC_LIB", u"RFC_TRACE", u"ABAP_DEBUG", u"USE_SAPGUI",
     u"WAN_CONN"};
+
+std::u16string_view AliasLineValue(const std::vector<std::u16string>& lines, std::u16string_view key) {
+  for (const auto& line : lines) {
+    const std::size_t eq = line.find(u'=');
+    if (eq != std::u16string::npos && SameText(std::u16string_view(line).substr(0, eq), key))
+      return std::u16string_view(line).substr(eq + 1);
+  }
+  return {};
+}
 
 bool AliasNumber(std::u16string_view text, long long& value) {
   std::string s = ToUtf8(text);
@@ -44,7 +54,8 @@ bool LineHasKey(const std::u16string& line, std::u16string_view key) {
 TKavrelAliasQM::TKavrelAliasQM(IKavrelDataFormatOwnerQM* dataFormatOwner)
     : dataFormat_(std::make_unique<TKavrelDataFormatQM>(dataFormatOwner)) {}
 
-TKavrelAliasQM::~TKavrelAliasQM() = default;
+// A line may hold the password: every line is wiped before its memory goes.
+TKavrelAliasQM::~TKavrelAliasQM() { SecureWipe(lines_); }
 
 void TKavrelAliasQM::Changing() {
   if (onChanging_) onChanging_(this);
@@ -65,9 +76,11 @@ void TKavrelAliasQM::SetOnChanged(TNotifyEventQM handler) {
 }
 
 void TKavrelAliasQM::SetLines(std::vector<std::u16string> lines) {
+  // Whichever lines are dropped, the given ones or the old ones, are wiped.
+  detail::WipeOnExit<std::vector<std::u16string>> wipe(lines);
   if (lines == lines_) return;
   Changing();
-  lines_ = std::move(lines);
+  lines_.swap(lines);
   Changed();
 }
 
@@ -88,12 +101,14 @@ void TKavrelAliasQM::Assign(const TKavrelAliasQM* source) {
 
 void TKavrelAliasQM::OverrideBy(const TKavrelAliasQM* alias) {
   if (alias == nullptr) return;
-  // Copied first: alias may be this very object.
-  const std::vector<std::u16string> lines = alias->lines_;
+  // Copied first: alias may be this very object. The copy may hold the
+  // password.
+  std::vector<std::u16string> lines = alias->lines_;
+  detail::WipeOnExit<std::vector<std::u16string>> wipe(lines);
   for (const auto& line : lines) {
     const std::size_t eq = line.find(u'=');
-    const std::u16string key = line.substr(0, eq);
-    const std::u16string value = alias->Value(key);
+    const std::u16string_view key = std::u16string_view(line).substr(0, eq);
+    const std::u16string_view value = detail::AliasLineValue(lines, key);
     if (!value.empty()) SetValue(key, value);
   }
   if (alias != this) dataFormat_->Assign(*alias->dataFormat_);
@@ -102,10 +117,11 @@ void TKavrelAliasQM::OverrideBy(const TKavrelAliasQM* alias) {
 void TKavrelAliasQM::SetDataFormat(const TKavrelDataFormatQM& value) { dataFormat_->Assign(value); }
 
 std::u16string TKavrelAliasQM::Value(std::u16string_view key) const {
-  for (const auto& line : lines_) {
-    if (LineHasKey(line, key)) return line.substr(key.size() + 1);
-  }
-  return std::u16string();
+  return std::u16string(detail::AliasLineValue(lines_, key));
+}
+
+bool TKavrelAliasQM::HasValue(std::u16string_view key) const {
+  return !detail::AliasLineValue(lines_, key).empty();
 }
 
 void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value) {
@@ -124,7 +140,10 @@ void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value
   // Nothing to change: the lines are not copied (reading a storage sets
   // every key, most of them to nothing).
   if (value.empty() ? matches == 0 : matches == 1 && same) return;
-  std::u16string wanted = std::u16string(key) + u"=" + std::u16string(value);
+  // Built in one piece: no partial copy of the value is left behind.
+  std::u16string wanted;
+  wanted.reserve(key.size() + 1 + value.size());
+  wanted.append(key).append(1, u'=').append(value);
   std::vector<std::u16string> lines;
   lines.reserve(lines_.size() + 1);
   bool placed = value.empty();
@@ -132,7 +151,7 @@ void TKavrelAliasQM::SetValue(std::u16string_view key, std::u16string_view value
     if (!LineHasKey(line, key)) {
       lines.push_back(line);
     } else if (!placed) {
-      lines.push_back(wanted);
+      lines.push_back(std::move(wanted));  // moved, never copied: one copy of the value
       placed = true;
     }
   }

@@ -14,9 +14,19 @@
 // host). Building the string refuses such a value with an error naming the
 // key (never the value: it may be the password). Values with blanks are
 // quoted. Parsing a built string gives back exactly the values built.
+//
+// A string with a double quote that is never closed is refused when it is
+// parsed: read on to its end, the open quote would pull the pairs after it
+// into the value before it ("USER=DEMO\" PASSWD=x" would make the password
+// part of the user name, where nothing that leaves out or masks PASSWD
+// finds it).
+//
+// Both directions may carry the password: their buffers are sized once and
+// wiped where they are dropped.
 #include "kavrel/client/alias.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
@@ -53,10 +63,15 @@ void AppendPair(std::u16string& out, std::u16string_view key, std::u16string_vie
 }  // namespace
 
 std::u16string TKavrelAliasQM::GetConnectionString() const {
+  // Room for every pair (quotes, blank, "=", TRACE's copy), so the string
+  // never moves to a larger buffer and leaves a copy behind.
+  std::size_t room = 0;
+  for (const std::u16string& line : lines_) room += 2 * line.size() + 16;
   std::u16string out;
+  out.reserve(room);
+  detail::WipeOnExit<std::u16string> wipeOnFailure(out);
   for (const std::u16string_view key : detail::kAliasKeys) {
-    const std::u16string raw = Value(key);
-    const std::u16string_view value = TrimBlanksAndControls(raw);
+    const std::u16string_view value = TrimBlanksAndControls(detail::AliasLineValue(lines_, key));
     if (value.empty()) continue;
     if (CannotBeCarried(value)) {
       KavrelRaiseException(Format(
@@ -67,24 +82,40 @@ std::u16string TKavrelAliasQM::GetConnectionString() const {
     AppendPair(out, key, value);
     if (key == u"RFC_TRACE") AppendPair(out, u"TRACE", value);
   }
-  return out;
+  std::u16string result;
+  result.swap(out);  // out, now empty, is what the guard wipes
+  return result;
 }
 
 void TKavrelAliasQM::SetConnectionString(std::u16string_view value) {
   std::vector<std::u16string> items;
+  detail::WipeOnExit<std::vector<std::u16string>> wipe(items);
+  // One buffer for every item, wiped once at the end.
   std::u16string item;
+  item.reserve(value.size());
+  detail::WipeOnExit<std::u16string> wipeItem(item);
   bool inside = false;
+  auto flush = [&] {
+    if (item.empty()) return;
+    items.emplace_back(item);  // an exact copy
+    item.clear();
+  };
   for (char16_t c : value) {
     if (c == u'"') {
       inside = !inside;
     } else if (!inside && IsSeparator(c)) {
-      if (!item.empty()) items.push_back(std::move(item));
-      item.clear();
+      flush();
     } else {
       item += c;
     }
   }
-  if (!item.empty()) items.push_back(std::move(item));
+  flush();
+  if (inside) {
+    // Never the text: what follows the quote may be the password.
+    KavrelRaiseException(
+        u"The connection string has a double quote that is not closed; it is not taken (a value with "
+        u"blanks is written KEY=\"value\").");
+  }
   SetLines(std::move(items));
 }
 

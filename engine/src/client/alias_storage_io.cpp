@@ -12,6 +12,7 @@
 #include "kavrel/platform/ini_file.h"
 #include "kavrel/platform/secret_store.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
@@ -83,7 +84,9 @@ bool ReadsAsSet(std::u16string_view key, const std::u16string& stored) {
 bool HoldsProtected(const std::u16string* stored, const std::u16string& password) {
   if (stored == nullptr || !IsProtectedSecret(*stored)) return false;
   try {
-    return UnprotectSecret(*stored) == password;
+    std::u16string clear = UnprotectSecret(*stored);
+    detail::WipeOnExit<std::u16string> wipe(clear);
+    return clear == password;
   } catch (...) {
     return false;
   }
@@ -102,7 +105,10 @@ void TKavrelAliasQM::ReadFrom(CustomIniFile& storage) {
   for (auto key : kHeadKeys) read(key);
   if (SavesPassword(passwordMode_)) {
     // Clear text of older files has no mark and comes back unchanged.
-    SetValue(u"PASSWD", UnprotectSecret(value(u"PASSWD")));
+    const std::u16string* stored = Find(values, u"PASSWD");
+    std::u16string password = UnprotectSecret(stored ? std::u16string_view(*stored) : std::u16string_view());
+    detail::WipeOnExit<std::u16string> wipe(password);
+    SetValue(u"PASSWD", password);
   }
   for (auto key : kMiddleKeys) read(key);
   for (auto key : kSncKeys) read(key);
@@ -166,7 +172,8 @@ void TKavrelAliasQM::WriteTo(CustomIniFile& storage) const {
 
   for (auto key : kHeadKeys) text(key);
   if (SavesPassword(passwordMode_)) {
-    const std::u16string password = PASSWD();
+    std::u16string password = PASSWD();
+    detail::WipeOnExit<std::u16string> wipe(password);
     const std::u16string* old = Find(stored, u"PASSWD");
     if (password.empty()) {
       drop(u"PASSWD");

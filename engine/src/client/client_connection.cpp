@@ -7,19 +7,13 @@
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
 std::atomic<TKavrelLoginCallBackQM> FKavrelLoginCallBack{nullptr};
 
 namespace {
-
-// Overwrites a text that held a password before its memory goes back.
-template <class Char>
-void WipeText(std::basic_string<Char>& s) {
-  std::fill(s.begin(), s.end(), Char(0));
-  s.clear();
-}
 
 // The connection string in the library's characters. It may hold a
 // password, so a character the 8-bit code page cannot hold is not named.
@@ -165,7 +159,7 @@ void TKavrelClientConnectionQM::MergeAlias() {
 bool TKavrelClientConnectionQM::AskLogin() {
   TKavrelAliasQM& r = *FResultAlias;
   if (!FLoginPrompt) return true;
-  if (!r.USER().empty() && !r.PASSWD().empty() && !r.CLIENT().empty() && !r.LANG().empty()) return true;
+  if (r.HasValue(u"USER") && r.HasValue(u"PASSWD") && r.HasValue(u"CLIENT") && r.HasValue(u"LANG")) return true;
   if (FOnLogin) {
     FOnLogin(this, FResultAlias.get());
     return true;
@@ -174,6 +168,7 @@ bool TKavrelClientConnectionQM::AskLogin() {
   const TKavrelLoginCallBackQM callback = FKavrelLoginCallBack.load();
   if (callback == nullptr) return true;
   std::u16string mandant = r.CLIENT(), user = r.USER(), pwd = r.PASSWD(), lang = r.LANG();
+  detail::WipeOnExit<std::u16string> wipe(pwd);
   const bool confirmed = callback(mandant, user, pwd, lang);
   if (confirmed) {
     r.SetUSER(user);
@@ -181,25 +176,20 @@ bool TKavrelClientConnectionQM::AskLogin() {
     r.SetCLIENT(mandant);
     r.SetLANG(lang);
   }
-  WipeText(pwd);
   return confirmed;
 }
 
 void TKavrelClientConnectionQM::OpenHandle() {
   try {
-    std::u16string connectString = FResultAlias->GetConnectionString();
     RFC_HANDLE handle = 0;
-    KavrelApiString apiConnectString;
-    try {
-      apiConnectString = ConnectStringForLibrary(connectString);
+    {
+      // Both strings carry the password: wiped however the open ends.
+      std::u16string connectString = FResultAlias->GetConnectionString();
+      detail::WipeOnExit<std::u16string> wipeText(connectString);
+      KavrelApiString apiConnectString = ConnectStringForLibrary(connectString);
+      detail::WipeOnExit<KavrelApiString> wipeApiText(apiConnectString);
       handle = TKavrelEnvironmentQM::RfcOpenEx(apiConnectString.c_str(), ErrorInfo().ErrInfo());
-    } catch (...) {
-      WipeText(connectString);
-      WipeText(apiConnectString);
-      throw;
     }
-    WipeText(connectString);
-    WipeText(apiConnectString);
     SetHandle(handle);
     RFC_ATTRIBUTES attributes{};
     try {

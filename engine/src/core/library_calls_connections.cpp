@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "core/library_calls_internal.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 
@@ -17,7 +18,12 @@ std::u16string HandleCall(const char16_t* name, RFC_HANDLE handle) {
 
 RFC_HANDLE TKavrelLibraryCallsQM::RfcOpenEx(const SAP_UC* connect_param,
                                             RFC_ERROR_INFO_EX& error_info) {
-  KAVREL_TRACE(u"RfcOpenEx(connect_param='" + KavrelMaskPasswords(Text(connect_param)) + u"')");
+  if (TraceOn()) {
+    // The copy holds the password in clear until it is masked.
+    std::u16string text = Text(connect_param);
+    detail::WipeOnExit<std::u16string> wipe(text);
+    TraceCall(u"RfcOpenEx(connect_param='" + KavrelMaskPasswords(text) + u"')");
+  }
   RFC_HANDLE handle;
   {
     // A slow connect holds off other opens, closes and use counting.

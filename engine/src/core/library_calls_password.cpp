@@ -8,9 +8,16 @@
 // blanks around it - is replaced by "********". Where a value is malformed (a quote
 // inside it, no closing quote), the mask reaches as far as any reader could
 // take the value to reach, so no part of a password is left in clear.
+//
+// A double quote that no later quote closes makes the rest of the string
+// one value, whatever key it stands under ("USER=DEMO\" PASSWD=x" gives USER
+// the value "DEMO PASSWD=x"): where it stands in another item than a
+// PASSWD one, the text after it is masked as well, since it may hold a
+// password that the item's key does not announce.
 #include <algorithm>
 
 #include "core/library_calls_internal.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel::detail {
 
@@ -80,13 +87,17 @@ std::u16string KavrelMaskPasswords(std::u16string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   bool inQuote = false;
+  // Any text may stand where a key is read: one buffer, wiped at the end.
+  std::u16string key;
+  key.reserve(n);
+  detail::WipeOnExit<std::u16string> wipeKey(key);
   while (i < n) {
     if (!inQuote && IsSeparator(s[i])) {
       out += s[i++];
       continue;
     }
     // An item starts at i: read its key (quotes are not part of it).
-    std::u16string key;
+    key.clear();
     std::size_t j = i;
     bool q = inQuote;
     for (; j < n; ++j) {
@@ -106,13 +117,21 @@ std::u16string KavrelMaskPasswords(std::u16string_view s) {
       inQuote = false;
       continue;
     }
-    // Any other item is copied unchanged.
+    // Any other item is copied unchanged, up to a quote that is never
+    // closed.
     for (; i < n; ++i) {
       const char16_t c = s[i];
-      if (c == u'"')
+      if (c == u'"') {
         inQuote = !inQuote;
-      else if (!inQuote && IsSeparator(c))
+        if (inQuote && s.find(u'"', i + 1) == std::u16string_view::npos) {
+          out += c;
+          out += kMask;
+          i = n;
+          break;
+        }
+      } else if (!inQuote && IsSeparator(c)) {
         break;
+      }
       out += c;
     }
   }

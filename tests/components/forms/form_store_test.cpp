@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "component_fixture.h"
+#include "hostile_connection_strings.h"
 #include "kavrel/client/alias.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -223,6 +224,40 @@ TEST_F(FormStoreTest, APasswordIsNeverWrittenButOneReadFromAFormApplies) {
   EXPECT_TRUE(old->Active());
 }
 
+// A double quote never closed would carry the PASSWD pair into another
+// value, past the writer that leaves PASSWD out: such a string is refused,
+// whether it comes from a form or is set on the component, and the form
+// written afterwards holds no password.
+TEST_F(FormStoreTest, AConnectionStringWithAnUnclosedQuoteIsRefused) {
+  const QByteArray password = QString::fromUtf16(test::kHostilePassword.data(), test::kHostilePassword.size()).toUtf8();
+  for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+    const QString connection_string = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    SCOPED_TRACE(connection_string.toStdString());
+    const QJsonObject entry{{"class", "TKavrelvClientConnectionQM"},
+                            {"name", "C"},
+                            {"properties", QJsonObject{{"Params", QJsonObject{{"ConnectionString", connection_string}}}}}};
+    QObject owner;
+    forms::FormStore store(&owner);
+    try {
+      store.load(QJsonDocument(QJsonObject{{"version", 1}, {"components", QJsonArray{entry}}}).toJson());
+      ADD_FAILURE() << "loaded";
+    } catch (const EKavrelExceptionQM& e) {
+      const QString message = QString::fromStdU16String(e.Message());
+      EXPECT_TRUE(message.startsWith("C.Params.ConnectionString: ")) << message.toStdString();
+      EXPECT_FALSE(message.toUtf8().contains(password)) << message.toStdString();
+    }
+    EXPECT_TRUE(owner.children().isEmpty());
+
+    TKavrelvClientConnectionQM set(&owner_);
+    set.setObjectName("Set");
+    set.ParamsProperties()->SetConnectionString(test::DemoParams());
+    EXPECT_THROW(set.ParamsProperties()->SetConnectionString(connection_string), EKavrelExceptionQM);
+    const QByteArray form = forms::FormStore::write({&set});
+    EXPECT_FALSE(form.contains(password)) << form.toStdString();
+    EXPECT_TRUE(form.contains("USER=DEMO")) << "the parameters stay as they were";
+  }
+}
+
 // The older "Connected" and Active: applied once loading has finished, the
 // value read last wins.
 TEST_F(FormStoreTest, ConnectedAndActiveInEitherOrderEndWithTheLastOne) {
@@ -369,6 +404,51 @@ TEST_F(FormStoreTest, AValueAFormCannotHoldIsRefusedWhenWriting) {
       ADD_FAILURE() << "written";
     } catch (const EKavrelExceptionQM& e) {
       EXPECT_EQ(QString::fromStdU16String(e.Message()), QLatin1String(tc.message));
+    }
+  }
+}
+
+// Loading refuses a second component of a name in any letter case, so
+// writing refuses it too (naming both) instead of writing a form that
+// cannot be read back. Nameless components may be many.
+TEST_F(FormStoreTest, NamesThatLoadingWouldTakeForOneAreRefusedWhenWriting) {
+  struct Case {
+    QStringList names;
+    const char* message;  // null: written, and the form loads
+  } cases[] = {
+      {{"Conn", "conn"}, "The components Conn and conn have the same name (letter case aside); a form holds "
+                         "one component of a name."},
+      {{"F", "G", "F"}, "The components F and F have the same name"},
+      {{"\u00c4rger", "\u00e4RGER"}, "have the same name"},
+      {{"Conn", "Conn2", "", ""}, nullptr},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.names.join(',').toStdString());
+    QObject owner;
+    QList<Component*> components;
+    for (const QString& name : tc.names) {
+      auto* f = new TTestFunctionQM(&owner);
+      f->setObjectName(name);
+      components << f;
+    }
+    if (!tc.message) {
+      QObject target;
+      forms::FormStore store(&target);
+      EXPECT_EQ(store.load(forms::FormStore::write(components)).size(), components.size());
+      continue;
+    }
+    for (const bool children : {false, true}) {
+      try {
+        if (children) {
+          forms::FormStore::writeChildren(&owner);
+        } else {
+          forms::FormStore::write(components);
+        }
+        ADD_FAILURE() << "written";
+      } catch (const EKavrelExceptionQM& e) {
+        EXPECT_TRUE(QString::fromStdU16String(e.Message()).contains(QLatin1String(tc.message)))
+            << QString::fromStdU16String(e.Message()).toStdString();
+      }
     }
   }
 }

@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "freed_memory_watch.h"
 #include "kavrel/qmfKavrelLogin.h"
+#include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
 namespace {
@@ -83,6 +85,69 @@ TEST(LoginDialog, OkGivesBackWhatWasEnteredAndCancelNothing) {
     });
     EXPECT_EQ(ok, tc.confirm);
     EXPECT_EQ(v, tc.expected);
+  }
+}
+
+// The password field's text is wiped before the dialog goes, however the
+// password came into it and however the dialog ended. Two views: the
+// field's own buffer, as a text that shares it sees it afterwards (Qt's
+// text buffers bypass operator delete), and every block freed through
+// operator delete (the caller, who gets the password back, wipes its own
+// copy).
+TEST(LoginDialog, ThePasswordIsWipedFromTheFieldAndFromFreedMemory) {
+  if (!test::FreedMemoryWatchAvailable()) GTEST_SKIP() << "the watch replaces operator new, which this build owns";
+  constexpr std::u16string_view kPassword = u"Typed-Secret-42";
+  const QString password = QString::fromUtf16(kPassword.data(), static_cast<qsizetype>(kPassword.size()));
+  using Act = std::function<void(TfrmKavrelLoginQM&)>;
+  const Act confirm = [](TfrmKavrelLoginQM& form) { QTest::mouseClick(form.btnOk, Qt::LeftButton); };
+  const Act escape = [](TfrmKavrelLoginQM& form) { QTest::keyClick(&form, Qt::Key_Escape); };
+  struct Case {
+    const char* what;
+    bool given;  // handed in by the caller, else typed
+    Act enter;
+    Act close;
+    bool returned;  // the caller gets the password back
+  } cases[] = {
+      {"typed and confirmed", false,
+       [](TfrmKavrelLoginQM& form) { QTest::keyClicks(form.edtPassword, "Typed-Secret-42"); }, confirm, true},
+      {"typed, edited and cancelled", false,
+       [](TfrmKavrelLoginQM& form) {
+         QTest::keyClicks(form.edtPassword, "xTyped-Secret-42");
+         QTest::keyClick(form.edtPassword, Qt::Key_Home);
+         QTest::keyClick(form.edtPassword, Qt::Key_Delete);
+       },
+       escape, false},
+      {"given and confirmed", true, [](TfrmKavrelLoginQM&) {},
+       [](TfrmKavrelLoginQM& form) { QTest::keyClick(&form, Qt::Key_Return); }, true},
+      {"given and cancelled", true, [](TfrmKavrelLoginQM&) {}, escape, true},
+      {"given and typed over", true,
+       [](TfrmKavrelLoginQM& form) {
+         form.edtPassword->setFocus();
+         QTest::keyClick(form.edtPassword, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(form.edtPassword, "Typed-Secret-42x");
+         QTest::keyClick(form.edtPassword, Qt::Key_Backspace);
+       },
+       confirm, true},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Values v{u"001", u"DEMO", u"", u"EN"};
+    if (tc.given) v.pwd.assign(kPassword);
+    QString held;
+    {
+      test::FreedMemoryWatch watch(kPassword);
+      RunDialog(v, [&](TfrmKavrelLoginQM& form) {
+        tc.enter(form);
+        held = form.edtPassword->text();
+        tc.close(form);
+      });
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(v.pwd == kPassword, tc.returned);
+      SecureWipe(v.pwd);
+      EXPECT_EQ(watch.Hits(), 0);
+    }
+    EXPECT_EQ(held.size(), password.size()) << "the field held the password";
+    EXPECT_FALSE(held.contains(password.mid(1))) << "the field's buffer was not wiped";
   }
 }
 

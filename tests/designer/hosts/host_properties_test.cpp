@@ -4,6 +4,7 @@
 #include <QMetaProperty>
 
 #include "component_fixture.h"
+#include "hostile_connection_strings.h"
 #include "kavrel/client/alias.h"
 #include "kavrel/components/persistents.h"
 #include "kavrel/designer/hosts.h"
@@ -37,6 +38,27 @@ TEST_F(HostProperties, ParamsNeverCarryThePassword) {
   auto* component = qobject_cast<TKavrelvClientConnectionQM*>(host.Component());
   ASSERT_NE(component, nullptr);
   EXPECT_EQ(component->Params()->PASSWD(), u"secret");
+}
+
+// A quote never closed would hide the PASSWD pair in another value of the
+// stored string: such Params are refused (shown while designing) and the
+// form keeps what was there before, without a password.
+TEST_F(HostProperties, ParamsWithAnUnclosedQuoteAreRefused) {
+  ComponentHost::DesignTimeScope designing;
+  ClientConnectionHost host;
+  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO LANG=EN"));
+  const QString before = host.Params();
+  const QString password = QString::fromUtf16(test::kHostilePassword.data(), test::kHostilePassword.size());
+  int errors = 0;
+  for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+    const QString params = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    SCOPED_TRACE(params.toStdString());
+    host.setParams(params);
+    ASSERT_EQ(gui_->errors.size(), ++errors);
+    EXPECT_FALSE(gui_->errors.back().contains(password)) << gui_->errors.back().toStdString();
+    EXPECT_EQ(host.Params(), before);
+    EXPECT_EQ(host.property("Params").toString(), before);
+  }
 }
 
 TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {

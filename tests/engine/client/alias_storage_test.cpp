@@ -13,6 +13,7 @@
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/secret_store.h"
 #include "kavrel/platform/text.h"
+#include "hostile_connection_strings.h"
 #include "test_env.h"
 
 namespace kavrel {
@@ -213,6 +214,28 @@ TEST_F(AliasStorage, ModifyRefusesNamesDifferingOnlyInCase) {
   EXPECT_EQ(test->OriginalName(), u"Test");
   // Both lines now answer to the name; the first in list order wins.
   EXPECT_EQ(list->FindAlias(u"pRoD")->USER(), u"p");
+}
+
+// A double quote never closed would make the PASSWD pair after it part of
+// another value, which the file then keeps in clear: the string is refused,
+// the alias stays as it was and the file never sees the password.
+TEST_F(AliasStorage, ConnectionStringWithUnclosedQuoteIsRefusedBeforeItReachesTheFile) {
+  for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+    SCOPED_TRACE(ToUtf8(text));
+    WriteFile("[Hostile]\nUSER=kept\n");
+    auto list = OpenList();
+    TKavrelAliasQM* alias = list->AliasByName(u"Hostile");
+    try {
+      alias->SetConnectionString(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_NE(e.Message().find(u"double quote"), std::u16string::npos) << e.what();
+      EXPECT_EQ(e.Message().find(test::kHostilePassword), std::u16string::npos) << e.what();
+    }
+    EXPECT_EQ(alias->Lines(), Lines{u"USER=kept"});
+    list->Modify(alias);
+    EXPECT_EQ(FileText().find(ToUtf8(test::kHostilePassword)), std::string::npos) << FileText();
+  }
 }
 
 TEST_F(AliasStorage, ModifyRenamesInPlace) {

@@ -1,7 +1,9 @@
 // The password of a connection string never reaches a trace in clear text.
 #include <gtest/gtest.h>
 
+#include "hostile_connection_strings.h"
 #include "kavrel/core/library_calls.h"
+#include "kavrel/core/loader.h"
 #include "kavrel/platform/text.h"
 #include "wrappers_support.h"
 
@@ -42,6 +44,13 @@ const MaskCase kMaskCases[] = {
     {u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc", u"XPASSWD=abc PASSWD2=abc USER=PASSWD=abc"},
     {u"ASHOST=\"host one\" SYSNR=00", u"ASHOST=\"host one\" SYSNR=00"},
     {u"", u""},
+    // a quote that nothing closes makes the rest one value of another key,
+    // which may hold the password: what follows it is masked
+    {u"USER=DEMO\" PASSWD=s3cret", u"USER=DEMO\"********"},
+    {u"\"USER=DEMO PASSWD=s3cret", u"\"********"},
+    {u"USER=a\"b\"c\" PASSWD=s3cret LANG=E", u"USER=a\"b\"c\"********"},
+    {u"ASHOST=\"host one\" LANG=E\" PASSWD=s3cret", u"ASHOST=\"host one\" LANG=E\"********"},
+    {u"PASSWD=s3cret USER=x\" passwd=s3cret2", u"PASSWD=******** USER=x\"********"},
 };
 
 TEST(PasswordMask, ConnectionStringPasswordsAreMaskedAndTheRestKept) {
@@ -51,6 +60,27 @@ TEST(PasswordMask, ConnectionStringPasswordsAreMaskedAndTheRestKept) {
     EXPECT_EQ(masked, c.masked);
     EXPECT_EQ(masked.find(u"s3cret"), std::u16string::npos);
   }
+}
+
+RFC_HANDLE FakeOpenForMask(rfc_char_t*, RFC_ERROR_INFO_EX*) { return 0x1234; }
+
+// What reaches RfcOpenEx is traced masked, also where a quote never closed
+// hides the PASSWD pair in another value.
+TEST(PasswordMask, OpenTraceOfAStringWithAnUnclosedQuoteHoldsNoPassword) {
+  test::TraceCapture capture;
+  {
+    test::ScopedValue<TKavrelOpenExQM> open(kavrel::RfcOpenEx, &FakeOpenForMask);
+    for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+      RFC_ERROR_INFO_EX err{};
+      TKavrelLibraryCallsQM::RfcOpenEx(test::Lib(std::u16string(text)).c_str(), err);
+    }
+  }
+  int opens = 0;
+  for (const std::u16string& line : capture.Lines()) {
+    if (line.rfind(u"RfcOpenEx(", 0) == 0) ++opens;
+    EXPECT_EQ(line.find(test::kHostilePassword), std::u16string::npos) << ToUtf8(line);
+  }
+  EXPECT_EQ(opens, static_cast<int>(std::size(test::kUnclosedQuoteConnectionStrings)));
 }
 
 TEST(PasswordMask, AcceptArgumentsAreJoinedAndMasked) {

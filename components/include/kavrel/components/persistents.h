@@ -80,8 +80,9 @@ class AliasProperties : public Persistent {
 
   QString GetName() const;
   void SetName(const QString& value);
-  // Throws EKavrelExceptionQM for a value the connection string cannot
-  // carry (see the engine's alias).
+  // Throw EKavrelExceptionQM for a value the connection string cannot
+  // carry, and for a string with a double quote never closed (see the
+  // engine's alias).
   QString GetConnectionString() const;
   void SetConnectionString(const QString& value);
   enum PasswordMode GetPasswordMode() const;

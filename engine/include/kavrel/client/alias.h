@@ -14,8 +14,11 @@
 //
 // Passwords reach a storage only in protected form
 // (kavrel/platform/secret_store.h); a clear-text value of an older file is
-// still read. GetConnectionString throws EKavrelExceptionQM for a value that
-// the connection string cannot carry (see alias_connection_string.cpp).
+// still read. Lines are wiped before their memory is given back (changed,
+// removed, or with the alias), so a password does not stay in freed memory.
+// GetConnectionString throws EKavrelExceptionQM for a value that the
+// connection string cannot carry, SetConnectionString for a string with a
+// double quote never closed (see alias_connection_string.cpp).
 #ifndef KAVREL_CLIENT_ALIAS_H
 #define KAVREL_CLIENT_ALIAS_H
 
@@ -85,8 +88,9 @@ class TKavrelAliasQM {
   // Assigns value over the own data format (only its set options).
   void SetDataFormat(const TKavrelDataFormatQM& value);
 
-  // Throws EKavrelExceptionQM for a value with a double quote or a control
-  // character inside.
+  // Building throws EKavrelExceptionQM for a value with a double quote or a
+  // control character inside; parsing throws it for a double quote that is
+  // never closed, and then leaves the lines as they were.
   std::u16string ConnectionString() const { return GetConnectionString(); }
   void SetConnectionString(std::u16string_view value);
   std::u16string GetConnectionString() const;
@@ -95,6 +99,8 @@ class TKavrelAliasQM {
   const std::vector<std::u16string>& Lines() const { return lines_; }
   // The value of the first line of key; empty when there is none.
   std::u16string Value(std::u16string_view key) const;
+  // Whether that value is not empty; makes no copy of it (a password).
+  bool HasValue(std::u16string_view key) const;
   // Replaces the first line of key, or appends one; empty removes it.
   void SetValue(std::u16string_view key, std::u16string_view value);
 
@@ -198,6 +204,9 @@ std::u16string KavrelAliasNameError(std::u16string_view name);
 namespace detail {
 // The keys of an alias in connection-string and storage order.
 extern const std::u16string_view kAliasKeys[25];
+// The value of the first of lines ("KEY=value") whose key is key, without
+// regard to case; empty when there is none. Points into lines.
+std::u16string_view AliasLineValue(const std::vector<std::u16string>& lines, std::u16string_view key);
 // Text to a whole number; false for anything else (blanks around allowed).
 bool AliasNumber(std::u16string_view text, long long& value);
 }  // namespace detail

@@ -1,0 +1,36 @@
+// Watches the memory a program gives back for a secret: while a
+// FreedMemoryWatch lives, every block freed through operator delete is
+// searched for its text in UTF-16 before it goes, and each block that still
+// holds it counts as a hit (all of the text but its first character: a
+// string emptied in place keeps the rest). So a test sees a password left in freed memory
+// at the moment it is freed, instead of scanning memory that may have been
+// reused meanwhile.
+//
+// The watch replaces the global operator new and delete (over malloc and
+// free) of the executable it is built into; only the executables whose
+// tests use it build it (tests/CMakeLists.txt). ThreadSanitizer owns those
+// operators: there the watch is not available.
+#ifndef KAVREL_TESTS_FREED_MEMORY_WATCH_H
+#define KAVREL_TESTS_FREED_MEMORY_WATCH_H
+
+#include <string_view>
+
+namespace kavrel::test {
+
+bool FreedMemoryWatchAvailable();
+
+// One at a time; the text is at most 64 characters.
+class FreedMemoryWatch {
+ public:
+  explicit FreedMemoryWatch(std::u16string_view secret);
+  ~FreedMemoryWatch();
+  FreedMemoryWatch(const FreedMemoryWatch&) = delete;
+  FreedMemoryWatch& operator=(const FreedMemoryWatch&) = delete;
+
+  // Blocks freed so far that held the text.
+  int Hits() const;
+};
+
+}  // namespace kavrel::test
+
+#endif  // KAVREL_TESTS_FREED_MEMORY_WATCH_H
