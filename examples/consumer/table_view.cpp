@@ -4,17 +4,38 @@
 // parameter ROWS, shown in a QTableView.
 //
 // Usage: kavrel_consumer_table <alias file> [alias, default Demo] [--quit]
-// Logon values the alias lacks are asked for in the login dialog. --quit
-// closes the window as soon as it is shown (for scripted runs).
+// Logon values the alias lacks (the password of the demo alias file) are
+// asked for in the login dialog, or read one per line from standard input
+// when that is no terminal. --quit closes the window as soon as it is shown
+// (for scripted runs).
 #include <QApplication>
 #include <QHeaderView>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <string>
 
+#include <kavrel/platform/text.h>
 #include <kavrel/qmKavrelvClient.h>
+
+namespace {
+
+bool ReadLogon(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd, std::u16string& ALang) {
+  for (std::u16string* value : {&AMandant, &AUser, &APwd, &ALang}) {
+    if (!value->empty()) continue;
+    std::string line;
+    if (!std::getline(std::cin, line)) return false;
+    *value = kavrel::FromUtf8(line);
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,6 +45,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <alias file> [alias] [--quit]\n", argv[0]);
     return 2;
   }
+  // The runtime library installed its login dialog as the callback.
+  if (::isatty(STDIN_FILENO) == 0) kavrel::FKavrelLoginCallBack = &ReadLogon;
 
   QObject form;
   auto* connection = new kavrel::TKavrelvClientConnectionQM(&form);

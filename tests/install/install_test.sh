@@ -140,10 +140,8 @@ for program in kavrel_consumer_engine kavrel_consumer_engine8bit; do
 done
 out=$(echo kavrel-demo | "$work/engine_call_pkgconfig" "$aliases") || fail "engine_call (pkg-config): exit $?"
 grep -q "ECHOTEXT = Hello from outside the tree" <<<"$out" || fail "engine_call (pkg-config) printed: $out"
-# The widgets programs log on from an alias that holds the password.
-{ cat "$aliases"; echo "PASSWD=kavrel-demo"; } >"$work/aliases.ini"
 for program in kavrel_consumer_table kavrel_consumer_table8bit; do
-  out=$(timeout 60 "$work/consumer/$program" "$work/aliases.ini" Demo --quit) || fail "$program: exit $?"
+  out=$(echo kavrel-demo | timeout 60 "$work/consumer/$program" "$aliases" Demo --quit) || fail "$program: exit $?"
   grep -q "^4 rows of" <<<"$out" || fail "$program printed: $out"
 done
 
@@ -188,7 +186,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 check_package() {
   local name=$1 files=$2 depends=$3
   local deb
-  deb=$(find "$work/deb" -maxdepth 1 -name "${name}_*.deb" | head -n 1)
+  deb=$(find "$work/deb" -maxdepth 1 -name "${name}_*.deb")
   if [[ -z $deb ]]; then
     fail "no package $name"
     return
@@ -226,7 +224,7 @@ check_package kavrel-rfcsim "lib.*/kavrel/rfcsim/librfc32u\.so
 lib.*/kavrel/rfcsim/librfc32\.so
 share/doc/Kavrel/examples/demo-aliases\.ini" ""
 # The runtime package alone holds no header or archive.
-if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -name 'libkavrel1_*.deb')")"; then
+if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -maxdepth 1 -name 'libkavrel1_*.deb')")"; then
   fail "libkavrel1 holds development files"
 fi
 

@@ -5,11 +5,12 @@
 //
 // Usage: plugin_probe <plugin file> <forbidden folder>
 #include <QApplication>
-#include <QFile>
 #include <QPluginLoader>
-#include <QTextStream>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -30,23 +31,19 @@ int main(int argc, char** argv) {
   std::printf("\n");
 
   int status = collection->customWidgets().isEmpty() ? 1 : 0;
-  const QString forbidden = QString::fromLocal8Bit(argv[2]);
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return 1;
-  QTextStream lines(&maps);
-  QStringList seen;
-  while (!lines.atEnd()) {
-    const QString line = lines.readLine();
-    const qsizetype slash = line.indexOf(QLatin1Char('/'));
-    if (slash < 0) continue;
-    const QString file = line.mid(slash);
-    if (seen.contains(file)) continue;
-    seen << file;
-    if (file.contains(QStringLiteral("qmKavrel"))) std::printf("mapped: %s\n", qPrintable(file));
-    if (file.startsWith(forbidden)) {
-      std::fprintf(stderr, "loaded from the forbidden folder: %s\n", qPrintable(file));
+  const std::string forbidden = argv[2];
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> seen;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos || !seen.insert(line.substr(slash)).second) continue;
+    const std::string file = line.substr(slash);
+    if (file.find("qmKavrel") != std::string::npos) std::printf("mapped: %s\n", file.c_str());
+    if (file.compare(0, forbidden.size(), forbidden) == 0) {
+      std::fprintf(stderr, "loaded from the forbidden folder: %s\n", file.c_str());
       status = 1;
     }
   }
+  if (seen.empty()) status = 1;
   return status;
 }
