@@ -105,11 +105,13 @@ for width in "utf16|units" "8bit|units8"; do
   fi
 done
 
-echo "== examples/consumer"
+echo "== examples/consumer (${SECONDS} s)"
 cp -r "$source/examples/consumer" "$work/consumer-src"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths relative to the staging folder, whose name changes every run.
+  export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
 fi
 # Nothing but the prefix: no package registry, no Qt-less surprises.
 cmake -S "$work/consumer-src" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -146,17 +148,28 @@ for program in kavrel_consumer_table kavrel_consumer_table8bit; do
 done
 
 # -- The explorers, offscreen ----------------------------------------------------
-# A program that starts stays up: each must still run after a few seconds,
-# with Qt's offscreen platform loaded and no file of the build folder mapped.
+echo "== the explorers (${SECONDS} s)"
+# A program that starts stays up: each must have Qt's offscreen platform
+# loaded within 30 seconds and still run two seconds later (its window
+# built, in the event loop), with no file of the build folder mapped.
 for program in KavrelExplorer KavrelExplorer8bit; do
   "$prefix/bin/$program" >"$work/$program.log" 2>&1 &
   pids+=($!)
 done
-sleep 3
 for i in 0 1; do
   program=$([[ $i == 0 ]] && echo KavrelExplorer || echo KavrelExplorer8bit)
   pid=${pids[$i]}
-  if ! maps=$(cat "/proc/$pid/maps" 2>/dev/null); then
+  for ((tries = 0; tries < 300; ++tries)); do
+    grep -q libqoffscreen "/proc/$pid/maps" 2>/dev/null && break
+    grep -q . "/proc/$pid/maps" 2>/dev/null || break  # ended
+    sleep 0.1
+  done
+done
+sleep 2
+for i in 0 1; do
+  program=$([[ $i == 0 ]] && echo KavrelExplorer || echo KavrelExplorer8bit)
+  pid=${pids[$i]}
+  if ! maps=$(cat "/proc/$pid/maps" 2>/dev/null) || [[ -z $maps ]]; then
     cat "$work/$program.log" >&2
     fail "$program did not stay up"
     continue
@@ -178,7 +191,7 @@ if [[ -n $plugin ]]; then
 fi
 
 # -- Debian packages -------------------------------------------------------------
-echo "== cpack -G DEB"
+echo "== cpack -G DEB (${SECONDS} s)"
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log") \
   || { cat "$work/cpack.log"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -232,4 +245,4 @@ if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1
 fi
-echo "installed, built against and started from $prefix"
+echo "installed, built against and started from $prefix (${SECONDS} s)"
