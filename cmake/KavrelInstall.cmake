@@ -65,7 +65,6 @@ includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 Name: @_pc_name@
 Description: Kavrel engine, RFC characters @_pc_width@, without Qt
 Version: @PROJECT_VERSION@
-Requires.private: libcrypto
 Cflags: -I${includedir}@_pc_cflags@
 Libs: -L${libdir} -l@_engine@@_pc_undefined@ -lcrypto -pthread -ldl
 ]] @ONLY)
