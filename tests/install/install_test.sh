@@ -123,6 +123,22 @@ kavrel_dir=$(sed -n 's/^Kavrel_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
 [[ $kavrel_dir == "$prefix"/* ]] || fail "find_package(Kavrel) took $kavrel_dir"
 cmake --build "$work/consumer" >"$work/consumer-build.log" || { cat "$work/consumer-build.log"; exit 1; }
 
+# The engines alone need no Qt: the package found with Qt out of reach.
+mkdir -p "$work/engine-only"
+cat >"$work/engine-only/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(EngineOnly LANGUAGES CXX)
+find_package(Kavrel 1.0 REQUIRED COMPONENTS engine)
+if(NOT TARGET Kavrel::engine OR NOT TARGET Kavrel::engine8bit OR TARGET Kavrel::qmKavrelRt)
+  message(FATAL_ERROR "COMPONENTS engine gives the two engines only")
+endif()
+EOF
+if ! cmake -S "$work/engine-only" -B "$work/engine-only/build" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >"$work/engine-only.log" 2>&1; then
+  cat "$work/engine-only.log" >&2
+  fail "find_package(Kavrel COMPONENTS engine) needs more than the engines"
+fi
+
 # The engine alone, through pkg-config: the same program, one compile.
 pc_flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs kavrel-engine)
 # shellcheck disable=SC2086 # flags
