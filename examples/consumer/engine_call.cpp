@@ -8,27 +8,13 @@
 // read one per line from standard input.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 
 #include <kavrel/qmKavrelClient.h>
 #include <kavrel/platform/text.h>
 
 #include "qmKavrelSTFC_CONNECTION.h"
-
-namespace {
-
-bool ReadLogon(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd, std::u16string& ALang) {
-  for (std::u16string* value : {&AMandant, &AUser, &APwd, &ALang}) {
-    if (!value->empty()) continue;
-    std::string line;
-    if (!std::getline(std::cin, line)) return false;
-    *value = kavrel::FromUtf8(line);
-  }
-  return true;
-}
-
-}  // namespace
+#include "read_logon.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -37,7 +23,7 @@ int main(int argc, char** argv) {
   }
   const std::string alias = argc > 2 ? argv[2] : "Demo";
   const std::string text = argc > 3 ? argv[3] : "Hello from outside the tree";
-  kavrel::FKavrelLoginCallBack = &ReadLogon;
+  kavrel::FKavrelLoginCallBack = &ReadLogonFromInput;
   try {
     kavrel::TKavrelClientConnectionQM connection;
     connection.SetAliasFileName(kavrel::FromUtf8(argv[1]));

@@ -9,7 +9,6 @@
 // when that is no terminal. --quit closes the window as soon as it is shown
 // (for scripted runs).
 #include <QApplication>
-#include <QHeaderView>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
@@ -17,25 +16,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
-#include <string>
 
-#include <kavrel/platform/text.h>
 #include <kavrel/qmKavrelvClient.h>
 
-namespace {
-
-bool ReadLogon(std::u16string& AMandant, std::u16string& AUser, std::u16string& APwd, std::u16string& ALang) {
-  for (std::u16string* value : {&AMandant, &AUser, &APwd, &ALang}) {
-    if (!value->empty()) continue;
-    std::string line;
-    if (!std::getline(std::cin, line)) return false;
-    *value = kavrel::FromUtf8(line);
-  }
-  return true;
-}
-
-}  // namespace
+#include "read_logon.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -46,7 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The runtime library installed its login dialog as the callback.
-  if (::isatty(STDIN_FILENO) == 0) kavrel::FKavrelLoginCallBack = &ReadLogon;
+  if (::isatty(STDIN_FILENO) == 0) kavrel::FKavrelLoginCallBack = &ReadLogonFromInput;
 
   QObject form;
   auto* connection = new kavrel::TKavrelvClientConnectionQM(&form);

@@ -80,6 +80,7 @@ while IFS= read -r -d '' file; do
         fail "libqmKavrelRt: SONAME is not libqmKavrelRt.so.1"
       fi ;;
     libqmKavrelIde.so)
+      # shellcheck disable=SC2016 # a literal $ORIGIN
       if ! grep -Eq '\(RUNPATH\).*\[\$ORIGIN/' <<<"$dynamic"; then
         fail "the designer plugin's RUNPATH is not relative to itself"
       fi ;;
@@ -153,8 +154,9 @@ aliases=$prefix/share/doc/Kavrel/examples/demo-aliases.ini
 for program in kavrel_consumer_engine kavrel_consumer_engine8bit; do
   out=$(echo kavrel-demo | "$work/consumer/$program" "$aliases" Demo "from $program") \
     || fail "$program: exit $?"
-  grep -q "ECHOTEXT = from $program" <<<"$out" && grep -q "RESPTEXT = System KVD, client 001, user DEMO" <<<"$out" \
-    || fail "$program printed: $out"
+  if ! grep -q "ECHOTEXT = from $program" <<<"$out" || ! grep -q "RESPTEXT = System KVD, client 001, user DEMO" <<<"$out"; then
+    fail "$program printed: $out"
+  fi
 done
 out=$(echo kavrel-demo | "$work/engine_call_pkgconfig" "$aliases") || fail "engine_call (pkg-config): exit $?"
 grep -q "ECHOTEXT = Hello from outside the tree" <<<"$out" || fail "engine_call (pkg-config) printed: $out"
