@@ -9,8 +9,8 @@
 /* Do not change it manually !                                                */
 /* -------------------------------------------------------------------------- */
 /* SAP system: [DEMO/001/ 00/sapdemo]                                         */
-/* Encoding: [BPC:2/Gen:UCS2]                                                 */
-/* Time: [12/15/26 04:05:33]                                                  */
+/* Encoding: [BPC:2/Gen:ANSI]                                                 */
+/* Time: [12/15/26 04:48:02]                                                  */
 /* SAP functions:                                                             */
 /*   [STFC_CONNECTION]                                                        */
 /* SAP structures as tables:                                                  */
