@@ -126,7 +126,8 @@ function(kavrel_add_engine name)
   endforeach()
 
   add_library(${name} STATIC ${_objects})
-  target_include_directories(${name} PUBLIC ${_kavrel_engine_root}/include)
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${_kavrel_engine_root}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_definitions(${name} PUBLIC ${ARG_DEFINITIONS})
   target_link_libraries(${name} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} OpenSSL::Crypto)
   foreach(_symbol IN LISTS KAVREL_ENGINE_REGISTRATIONS)
