@@ -66,6 +66,9 @@ void TfrmKavrelExplorerQM::ResetStorage(bool AExpand, bool ANewFile) {
   if (!AExpand) return;
   FRaiseOpenNodeException = true;
   try {
+    // A storage without aliases makes no engine object: the trace file
+    // would only fail with the first connection.
+    CheckRememberedTraceFile();
     ExpandItem(item);
   } catch (const StreamError& e) {
     // The first engine object could not create the trace file: go on

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,10 +26,12 @@
 #include "nodes/root_node.h"
 #include "nodes/root_page.h"
 #include "options/explorer_options.h"
+#include "options/options_dialog.h"
 #include "rfcsim/control.h"
 #include "scripted_gui.h"
 #include "shell/explorer_tree.h"
 #include "shell/main_window.h"
+#include "shell/modal.h"
 
 namespace kavrel {
 namespace {
@@ -539,6 +544,64 @@ TEST_F(MainWindowTest, AFirstRunConnectsBeforeTheStorageWasEverSaved) {
   EXPECT_EQ(Read(target).find("PASSWD"), std::string::npos);
   window_.reset();
   RfcSimReset();
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// While no engine object exists (a storage without aliases) the engine only
+// remembers a tracing setting; a trace file that cannot be made is still
+// reported at once, with its name and the reason, and tracing stays off.
+TEST_F(MainWindowTest, ATraceFileThatCannotBeMadeIsReportedWhenTracingIsSwitchedOn) {
+  const std::string bad = (env_ / "missing-folder" / "trace.trc").string();
+  const QString badName = QString::fromStdString(bad);
+  const struct {
+    const char* name;
+    bool atStart;  // from the saved options, else through the Options dialog
+    const char* shown;
+  } cases[] = {
+      {"Options dialog", false, ""},
+      {"start", true, "Tracing mode cannot be enabled due to the error:\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui_->errors.clear();
+    if (c.atStart) {
+      env_.UserKey(test::kExplorerKey, "\"Tracing\"=dword:00000001\n\"TraceFileName\"=\"" + bad + "\"\n");
+    }
+    StartWithDefault(File("aliases.ini", ""));
+    bool checkedOnSecondRun = true;
+    if (!c.atStart) {
+      int runs = 0;
+      explorer::ScopedModalRunner runner([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmKavrelExplorerOptionsQM&>(d);
+        if (++runs == 1) {
+          dialog.chkTraceEnabled->setChecked(true);
+          dialog.edtTraceFileName->setText(badName);
+          return static_cast<int>(QDialog::Accepted);
+        }
+        checkedOnSecondRun = dialog.chkTraceEnabled->isChecked();
+        return static_cast<int>(QDialog::Rejected);
+      });
+      Run(window_->actToolsOptions);
+      EXPECT_EQ(runs, 2);
+      EXPECT_FALSE(checkedOnSecondRun);
+    } else {
+      EXPECT_FALSE(window_->Options().Tracing());
+    }
+    ASSERT_EQ(gui_->errors.size(), 1);
+    EXPECT_EQ(gui_->errors[0].left(static_cast<int>(std::strlen(c.shown))), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(badName)))
+        << gui_->errors[0].toStdString();
+    bool active = true;
+    std::u16string name;
+    KavrelGetTracing(active, name);
+    EXPECT_FALSE(active);
+    window_.reset();
+  }
 }
 
 }  // namespace
