@@ -37,6 +37,9 @@ QString ExceptionMessage(std::exception_ptr error) {
   } catch (const EKavrelAbortQM&) {
     // The engine's silent abort (a refused login).
     return {};
+  } catch (const EKavrelCustomExceptionQM& e) {
+    // The module's own text beside the exception's name.
+    return QString::fromStdU16String(e.Description());
   } catch (const EKavrelExceptionQM& e) {
     return QString::fromStdU16String(e.Message());
   } catch (const std::exception& e) {

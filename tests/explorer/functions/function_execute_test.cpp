@@ -143,9 +143,11 @@ TEST_F(FunctionExecuteTest, TablesGoToTheModuleAndComeBack) {
 TEST_F(FunctionExecuteTest, AnAbapExceptionIsShownAndTheDialogStays) {
   auto dialog = Dialog(QStringLiteral("Z_KV_RAISE"));
   Type(dialog->tabImportParams, "EXCEPTION", QStringLiteral("NOT_FOUND"));
+  Type(dialog->tabImportParams, "MESSAGE", QStringLiteral("Material 4711 is locked"));
   dialog->btnExecute->click();
   ASSERT_EQ(gui_->errors.size(), 1);
-  EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("NOT_FOUND"))) << gui_->errors[0].toStdString();
+  // The module's text beside the exception's name.
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("RFC custom exception 'NOT_FOUND': Material 4711 is locked"));
   EXPECT_FALSE(dialog->lblExecTime->isHidden());  // the time is shown anyway
   EXPECT_EQ(begins_, ends_);
   EXPECT_TRUE(dialog->oRFCFunction->Prepared());
