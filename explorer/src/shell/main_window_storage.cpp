@@ -100,7 +100,8 @@ void TfrmKavrelExplorerQM::CloseStorage() {
 }
 
 TfrmKavrelExplorerQM::TSaveAnswer TfrmKavrelExplorerQM::QuerySaveStorage() {
-  if (!FRootNode || !FRootNode->Modified()) return TSaveAnswer::Declined;
+  // Only a question when saving would write something.
+  if (!FRootNode || !FRootNode->HasChangesToWrite()) return TSaveAnswer::Declined;
   TSaveAnswer answer = TSaveAnswer::Saved;
   if (FOptions->ShowConfirmations()) {
     switch (gui::Gui().Ask(

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include "../explorer_test_env.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/platform/text.h"
 #include "kavrel/qmfKavrelLogin.h"
 #include "kavrel/client/alias_list.h"
 #include "nodes/alias_page.h"
@@ -602,6 +604,68 @@ TEST_F(MainWindowTest, ATraceFileThatCannotBeMadeIsReportedWhenTracingIsSwitched
     EXPECT_FALSE(active);
     window_.reset();
   }
+}
+
+}  // namespace
+}  // namespace kavrel
+namespace kavrel {
+namespace {
+
+// New, Close and Exit ask about unsaved aliases only when saving would
+// write something: connecting (which saves the alias first) and the
+// default file (kept in the registry) leave the file as it is.
+TEST_F(MainWindowTest, OnlyChangesThatWouldBeWrittenAreAskedAbout) {
+  test::UseLibraryPath(test::StandInDir());
+  RfcSimReset();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    QAction* TfrmKavrelExplorerQM::*command;
+  } cases[] = {
+      {"edited and typed back, then connected",
+       [this] {
+         Select(RootItem()->child(0));
+         auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+         ASSERT_NE(page, nullptr);
+         page->edtClient->setText(QStringLiteral("002"));
+         page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
+         test::AnswerDemoLogin();
+         page->btnConnectionOpen->click();
+         ASSERT_EQ(RootItem()->child(0)->childCount(), 1);
+       },
+       &TfrmKavrelExplorerQM::actFileNew},
+      {"Set As Default",
+       [this] {
+         Select(RootItem());
+         RootPage()->acFileResetDefault->trigger();
+         RootPage()->acFileSetDefault->trigger();
+       },
+       &TfrmKavrelExplorerQM::actFileClose},
+      {"Reset Default",
+       [this] {
+         Select(RootItem());
+         RootPage()->acFileResetDefault->trigger();
+       },
+       &TfrmKavrelExplorerQM::actFileExit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = File("aliases.ini", "[Demo]\nTYPE=3\nASHOST=sapdemo\nSYSNR=00\nCLIENT=" +
+                                                 ToUtf8(RFCSIM_DEMO_CLIENT) + "\nUSER=" + ToUtf8(RFCSIM_DEMO_USER) +
+                                                 "\nLANG=EN\n");
+    const std::string before = Read(file);
+    StartWithDefault(file);
+    window_->show();
+    c.act();
+    EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    EXPECT_EQ(Read(file), before);
+    gui_->questions.clear();
+    Run(window_.get()->*c.command);
+    EXPECT_TRUE(gui_->questions.isEmpty()) << gui_->questions.join('\n').toStdString();
+    window_.reset();
+    ExplorerTestEnv::FlushDeferredDeletes();
+  }
+  RfcSimReset();
 }
 
 }  // namespace
