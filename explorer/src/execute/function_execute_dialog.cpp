@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/dataset_grid.h"
@@ -62,6 +64,13 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
       pnlTitleInfo);
   lblTitleInfo->setWordWrap(true);
   titleLayout->addWidget(lblTitleInfo, 1);
+  lblConnectionClosed = new QLabel(
+      QStringLiteral("The connection to the system has closed, so the function cannot be executed again here. The "
+                     "grids keep the values they showed. Close this window and connect the alias again."),
+      pnlTitleInfo);
+  lblConnectionClosed->setWordWrap(true);
+  lblConnectionClosed->hide();
+  titleLayout->addWidget(lblConnectionClosed, 1);
   layout->addWidget(pnlTitleInfo);
 
   oRFCFunction = new TKavrelvFunctionQM(this);
@@ -145,6 +154,9 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
 }
 
 TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
+  if (FConnection != nullptr) {
+    FConnection->UnregisterActiveChangeHandler(this, &TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged);
+  }
   // The views and models go before the datasets, the datasets before the
   // function component whose tables they show.
   for (data::DataSetGrid* grid : TableGrids) grid->setModel(nullptr);
@@ -191,6 +203,12 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
   FEndWait = std::move(AEndWait);
   explorer::WaitScope wait(FBeginWait, FEndWait);
   setWindowTitle(QStringLiteral("Execute RFC Function - %1").arg(AFunctionName.toUpper()));
+  if (AConnection != nullptr && FConnection == nullptr) {
+    // Before the function component's handler: the grids' contents are
+    // taken while its datasets are still open.
+    FConnection = AConnection;
+    FConnection->RegisterActiveChangeHandler(this, &TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged);
+  }
   oRFCFunction->SetConnection(AConnection);
   oRFCFunction->SetObjName(AFunctionName);
   oRFCFunction->Prepare();
@@ -280,7 +298,7 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
       f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
       f->lblExecTimeCapt->show();
       f->lblExecTime->show();
-      f->btnExecute->setEnabled(true);
+      f->btnExecute->setEnabled(!f->FConnectionClosed);
       f->CallWait(f->FEndWait);
     }
   } done{this, timer};
@@ -295,6 +313,44 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
   gui::UserInputBlock block;
   gui::Gui().ProcessEvents();
   oRFCFunction->ExecFunction(true);
+}
+
+void TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged(QObject*, bool AActive) {
+  if (AActive || FConnectionClosed) return;
+  FConnectionClosed = true;
+  KeepGridContents();
+  btnExecute->setEnabled(false);
+  lblTitleInfo->hide();
+  lblConnectionClosed->show();
+}
+
+void TfrmKavrelFunctionExecuteQM::KeepGridContents() {
+  std::vector<data::DataSetGrid*> grids{dbgImport, dbgExport};
+  grids.insert(grids.end(), TableGrids.begin(), TableGrids.end());
+  for (data::DataSetGrid* grid : grids) {
+    const QAbstractItemModel* source = grid->model();
+    if (source == nullptr) continue;
+    auto* copy = new QStandardItemModel(source->rowCount(), source->columnCount(), this);
+    for (int column = 0; column < source->columnCount(); ++column) {
+      copy->setHeaderData(column, Qt::Horizontal, source->headerData(column, Qt::Horizontal));
+    }
+    for (int row = 0; row < source->rowCount(); ++row) {
+      for (int column = 0; column < source->columnCount(); ++column) {
+        const QModelIndex index = source->index(row, column);
+        auto* item = new QStandardItem(source->data(index, Qt::DisplayRole).toString());
+        item->setData(source->data(index, Qt::TextAlignmentRole), Qt::TextAlignmentRole);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        copy->setItem(row, column, item);
+      }
+    }
+    const QHeaderView* header = grid->horizontalHeader();
+    std::vector<int> widths;
+    for (int column = 0; column < source->columnCount(); ++column) widths.push_back(header->sectionSize(column));
+    grid->setModel(copy);
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+      grid->horizontalHeader()->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+    }
+  }
 }
 
 bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {

@@ -21,6 +21,11 @@
 // Execute shows any failure of the setup through the error display and
 // returns false; a failed execution shows its error and the dialog stays
 // open.
+//
+// When the connection closes (the partner dropped it, a system failure)
+// the function component lets go of its datasets: the grids then keep
+// showing the values they held, read-only, Execute is disabled and a line
+// at the top says why, until the dialog closes.
 #ifndef KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
 #define KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
 
@@ -80,6 +85,8 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
 
   QWidget* pnlTitleInfo = nullptr;
   QLabel* lblTitleInfo = nullptr;
+  // Shown instead of lblTitleInfo once the connection has closed.
+  QLabel* lblConnectionClosed = nullptr;
   QTabWidget* pcMainPages = nullptr;
   QWidget* tsImport = nullptr;
   QWidget* tsExport = nullptr;
@@ -112,12 +119,20 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   // Shows or hides a tab of pcMainPages.
   void ShowTab(QWidget* ATab, bool AVisible);
   void CallWait(const TWaitProcQM& AProc) const;
+  // The active-change handler registered with the connection component
+  // before the function component's own, so that it runs while the
+  // datasets are still open.
+  void ConnectionActiveChanged(QObject* ASender, bool AActive);
+  // Each grid shows a read-only copy of what its model shows now.
+  void KeepGridContents();
 
   TWaitProcQM FBeginWait;
   TWaitProcQM FEndWait;
   bool FShowConfirmations = true;
   // The page pcTables shows when no table is selected.
   QWidget* FNoTablePage = nullptr;
+  TKavrelvClientConnectionQM* FConnection = nullptr;
+  bool FConnectionClosed = false;
 };
 
 }  // namespace kavrel

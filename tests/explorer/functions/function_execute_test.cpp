@@ -303,7 +303,9 @@ TEST_F(FunctionExecuteTest, ParameterGridsOfferNoRowCommands) {
 
 TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {
   auto dialog = Dialog(QStringLiteral("Z_KV_DROP_CONNECTION"));
+  dialog->show();
   ASSERT_TRUE(dialog->tabImportParams->Active());
+  Type(dialog->tabImportParams, "TEXT", QStringLiteral("typed before the drop"));
   dialog->btnExecute->click();
   ASSERT_EQ(gui_->errors.size(), 1);
   EXPECT_FALSE(connection_->Active());
@@ -311,6 +313,20 @@ TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {
   EXPECT_FALSE(dialog->tabImportParams->Active());
   EXPECT_FALSE(dialog->tabExportParams->Active());
   EXPECT_EQ(begins_, ends_);
+
+  // Execute cannot work any more: it is off, and the dialog says why; the
+  // grid still shows what was typed, and takes no edits.
+  EXPECT_FALSE(dialog->btnExecute->isEnabled());
+  EXPECT_TRUE(dialog->lblConnectionClosed->isVisible());
+  EXPECT_FALSE(dialog->lblTitleInfo->isVisible());
+  const QAbstractItemModel* grid = dialog->dbgImport->model();
+  ASSERT_EQ(grid->rowCount(), 1);
+  ASSERT_EQ(grid->columnCount(), 1);
+  EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("TEXT"));
+  EXPECT_EQ(grid->data(grid->index(0, 0)).toString(), QStringLiteral("typed before the drop"));
+  EXPECT_FALSE(grid->flags(grid->index(0, 0)) & Qt::ItemIsEditable);
+  dialog->btnExecute->click();  // a click that still arrives does nothing
+  EXPECT_EQ(gui_->errors.size(), 1);
 }
 
 struct CloseCase {
