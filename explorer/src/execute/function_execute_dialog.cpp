@@ -151,9 +151,16 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
     if (FormCloseQuery()) accept();
   });
   connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
+  // A value a grid does not take is named as the user sees it, with its
+  // ABAP type and what it takes.
+  FPreviousWording = gui::SetExceptionWording([this](std::exception_ptr AError) {
+    return explorer::ValueErrorText(
+        AError, [this](const QString& ADataSet, const QString& AField) { return ColumnType(ADataSet, AField); });
+  });
 }
 
 TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
+  gui::SetExceptionWording(std::move(FPreviousWording));
   if (FConnection != nullptr) {
     FConnection->UnregisterActiveChangeHandler(this, &TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged);
   }
@@ -233,6 +240,8 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
     pcTables->addWidget(sheet);
     lvTables->addItem(name);
     auto* dataSet = new TKavrelvTableQM(this);
+    // The datasets' messages name the table.
+    dataSet->setObjectName(name);
     TableDataSets.push_back(dataSet);
     dataSet->SetFunc(oRFCFunction);
     dataSet->SetTableName(name);
@@ -351,6 +360,29 @@ void TfrmKavrelFunctionExecuteQM::KeepGridContents() {
       grid->horizontalHeader()->resizeSection(column, widths[static_cast<std::size_t>(column)]);
     }
   }
+}
+
+std::optional<explorer::ValueType> TfrmKavrelFunctionExecuteQM::ColumnType(const QString& ADataSet,
+                                                                            const QString& AField) const {
+  const auto typeOf = [](const auto* AValue) -> std::optional<explorer::ValueType> {
+    if (AValue == nullptr) return std::nullopt;
+    return explorer::ValueType{AValue->DataType(), AValue->DataSize(), AValue->Decimals()};
+  };
+  if (!ADataSet.isEmpty()) {
+    TKavrelTablesListQM* tables = oRFCFunction->Tables();
+    TKavrelTableQM* table = tables != nullptr ? tables->FindTable(ADataSet.toStdU16String()) : nullptr;
+    return table != nullptr ? typeOf(table->FindField(AField.toStdU16String())) : std::nullopt;
+  }
+  // A parameter, or a structure parameter's component "S.X".
+  const QStringList parts = AField.split(QLatin1Char('.'));
+  for (TKavrelParametersListQM* list : {oRFCFunction->InParams(), oRFCFunction->OutParams()}) {
+    TKavrelParameterQM* param = list != nullptr ? list->FindParameter(parts.front().toStdU16String()) : nullptr;
+    if (param == nullptr) continue;
+    if (parts.size() == 1) return typeOf(param);
+    if (parts.size() == 2) return typeOf(param->SubFields().FindField(parts.back().toStdU16String()));
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {

@@ -32,7 +32,11 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "execute/value_error_text.h"
+#include "kavrel/components/gui_services.h"
 
 class QLabel;
 class QListWidget;
@@ -125,6 +129,9 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   void ConnectionActiveChanged(QObject* ASender, bool AActive);
   // Each grid shows a read-only copy of what its model shows now.
   void KeepGridContents();
+  // The type of a grid's column, for the wording of values it does not
+  // take: ADataSet names a table's dataset, empty for the parameters.
+  std::optional<explorer::ValueType> ColumnType(const QString& ADataSet, const QString& AField) const;
 
   TWaitProcQM FBeginWait;
   TWaitProcQM FEndWait;
@@ -133,6 +140,8 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   QWidget* FNoTablePage = nullptr;
   TKavrelvClientConnectionQM* FConnection = nullptr;
   bool FConnectionClosed = false;
+  // The error display's wording while this dialog lives, and the one before.
+  gui::ExceptionWording FPreviousWording;
 };
 
 }  // namespace kavrel

@@ -16,6 +16,9 @@
 #include "function_test_support.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/function_datasets.h"
+#include "kavrel/components/gui_services.h"
+#include "kavrel/model/value_place.h"
+#include "kavrel/platform/errors.h"
 #include "nodes/function_node.h"
 #include "nodes/function_page.h"
 #include "shell/modal.h"
@@ -387,6 +390,77 @@ TEST_F(FunctionExecuteTest, AFailedSetupIsShownAndAnswersFalse) {
   EXPECT_EQ(gui_->errors.size(), 1);
   EXPECT_EQ(begins_, 1);
   EXPECT_EQ(ends_, 1);
+}
+
+}  // namespace
+}  // namespace kavrel::test
+namespace kavrel::test {
+namespace {
+
+// A value a grid does not take is reported with the column's name as the
+// grid shows it, its ABAP type and what it takes, never with the engine's
+// or the datasets' internal names (dtBCDQM, ftFloat, "out_len").
+TEST_F(FunctionExecuteTest, ValuesAFieldDoesNotTakeAreReportedInPlainWords) {
+  const struct {
+    const char* function;
+    const char* column;  // in the import grid, or in the first table's
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"Z_KV_ECHO_ALL_TYPES", "I_PACKED", "1234567890123",
+       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the decimal point "
+       "and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_PACKED", "1234567890123456",
+       "I_PACKED (P(8,3)): 1234567890123456 does not fit; it takes a number of at most 12 digits before the decimal "
+       "point and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_PACKED", "abc",
+       "I_PACKED (P(8,3)): 'abc' is not valid here; it takes a number of at most 12 digits before the decimal point "
+       "and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_CHAR10", "abcdefghijkl",
+       "I_CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_NUMC6", "1234567", "I_NUMC6 (NUMC(6)): the value does not fit; it takes at most 6 digits."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_INT4", "seven",
+       "I_INT4 (INT4): 'seven' is not valid here; it takes a whole number from -2147483648 to 2147483647."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_INT1", "300", "I_INT1 (INT1): 300 does not fit; it takes a whole number from 0 to 255."},
+      {"Z_KV_ECHO_ALL_TYPES", "I_STRUCT.CHAR10", "abcdefghijkl",
+       "I_STRUCT.CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
+      {"Z_KV_ECHO_STRUCT", "PACKED", "1234567890123",
+       "PACKED (P(8,3)) in row 1 of ROWS: the value does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it."},
+      {"Z_KV_ECHO_STRUCT", "INT1", "300", "INT1 (INT1) in ROWS: 300 does not fit; it takes a whole number from 0 to 255."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " <- " + c.typed);
+    auto dialog = Dialog(QString::fromLatin1(c.function));
+    QAbstractItemModel* model = dialog->dsImportDataSource;
+    if (!dialog->TableDataSets.empty()) {
+      TKavrelvTableQM* rows = dialog->TableDataSets.at(0);
+      rows->Append();
+      rows->Post();
+      model = dialog->TableGrids.at(0)->model();
+    }
+    int column = -1;
+    for (int i = 0; i < model->columnCount(); ++i) {
+      if (model->headerData(i, Qt::Horizontal).toString() == QLatin1String(c.column)) column = i;
+    }
+    ASSERT_GE(column, 0);
+    gui_->errors.clear();
+    // As the grid's editor hands the text over.
+    EXPECT_FALSE(model->setData(model->index(0, column), QString::fromLatin1(c.typed), Qt::EditRole));
+    EXPECT_EQ(gui_->errors, QStringList{QString::fromLatin1(c.shown)});
+  }
+  // Failures that are no value's keep their own text, and the wording ends
+  // with the dialog.
+  {
+    auto dialog = Dialog(QStringLiteral("Z_KV_RAISE"));
+    Type(dialog->tabImportParams, "EXCEPTION", QStringLiteral("NOT_FOUND"));
+    gui_->errors.clear();
+    dialog->btnExecute->click();
+    EXPECT_EQ(gui_->errors, QStringList{QStringLiteral("RFC custom exception 'NOT_FOUND'.")});
+  }
+  EXPECT_EQ(gui::ExceptionMessage(std::make_exception_ptr(TKavrelPlacedQM<ConvertError>(
+                TKavrelValueFailureQM(TKavrelValuePlaceQM(u"parameter X"), dtBCDQM, 8, 3, u"bad"), u"bad [parameter X]"))),
+            QStringLiteral("bad [parameter X]"));
 }
 
 }  // namespace
