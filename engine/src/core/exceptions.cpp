@@ -54,7 +54,11 @@ void EKavrelCustomExceptionQM::SetPartnerMessage(std::u16string text) {
 
 std::u16string EKavrelCustomExceptionQM::Description() const {
   if (partnerMessage_.empty()) return Message();
-  return Format(u"RFC custom exception '%s': %s", id_, partnerMessage_);
+  // "RFC custom exception 'X'." (perhaps behind a caller's prefix) gives
+  // "RFC custom exception 'X': <text>".
+  std::u16string text = Message();
+  if (!text.empty() && text.back() == u'.') text.pop_back();
+  return text + u": " + partnerMessage_;
 }
 
 }  // namespace kavrel

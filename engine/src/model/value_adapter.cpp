@@ -120,7 +120,7 @@ void TKavrelValueAdapterQM::RethrowPlaced() const {
   } catch (const EKavrelCustomExceptionQM&) {
     throw;  // an ABAP exception of a called module, not a value's failure
   } catch (const TKavrelValueFailureQM&) {
-    throw;
+    throw;  // placed by an inner access already
   } catch (const EKavrelNativeExceptionQM& e) {
     if (hasPlace(e.Message())) throw;
     const TKavrelValueFailureQM f = failure(e.Message());
