@@ -22,7 +22,7 @@ QString Plural(std::int64_t n, const char* one, const char* many) {
 // name may stand in front of it ("ROWS: Value ...").
 std::optional<QStringList> MatchMessage(const char* AFormat, const QString& AMessage) {
   QString pattern = QRegularExpression::escape(QString::fromLatin1(AFormat));
-  for (int i = 1; i <= 3; ++i) pattern.replace(QStringLiteral("\\%%1").arg(i), QStringLiteral("(.*)"));
+  for (int i = 1; i <= 4; ++i) pattern.replace(QStringLiteral("\\%%1").arg(i), QStringLiteral("(.*)"));
   const QRegularExpression expression(QStringLiteral("^(?:(.+?): )?") + pattern + QLatin1Char('$'),
                                       QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = expression.match(AMessage);
@@ -86,6 +86,12 @@ QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& ARe
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
     return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
+  }
+  // "Value of field '%1' is too long: %2 %3, at most %4."
+  if (const auto parts = MatchMessage(data::msg::kFieldTooLong, AMessage)) {
+    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[1]) : std::nullopt;
+    if (!type) return {};
+    return DoesNotFit(Subject((*parts)[1], *type, (*parts)[0]), QStringLiteral("the value"), *type);
   }
   return {};
 }
