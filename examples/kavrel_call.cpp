@@ -343,6 +343,11 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     try {
       f.ExecFunction(true);
+    } catch (const EKavrelCustomExceptionQM& e) {
+      // The module's own text, when it gave one, beside the exception's name.
+      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", o.function.c_str(), MillisecondsSince(start),
+                   ToUtf8(e.Description()).c_str());
+      return 4;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", o.function.c_str(), MillisecondsSince(start),
                    e.what());

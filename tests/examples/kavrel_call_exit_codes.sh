@@ -55,5 +55,9 @@ if ! grep -q "value of USER" "$work/out" || grep -q "Hidden-0815" "$work/out"; t
   sed 's/^/    /' "$work/out"
   failures=$((failures + 1))
 fi
+# An ABAP exception shows the module's own text beside its name.
+expect 4 "$password" --aliases "$aliases" Z_KV_RAISE EXCEPTION=MY_ERROR "MESSAGE=Material 4711 is locked"
+grep -q "RFC custom exception 'MY_ERROR': Material 4711 is locked" "$work/out" ||
+  { echo "FAILED: the exception's text is missing"; sed 's/^/    /' "$work/out"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ]

@@ -149,6 +149,15 @@ const std::vector<TKavrelFieldQM*>& TKavrelvCustomTableQM::Components(TKavrelFie
     component->SetDataSize(source->DataSize());
     component->SetOffset(base + source->Offset());
     component->SetDecimals(source->Decimals());
+    // A value that fails is placed as the structure's component
+    // ("field ADDRESS.STREET" of the structure's parameter or table row).
+    const TKavrelValueAdapterGetPlaceEventQM outer = AStructure.ValueAdapter().OnGetPlace();
+    component->ValueAdapter().SetOnGetPlace([outer, component] {
+      TKavrelValuePlaceQM place = outer ? outer() : TKavrelValuePlaceQM();
+      place.Field = place.Field && !place.Field->empty() ? *place.Field + u"." + component->GetName()
+                                                         : component->GetName();
+      return place;
+    });
     components.push_back(component);
   }
   return components;

@@ -195,6 +195,9 @@ void TKavrelvParamsQM::AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM
       for (int j = 0; j < subFields.Count(); ++j) {
         TKavrelFieldQM* subField = subFields.Fields(j);
         TKavrelFieldQM* field = AddFieldLike(ATable, *subField);
+        // A value that fails names the parameter's component, not a row
+        // of the dataset's own table.
+        field->ValueAdapter().SetOnGetPlace([subField] { return subField->Place(); });
         FMap->Add(AFieldNo++, param, subField, field, AKind);
         // A structure in the structure: its components follow it, at
         // every level.
@@ -202,6 +205,7 @@ void TKavrelvParamsQM::AddParams(TKavrelTableQM& ATable, TKavrelParametersListQM
       }
     } else {
       TKavrelFieldQM* field = AddFieldLike(ATable, *param);
+      field->ValueAdapter().SetOnGetPlace([param] { return param->Place(); });
       if (IsReferenceType(param->DataType())) {
         // An import keeps what it holds now, however long; an export is
         // shown shortened when longer.

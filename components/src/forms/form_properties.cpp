@@ -211,7 +211,9 @@ void RethrowNamed(const QString& where) {
   } catch (const EKavrelAbortQM&) {
     throw;  // a refused login ends the load without a message
   } catch (const EKavrelCustomExceptionQM& e) {
-    throw EKavrelCustomExceptionQM(e.ID(), prefix + e.Message());
+    EKavrelCustomExceptionQM named(e.ID(), prefix + e.Message());
+    named.SetPartnerMessage(e.PartnerMessage());
+    throw named;
   } catch (const EKavrelNativeExceptionQM& e) {
     throw EKavrelNativeExceptionQM(prefix + e.Message(), e.RFCCode());
   } catch (const EKavrelExceptionQM& e) {

@@ -12,6 +12,7 @@ namespace kavrel::gui {
 namespace {
 
 std::atomic<GuiServices*> g_installed{nullptr};
+ExceptionWording g_wording;
 
 GuiServices& WidgetsServices() {
   static WidgetsGuiServices services;
@@ -29,7 +30,16 @@ GuiServices& Gui() {
 
 void SetGui(GuiServices* services) { g_installed.store(services, std::memory_order_release); }
 
+ExceptionWording SetExceptionWording(ExceptionWording wording) {
+  std::swap(g_wording, wording);
+  return wording;
+}
+
 QString ExceptionMessage(std::exception_ptr error) {
+  if (g_wording) {
+    QString worded = g_wording(error);
+    if (!worded.isEmpty()) return worded;
+  }
   try {
     std::rethrow_exception(error);
   } catch (const ESilentAbort&) {
@@ -37,6 +47,9 @@ QString ExceptionMessage(std::exception_ptr error) {
   } catch (const EKavrelAbortQM&) {
     // The engine's silent abort (a refused login).
     return {};
+  } catch (const EKavrelCustomExceptionQM& e) {
+    // The module's own text beside the exception's name.
+    return QString::fromStdU16String(e.Description());
   } catch (const EKavrelExceptionQM& e) {
     return QString::fromStdU16String(e.Message());
   } catch (const std::exception& e) {

@@ -41,4 +41,24 @@ EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id)
 EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id, std::u16string message)
     : EKavrelNativeExceptionQM(std::move(message), RFC_EXCEPTION), id_(std::move(id)) {}
 
+void EKavrelCustomExceptionQM::SetPartnerMessage(std::u16string text) {
+  // A partner that gives no text of its own repeats the exception's name.
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  const std::u16string trimmed = text.substr(begin, end - begin);
+  partnerMessage_ = trimmed == id_ ? std::u16string() : trimmed;
+}
+
+std::u16string EKavrelCustomExceptionQM::Description() const {
+  if (partnerMessage_.empty()) return Message();
+  // "RFC custom exception 'X'." (perhaps behind a caller's prefix) gives
+  // "RFC custom exception 'X': <text>".
+  std::u16string text = Message();
+  if (!text.empty() && text.back() == u'.') text.pop_back();
+  return text + u": " + partnerMessage_;
+}
+
 }  // namespace kavrel

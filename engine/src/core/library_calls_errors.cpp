@@ -51,8 +51,6 @@ using namespace detail;
 
 void TKavrelLibraryCallsQM::CheckCallReceiveResult(int rc, const SAP_UC* exception) {
   if (rc == RFC_OK || rc == RFC_RETRY) return;
-  if (rc == RFC_EXCEPTION) KavrelRaiseCustomException(Text(exception));
-  const std::u16string description = RfcReturnCodeDescription(rc);
   RFC_ERROR_INFO_EX errorInfo{};
   try {
     RfcLastErrorEx(errorInfo);
@@ -60,7 +58,13 @@ void TKavrelLibraryCallsQM::CheckCallReceiveResult(int rc, const SAP_UC* excepti
     // The error information only enriches the message; the failure itself
     // is what the caller must see.
   }
-  RaiseErrorInfo(errorInfo, description, rc);
+  if (rc == RFC_EXCEPTION) {
+    // The exception's own text (a MESSAGE of the module) is in the error
+    // information; the message of the exception stays its name alone.
+    KavrelRaiseCustomException(
+        Text(exception), TKavrelErrorInfoQM::FixedText(errorInfo.message, std::size(errorInfo.message)));
+  }
+  RaiseErrorInfo(errorInfo, RfcReturnCodeDescription(rc), rc);
 }
 
 void TKavrelLibraryCallsQM::RaiseErrorInfo(const RFC_ERROR_INFO_EX& errorInfo,

@@ -20,4 +20,11 @@ void KavrelRaiseCustomException(const std::u16string& id) {
   throw EKavrelCustomExceptionQM(id);
 }
 
+void KavrelRaiseCustomException(const std::u16string& id, const std::u16string& partnerMessage) {
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + id);
+  EKavrelCustomExceptionQM e(id);
+  e.SetPartnerMessage(partnerMessage);
+  throw e;
+}
+
 }  // namespace kavrel

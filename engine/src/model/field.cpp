@@ -22,7 +22,7 @@ TKavrelFieldQM::TKavrelFieldQM() : FValueAdapter(std::make_unique<TKavrelValueAd
   adapter.SetRawReader(&TKavrelFieldQM::ReadRaw, this);
   adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
   adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
-  adapter.SetOnGetPlace([this] { return ValuePlace(); });
+  adapter.SetOnGetPlace([this] { return Place(); });
 }
 
 TKavrelFieldQM::~TKavrelFieldQM() {
@@ -78,17 +78,18 @@ void* TKavrelFieldQM::ResolveRfcData() {
   return record + offset;
 }
 
-std::u16string TKavrelFieldQM::ValuePlace() const {
-  const std::u16string field = FName.empty() ? std::u16string(u"field without name") : u"field " + FName;
-  TKavrelFieldsListQM* list = FieldsList();
-  if (list == nullptr) return field;
-  if (auto* param = dynamic_cast<TKavrelParameterQM*>(list->Owner())) {
-    return param->ValuePlace() + u", " + field;
+TKavrelValuePlaceQM TKavrelFieldQM::Place() const {
+  TKavrelValuePlaceQM place;
+  if (TKavrelFieldsListQM* list = FieldsList()) {
+    if (auto* param = dynamic_cast<TKavrelParameterQM*>(list->Owner())) {
+      place = param->Place();
+    } else if (auto* table = dynamic_cast<TKavrelTableQM*>(list->Owner())) {
+      place = table->Place();
+      place.Row = table->RecNo();
+    }
   }
-  if (auto* table = dynamic_cast<TKavrelTableQM*>(list->Owner())) {
-    return table->ValuePlace() + u", row " + IntToStr(table->RecNo()) + u", " + field;
-  }
-  return field;
+  place.Field = FName;
+  return place;
 }
 
 std::uint32_t TKavrelFieldQM::Offset() const {

@@ -59,7 +59,7 @@ TKavrelParameterQM::TKavrelParameterQM()
   adapter.SetOnGetData([this](RFC_TYPEHANDLE& h, const void*& p, std::uint32_t& n) { GetRawData(h, p, n); });
   adapter.SetOnSetData([this](RFC_TYPEHANDLE h, const void* p, std::uint32_t n) { SetRawData(h, p, n); });
   adapter.SetOnGetDataFormat([this](TKavrelDataFormatQM*& f) { SubmitDataFormat(f); });
-  adapter.SetOnGetPlace([this] { return ValuePlace(); });
+  adapter.SetOnGetPlace([this] { return Place(); });
 }
 
 TKavrelParameterQM::~TKavrelParameterQM() {
@@ -287,11 +287,10 @@ void TKavrelParameterQM::Assign(const TKavrelDataObjectQM* AObj) {
   }
 }
 
-std::u16string TKavrelParameterQM::ValuePlace() const {
-  std::u16string place = u"parameter " + GetName();
-  if (IKavrelParametersOwnerQM* function = FunctionOwner()) {
-    place = u"function " + function->GetParametersOwnerName() + u", " + place;
-  }
+TKavrelValuePlaceQM TKavrelParameterQM::Place() const {
+  TKavrelValuePlaceQM place;
+  if (IKavrelParametersOwnerQM* function = FunctionOwner()) place.Function = function->GetParametersOwnerName();
+  place.Parameter = GetName();
   return place;
 }
 

@@ -105,11 +105,10 @@ void TKavrelTableQM::SetTableMode(RFC_ITMODE AValue) {
   ObjectDataChanged();
 }
 
-std::u16string TKavrelTableQM::ValuePlace() const {
-  std::u16string place = u"table " + GetName();
-  if (IKavrelParametersOwnerQM* function = FunctionOwner()) {
-    place = u"function " + function->GetParametersOwnerName() + u", " + place;
-  }
+TKavrelValuePlaceQM TKavrelTableQM::Place() const {
+  TKavrelValuePlaceQM place;
+  if (IKavrelParametersOwnerQM* function = FunctionOwner()) place.Function = function->GetParametersOwnerName();
+  place.Table = GetName();
   return place;
 }
 

@@ -107,23 +107,32 @@ void TKavrelValueAdapterQM::RethrowPlaced() const {
   if (!FOnGetPlace) {
     throw;
   }
-  const auto placed = [this](const std::u16string& message) {
-    // A message that ends in a place was placed by an inner access already.
-    if (!message.empty() && message.back() == u']') {
-      return message;
-    }
-    return message + u" [" + FOnGetPlace() + u", type " + KavrelDataType2Str(FDataType) + u"]";
+  const auto failure = [this](const std::u16string& reason) {
+    return TKavrelValueFailureQM(FOnGetPlace(), FDataType, FSize, FDecimals, reason);
   };
+  const auto placed = [](const TKavrelValueFailureQM& f) {
+    return f.Reason() + u" [" + f.Place().ToText() + u", type " + KavrelDataType2Str(f.DataType()) + u"]";
+  };
+  // A message that ends in a place was placed by an inner access already.
+  const auto hasPlace = [](const std::u16string& message) { return !message.empty() && message.back() == u']'; };
   try {
     throw;
   } catch (const EKavrelCustomExceptionQM&) {
     throw;  // an ABAP exception of a called module, not a value's failure
+  } catch (const TKavrelValueFailureQM&) {
+    throw;  // placed by an inner access already
   } catch (const EKavrelNativeExceptionQM& e) {
-    throw EKavrelNativeExceptionQM(placed(e.Message()), e.RFCCode());
+    if (hasPlace(e.Message())) throw;
+    const TKavrelValueFailureQM f = failure(e.Message());
+    throw TKavrelPlacedQM<EKavrelNativeExceptionQM>(f, placed(f), e.RFCCode());
   } catch (const EKavrelExceptionQM& e) {
-    throw EKavrelExceptionQM(placed(e.Message()));
+    if (hasPlace(e.Message())) throw;
+    const TKavrelValueFailureQM f = failure(e.Message());
+    throw TKavrelPlacedQM<EKavrelExceptionQM>(f, placed(f));
   } catch (const ConvertError& e) {
-    throw ConvertError(placed(e.Message()));
+    if (hasPlace(e.Message())) throw;
+    const TKavrelValueFailureQM f = failure(e.Message());
+    throw TKavrelPlacedQM<ConvertError>(f, placed(f));
   }
 }
 

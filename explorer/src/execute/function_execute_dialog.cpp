@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/dataset_grid.h"
@@ -62,6 +64,13 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
       pnlTitleInfo);
   lblTitleInfo->setWordWrap(true);
   titleLayout->addWidget(lblTitleInfo, 1);
+  lblConnectionClosed = new QLabel(
+      QStringLiteral("The connection to the system has closed, so the function cannot be executed again here. The "
+                     "grids keep the values they showed. Close this window and connect the alias again."),
+      pnlTitleInfo);
+  lblConnectionClosed->setWordWrap(true);
+  lblConnectionClosed->hide();
+  titleLayout->addWidget(lblConnectionClosed, 1);
   layout->addWidget(pnlTitleInfo);
 
   oRFCFunction = new TKavrelvFunctionQM(this);
@@ -142,9 +151,19 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
     if (FormCloseQuery()) accept();
   });
   connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
+  // A value a grid does not take is named as the user sees it, with its
+  // ABAP type and what it takes.
+  FPreviousWording = gui::SetExceptionWording([this](std::exception_ptr AError) {
+    return explorer::ValueErrorText(
+        AError, [this](const QString& ADataSet, const QString& AField) { return ColumnType(ADataSet, AField); });
+  });
 }
 
 TfrmKavrelFunctionExecuteQM::~TfrmKavrelFunctionExecuteQM() {
+  gui::SetExceptionWording(std::move(FPreviousWording));
+  if (FConnection != nullptr) {
+    FConnection->UnregisterActiveChangeHandler(this, &TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged);
+  }
   // The views and models go before the datasets, the datasets before the
   // function component whose tables they show.
   for (data::DataSetGrid* grid : TableGrids) grid->setModel(nullptr);
@@ -191,6 +210,12 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
   FEndWait = std::move(AEndWait);
   explorer::WaitScope wait(FBeginWait, FEndWait);
   setWindowTitle(QStringLiteral("Execute RFC Function - %1").arg(AFunctionName.toUpper()));
+  if (AConnection != nullptr && FConnection == nullptr) {
+    // Before the function component's handler: the grids' contents are
+    // taken while its datasets are still open.
+    FConnection = AConnection;
+    FConnection->RegisterActiveChangeHandler(this, &TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged);
+  }
   oRFCFunction->SetConnection(AConnection);
   oRFCFunction->SetObjName(AFunctionName);
   oRFCFunction->Prepare();
@@ -215,6 +240,8 @@ void TfrmKavrelFunctionExecuteQM::Setup(TKavrelvClientConnectionQM* AConnection,
     pcTables->addWidget(sheet);
     lvTables->addItem(name);
     auto* dataSet = new TKavrelvTableQM(this);
+    // The datasets' messages name the table.
+    dataSet->setObjectName(name);
     TableDataSets.push_back(dataSet);
     dataSet->SetFunc(oRFCFunction);
     dataSet->SetTableName(name);
@@ -280,7 +307,7 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
       f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
       f->lblExecTimeCapt->show();
       f->lblExecTime->show();
-      f->btnExecute->setEnabled(true);
+      f->btnExecute->setEnabled(!f->FConnectionClosed);
       f->CallWait(f->FEndWait);
     }
   } done{this, timer};
@@ -295,6 +322,67 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
   gui::UserInputBlock block;
   gui::Gui().ProcessEvents();
   oRFCFunction->ExecFunction(true);
+}
+
+void TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged(QObject*, bool AActive) {
+  if (AActive || FConnectionClosed) return;
+  FConnectionClosed = true;
+  KeepGridContents();
+  btnExecute->setEnabled(false);
+  lblTitleInfo->hide();
+  lblConnectionClosed->show();
+}
+
+void TfrmKavrelFunctionExecuteQM::KeepGridContents() {
+  std::vector<data::DataSetGrid*> grids{dbgImport, dbgExport};
+  grids.insert(grids.end(), TableGrids.begin(), TableGrids.end());
+  for (data::DataSetGrid* grid : grids) {
+    const QAbstractItemModel* source = grid->model();
+    if (source == nullptr) continue;
+    auto* copy = new QStandardItemModel(source->rowCount(), source->columnCount(), this);
+    for (int column = 0; column < source->columnCount(); ++column) {
+      copy->setHeaderData(column, Qt::Horizontal, source->headerData(column, Qt::Horizontal));
+    }
+    for (int row = 0; row < source->rowCount(); ++row) {
+      for (int column = 0; column < source->columnCount(); ++column) {
+        const QModelIndex index = source->index(row, column);
+        auto* item = new QStandardItem(source->data(index, Qt::DisplayRole).toString());
+        item->setData(source->data(index, Qt::TextAlignmentRole), Qt::TextAlignmentRole);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        copy->setItem(row, column, item);
+      }
+    }
+    const QHeaderView* header = grid->horizontalHeader();
+    std::vector<int> widths;
+    for (int column = 0; column < source->columnCount(); ++column) widths.push_back(header->sectionSize(column));
+    grid->setModel(copy);
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+      grid->horizontalHeader()->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+    }
+  }
+}
+
+std::optional<explorer::ValueType> TfrmKavrelFunctionExecuteQM::ColumnType(const QString& ADataSet,
+                                                                            const QString& AField) const {
+  const auto typeOf = [](const auto* AValue) -> std::optional<explorer::ValueType> {
+    if (AValue == nullptr) return std::nullopt;
+    return explorer::ValueType{AValue->DataType(), AValue->DataSize(), AValue->Decimals()};
+  };
+  if (!ADataSet.isEmpty()) {
+    TKavrelTablesListQM* tables = oRFCFunction->Tables();
+    TKavrelTableQM* table = tables != nullptr ? tables->FindTable(ADataSet.toStdU16String()) : nullptr;
+    return table != nullptr ? typeOf(table->FindField(AField.toStdU16String())) : std::nullopt;
+  }
+  // A parameter, or a structure parameter's component "S.X".
+  const QStringList parts = AField.split(QLatin1Char('.'));
+  for (TKavrelParametersListQM* list : {oRFCFunction->InParams(), oRFCFunction->OutParams()}) {
+    TKavrelParameterQM* param = list != nullptr ? list->FindParameter(parts.front().toStdU16String()) : nullptr;
+    if (param == nullptr) continue;
+    if (parts.size() == 1) return typeOf(param);
+    if (parts.size() == 2) return typeOf(param->SubFields().FindField(parts.back().toStdU16String()));
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {

@@ -21,13 +21,22 @@
 // Execute shows any failure of the setup through the error display and
 // returns false; a failed execution shows its error and the dialog stays
 // open.
+//
+// When the connection closes (the partner dropped it, a system failure)
+// the function component lets go of its datasets: the grids then keep
+// showing the values they held, read-only, Execute is disabled and a line
+// at the top says why, until the dialog closes.
 #ifndef KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
 #define KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
 
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "execute/value_error_text.h"
+#include "kavrel/components/gui_services.h"
 
 class QLabel;
 class QListWidget;
@@ -80,6 +89,8 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
 
   QWidget* pnlTitleInfo = nullptr;
   QLabel* lblTitleInfo = nullptr;
+  // Shown instead of lblTitleInfo once the connection has closed.
+  QLabel* lblConnectionClosed = nullptr;
   QTabWidget* pcMainPages = nullptr;
   QWidget* tsImport = nullptr;
   QWidget* tsExport = nullptr;
@@ -112,12 +123,25 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   // Shows or hides a tab of pcMainPages.
   void ShowTab(QWidget* ATab, bool AVisible);
   void CallWait(const TWaitProcQM& AProc) const;
+  // The active-change handler registered with the connection component
+  // before the function component's own, so that it runs while the
+  // datasets are still open.
+  void ConnectionActiveChanged(QObject* ASender, bool AActive);
+  // Each grid shows a read-only copy of what its model shows now.
+  void KeepGridContents();
+  // The type of a grid's column, for the wording of values it does not
+  // take: ADataSet names a table's dataset, empty for the parameters.
+  std::optional<explorer::ValueType> ColumnType(const QString& ADataSet, const QString& AField) const;
 
   TWaitProcQM FBeginWait;
   TWaitProcQM FEndWait;
   bool FShowConfirmations = true;
   // The page pcTables shows when no table is selected.
   QWidget* FNoTablePage = nullptr;
+  TKavrelvClientConnectionQM* FConnection = nullptr;
+  bool FConnectionClosed = false;
+  // The error display's wording while this dialog lives, and the one before.
+  gui::ExceptionWording FPreviousWording;
 };
 
 }  // namespace kavrel

@@ -125,6 +125,15 @@ void TKavrelRootNodeQM::ResetDefaultFile() {
   Update();
 }
 
+bool TKavrelRootNodeQM::HasChangesToWrite() const {
+  if (!Modified()) return false;
+  if (FFileName.isEmpty() && Count() > 0) return true;
+  for (int i = 0; i < Count(); ++i) {
+    if (GetNode(i)->Modified()) return true;
+  }
+  return false;
+}
+
 void EnsureAliasFileFolder(const QString& AFileName) {
   const QString folder = QFileInfo(AFileName).absolutePath();
   if (!QDir().mkpath(folder)) throw PlainError(QStringLiteral("Cannot create folder \"%1\".").arg(folder).toStdU16String());

@@ -40,6 +40,12 @@ class TKavrelRootNodeQM : public TKavrelBaseNodeQM {
   void SetFileAsDefault();
   void ResetDefaultFile();
 
+  // Whether Save would write anything: an alias with changes not yet in
+  // the file, or aliases of a storage that has no file yet. Modified also
+  // stays set after changes that went out at once (the default file, an
+  // alias saved when it was connected).
+  bool HasChangesToWrite() const;
+
   TfrmKavrelBaseNodeQM* CreateFrame() override;
   bool CanInsert() const override { return true; }
 

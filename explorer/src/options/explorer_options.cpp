@@ -1,9 +1,14 @@
 #include "options/explorer_options.h"
 
+#include <unistd.h>
+
 #include <QtGlobal>
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/private_file.h"
+#include "kavrel/platform/text.h"
 #include "qt_text.h"
 
 namespace kavrel {
@@ -162,5 +167,23 @@ void TKavrelExplorerOptionsQM::Save() {
   registry.WriteInteger(u"Tracing", FTracing ? 1 : 0);
   registry.WriteString(u"TraceFileName", U16(FTraceFileName));
 }
+
+namespace explorer {
+
+void CheckTraceFileCanBeCreated(const std::u16string& AName) {
+  // The engine's generated name lies in the current folder.
+  const std::u16string name = AName.empty() ? std::u16string(u"./Kavrel.probe") : AName;
+  const std::string path = ToUtf8(name);
+  // Opened as the engine opens a trace file, but for appending: an
+  // existing file keeps its content.
+  const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(path, poAppendQM);
+  if (file.fd < 0) {
+    throw StreamError(Format(u"Cannot create file \"%s\". %s", AName.empty() ? u"./Kavrel…" : AName, file.error));
+  }
+  ::close(file.fd);
+  if (file.created) ::unlink(path.c_str());
+}
+
+}  // namespace explorer
 
 }  // namespace kavrel

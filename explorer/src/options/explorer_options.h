@@ -16,6 +16,7 @@
 #define KAVREL_EXPLORER_OPTIONS_EXPLORER_OPTIONS_H
 
 #include <QString>
+#include <string>
 
 #include "kavrel/platform/registry.h"
 #include "kavrel/util/multicast.h"
@@ -75,6 +76,16 @@ class TKavrelExplorerOptionsQM {
   bool FModified = false;
   TKavoMulticastNotifyEventQM FOnChangeEvent;
 };
+
+namespace explorer {
+
+// Raises StreamError with the engine's text ("Cannot create file "<name>".
+// <reason>") when the engine could not create its trace file of that name
+// (empty: its generated name in the current folder). Leaves no file behind
+// that was not there before.
+void CheckTraceFileCanBeCreated(const std::u16string& AName);
+
+}  // namespace explorer
 
 }  // namespace kavrel
 

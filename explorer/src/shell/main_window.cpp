@@ -286,6 +286,22 @@ void TfrmKavrelExplorerQM::OptionsChanged(void*) {
   if (FOptions->Tracing() != tracing ||
       (tracing && FOptions->TraceFileName().compare(current, Qt::CaseInsensitive) != 0)) {
     KavrelSetTracing(FOptions->Tracing(), FOptions->TraceFileName().toStdU16String());
+    CheckRememberedTraceFile();
+  }
+}
+
+void TfrmKavrelExplorerQM::CheckRememberedTraceFile() {
+  if (!FOptions->Tracing() || FKavrelEnvironment() != nullptr) return;
+  // Without an engine object the setting is only remembered, and the file
+  // would be made with the first connection: whether it can be made is
+  // asked now, so that a trace that would never be written is reported
+  // when tracing is switched on.
+  const std::u16string name = FOptions->TraceFileName().toStdU16String();
+  try {
+    explorer::CheckTraceFileCanBeCreated(name);
+  } catch (...) {
+    KavrelSetTracing(false, name);
+    throw;
   }
 }
 

@@ -149,6 +149,10 @@ class TfrmKavrelExplorerQM : public QMainWindow {
   void NodeEndWait(TKavrelBaseNodeQM*) { EndWait(); }
   void NodeDestroying(TKavrelBaseNodeQM* ANode);
   void OptionsChanged(void* Sender);
+  // While tracing is on but no engine object exists (so that the engine
+  // only remembers it): raises the engine's file error when the trace file
+  // cannot be created, and switches tracing off.
+  void CheckRememberedTraceFile();
 
   // tvLeftExpanding: the AllowExpansion answer. Throws only while
   // FRaiseOpenNodeException is set.

@@ -66,6 +66,9 @@ void TfrmKavrelExplorerQM::ResetStorage(bool AExpand, bool ANewFile) {
   if (!AExpand) return;
   FRaiseOpenNodeException = true;
   try {
+    // A storage without aliases makes no engine object: the trace file
+    // would only fail with the first connection.
+    CheckRememberedTraceFile();
     ExpandItem(item);
   } catch (const StreamError& e) {
     // The first engine object could not create the trace file: go on
@@ -97,7 +100,8 @@ void TfrmKavrelExplorerQM::CloseStorage() {
 }
 
 TfrmKavrelExplorerQM::TSaveAnswer TfrmKavrelExplorerQM::QuerySaveStorage() {
-  if (!FRootNode || !FRootNode->Modified()) return TSaveAnswer::Declined;
+  // Only a question when saving would write something.
+  if (!FRootNode || !FRootNode->HasChangesToWrite()) return TSaveAnswer::Declined;
   TSaveAnswer answer = TSaveAnswer::Saved;
   if (FOptions->ShowConfirmations()) {
     switch (gui::Gui().Ask(

@@ -107,7 +107,8 @@ TEST_F(DemoSystemVerbsTest, AFailingExecuteShowsOnlyTheEnginesMessage) {
   Run(function_, QStringLiteral("Execute"));
   EXPECT_EQ(gui_->questions.size(), 1);
   ASSERT_EQ(gui_->errors.size(), 1);
-  EXPECT_EQ(gui_->errors[0], QStringLiteral("RFC custom exception 'FU_NOT_FOUND'."));
+  EXPECT_EQ(gui_->errors[0],
+            QStringLiteral("RFC custom exception 'FU_NOT_FOUND': function module Z_KV_NO_SUCH_MODULE not found"));
 }
 
 }  // namespace

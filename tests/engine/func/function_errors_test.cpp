@@ -32,6 +32,33 @@ TEST_F(FunctionErrors, AbapExceptionArrivesWithItsName) {
   EXPECT_TRUE(f->ExecFunction());
 }
 
+TEST_F(FunctionErrors, AnAbapExceptionKeepsTheModulesTextBesideItsName) {
+  const struct {
+    const char16_t* message;
+    const char16_t* partnerMessage;  // empty: the module gave only the name
+    const char16_t* description;
+  } cases[] = {
+      {u"Material 4711 is locked", u"Material 4711 is locked",
+       u"RFC custom exception 'MY_ERROR': Material 4711 is locked"},
+      {u"", u"", u"RFC custom exception 'MY_ERROR'."},
+  };
+  auto f = Function(u"Z_KV_RAISE");
+  f->SetPrepared(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.message));
+    f->InParameterByName(u"EXCEPTION")->SetAsString(u"MY_ERROR");
+    f->InParameterByName(u"MESSAGE")->SetAsString(c.message);
+    try {
+      f->ExecFunction();
+      FAIL() << "no exception";
+    } catch (const EKavrelCustomExceptionQM& e) {
+      EXPECT_EQ(e.Message(), u"RFC custom exception 'MY_ERROR'.");
+      EXPECT_EQ(e.PartnerMessage(), c.partnerMessage);
+      EXPECT_EQ(e.Description(), c.description);
+    }
+  }
+}
+
 TEST_F(FunctionErrors, SystemFailureOrAClosedConnectionDisconnectsWhateverTheHandlersSay) {
   // A partner that closed the connection leaves a handle the library no
   // longer serves: the connection goes as after a system failure.

@@ -259,6 +259,15 @@ TEST_F(Parameters, ConversionErrorsSayWhereTheValueIs) {
     ADD_FAILURE() << "no conversion error";
   } catch (const ConvertError& e) {
     EXPECT_EQ(e.Message(), u"'not a date' is not a valid date [function Z_ORDER, parameter WHEN, type dtDateQM]");
+    // The same as fields, beside the message.
+    const auto* failure = dynamic_cast<const TKavrelValueFailureQM*>(&e);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->Place().Function, u"Z_ORDER");
+    EXPECT_EQ(failure->Place().Parameter, u"WHEN");
+    EXPECT_FALSE(failure->Place().Table);
+    EXPECT_FALSE(failure->Place().Field);
+    EXPECT_EQ(failure->DataType(), dtDateQM);
+    EXPECT_EQ(failure->Reason(), u"'not a date' is not a valid date");
   }
   // Without a function the parameter alone names the place.
   TKavrelParameterQM loose;

@@ -12,6 +12,7 @@
 #include "kavrel/core/loader.h"
 #include "kavrel/model/table.h"
 #include "kavrel/platform/api_text.h"
+#include "kavrel/platform/text.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -397,6 +398,34 @@ TEST_F(Tables, ConversionErrorsNameTableRowAndField) {
                                       u" [table ROWS, row 2, field B, type dtCharQM]"
                                     : u"Character string is too long. Value length = 8. Maximum allowed = 4."
                                       u" [table ROWS, row 2, field B, type dtCharQM]");
+}
+
+// The place and the type come as fields too, for a program that words the
+// failure for people; a table without a name says so instead of "table ,".
+TEST_F(Tables, AFailedValueCarriesItsPlaceAndType) {
+  auto table = OpenTable(2);
+  for (const std::u16string name : {u"ROWS", u""}) {
+    SCOPED_TRACE(ToUtf8(name));
+    table->SetName(name);
+    table->SetRecNo(2);
+    table->Edit();
+    try {
+      table->FieldByName(u"B")->SetAsString(u"TOO LONG");
+      ADD_FAILURE() << "no exception";
+    } catch (const TKavrelValueFailureQM& f) {
+      EXPECT_EQ(f.Place().Table, name);
+      EXPECT_EQ(f.Place().Row, 2);
+      EXPECT_EQ(f.Place().Field, u"B");
+      EXPECT_FALSE(f.Place().Parameter);
+      EXPECT_EQ(f.DataType(), dtCharQM);
+      EXPECT_EQ(f.DataSize(), 4u);
+      EXPECT_EQ(f.Reason().rfind(u"Character string is too long.", 0), 0u);
+      const auto& e = dynamic_cast<const EKavrelExceptionQM&>(f);
+      EXPECT_EQ(e.Message(), f.Reason() + (name.empty() ? u" [table without name, row 2, field B, type dtCharQM]"
+                                                        : u" [table ROWS, row 2, field B, type dtCharQM]"));
+    }
+    table->Cancel();
+  }
 }
 
 }  // namespace

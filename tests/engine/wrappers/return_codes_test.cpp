@@ -80,6 +80,7 @@ TEST(ReturnCodes, EachCodeGivesItsNativeExceptionWithThePartnersMessage) {
 }
 
 TEST(ReturnCodes, AbapExceptionBecomesCustomExceptionWithItsName) {
+  ScopedValue<TKavrelLastErrorExQM> lastError(kavrel::RfcLastErrorEx, &FakeLastError);
   const KavrelApiString name = test::Lib(u"NOT_FOUND");
   for (const SAP_UC* exception : {name.c_str(), static_cast<const SAP_UC*>(nullptr)}) {
     try {
@@ -88,6 +89,9 @@ TEST(ReturnCodes, AbapExceptionBecomesCustomExceptionWithItsName) {
     } catch (const EKavrelCustomExceptionQM& e) {
       EXPECT_EQ(e.RFCCode(), RFC_EXCEPTION);
       EXPECT_EQ(e.ID(), exception ? u"NOT_FOUND" : u"");
+      // The message stays the name alone; the partner's text is kept beside it.
+      EXPECT_EQ(e.Message(), exception ? u"RFC custom exception 'NOT_FOUND'." : u"RFC custom exception ''.");
+      EXPECT_EQ(e.PartnerMessage(), u"partner text");
     }
   }
 }

@@ -16,6 +16,9 @@
 #include "function_test_support.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/function_datasets.h"
+#include "kavrel/components/gui_services.h"
+#include "kavrel/model/value_place.h"
+#include "kavrel/platform/errors.h"
 #include "nodes/function_node.h"
 #include "nodes/function_page.h"
 #include "shell/modal.h"
@@ -143,9 +146,11 @@ TEST_F(FunctionExecuteTest, TablesGoToTheModuleAndComeBack) {
 TEST_F(FunctionExecuteTest, AnAbapExceptionIsShownAndTheDialogStays) {
   auto dialog = Dialog(QStringLiteral("Z_KV_RAISE"));
   Type(dialog->tabImportParams, "EXCEPTION", QStringLiteral("NOT_FOUND"));
+  Type(dialog->tabImportParams, "MESSAGE", QStringLiteral("Material 4711 is locked"));
   dialog->btnExecute->click();
   ASSERT_EQ(gui_->errors.size(), 1);
-  EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("NOT_FOUND"))) << gui_->errors[0].toStdString();
+  // The module's text beside the exception's name.
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("RFC custom exception 'NOT_FOUND': Material 4711 is locked"));
   EXPECT_FALSE(dialog->lblExecTime->isHidden());  // the time is shown anyway
   EXPECT_EQ(begins_, ends_);
   EXPECT_TRUE(dialog->oRFCFunction->Prepared());
@@ -301,7 +306,9 @@ TEST_F(FunctionExecuteTest, ParameterGridsOfferNoRowCommands) {
 
 TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {
   auto dialog = Dialog(QStringLiteral("Z_KV_DROP_CONNECTION"));
+  dialog->show();
   ASSERT_TRUE(dialog->tabImportParams->Active());
+  Type(dialog->tabImportParams, "TEXT", QStringLiteral("typed before the drop"));
   dialog->btnExecute->click();
   ASSERT_EQ(gui_->errors.size(), 1);
   EXPECT_FALSE(connection_->Active());
@@ -309,6 +316,20 @@ TEST_F(FunctionExecuteTest, ADroppedConnectionUnpreparesAndClosesTheDatasets) {
   EXPECT_FALSE(dialog->tabImportParams->Active());
   EXPECT_FALSE(dialog->tabExportParams->Active());
   EXPECT_EQ(begins_, ends_);
+
+  // Execute cannot work any more: it is off, and the dialog says why; the
+  // grid still shows what was typed, and takes no edits.
+  EXPECT_FALSE(dialog->btnExecute->isEnabled());
+  EXPECT_TRUE(dialog->lblConnectionClosed->isVisible());
+  EXPECT_FALSE(dialog->lblTitleInfo->isVisible());
+  const QAbstractItemModel* grid = dialog->dbgImport->model();
+  ASSERT_EQ(grid->rowCount(), 1);
+  ASSERT_EQ(grid->columnCount(), 1);
+  EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("TEXT"));
+  EXPECT_EQ(grid->data(grid->index(0, 0)).toString(), QStringLiteral("typed before the drop"));
+  EXPECT_FALSE(grid->flags(grid->index(0, 0)) & Qt::ItemIsEditable);
+  dialog->btnExecute->click();  // a click that still arrives does nothing
+  EXPECT_EQ(gui_->errors.size(), 1);
 }
 
 struct CloseCase {
@@ -369,6 +390,80 @@ TEST_F(FunctionExecuteTest, AFailedSetupIsShownAndAnswersFalse) {
   EXPECT_EQ(gui_->errors.size(), 1);
   EXPECT_EQ(begins_, 1);
   EXPECT_EQ(ends_, 1);
+}
+
+}  // namespace
+}  // namespace kavrel::test
+namespace kavrel::test {
+namespace {
+
+// A value a grid does not take is reported with the column's name as the
+// grid shows it, its ABAP type and what it takes, never with the engine's
+// or the datasets' internal names (dtBCDQM, ftFloat, "out_len").
+TEST_F(FunctionExecuteTest, ValuesAFieldDoesNotTakeAreReportedInPlainWords) {
+  const struct {
+    const char* function;
+    bool inTable;        // the first table's grid, else the import grid
+    const char* column;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123",
+       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the decimal point "
+       "and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123456",
+       "I_PACKED (P(8,3)): 1234567890123456 does not fit; it takes a number of at most 12 digits before the decimal "
+       "point and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "abc",
+       "I_PACKED (P(8,3)): 'abc' is not valid here; it takes a number of at most 12 digits before the decimal point "
+       "and 3 after it."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "abcdefghijkl",
+       "I_CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "1234567", "I_NUMC6 (NUMC(6)): the value does not fit; it takes at most 6 digits."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "seven",
+       "I_INT4 (INT4): 'seven' is not valid here; it takes a whole number from -2147483648 to 2147483647."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_INT1", "300", "I_INT1 (INT1): 300 does not fit; it takes a whole number from 0 to 255."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_STRUCT.CHAR10", "abcdefghijkl",
+       "I_STRUCT.CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
+      {"Z_KV_ECHO_NESTED", false, "PERSON.ADDRESS.ZIP", "1234567",
+       "PERSON.ADDRESS.ZIP (NUMC(5)): the value does not fit; it takes at most 5 digits."},
+      {"Z_KV_ECHO_STRUCT", true, "PACKED", "1234567890123",
+       "PACKED (P(8,3)) in row 1 of ROWS: the value does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it."},
+      {"Z_KV_ECHO_STRUCT", true, "INT1", "300", "INT1 (INT1) in ROWS: 300 does not fit; it takes a whole number from 0 to 255."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " <- " + c.typed);
+    auto dialog = Dialog(QString::fromLatin1(c.function));
+    QAbstractItemModel* model = dialog->dsImportDataSource;
+    if (c.inTable) {
+      TKavrelvTableQM* rows = dialog->TableDataSets.at(0);
+      rows->Append();
+      rows->Post();
+      model = dialog->TableGrids.at(0)->model();
+    }
+    int column = -1;
+    for (int i = 0; i < model->columnCount(); ++i) {
+      if (model->headerData(i, Qt::Horizontal).toString() == QLatin1String(c.column)) column = i;
+    }
+    ASSERT_GE(column, 0);
+    gui_->errors.clear();
+    // As the grid's editor hands the text over.
+    EXPECT_FALSE(model->setData(model->index(0, column), QString::fromLatin1(c.typed), Qt::EditRole));
+    EXPECT_EQ(gui_->errors, QStringList{QString::fromLatin1(c.shown)});
+  }
+  // Failures that are no value's keep their own text, and the wording ends
+  // with the dialog.
+  {
+    auto dialog = Dialog(QStringLiteral("Z_KV_RAISE"));
+    Type(dialog->tabImportParams, "EXCEPTION", QStringLiteral("NOT_FOUND"));
+    gui_->errors.clear();
+    dialog->btnExecute->click();
+    EXPECT_EQ(gui_->errors, QStringList{QStringLiteral("RFC custom exception 'NOT_FOUND'.")});
+  }
+  EXPECT_EQ(gui::ExceptionMessage(std::make_exception_ptr(TKavrelPlacedQM<ConvertError>(
+                TKavrelValueFailureQM(TKavrelValuePlaceQM(u"parameter X"), dtBCDQM, 8, 3, u"bad"), u"bad [parameter X]"))),
+            QStringLiteral("bad [parameter X]"));
 }
 
 }  // namespace

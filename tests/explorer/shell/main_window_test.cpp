@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +20,7 @@
 
 #include "../explorer_test_env.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/platform/text.h"
 #include "kavrel/qmfKavrelLogin.h"
 #include "kavrel/client/alias_list.h"
 #include "nodes/alias_page.h"
@@ -23,10 +28,12 @@
 #include "nodes/root_node.h"
 #include "nodes/root_page.h"
 #include "options/explorer_options.h"
+#include "options/options_dialog.h"
 #include "rfcsim/control.h"
 #include "scripted_gui.h"
 #include "shell/explorer_tree.h"
 #include "shell/main_window.h"
+#include "shell/modal.h"
 
 namespace kavrel {
 namespace {
@@ -538,6 +545,126 @@ TEST_F(MainWindowTest, AFirstRunConnectsBeforeTheStorageWasEverSaved) {
   EXPECT_NE(Read(target).find("[Second]"), std::string::npos) << Read(target);
   EXPECT_EQ(Read(target).find("PASSWD"), std::string::npos);
   window_.reset();
+  RfcSimReset();
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// While no engine object exists (a storage without aliases) the engine only
+// remembers a tracing setting; a trace file that cannot be made is still
+// reported at once, with its name and the reason, and tracing stays off.
+TEST_F(MainWindowTest, ATraceFileThatCannotBeMadeIsReportedWhenTracingIsSwitchedOn) {
+  const std::string bad = (env_ / "missing-folder" / "trace.trc").string();
+  const QString badName = QString::fromStdString(bad);
+  const struct {
+    const char* name;
+    bool atStart;  // from the saved options, else through the Options dialog
+    const char* shown;
+  } cases[] = {
+      {"Options dialog", false, ""},
+      {"start", true, "Tracing mode cannot be enabled due to the error:\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui_->errors.clear();
+    if (c.atStart) {
+      env_.UserKey(test::kExplorerKey, "\"Tracing\"=dword:00000001\n\"TraceFileName\"=\"" + bad + "\"\n");
+    }
+    StartWithDefault(File("aliases.ini", ""));
+    bool checkedOnSecondRun = true;
+    if (!c.atStart) {
+      int runs = 0;
+      explorer::ScopedModalRunner runner([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmKavrelExplorerOptionsQM&>(d);
+        if (++runs == 1) {
+          dialog.chkTraceEnabled->setChecked(true);
+          dialog.edtTraceFileName->setText(badName);
+          return static_cast<int>(QDialog::Accepted);
+        }
+        checkedOnSecondRun = dialog.chkTraceEnabled->isChecked();
+        return static_cast<int>(QDialog::Rejected);
+      });
+      Run(window_->actToolsOptions);
+      EXPECT_EQ(runs, 2);
+      EXPECT_FALSE(checkedOnSecondRun);
+    } else {
+      EXPECT_FALSE(window_->Options().Tracing());
+    }
+    ASSERT_EQ(gui_->errors.size(), 1);
+    EXPECT_EQ(gui_->errors[0].left(static_cast<int>(std::strlen(c.shown))), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(badName)))
+        << gui_->errors[0].toStdString();
+    bool active = true;
+    std::u16string name;
+    KavrelGetTracing(active, name);
+    EXPECT_FALSE(active);
+    window_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace kavrel
+namespace kavrel {
+namespace {
+
+// New, Close and Exit ask about unsaved aliases only when saving would
+// write something: connecting (which saves the alias first) and the
+// default file (kept in the registry) leave the file as it is.
+TEST_F(MainWindowTest, OnlyChangesThatWouldBeWrittenAreAskedAbout) {
+  test::UseLibraryPath(test::StandInDir());
+  RfcSimReset();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    QAction* TfrmKavrelExplorerQM::*command;
+  } cases[] = {
+      {"edited and typed back, then connected",
+       [this] {
+         Select(RootItem()->child(0));
+         auto* page = qobject_cast<TfrmKavrelAliasNodeQM*>(window_->Page());
+         ASSERT_NE(page, nullptr);
+         page->edtClient->setText(QStringLiteral("002"));
+         page->edtClient->setText(QString::fromUtf16(RFCSIM_DEMO_CLIENT));
+         test::AnswerDemoLogin();
+         page->btnConnectionOpen->click();
+         ASSERT_EQ(RootItem()->child(0)->childCount(), 1);
+       },
+       &TfrmKavrelExplorerQM::actFileNew},
+      {"Set As Default",
+       [this] {
+         Select(RootItem());
+         RootPage()->acFileResetDefault->trigger();
+         RootPage()->acFileSetDefault->trigger();
+       },
+       &TfrmKavrelExplorerQM::actFileClose},
+      {"Reset Default",
+       [this] {
+         Select(RootItem());
+         RootPage()->acFileResetDefault->trigger();
+       },
+       &TfrmKavrelExplorerQM::actFileExit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = File("aliases.ini", "[Demo]\nTYPE=3\nASHOST=sapdemo\nSYSNR=00\nCLIENT=" +
+                                                 ToUtf8(RFCSIM_DEMO_CLIENT) + "\nUSER=" + ToUtf8(RFCSIM_DEMO_USER) +
+                                                 "\nLANG=EN\n");
+    const std::string before = Read(file);
+    StartWithDefault(file);
+    window_->show();
+    c.act();
+    EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    EXPECT_EQ(Read(file), before);
+    gui_->questions.clear();
+    Run(window_.get()->*c.command);
+    EXPECT_TRUE(gui_->questions.isEmpty()) << gui_->questions.join('\n').toStdString();
+    window_.reset();
+    ExplorerTestEnv::FlushDeferredDeletes();
+  }
   RfcSimReset();
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <exception>
+#include <functional>
 #include <utility>
 
 class QWidget;
@@ -73,6 +74,12 @@ void SetGui(GuiServices* services);
 // The text that the error display shows for an exception (the engine's
 // message, or what()); empty for ESilentAbort.
 QString ExceptionMessage(std::exception_ptr error);
+// A program's own wording of failures for people (the explorer's execution
+// dialog words the values a field does not take): ExceptionMessage asks it
+// first, and an empty answer leaves the usual text. Returns the wording
+// installed before, for the caller to put back. GUI thread only.
+using ExceptionWording = std::function<QString(std::exception_ptr)>;
+ExceptionWording SetExceptionWording(ExceptionWording wording);
 // Shows an exception through the error display; ESilentAbort shows nothing.
 void ShowException(std::exception_ptr error) noexcept;
 // As ShowException, but a message this function showed before is not shown

@@ -58,10 +58,20 @@ class EKavrelCustomExceptionQM : public EKavrelNativeExceptionQM {
   EKavrelCustomExceptionQM(std::u16string id, std::u16string message);
 
   const std::u16string& ID() const noexcept { return id_; }
+  // The text the partner gave with the exception (a MESSAGE of the module),
+  // from the library's error information; empty when it gave none beyond
+  // the exception's name. Message() stays "RFC custom exception '<id>'.".
+  const std::u16string& PartnerMessage() const noexcept { return partnerMessage_; }
+  void SetPartnerMessage(std::u16string text);
+  // For people: the message with the partner's text beside the
+  // exception's name ("RFC custom exception 'MY_ERROR': Material 4711 is
+  // locked"), or the message alone when the partner gave no text.
+  std::u16string Description() const;
   const char* ClassName() const noexcept override { return "EKavrelCustomExceptionQM"; }
 
  private:
   std::u16string id_;
+  std::u16string partnerMessage_;
 };
 
 // Thrown to end an action without an error display (a refused login).
@@ -78,6 +88,8 @@ enum TKavrelErrorActionQM { eaDefault, eaReRaise, eaSilence };
 [[noreturn]] void KavrelRaiseException(const std::u16string& message);
 [[noreturn]] void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code);
 [[noreturn]] void KavrelRaiseCustomException(const std::u16string& id);
+// The same, with the partner's text that came with the exception.
+[[noreturn]] void KavrelRaiseCustomException(const std::u16string& id, const std::u16string& partnerMessage);
 
 }  // namespace kavrel
 

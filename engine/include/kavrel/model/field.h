@@ -113,7 +113,8 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
   // Where the value lives, for error messages: its record's place (a
   // parameter, or a table and its current row) and "field X".
-  std::u16string ValuePlace() const;
+  std::u16string ValuePlace() const { return Place().ToText(); }
+  TKavrelValuePlaceQM Place() const;
   TKavrelFieldsListQM* FieldsList() const;
 
  private:

@@ -139,7 +139,8 @@ class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQ
 
   TKavrelValueAdapterQM& ValueAdapter() const { return *FValueAdapter; }
   // Where the value lives, for error messages: "function F, parameter P".
-  std::u16string ValuePlace() const;
+  std::u16string ValuePlace() const { return Place().ToText(); }
+  TKavrelValuePlaceQM Place() const;
 
  private:
   void GetRawData(RFC_TYPEHANDLE& ATypeHandle, const void*& ApData, std::uint32_t& ALen);

@@ -105,7 +105,9 @@ class TKavrelTableQM : public TKavrelListObjectQM, public IKavrelFieldsOwnerQM {
   bool Bof() const { return FBof; }
   std::int32_t RecNo() const { return FRowPosition; }
   // Where the table lives, for error messages: "function F, table T".
-  std::u16string ValuePlace() const;
+  std::u16string ValuePlace() const { return Place().ToText(); }
+  // The same as fields, without a row (Row 0).
+  TKavrelValuePlaceQM Place() const;
   void SetRecNo(std::int32_t AValue);
   std::int32_t RecordCount() const { return FRowCount; }
 

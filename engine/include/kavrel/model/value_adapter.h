@@ -16,7 +16,9 @@
 // value as it was. With OnGetPlace assigned, every failure of an accessor
 // says where the value lives: the message gets " [<place>, type <dtX>]"
 // appended (function, parameter or table, row, field), so a user can find
-// the bad cell; the exception keeps its class (and RFC code).
+// the bad cell; the exception keeps its class (and RFC code) and carries
+// the place, the type and its own message as fields as well
+// (TKavrelValueFailureQM, kavrel/model/value_place.h).
 #ifndef KAVREL_MODEL_VALUE_ADAPTER_H
 #define KAVREL_MODEL_VALUE_ADAPTER_H
 
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "kavrel/model/value_place.h"
 #include "kavrel/platform/variant.h"
 #include "kavrel/rfc_api.h"
 #include "kavrel/types/data_format.h"
@@ -58,7 +61,7 @@ using TKavrelValueAdapterRawReaderQM = void (*)(const void* owner, RFC_TYPEHANDL
                                                 const void*& data, std::uint32_t& len);
 // The owner says where its value lives ("function Z_ORDER, parameter ITEM";
 // "table ITEMS, row 3, field PRICE"); asked only when an access fails.
-using TKavrelValueAdapterGetPlaceEventQM = std::function<std::u16string()>;
+using TKavrelValueAdapterGetPlaceEventQM = std::function<TKavrelValuePlaceQM()>;
 
 // A value as the typed getters' shortcuts read it, without a variant or a
 // copy of its text (see TKavrelValueAdapterQM::ReadPlain).
