@@ -172,10 +172,10 @@ void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelCustomConnectionQM* AConnection,
   for (std::size_t i = 0; i < generated.size(); ++i) {
     const TKavrelFunctionCodeGeneratorQM& a = *generated[i].Generator;
     if (!IsClassType(a.FMyType)) continue;
+    const std::u16string name = KavrelDistinctIdentifier(a.FClassName);
     for (std::size_t j = i + 1; j < generated.size(); ++j) {
       const TKavrelFunctionCodeGeneratorQM& b = *generated[j].Generator;
       if (!IsClassType(b.FMyType) || a.FUnitName != b.FUnitName) continue;
-      const std::u16string name = KavrelDistinctIdentifier(a.FClassName);
       if (name == KavrelDistinctIdentifier(b.FClassName)) {
         KavrelRaiseException(Format(u"The classes of %s and %s would both be %s in unit %s. Give them different "
                                     u"class names.",
