@@ -30,11 +30,6 @@ std::optional<QStringList> MatchMessage(const char* AFormat, const QString& AMes
   return match.capturedTexts().mid(1);
 }
 
-// Kinds of the engine's own messages for a value that does not fit.
-bool StartsWith(const std::u16string& AText, const char16_t* APrefix) {
-  return AText.rfind(APrefix, 0) == 0;
-}
-
 // The column's name as the grid shows it, then its type and, in a table,
 // where the row is: "PRICE (P(8,2)) in row 3 of ITEMS".
 QString Subject(const QString& AName, const ValueType& AType, const QString& AWhere = QString()) {
@@ -63,11 +58,12 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
   const ValueType type{AFailure.DataType(), AFailure.DataSize(), AFailure.Decimals()};
   const QString subject = PlaceSubject(AFailure.Place(), type);
   const std::u16string& reason = AFailure.Reason();
-  if (StartsWith(reason, u"RfcConvertCharToBCD: \"out_len\"") || StartsWith(reason, u"Character string is too long") ||
-      StartsWith(reason, u"Number is too long") || StartsWith(reason, u"Byte string is too long")) {
+  // Kinds of the engine's own messages for a value that does not fit.
+  if (reason.starts_with(u"RfcConvertCharToBCD: \"out_len\"") || reason.starts_with(u"Character string is too long") ||
+      reason.starts_with(u"Number is too long") || reason.starts_with(u"Byte string is too long")) {
     return DoesNotFit(subject, QStringLiteral("the value"), type);
   }
-  if (StartsWith(reason, u"RfcConvertCharToBCD: Invalid")) {
+  if (reason.starts_with(u"RfcConvertCharToBCD: Invalid")) {
     return QStringLiteral("%1: the value is not a number; it takes %2.").arg(subject, CapacityText(type));
   }
   return QStringLiteral("%1: %2").arg(subject, QString::fromStdU16String(reason));
