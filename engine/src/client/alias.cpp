@@ -7,6 +7,17 @@
 
 namespace kavrel {
 
+namespace {
+
+// The key of a "KEY=value" line: the text before the first "=" (a line
+// without one has no key).
+bool LineHasKey(const std::u16string& line, std::u16string_view key) {
+  const std::size_t eq = line.find(u'=');
+  return eq != std::u16string::npos && SameText(std::u16string_view(line).substr(0, eq), key);
+}
+
+}  // namespace
+
 namespace detail {
 
 const std::u16string_view kAliasKeys[25] = {
@@ -18,9 +29,7 @@ const std::u16string_view kAliasKeys[25] = {
 
 std::u16string_view AliasLineValue(const std::vector<std::u16string>& lines, std::u16string_view key) {
   for (const auto& line : lines) {
-    const std::size_t eq = line.find(u'=');
-    if (eq != std::u16string::npos && SameText(std::u16string_view(line).substr(0, eq), key))
-      return std::u16string_view(line).substr(eq + 1);
+    if (LineHasKey(line, key)) return std::u16string_view(line).substr(line.find(u'=') + 1);
   }
   return {};
 }
@@ -39,17 +48,6 @@ bool AliasNumber(std::u16string_view text, long long& value) {
 }
 
 }  // namespace detail
-
-namespace {
-
-// The key of a "KEY=value" line: the text before the first "=" (a line
-// without one has no key).
-bool LineHasKey(const std::u16string& line, std::u16string_view key) {
-  const std::size_t eq = line.find(u'=');
-  return eq != std::u16string::npos && SameText(std::u16string_view(line).substr(0, eq), key);
-}
-
-}  // namespace
 
 TKavrelAliasQM::TKavrelAliasQM(IKavrelDataFormatOwnerQM* dataFormatOwner)
     : dataFormat_(std::make_unique<TKavrelDataFormatQM>(dataFormatOwner)) {}

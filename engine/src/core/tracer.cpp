@@ -79,9 +79,14 @@ constexpr std::size_t kMappedTextChars = 64 * 1024;
 // object handed over whole.
 std::size_t TextBytes(const std::u16string& text) { return text.capacity() * sizeof(char16_t) + 16; }
 
+// The heap a record's texts take.
+std::size_t RecordTextBytes(const TKavrelTraceRecordQM& record) {
+  return TextBytes(record.objClassName) + TextBytes(record.objID) + TextBytes(record.text) +
+         record.longText.Bytes();
+}
+
 std::size_t RecordBytes(const TKavrelTraceRecordQM& record) {
-  return sizeof(TKavrelTraceRecordQM) + TextBytes(record.objClassName) + TextBytes(record.objID) +
-         TextBytes(record.text) + record.longText.Bytes();
+  return sizeof(TKavrelTraceRecordQM) + RecordTextBytes(record);
 }
 
 std::size_t MessageBytes(const TKavrelTracerMsgQM& msg) {
@@ -94,9 +99,7 @@ std::size_t MessageBytes(const TKavrelTracerMsgQM& msg) {
 // The bytes a spare block holds: its records and their texts' heap.
 std::size_t SpareBlockBytes(const TKavrelTraceRecordQueueQM::Block& block) {
   std::size_t bytes = sizeof(TKavrelTraceRecordQueueQM::Block);
-  for (const TKavrelTraceRecordQM& record : block.records)
-    bytes += TextBytes(record.objClassName) + TextBytes(record.objID) + TextBytes(record.text) +
-             record.longText.Bytes();
+  for (const TKavrelTraceRecordQM& record : block.records) bytes += RecordTextBytes(record);
   return bytes;
 }
 
@@ -407,7 +410,6 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
   FTraceWriter->EndBatch();
   FBatch.Clear();
   RecycleBatchBlocks(batchBlocks);
-
 }
 
 void TKavrelTracerQM::GiveBackWrittenBlock(std::size_t index, std::size_t bytes) {
