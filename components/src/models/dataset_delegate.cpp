@@ -195,16 +195,19 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   // While the refusal's message shows, the focus it takes is no exit: the
   // editor must neither hand its text on nor close.
   if (edit != nullptr && refusing_ && event->type() == QEvent::FocusOut) return true;
-  if (edit == nullptr || refusing_ || edit->Valid()) return QStyledItemDelegate::eventFilter(object, event);
+  if (edit == nullptr || refusing_) return QStyledItemDelegate::eventFilter(object, event);
+  // The text is checked only on the way out of the editor, not for every
+  // event it gets.
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) ||
+        edit->Valid()) {
       return QStyledItemDelegate::eventFilter(object, event);
     }
     Refuse(edit);
     return true;
   }
-  if (event->type() == QEvent::FocusOut) {
+  if (event->type() == QEvent::FocusOut && !edit->Valid()) {
     // Another window took the focus (a message, the window switcher): the
     // editor stays as it is until the focus comes back.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
