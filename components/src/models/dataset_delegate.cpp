@@ -69,6 +69,8 @@ class CheckedEdit : public QLineEdit {
  public:
   explicit CheckedEdit(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
 
+  // The value for the model: null for a blank text.
+  virtual QVariant Value() const = 0;
   // Why the text cannot go into the field; empty when it can.
   virtual QString Refusal() const = 0;
   bool Valid() const { return Refusal().isEmpty(); }
@@ -85,8 +87,7 @@ class DateTimeEdit : public CheckedEdit {
     setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
   }
 
-  // The value for the model: null for a blank text.
-  QVariant Value() const {
+  QVariant Value() const override {
     QDate date;
     QTime time;
     if (text().trimmed().isEmpty()) return {};
@@ -120,8 +121,7 @@ class ValueEdit : public CheckedEdit {
       : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {}
 
   bool Hexadecimal() const { return type_ == ftVarBytes || type_ == ftBlob || type_ == ftADT; }
-  // The value for the model: null for a blank text.
-  QVariant Value() const {
+  QVariant Value() const override {
     const QString trimmed = text().trimmed();
     if (trimmed.isEmpty()) return {};
     if (Hexadecimal()) return QByteArray::fromHex(trimmed.toLatin1());
@@ -179,12 +179,7 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
     // A refused text never reaches the field: it stays in its editor.
-    if (!checked->Valid()) return;
-    if (auto* dateTime = dynamic_cast<DateTimeEdit*>(editor)) {
-      model->setData(index, dateTime->Value(), Qt::EditRole);
-    } else {
-      model->setData(index, static_cast<ValueEdit*>(editor)->Value(), Qt::EditRole);
-    }
+    if (checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
