@@ -69,6 +69,8 @@ class CheckedEdit : public QLineEdit {
  public:
   explicit CheckedEdit(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
 
+  // The value for the model: null for a blank text.
+  virtual QVariant Value() const = 0;
   // Why the text cannot go into the field; empty when it can.
   virtual QString Refusal() const = 0;
   bool Valid() const { return Refusal().isEmpty(); }
@@ -85,8 +87,7 @@ class DateTimeEdit : public CheckedEdit {
     setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
   }
 
-  // The value for the model: null for a blank text.
-  QVariant Value() const {
+  QVariant Value() const override {
     QDate date;
     QTime time;
     if (text().trimmed().isEmpty()) return {};
@@ -120,8 +121,7 @@ class ValueEdit : public CheckedEdit {
       : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {}
 
   bool Hexadecimal() const { return type_ == ftVarBytes || type_ == ftBlob || type_ == ftADT; }
-  // The value for the model: null for a blank text.
-  QVariant Value() const {
+  QVariant Value() const override {
     const QString trimmed = text().trimmed();
     if (trimmed.isEmpty()) return {};
     if (Hexadecimal()) return QByteArray::fromHex(trimmed.toLatin1());
@@ -179,12 +179,7 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
     // A refused text never reaches the field: it stays in its editor.
-    if (!checked->Valid()) return;
-    if (auto* dateTime = dynamic_cast<DateTimeEdit*>(editor)) {
-      model->setData(index, dateTime->Value(), Qt::EditRole);
-    } else {
-      model->setData(index, static_cast<ValueEdit*>(editor)->Value(), Qt::EditRole);
-    }
+    if (checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -195,16 +190,19 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   // While the refusal's message shows, the focus it takes is no exit: the
   // editor must neither hand its text on nor close.
   if (edit != nullptr && refusing_ && event->type() == QEvent::FocusOut) return true;
-  if (edit == nullptr || refusing_ || edit->Valid()) return QStyledItemDelegate::eventFilter(object, event);
+  if (edit == nullptr || refusing_) return QStyledItemDelegate::eventFilter(object, event);
+  // The text is checked only on the way out of the editor, not for every
+  // event it gets.
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) ||
+        edit->Valid()) {
       return QStyledItemDelegate::eventFilter(object, event);
     }
     Refuse(edit);
     return true;
   }
-  if (event->type() == QEvent::FocusOut) {
+  if (event->type() == QEvent::FocusOut && !edit->Valid()) {
     // Another window took the focus (a message, the window switcher): the
     // editor stays as it is until the focus comes back.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

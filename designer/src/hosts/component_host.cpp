@@ -79,8 +79,9 @@ QJsonObject NestedJson(const QObject& object) {
   return json;
 }
 
-int KeysToValue(const QMetaProperty& p, const QString& keys, const QString& where) {
-  const QMetaEnum e = p.enumerator();
+// The value of an enumeration's key (a set's keys, "ipIn|ipOut"); 0 for
+// blank keys. Fails with where for keys the type does not have.
+int KeysToValue(const QMetaEnum& e, const QString& keys, const QString& where) {
   bool ok = false;
   const QByteArray latin = keys.trimmed().toLatin1();
   const int value = latin.isEmpty() ? 0 : e.isFlag() ? e.keysToValue(latin.constData(), &ok) : e.keyToValue(latin.constData(), &ok);
@@ -128,7 +129,7 @@ void PlanNested(QObject& object, const QJsonObject& json, const QString& where, 
     if (!p.isWritable()) continue;
     QVariant v;
     if (p.isEnumType()) {
-      v = value.isDouble() ? value.toInt() : KeysToValue(p, value.toString(), here);
+      v = value.isDouble() ? value.toInt() : KeysToValue(p.enumerator(), value.toString(), here);
     } else if (value.isUndefined()) {
       v = QVariant(p.metaType());
     } else {
@@ -274,16 +275,12 @@ void ComponentHost::WriteEnum(const char* path, const QMetaEnum& type, int value
 }
 
 void ComponentHost::WriteEnumKeys(const char* path, const QMetaEnum& type, const QString& keys) {
-  const QByteArray latin = keys.trimmed().toLatin1();
-  if (latin.isEmpty()) return;  // keeps the value
+  if (keys.trimmed().isEmpty()) return;  // keeps the value
   bool parsed = false;
   int value = 0;
   Apply([&] {
-    value = type.isFlag() ? type.keysToValue(latin.constData(), &parsed) : type.keyToValue(latin.constData(), &parsed);
-    if (!parsed) {
-      Fail(QStringLiteral("%1.%2: '%3' is no value of %4.")
-               .arg(objectName(), QLatin1String(path), keys, QLatin1String(type.name())));
-    }
+    value = KeysToValue(type, keys, objectName() + QLatin1Char('.') + QLatin1String(path));
+    parsed = true;
   });
   if (parsed) WriteEnum(path, type, value);
 }

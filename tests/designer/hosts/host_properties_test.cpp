@@ -150,7 +150,9 @@ TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThe
   host.setWaitCursor(QStringLiteral("NoSuchCursor"));
   host.setParamsDataFormat(QStringLiteral("{not json"));
   host.setParamsDataFormat(QStringLiteral(R"({"NoSuchOption":1})"));
-  EXPECT_EQ(gui_->errors.size(), 3);
+  ASSERT_EQ(gui_->errors.size(), 3);
+  EXPECT_TRUE(gui_->errors.front().contains(QStringLiteral(".WaitCursor: 'NoSuchCursor' is no value of CursorShape.")))
+      << gui_->errors.front().toStdString();
   EXPECT_EQ(host.WaitCursor(), Qt::BusyCursor);
   EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
 }
