@@ -170,13 +170,12 @@ echo "== the explorers (${SECONDS} s)"
 # A program that starts stays up: each must have Qt's offscreen platform
 # loaded within 30 seconds and still run two seconds later (its window
 # built, in the event loop), with no file of the build folder mapped.
-for program in KavrelExplorer KavrelExplorer8bit; do
+explorers=(KavrelExplorer KavrelExplorer8bit)
+for program in "${explorers[@]}"; do
   "$prefix/bin/$program" >"$work/$program.log" 2>&1 &
   pids+=($!)
 done
-for i in 0 1; do
-  program=$([[ $i == 0 ]] && echo KavrelExplorer || echo KavrelExplorer8bit)
-  pid=${pids[$i]}
+for pid in "${pids[@]}"; do
   for ((tries = 0; tries < 300; ++tries)); do
     grep -q libqoffscreen "/proc/$pid/maps" 2>/dev/null && break
     grep -q . "/proc/$pid/maps" 2>/dev/null || break  # ended
@@ -184,8 +183,8 @@ for i in 0 1; do
   done
 done
 sleep 2
-for i in 0 1; do
-  program=$([[ $i == 0 ]] && echo KavrelExplorer || echo KavrelExplorer8bit)
+for i in "${!explorers[@]}"; do
+  program=${explorers[$i]}
   pid=${pids[$i]}
   if ! maps=$(cat "/proc/$pid/maps" 2>/dev/null) || [[ -z $maps ]]; then
     cat "$work/$program.log" >&2
