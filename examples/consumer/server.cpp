@@ -171,6 +171,18 @@ int main(int argc, char** argv) {
     DefineInterface(post.InParameters(), post.OutParameters(), post.Tables());
     post.SetConnection(&server);
     Serve(server, post, book);
+    // The worker must have stopped before the function and the connection
+    // go, also when something below throws.
+    struct StopServer {
+      kavrel::TKavrelServerApplicationQM& application;
+      ~StopServer() {
+        try {
+          application.Stop();
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "stopping the server: %s\n", e.what());
+        }
+      }
+    } stopServer{application};
     // Starts the worker thread, which registers and serves; returns once it has.
     application.Start();
     if (!server.Active()) throw std::runtime_error("the server did not register");
@@ -187,7 +199,7 @@ int main(int argc, char** argv) {
     DefineInterface(call.InParams(), call.OutParams(), call.Tables());
     call.SetConnection(&client);
     call.SetPrepared(true);
-    call.TableByName(u"ITEMS")->Open();  // a table is filled only while open
+    call.TableByName(u"ITEMS")->Open();  // open before its first row is appended
 
     std::printf("synchronous call: %d posted\n", Post(call, u"A-1", {u"bolts", u"nuts"}));
     kavrel::TKavrelTableQM* items = call.TableByName(u"ITEMS");
@@ -212,8 +224,6 @@ int main(int argc, char** argv) {
     Post(call, u"B-2", {u"washers"});
     client.EndTransaction();  // the confirmation: the server may forget the TID
     client.Close();
-
-    application.Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
