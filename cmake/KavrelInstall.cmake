@@ -8,11 +8,14 @@
 #                the runtime libraries' .so links             lib/
 #                the CMake package Kavrel                      lib/cmake/Kavrel/
 #                pkg-config files of the engine                lib/pkgconfig/kavrel-engine.pc, kavrel-engine8bit.pc
+#                README.md, the guide for a program's author   share/doc/Kavrel/README.md, guide.md
+#                the example programs                          share/doc/Kavrel/examples/consumer/
 #   Explorer     KavrelExplorer, KavrelExplorer8bit            bin/ (the runtime's units built in)
 #   Designer     the Qt Designer plugin                        <Qt's plugin folder>/designer/, as Qt lays it
 #                                                              out under its own prefix
 #   RfcSim       the RFC library stand-in                      lib/kavrel/rfcsim/ (off the loader's path)
 #                librfc32u.so, librfc32.so, the demo aliases   share/doc/Kavrel/examples/demo-aliases.ini
+#                the catalogue of its systems and modules      share/doc/Kavrel/rfcsim-catalogue.md
 #
 # "lib" is GNUInstallDirs' CMAKE_INSTALL_LIBDIR (lib/<multiarch> for the
 # prefix /usr on Debian). Nothing installed names the build folder: the
@@ -127,6 +130,14 @@ endif()
 install(TARGETS ${_standins} LIBRARY DESTINATION ${KAVREL_INSTALL_RFCSIMDIR} COMPONENT RfcSim)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/demo-aliases.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   COMPONENT RfcSim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/rfcsim-catalogue.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT RfcSim)
+
+# For a program's author: the README, the guide and the example programs
+# that build against the install (examples/consumer as it stands).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT Development)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/consumer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  COMPONENT Development)
 
 # Debian packages, one per component: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME kavrel)

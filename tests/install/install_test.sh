@@ -60,6 +60,16 @@ done
 if ! diff "$work/public-headers" "$work/installed-headers" >&2; then
   fail "the installed headers are not the public headers"
 fi
+# The documents for a program's author, and examples/consumer whole, as it
+# stands in the source tree.
+docdir=$prefix/share/doc/Kavrel
+for file in README.md guide.md rfcsim-catalogue.md examples/consumer/CMakeLists.txt \
+    examples/consumer/server.cpp examples/consumer/client_calls.cpp; do
+  [[ -e $docdir/$file ]] || fail "not installed: share/doc/Kavrel/$file"
+done
+if ! diff -r "$source/examples/consumer" "$docdir/examples/consumer" >&2; then
+  fail "share/doc/Kavrel/examples/consumer is not examples/consumer"
+fi
 
 # -- ELF files: no RUNPATH or NEEDED into the build (or source) folder --------
 while IFS= read -r -d '' file; do
@@ -164,6 +174,32 @@ for program in kavrel_consumer_table kavrel_consumer_table8bit; do
   out=$(echo kavrel-demo | timeout 60 "$work/consumer/$program" "$aliases" Demo --quit) || fail "$program: exit $?"
   grep -q "^4 rows of" <<<"$out" || fail "$program printed: $out"
 done
+# Client calls (connection string, structure, table, errors, asynchronous
+# and transactional calls, the table reader) and the RFC server with its
+# transaction handlers, in both widths: what docs/guide.md shows.
+expect_lines() {
+  local program=$1 out=$2
+  shift 2
+  local line
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$out" || fail "$program did not print \"$line\"; it printed: $out"
+  done
+}
+for program in kavrel_consumer_calls kavrel_consumer_calls8bit; do
+  out=$(echo kavrel-demo | timeout 60 "$work/consumer/$program") || fail "$program: exit $?"
+  expect_lines "$program" "$out" "connected to KVD, client 001" "RESPTEXT = rows: 2" \
+    "ABAP exception NOT_FOUND: RFC custom exception 'NOT_FOUND': Material 4711 does not exist" \
+    "customer 9999999999: not found (ExecFunction answered false)" \
+    "order 0000777001 posted in a transaction" "ZKV_ORDER rows of order 0000777001: 1" \
+    "first 3 customers in DE:"
+done
+for program in kavrel_consumer_server kavrel_consumer_server8bit; do
+  out=$(timeout 60 "$work/consumer/$program") || fail "$program: exit $?"
+  expect_lines "$program" "$out" "synchronous call: 2 posted" "first item back: BOLTS" \
+    "empty order refused: NO_ORDER" "  check: new, run" "  function B-2, 1 items" "  commit" \
+    "  check: done before, skipped" "  confirm" "  A-1: BOLTS" "  B-2: WASHERS"
+  [[ $(grep -c "B-2: WASHERS" <<<"$out") == 1 ]] || fail "$program posted a repeated transaction twice: $out"
+done
 
 # -- The explorers, offscreen ----------------------------------------------------
 echo "== the explorers (${SECONDS} s)"
@@ -253,6 +289,13 @@ libqt6designer6"
 check_package kavrel-rfcsim "lib.*/kavrel/rfcsim/librfc32u\.so
 lib.*/kavrel/rfcsim/librfc32\.so
 share/doc/Kavrel/examples/demo-aliases\.ini" ""
+# The documents: the guide and the examples with the development files, the
+# stand-in's catalogue with the stand-in.
+check_package libkavrel-dev "share/doc/Kavrel/README\.md
+share/doc/Kavrel/guide\.md
+share/doc/Kavrel/examples/consumer/CMakeLists\.txt
+share/doc/Kavrel/examples/consumer/server\.cpp" ""
+check_package kavrel-rfcsim "share/doc/Kavrel/rfcsim-catalogue\.md" ""
 # The runtime package alone holds no header or archive.
 if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -maxdepth 1 -name 'libkavrel1_*.deb')")"; then
   fail "libkavrel1 holds development files"
