@@ -7,7 +7,8 @@
 // system), reads the module's interface from the SAP system, sets the
 // import parameters given on the command line (STRUCT.FIELD=VALUE sets one
 // field of a structure; each name once; RAW and XSTRING values as
-// hexadecimal digits; INT1 and INT2 values within their ranges; values in
+// hexadecimal digits; INT1 and INT2 values within their ranges; dates as
+// YYYY-MM-DD or MM/DD/YYYY, times as HH:MM:SS; values in
 // UTF-8; no value for a whole structure or a table), calls the
 // module and prints its export parameters
 // and tables and the time the call took. Logon values the alias lacks (the

@@ -14,15 +14,22 @@ packages=(
   # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes; clang
   # only recommends it, and recommendations are not installed below.
   clang libclang-rt-14-dev
+  # The date tests read dates in a locale whose short date has a two-digit
+  # year (en_GB), made from the sources this package holds (below).
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ! locale -a 2>/dev/null | grep -qix 'en_GB\.utf-\?8'; then
+  echo "Generating the locale en_GB.UTF-8"
+  $SUDO localedef -i en_GB -f UTF-8 en_GB.UTF-8
 fi

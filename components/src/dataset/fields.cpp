@@ -108,6 +108,9 @@ QVariant Field::Convert(const QVariant& value) const {
     case ftTime: {
       if (value.typeId() == QMetaType::QTime) return value;
       if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
+      // A time of day ("13:05:09"), or the time of a date and time.
+      QTime time;
+      if (isText && detail::TextToTimeOfDay(value.toString(), time)) return time;
       double days = 0;
       if (isText && TextToDays(value.toString(), days)) return detail::TimeOfDays(days);
       return fail();

@@ -103,8 +103,9 @@ class DateTimeEdit : public CheckedEdit {
         (isDate_ ? detail::TextToGridDate(text(), date) : detail::TextToGridTime(text(), time))) {
       return {};
     }
-    return QStringLiteral("'%1' is not a valid %2 for field '%3'.")
-        .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_);
+    return QStringLiteral("'%1' is not a valid %2 for field '%3': it takes %4.")
+        .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_,
+             isDate_ ? detail::GridDateForms() : detail::GridTimeForms());
   }
 
  private:

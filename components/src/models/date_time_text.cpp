@@ -1,7 +1,5 @@
 #include "models/date_time_text.h"
 
-#include <vector>
-
 #include "dataset/day_numbers.h"
 #include "kavrel/platform/number_text.h"
 
@@ -25,6 +23,33 @@ FormatSettings GridFormats() {
   return formats;
 }
 
+namespace {
+
+// A pattern as people write it: "dd.mm.yyyy" is "DD.MM.YYYY", "hh:nn:ss"
+// "HH:MM:SS".
+QString PatternShown(const std::u16string& pattern) {
+  QString shown;
+  for (const char16_t c : pattern) {
+    switch (c | 0x20) {
+      case u'n': shown += QLatin1Char('M'); break;
+      case u'd': case u'm': case u'y': case u'h': case u's': shown += QChar(c).toUpper(); break;
+      default: shown += QChar(c); break;
+    }
+  }
+  return shown;
+}
+
+QString FormsShown(const QString& iso, const std::u16string& pattern) {
+  const QString own = PatternShown(pattern);
+  return own == iso ? iso : iso + QStringLiteral(" or ") + own;
+}
+
+}  // namespace
+
+QString GridDateForms() { return FormsShown(QStringLiteral("YYYY-MM-DD"), GridFormats().ShortDateFormat); }
+
+QString GridTimeForms() { return FormsShown(QStringLiteral("HH:MM:SS"), CurrentFormatSettings()->LongTimeFormat); }
+
 bool TextToGridDate(const QString& text, QDate& date) {
   double days = 0;
   if (!TryTextToDateTime(text.trimmed().toStdU16String(), days, GridFormats())) return false;
@@ -32,26 +57,6 @@ bool TextToGridDate(const QString& text, QDate& date) {
   return date.isValid();
 }
 
-bool TextToGridTime(const QString& text, QTime& time) {
-  // Hours, minutes and optional seconds, split by anything but letters.
-  std::vector<int> parts;
-  int digits = 0;
-  for (const QChar c : text.trimmed()) {
-    if (c.isDigit()) {
-      if (digits == 0) parts.push_back(0);
-      if (++digits > 2) return false;
-      parts.back() = parts.back() * 10 + c.digitValue();
-    } else if (c.isLetter()) {
-      return false;
-    } else {
-      digits = 0;
-    }
-  }
-  if (parts.size() < 2 || parts.size() > 3) return false;
-  const int seconds = parts.size() == 3 ? parts[2] : 0;
-  if (parts[0] > 23 || parts[1] > 59 || seconds > 59) return false;
-  time = QTime(parts[0], parts[1], seconds);
-  return true;
-}
+bool TextToGridTime(const QString& text, QTime& time) { return TextToTimeOfDay(text, time); }
 
 }  // namespace kavrel::detail

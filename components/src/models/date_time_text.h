@@ -15,6 +15,11 @@ namespace kavrel::detail {
 // The current formats, a two-digit year pattern widened to four digits.
 FormatSettings GridFormats();
 
+// The forms a date or a time cell reads, for messages: ISO 8601 and the
+// current format, as "YYYY-MM-DD or DD.MM.YYYY", "HH:MM:SS".
+QString GridDateForms();
+QString GridTimeForms();
+
 // Read a date or a time typed into a cell; false when the text is not one.
 bool TextToGridDate(const QString& text, QDate& date);
 bool TextToGridTime(const QString& text, QTime& time);

@@ -10,7 +10,9 @@
 namespace kavrel {
 namespace {
 
-// strftime conversions of the locale's D_FMT / T_FMT to our patterns.
+// strftime conversions of the locale's D_FMT / T_FMT to our patterns. A
+// two-digit year becomes four digits: a date written with two would come
+// back in another century when its text is read ("01/01/00" is 2000-01-01).
 std::u16string FromStrftime(std::string_view fmt, bool date) {
   std::u16string out;
   for (std::size_t i = 0; i < fmt.size(); ++i) {
@@ -24,12 +26,12 @@ std::u16string FromStrftime(std::string_view fmt, bool date) {
     switch (k) {
       case 'd': case 'e': out += u"dd"; break;
       case 'm': out += u"mm"; break;
-      case 'y': out += u"yy"; break;
+      case 'y': out += u"yyyy"; break;
       case 'Y': out += u"yyyy"; break;
       case 'H': case 'I': case 'k': case 'l': out += u"hh"; break;
       case 'M': out += u"nn"; break;
       case 'S': out += u"ss"; break;
-      case 'D': out += u"mm/dd/yy"; break;
+      case 'D': out += u"mm/dd/yyyy"; break;
       case 'F': out += u"yyyy-mm-dd"; break;
       case 'T': out += u"hh:nn:ss"; break;
       case 'R': out += u"hh:nn"; break;

@@ -335,9 +335,13 @@ std::u16string DateTimeToText(double value, const FormatSettings& fs) {
 std::u16string DateTimeToText(double value) { return DateTimeToText(value, *CurrentFormatSettings()); }
 
 bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSettings& fs) {
-  // Order of day, month and year in the short date format.
+  text = TrimBlanks(text);
+  // Order of day, month and year in the short date format; a text that
+  // starts with four digits and "-" is ISO 8601 (2024-02-29) in any format.
+  const bool iso = text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
+                   IsDigit(text[3]) && text[4] == u'-';
   std::u16string order;
-  for (char16_t c : fs.ShortDateFormat) {
+  for (char16_t c : iso ? std::u16string() : fs.ShortDateFormat) {
     const char16_t lc = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     if ((lc == u'd' || lc == u'm' || lc == u'y') && order.find(lc) == std::u16string::npos)
       order += lc;
@@ -345,7 +349,6 @@ bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSett
   if (order.size() != 3) order = u"ymd";
   std::vector<int> numbers;
   std::vector<int> widths;
-  text = TrimBlanks(text);
   for (std::size_t i = 0; i < text.size();) {
     if (!IsDigit(text[i])) {
       ++i;

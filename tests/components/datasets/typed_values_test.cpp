@@ -10,6 +10,8 @@
 #include <string>
 
 #include "datasets_fixture.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
 
 namespace kavrel {
 namespace {
@@ -116,6 +118,54 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
     // What the dataset shows is what was sent.
     if (c.error == nullptr && c.typed.isValid()) {
       EXPECT_EQ(field->Value(), c.typed);
+    }
+    delete params;
+  }
+}
+
+// Dates and times set as text: ISO 8601 or the current formats (here the C
+// locale's), read in full and sent as typed.
+TEST_F(DataSetsTest, DatesAndTimesAsTextReachTheModule) {
+  const struct Restore {
+    FormatSettings saved = *CurrentFormatSettings();
+    ~Restore() { SetCurrentFormatSettings(saved); }
+  } restore;
+  SetCurrentFormatSettings(FormatSettings{u'.', 0, u"mm/dd/yyyy", u"hh:nn:ss"});
+  struct Case {
+    const char* field;  // I_x; the module echoes it as E_x
+    const char* typed;
+    const char* echoed;  // the echo in the current formats; empty: refused
+  };
+  const Case cases[] = {
+      {"I_DATE", "2024-02-29", "02/29/2024"}, {"I_DATE", "02/29/2024", "02/29/2024"},
+      {"I_DATE", "1900-01-01", "01/01/1900"}, {"I_DATE", "12/31/2078", "12/31/2078"},
+      {"I_DATE", "2023-02-29", ""},           {"I_TIME", "13:05:09", "13:05:09"},
+      {"I_TIME", "12:30:00", "12:30:00"},     {"I_TIME", "24:00:00", ""},
+  };
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    function_->SetPrepared(true);
+    for (int i = 0; i < function_->InParams()->Count(); ++i) function_->InParams()->Parameters(i)->Erase();
+    auto* params = On<TKavrelvParamsQM>(function_);
+    params->SetParamKinds(TKavrelvParamsQM::ipIn);
+    params->Open();
+    params->Edit();
+    const std::string error =
+        test::ErrorOf([&] { params->FieldByName(c.field)->SetValue(QString::fromLatin1(c.typed)); });
+    if (*c.echoed == 0) {
+      EXPECT_NE(error.find("cannot be converted"), std::string::npos) << error;
+      params->Cancel();
+    } else {
+      EXPECT_EQ(error, "<no error>");
+      params->Post();
+      ASSERT_TRUE(function_->ExecFunction());
+      const std::u16string out = u"E_" + QString::fromLatin1(c.field + 2).toStdU16String();
+      const TKavrelParameterQM* echo = function_->OutParams()->ParameterByName(out);
+      const auto formats = CurrentFormatSettings();
+      const std::u16string echoed = echo->DataType() == dtTimeQM ? TimeToText(echo->AsTime(), *formats)
+                                                                 : DateToText(echo->AsDate(), *formats);
+      EXPECT_EQ(QString::fromStdU16String(echoed), QString::fromLatin1(c.echoed));
     }
     delete params;
   }

@@ -62,6 +62,11 @@ const CallCase kCallCases[] = {
     {"'I_CHAR10=a\xff" "b'", 2, "value of I_CHAR10 is not valid UTF-8"},
     {"'I_STRING=\xc3('", 2, "value of I_STRING is not valid UTF-8"},
     {"'I_CHAR10=caf\xc3\xa9'", 0, "E_CHAR10 = caf\xc3\xa9"},
+    // dates in ISO 8601 or the locale's form, shown with four-digit years
+    {"I_DATE=2024-02-29 I_TIME=13:05:09", 0, "E_DATE = 02/29/2024\n  E_TIME = 12/30/1899 13:05:09"},
+    {"I_DATE=1900-01-01", 0, "E_DATE = 01/01/1900"},
+    {"I_DATE=12/31/2078", 0, "E_DATE = 12/31/2078"},
+    {"I_DATE=2023-02-29", 2, "'2023-02-29' is not a valid date"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {

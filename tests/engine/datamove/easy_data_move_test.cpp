@@ -10,6 +10,7 @@
 #include "kavrel/client/client_connection.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/datamove/easy_data_move.h"
+#include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "demo_connection.h"
@@ -84,6 +85,9 @@ TEST_F(EasyDataMove, AllFieldsGiveOneTextFieldPerColumnAndEveryRow) {
   EXPECT_EQ(data.FieldByName(u"KUNNR")->AsString(), u"0000001001");
   EXPECT_EQ(data.FieldByName(u"CREDIT")->AsBCD(), 10000100);  // 1000.01
   EXPECT_EQ(data.FieldByName(u"SINCE")->AsDate(), EncodeDateTime(2011, 2, 2));
+  // As text in the C locale's short date, its year in four digits.
+  ResetCurrentFormatSettings();
+  EXPECT_EQ(data.FieldByName(u"SINCE")->AsString(), u"02/02/2011");
   data.Last();
   EXPECT_EQ(data.FieldByName(u"NAME")->AsString().substr(0, 11), u"Customer 40");
 }

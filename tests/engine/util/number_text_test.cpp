@@ -115,6 +115,12 @@ TEST(DateTimeText, DaysSince18991230InTheSettingsFormats) {
   EXPECT_NEAR(parsed, value, 1e-9);
   EXPECT_FALSE(TryTextToDateTime(u"30.02.2024", parsed, German()));
   EXPECT_FALSE(TryTextToDateTime(u"29.02", parsed, German()));
+  // ISO 8601 besides the format's own order, a time after a blank or a "T".
+  for (const char16_t* iso : {u"2024-02-29 13:05:09", u"2024-02-29T13:05:09"}) {
+    ASSERT_TRUE(TryTextToDateTime(iso, parsed, German()));
+    EXPECT_NEAR(parsed, value, 1e-9);
+  }
+  EXPECT_FALSE(TryTextToDateTime(u"2023-02-29", parsed, German()));
 }
 
 TEST(AnsiCodePage, Windows1252WithQuestionMarksForTheRest) {

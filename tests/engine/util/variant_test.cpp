@@ -90,9 +90,9 @@ TEST(FormatSettingsTest, ReplaceableAndInvariant) {
   EXPECT_EQ(InvariantFormatSettings().DecimalSeparator, u'.');
   EXPECT_EQ(InvariantFormatSettings().ThousandSeparator, 0);
   ResetCurrentFormatSettings();
-  // The process runs in the C locale here.
+  // The process runs in the C locale here; its "%y" is taken as four digits.
   EXPECT_EQ(CurrentFormatSettings()->DecimalSeparator, u'.');
-  EXPECT_EQ(CurrentFormatSettings()->ShortDateFormat, u"mm/dd/yy");
+  EXPECT_EQ(CurrentFormatSettings()->ShortDateFormat, u"mm/dd/yyyy");
   EXPECT_EQ(CurrentFormatSettings()->LongTimeFormat, u"hh:nn:ss");
   SetCurrentFormatSettings(saved);
 }

@@ -81,9 +81,10 @@ inline void AddSection(TKavrelMemIniFileQM& AIni, const std::u16string& AObject,
   AIni.WriteString(section, u"Gen", AGen);
 }
 
-// The unit with its time line fixed, so that it can be compared.
+// The unit with its time line fixed, so that it can be compared. The line
+// must hold a year of four digits: a unit's date keeps its century.
 inline std::string StableUnit(const std::string& AText) {
-  static const std::regex time(R"(/\* Time: \[[^\]]*\] *\*/)");
+  static const std::regex time(R"(/\* Time: \[[^\]]*\b[0-9]{4}\b[^\]]*\] *\*/)");
   return std::regex_replace(AText, time, "/* Time: [<now>]" + std::string(62, ' ') + "*/");
 }
 

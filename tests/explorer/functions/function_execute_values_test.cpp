@@ -1,7 +1,8 @@
 // Values typed into the execution dialog's grids, through the grids' own
 // editors, reach the module as typed: long STRING, XSTRING and XML values,
 // a component of a structure in a structure, a CHAR value at its limit,
-// dates and times that are no dates or times (one message, the text kept),
+// dates in ISO 8601 and in the C locale's form, dates and times that are no
+// dates or times (one message naming the forms taken, the text kept),
 // new rows of a table whose fields start non-blank, and export fields that
 // the import grid shows read-only.
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ class ExecuteValuesTest : public FunctionNodesTest {
  protected:
   void SetUp() override {
     FunctionNodesTest::SetUp();
-    SetCurrentFormatSettings(FormatSettings());  // dates as yyyy-mm-dd
+    // The C locale's formats, its two-digit year taken as four digits.
+    SetCurrentFormatSettings(FormatSettings{u'.', 0, u"mm/dd/yyyy", u"hh:nn:ss"});
   }
   void TearDown() override {
     ResetCurrentFormatSettings();
@@ -118,12 +120,14 @@ TEST_F(ExecuteValuesTest, ValuesTypedIntoTheGridReachTheModuleAsTyped) {
       {"emoji at the limit", "Z_KV_ECHO_ALL_TYPES", "I_CHAR10", "abcdefgh😀", "E_CHAR10", "abcdefgh😀", nullptr},
       {"emoji past the limit", "Z_KV_ECHO_ALL_TYPES", "I_CHAR10", "abcdefghi😀", "E_CHAR10", "",
        "Value of field 'I_CHAR10' is too long: 11 characters, at most 10."},
-      {"leap day", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "2024-02-29", "E_DATE", "2024-02-29", nullptr},
+      {"leap day", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "2024-02-29", "E_DATE", "02/29/2024", nullptr},
+      {"leap day as the locale writes it", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "02/29/2024", "E_DATE", "02/29/2024",
+       nullptr},
       {"no leap day", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "2023-02-29", "E_DATE", "",
-       "'2023-02-29' is not a valid date for field 'I_DATE'."},
-      {"month 13", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "31.13.2024", "E_DATE", "", "is not a valid date"},
+       "'2023-02-29' is not a valid date for field 'I_DATE': it takes YYYY-MM-DD or MM/DD/YYYY."},
+      {"month 13", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "13/31/2024", "E_DATE", "", "is not a valid date"},
       {"hour 25", "Z_KV_ECHO_ALL_TYPES", "I_TIME", "25:00:00", "E_TIME", "",
-       "'25:00:00' is not a valid time for field 'I_TIME'."},
+       "'25:00:00' is not a valid time for field 'I_TIME': it takes HH:MM:SS."},
       {"component of a structure in a structure", "Z_KV_ECHO_NESTED", "PERSON.ADDRESS.STREET", "Main St",
        "PERSON_OUT", "", nullptr},
   };

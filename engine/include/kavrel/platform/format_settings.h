@@ -2,6 +2,9 @@
 //
 // CurrentFormatSettings() is filled from the C library's locale on first
 // use (LC_NUMERIC, LC_TIME); tests replace it with SetCurrentFormatSettings.
+// A two-digit year of the locale's short date is taken as four digits (the C
+// locale's "%m/%d/%y" gives "mm/dd/yyyy"), so that a date keeps its century
+// through its text.
 // InvariantFormatSettings() is fixed: decimal separator ".", no thousands
 // separator, ISO-like date and time formats.
 //

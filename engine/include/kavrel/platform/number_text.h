@@ -48,8 +48,9 @@ std::u16string DateToText(double value, const FormatSettings& fs);
 std::u16string TimeToText(double value, const FormatSettings& fs);
 std::u16string DateTimeToText(double value, const FormatSettings& fs);
 std::u16string DateTimeToText(double value);
-// Text in the short date format, optionally followed by a time in the long
-// time format's order (hours, minutes, seconds).
+// Text in the short date format or in ISO 8601 (2024-02-29), optionally
+// followed by a time in the long time format's order (hours, minutes,
+// seconds; "T" may stand between: 2024-02-29T13:05:09).
 bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSettings& fs);
 
 }  // namespace kavrel

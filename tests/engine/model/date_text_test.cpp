@@ -1,0 +1,83 @@
+// A date keeps its century through its own text: AsString of a date value
+// reads back through SetAsString as the same date in the C library's
+// locales, the C locale's "%m/%d/%y" and en_GB's "%d/%m/%y" included, and
+// ISO 8601 text reads in every one of them.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "library_fixture.h"
+#include "value_adapter_test_support.h"
+
+namespace kavrel::test {
+namespace {
+
+// Switches the process to a locale and its format settings for one test.
+class InLocale {
+ public:
+  InLocale() : savedLocale_(std::setlocale(LC_ALL, nullptr)), savedFormats_(*CurrentFormatSettings()) {}
+  ~InLocale() {
+    std::setlocale(LC_ALL, savedLocale_.c_str());
+    SetCurrentFormatSettings(savedFormats_);
+  }
+  InLocale(const InLocale&) = delete;
+  InLocale& operator=(const InLocale&) = delete;
+
+  bool Use(const char* locale) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) return false;
+    ResetCurrentFormatSettings();
+    return true;
+  }
+
+ private:
+  std::string savedLocale_;
+  FormatSettings savedFormats_;
+};
+
+std::u16string Digits(int value, std::size_t width) {
+  std::u16string text(width, u'0');
+  for (std::size_t i = width; i-- > 0; value /= 10) text[i] = static_cast<char16_t>(u'0' + value % 10);
+  return text;
+}
+
+class DateText : public LibraryTest {};
+
+TEST_F(DateText, ADateReadsBackFromItsTextInEveryLocale) {
+  const struct {
+    int y, m, d;
+  } dates[] = {{1, 1, 1},     {1899, 12, 30}, {1900, 1, 1},   {1949, 12, 31},
+               {1950, 1, 1},  {2000, 2, 29},  {2078, 12, 31}, {9999, 12, 31}};
+  InLocale locale;
+  // en_GB.UTF-8 last: scripts/install-deps.sh generates it, and a machine
+  // without it still checks the C library's own two.
+  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
+    SCOPED_TRACE(name);
+    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    for (const auto& date : dates) {
+      const std::u16string raw = Digits(date.y, 4) + Digits(date.m, 2) + Digits(date.d, 2);
+      SCOPED_TRACE(std::string(raw.begin(), raw.end()));
+      FakeOwner shown;
+      shown.Define(dtDateQM, CharBytes(8));
+      shown.Hold(Chars(raw));
+      const std::u16string text = shown.adapter.AsString();
+      EXPECT_NE(text.find(Digits(date.y, 4)), std::u16string::npos) << std::string(text.begin(), text.end());
+
+      const std::u16string iso = Digits(date.y, 4) + u"-" + Digits(date.m, 2) + u"-" + Digits(date.d, 2);
+      for (const std::u16string& typed : {text, iso}) {
+        FakeOwner read;
+        read.Define(dtDateQM, CharBytes(8));
+        read.adapter.SetAsString(typed);
+        EXPECT_EQ(read.bytes, Chars(raw)) << std::string(typed.begin(), typed.end());
+      }
+    }
+    // A time in ISO 8601 form.
+    FakeOwner time;
+    time.Define(dtTimeQM, CharBytes(6));
+    time.adapter.SetAsString(u"23:59:58");
+    EXPECT_EQ(time.bytes, Chars(u"235958"));
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::test
