@@ -217,10 +217,11 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   }
   if (event->type() == QEvent::FocusOut) {
     // Another window took the focus (a message, the window switcher): a
-    // text the editor refuses stays as it is until the focus comes back.
+    // text refused already, or one the editor refuses, stays as it is
+    // until the focus comes back, without a message each time.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     const bool away = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !edit->isVisible();
-    if ((away && !edit->Valid()) || !Accepts(edit)) return true;
+    if ((away && !edit->Valid()) || !Accepts(edit, !away)) return true;
   }
   return QStyledItemDelegate::eventFilter(object, event);
 }

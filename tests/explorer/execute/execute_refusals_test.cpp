@@ -144,6 +144,17 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
     EXPECT_EQ(editor->text(), c.typed);
     EXPECT_EQ(grid->currentIndex(), cell);
     EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Away to another window and back: the refusal is not shown again.
+    {
+      QWidget other;
+      other.show();
+      QApplication::setActiveWindow(&other);
+      QCoreApplication::processEvents();
+    }
+    QApplication::setActiveWindow(&dialog);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages_.errors.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
     // Execute (Alt+E) while the text is refused: no call that would put
     // the results in its place, and no second message.
     dialog.btnExecute->click();
