@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/gui_services.h"
@@ -63,8 +64,9 @@ QValidator* ValidatorFor(FieldType type, QObject* parent) {
   }
 }
 
-// A cell editor whose text is checked when the user leaves it, so that a
-// text the field cannot take stays there to be corrected.
+// A cell editor whose text goes to the field when the user leaves it, so
+// that a text the editor or the field cannot take stays there to be
+// corrected.
 class CheckedEdit : public QLineEdit {
  public:
   explicit CheckedEdit(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
@@ -74,8 +76,12 @@ class CheckedEdit : public QLineEdit {
   // Why the text cannot go into the field; empty when it can.
   virtual QString Refusal() const = 0;
   bool Valid() const { return Refusal().isEmpty(); }
+  // The cell the editor writes to.
+  QPersistentModelIndex cell;
   // The text last refused, so that one attempt to leave gives one message.
-  QString refused;
+  std::optional<QString> refused;
+  // The text the model took last: it is not handed over a second time.
+  std::optional<QString> taken;
 };
 
 // A date or time cell's editor: typed text in the process-wide formats.
@@ -148,8 +154,11 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
   if (field == nullptr) return QStyledItemDelegate::createEditor(parent, option, index);
   switch (field->DataType()) {
     case ftDate:
-    case ftTime:
-      return new DateTimeEdit(*field, parent);
+    case ftTime: {
+      auto* editor = new DateTimeEdit(*field, parent);
+      editor->cell = index;
+      return editor;
+    }
     case ftWideMemo:
     case ftMemo: {
       // A long text does not fit a cell: it is edited in a dialog, and the
@@ -161,6 +170,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     }
     default: {
       auto* editor = new ValueEdit(*field, parent);
+      editor->cell = index;
       if (QValidator* validator = ValidatorFor(field->DataType(), editor)) editor->setValidator(validator);
       return editor;
     }
@@ -168,6 +178,9 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 }
 
 void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // The record changes as the text is handed over (posted, or cancelled
+  // when refused): the editor keeps what the user typed.
+  if (refusing_ && dynamic_cast<CheckedEdit*>(editor) != nullptr) return;
   const Field* field = FieldOf(index);
   const QVariant value = index.data(Qt::EditRole);
   if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
@@ -179,8 +192,9 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
-    // A refused text never reaches the field: it stays in its editor.
-    if (checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
+    // The way out (Accepts) handed the text over already; one the editor
+    // refuses never reaches the field.
+    if (checked->taken != checked->text() && checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -188,49 +202,60 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
 
 bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   auto* edit = dynamic_cast<CheckedEdit*>(object);
-  // While the refusal's message shows, the focus it takes is no exit: the
+  // While a refusal's message shows, the focus it takes is no exit: the
   // editor must neither hand its text on nor close.
   if (edit != nullptr && refusing_ && event->type() == QEvent::FocusOut) return true;
   if (edit == nullptr || refusing_) return QStyledItemDelegate::eventFilter(object, event);
-  // The text is checked only on the way out of the editor, not for every
-  // event it gets.
+  // The text goes to the field only on the way out of the editor, not for
+  // every event it gets.
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backtab) ||
-        edit->Valid()) {
-      return QStyledItemDelegate::eventFilter(object, event);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !Accepts(edit)) {
+      return true;
     }
-    Refuse(edit);
-    return true;
+    return QStyledItemDelegate::eventFilter(object, event);
   }
-  if (event->type() == QEvent::FocusOut && !edit->Valid()) {
-    // Another window took the focus (a message, the window switcher): the
-    // editor stays as it is until the focus comes back.
+  if (event->type() == QEvent::FocusOut) {
+    // Another window took the focus (a message, the window switcher): a
+    // text refused already, or one the editor refuses, stays as it is
+    // until the focus comes back, without a message each time.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !edit->isVisible()) return true;
-    Refuse(edit);
-    return true;
+    const bool away = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !edit->isVisible();
+    if ((away && !edit->Valid()) || !Accepts(edit, !away)) return true;
   }
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
   auto* edit = dynamic_cast<CheckedEdit*>(editor);
-  if (edit == nullptr || edit->Valid()) return true;
-  if (remindAgain || edit->refused != edit->text()) Refuse(edit);
-  return false;
-}
-
-void DataSetDelegate::Refuse(QWidget* editor) {
-  auto* edit = static_cast<CheckedEdit*>(editor);
-  edit->refused = edit->text();
-  refusing_ = true;
+  if (edit == nullptr || edit->taken == edit->text()) return true;
+  if (!remindAgain && edit->refused == edit->text()) return false;
+  // One path for every refusal, the editor's own (no date, too long) and
+  // the field's (out of range, no place in the code page): one message,
+  // and the editor keeps the text and, once the message is gone, the focus.
   QPointer<QWidget> guard(edit);
-  gui::Gui().ShowError(edit->Refusal());
+  const QString refusal = edit->Refusal();
+  bool taken = false;
+  refusing_ = true;
+  if (!refusal.isEmpty()) {
+    gui::Gui().ShowError(refusal);
+  } else {
+    // The model shows why the field does not take the value.
+    auto* model = const_cast<QAbstractItemModel*>(edit->cell.model());
+    taken = model == nullptr || !(model->flags(edit->cell) & Qt::ItemIsEditable) ||
+            model->setData(edit->cell, edit->Value(), Qt::EditRole);
+  }
   refusing_ = false;
-  if (!guard) return;
+  if (!guard) return false;
+  if (taken) {
+    edit->taken = edit->text();
+    return true;
+  }
+  edit->refused = edit->text();
   // Back to the text, after the focus change that brought us here is over.
   QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
+  return false;
 }
 
 }  // namespace kavrel::data

@@ -295,7 +295,22 @@ void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
   pcTables->setCurrentIndex(index + 1);
 }
 
+bool TfrmKavrelFunctionExecuteQM::CellEditsAccepted() {
+  std::vector<data::DataSetGrid*> grids{dbgImport};
+  grids.insert(grids.end(), TableGrids.begin(), TableGrids.end());
+  for (data::DataSetGrid* grid : grids) {
+    auto* delegate = qobject_cast<data::DataSetDelegate*>(grid->itemDelegate());
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (delegate != nullptr && editor != nullptr && !delegate->Accepts(editor, false)) return false;
+  }
+  return true;
+}
+
 void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
+  // A cell still being typed in (Alt+E leaves it without Tab or Enter)
+  // hands its text over first. A refused text stays in its cell, and the
+  // module is not called: its results would replace the grid's contents.
+  if (!CellEditsAccepted()) return;
   CallWait(FBeginWait);
   QElapsedTimer timer;
   timer.start();

@@ -20,7 +20,8 @@
 //
 // Execute shows any failure of the setup through the error display and
 // returns false; a failed execution shows its error and the dialog stays
-// open.
+// open. A cell still being typed in goes in before a call; while its text
+// is refused, the dialog does not call the module.
 //
 // When the connection closes (the partner dropped it, a system failure)
 // the function component lets go of its datasets: the grids then keep
@@ -129,6 +130,9 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   void ConnectionActiveChanged(QObject* ASender, bool AActive);
   // Each grid shows a read-only copy of what its model shows now.
   void KeepGridContents();
+  // Hands what the grids' open cell editors hold to their fields; false
+  // when a text was refused (shown once) and stays in its editor.
+  bool CellEditsAccepted();
   // The type of a grid's column, for the wording of values it does not
   // take: ADataSet names a table's dataset, empty for the parameters.
   std::optional<explorer::ValueType> ColumnType(const QString& ADataSet, const QString& AField) const;

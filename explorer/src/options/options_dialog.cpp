@@ -113,6 +113,9 @@ void TfrmKavrelExplorerOptionsQM::ApplyTo(TKavrelExplorerOptionsQM& options) con
 bool TfrmKavrelExplorerOptionsQM::Execute(TKavrelExplorerOptionsQM& AOptions, QWidget* centreOn) {
   TfrmKavrelExplorerOptionsQM dialog;
   dialog.LoadFrom(AOptions);
+  // What a failed attempt puts back.
+  TKavrelExplorerOptionsQM before;
+  before.Assign(AOptions);
   if (centreOn != nullptr) {
     dialog.adjustSize();
     dialog.move(centreOn->geometry().center() - dialog.rect().center());
@@ -126,6 +129,10 @@ bool TfrmKavrelExplorerOptionsQM::Execute(TKavrelExplorerOptionsQM& AOptions, QW
       return true;
     } catch (...) {
       gui::ShowException(std::current_exception());
+      // The options go back to what they were, so that what runs, what is
+      // stored and what the dialog shows next agree, whether the user tries
+      // again or cancels.
+      gui::Guarded([&] { AOptions.Assign(before); });
       dialog.chkTraceEnabled->setChecked(false);
     }
   }

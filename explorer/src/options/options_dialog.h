@@ -3,9 +3,10 @@
 // Execute shows it for an options object and, on OK, moves the controls
 // into the object inside one update bracket (one change notice). When
 // applying fails (typically the trace file cannot be created when tracing
-// is switched on by a change handler), the error is shown, the trace check
-// box is cleared and the dialog comes back; Cancel then leaves the object
-// with the values of the failed attempt. Execute never saves.
+// is switched on by a change handler), the error is shown, the object gets
+// back the values it had when the dialog opened, the trace check box is
+// cleared and the dialog comes back; Cancel then leaves the object as it
+// was before. Execute never saves.
 #ifndef KAVREL_EXPLORER_OPTIONS_OPTIONS_DIALOG_H
 #define KAVREL_EXPLORER_OPTIONS_OPTIONS_DIALOG_H
 

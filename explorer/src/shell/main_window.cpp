@@ -285,8 +285,12 @@ void TfrmKavrelExplorerQM::OptionsChanged(void*) {
   const QString current = QString::fromStdU16String(traceFile);
   if (FOptions->Tracing() != tracing ||
       (tracing && FOptions->TraceFileName().compare(current, Qt::CaseInsensitive) != 0)) {
-    KavrelSetTracing(FOptions->Tracing(), FOptions->TraceFileName().toStdU16String());
-    CheckRememberedTraceFile();
+    // The engine closes a running trace before it makes the new file:
+    // whether that can be made is asked first, so that a refused name
+    // leaves tracing as it was, a running trace going on into its file.
+    const std::u16string name = FOptions->TraceFileName().toStdU16String();
+    if (FOptions->Tracing()) explorer::CheckTraceFileCanBeCreated(name);
+    KavrelSetTracing(FOptions->Tracing(), name);
   }
 }
 

@@ -72,20 +72,6 @@ class ExecuteValuesTest : public FunctionNodesTest {
   }
 };
 
-// The error display as a message box is to the editor: a window that takes
-// the focus while it shows.
-class FocusTakingGui : public ScriptedGui {
- public:
-  void ShowError(const QString& AMessage) override {
-    ScriptedGui::ShowError(AMessage);
-    QWidget box;
-    box.show();
-    QApplication::setActiveWindow(&box);
-    box.setFocus(Qt::ActiveWindowFocusReason);
-    QCoreApplication::processEvents();
-  }
-};
-
 // The export that echoes an import (I_x → E_x), as text or hexadecimal.
 QString Echoed(TKavrelvFunctionQM& AFunction, const QString& AExport) {
   TKavrelParameterQM* param = AFunction.OutParams()->ParameterByName(AExport.toStdU16String());

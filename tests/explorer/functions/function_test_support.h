@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 
 #include "../explorer_test_env.h"
@@ -35,6 +38,24 @@ class ConnectedNode : public TKavrelBaseNodeQM {
  private:
   TKavrelvClientConnectionQM* FConnection;
   TKavrelExplorerOptionsQM* FOptions;
+};
+
+// The error display as a message box is to the editor: a window that takes
+// the focus while it shows and gives it back to the window it came from.
+class FocusTakingGui : public ScriptedGui {
+ public:
+  void ShowError(const QString& AMessage) override {
+    ScriptedGui::ShowError(AMessage);
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    {
+      QWidget box;
+      box.show();
+      QApplication::setActiveWindow(&box);
+      box.setFocus(Qt::ActiveWindowFocusReason);
+      QCoreApplication::processEvents();
+    }
+    if (from) QApplication::setActiveWindow(from);
+  }
 };
 
 class FunctionNodesTest : public ComponentTest {

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 
 #include "../explorer_test_env.h"
+#include "component_fixture.h"
+#include "kavrel/components/client_connection_component.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/qmfKavrelLogin.h"
@@ -665,6 +667,79 @@ TEST_F(MainWindowTest, OnlyChangesThatWouldBeWrittenAreAskedAbout) {
     window_.reset();
     ExplorerTestEnv::FlushDeferredDeletes();
   }
+  RfcSimReset();
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// With a connection open and tracing on, a trace file that cannot be made
+// is refused in Options, and Cancel leaves everything as it was before the
+// dialog opened: the trace goes on into its file, the registry and the
+// options hold its name, and the dialog shows it again.
+TEST_F(MainWindowTest, CancelAfterARefusedTraceFileKeepsTheRunningTrace) {
+  test::UseLibraryPath(test::StandInDir());
+  RfcSimReset();
+  const std::string old = (env_ / "old.trc").string();
+  const QString oldName = QString::fromStdString(old);
+  const QString badName = QString::fromStdString((env_ / "missing-folder" / "new.trc").string());
+  env_.UserKey(test::kExplorerKey, "\"Tracing\"=dword:00000001\n\"TraceFileName\"=\"" + old + "\"\n");
+  StartWithDefault(File("aliases.ini", ""));
+  const std::string registry = env_.UserRegistry();
+  auto connection = std::make_unique<TKavrelvClientConnectionQM>();
+  connection->Params()->SetConnectionString(test::DemoParams().toStdU16String());
+  connection->SetActive(true);
+  ASSERT_TRUE(std::filesystem::exists(old));
+
+  // Typed and confirmed by keyboard; the second showing is cancelled.
+  QStringList shown;
+  explorer::ScopedModalRunner runner([&](QDialog& d) {
+    auto& dialog = static_cast<TfrmKavrelExplorerOptionsQM&>(d);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    shown << QStringLiteral("%1 %2").arg(dialog.chkTraceEnabled->isChecked()).arg(dialog.edtTraceFileName->text());
+    if (shown.size() == 1) {
+      dialog.edtTraceFileName->setFocus();
+      QTest::keyClick(dialog.edtTraceFileName, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(dialog.edtTraceFileName, badName);
+      QTest::keyClick(dialog.edtTraceFileName, Qt::Key_Return);
+    } else {
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    }
+    return dialog.result();
+  });
+  Run(window_->actToolsOptions);
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(badName));
+  gui_->errors.clear();
+  Run(window_->actToolsOptions);
+  EXPECT_EQ(shown, (QStringList{"1 " + oldName, "0 " + badName, "1 " + oldName}));
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+
+  EXPECT_TRUE(window_->Options().Tracing());
+  EXPECT_EQ(window_->Options().TraceFileName(), oldName);
+  EXPECT_EQ(env_.UserRegistry(), registry);
+  bool active = false;
+  std::u16string name;
+  KavrelGetTracing(active, name);
+  EXPECT_TRUE(active);
+  EXPECT_EQ(name, oldName.toStdU16String());
+  TKavrelEnvironmentQM::TraceEnv(u"after the dialog");
+  connection.reset();
+  window_.reset();
+  // One trace from the connection's start to its end.
+  const std::string bytes = Read(oldName);
+  const QString trace =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), static_cast<qsizetype>(bytes.size() / 2));
+  const qsizetype after = trace.indexOf(QStringLiteral("after the dialog"));
+  EXPECT_NE(after, -1) << trace.toStdString();
+  EXPECT_EQ(trace.count(QStringLiteral("terminated")), 1) << trace.toStdString();
+  EXPECT_GT(trace.indexOf(QStringLiteral("terminated")), after);
+  EXPECT_FALSE(std::filesystem::exists(badName.toStdString()));
+  KavrelSetTracing(false);  // the engine remembers the setting for the next test
   RfcSimReset();
 }
 

@@ -11,8 +11,8 @@
 //   Menu key, Shift+F10,   a context menu with the same two commands
 //   right click
 //
-// A date or time the delegate refuses keeps its cell: moving to another
-// cell leaves the editor open with the text. Columns are wide enough for
+// A text the delegate or the field refuses keeps its cell: moving to
+// another cell leaves the editor open with the text. Columns are wide enough for
 // their captions. A dataset that takes no new
 // rows or refuses a deletion (a parameter dataset, a read-only one) leaves
 // the grid as it was; failures are shown through the error display.

@@ -16,11 +16,14 @@
 // DataSetDelegate gives numbers and hexadecimal bytes a checked line
 // editor and long texts a dialog. Dates and times are typed as text in the
 // process-wide formats, years in four digits; a blank text clears the value
-// to its initial one. A text that is no date or time, and a text or byte
-// string longer than its field, is refused when the user leaves the cell
-// (Enter, Tab, a click elsewhere): the error display names the field once
-// (the focus its message takes is no second exit) and the editor keeps the
-// text for correction. Editors never cut what is typed.
+// to its initial one. The text goes to the field when the user leaves the
+// cell (Enter, Tab, a click elsewhere). A text the field does not take is
+// refused, whoever finds it: the editor (no date or time, a text or byte
+// string longer than its field) or the field and the engine behind it (a
+// number out of range, a character the code page lacks). The error display
+// says why once (the focus its message takes is no second exit), and the
+// editor keeps the text and the focus for correction. Editors never cut
+// what is typed.
 //
 // Neither owns the dataset; a dataset that goes away leaves an empty model.
 // No exception leaves data(), setData() or the delegate.
@@ -94,19 +97,19 @@ class DataSetDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-  // Whether an editor of this delegate may hand its text to the model; a
-  // refused one has been reported and keeps the focus. remindAgain false:
-  // a text refused before is not reported a second time.
+  // Hands an editor's text to the model, as leaving the cell does; false
+  // when it was refused: the refusal has been reported, and the editor
+  // keeps its text and the focus. remindAgain false: a text refused before
+  // is not reported a second time.
   bool Accepts(QWidget* editor, bool remindAgain = true);
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  void Refuse(QWidget* editor);
-
   LongTextEditor longText_;
-  // Set while a refusal shows: the focus the message takes is no new exit.
+  // Set while a text is handed over or refused: the focus a message takes
+  // is no new exit.
   bool refusing_ = false;
 };
 

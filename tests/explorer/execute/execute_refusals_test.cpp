@@ -1,0 +1,179 @@
+// Values the fields do not take, typed by keyboard into the execution
+// dialog's grids. Whoever refuses the text (the field's range, the packed
+// number's digits, the engine's code page), one message says why, the text
+// stays in its editor and the focus in its cell, whichever way the user
+// tried to leave it; mended, the value reaches the module. Built for both
+// character widths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "../functions/function_test_support.h"
+#include "execute/function_execute_dialog.h"
+#include "kavrel/components/dataset_grid.h"
+#include "kavrel/components/dataset_model.h"
+#include "kavrel/components/function_datasets.h"
+#include "kavrel/platform/format_settings.h"
+
+namespace kavrel::test {
+namespace {
+
+// How the user leaves the cell.
+enum class Exit { Tab, Return, Down, Click };
+
+struct RefusalCase {
+  const char* name;
+  const char* function;
+  bool inTable;  // the first table's grid (a row added by Down), else the import grid
+  const char* column;
+  QString typed;
+  Exit exit;
+  QString shown;  // the one message
+  QString mended;
+  const char* result;  // the export column that shows what the module got
+  QString arrived;
+};
+
+class ExecuteRefusalsTest : public FunctionNodesTest {
+ protected:
+  void SetUp() override {
+    FunctionNodesTest::SetUp();
+    SetCurrentFormatSettings(FormatSettings());
+    gui::SetGui(&messages_);
+  }
+  void TearDown() override {
+    gui::SetGui(&*gui_);
+    ResetCurrentFormatSettings();
+    FunctionNodesTest::TearDown();
+  }
+  static int Column(const data::DataSetGrid& AGrid, const QString& AName) {
+    const data::DataSetModel* model = AGrid.GridModel();
+    for (int c = 0; c < model->columnCount(); ++c) {
+      if (model->FieldAt(c)->FullName() == AName) return c;
+    }
+    ADD_FAILURE() << "no column " << AName.toStdString();
+    return 0;
+  }
+  // Replaces the editor's text as a user does, then leaves the cell.
+  static void TypeAndLeave(data::DataSetGrid& AGrid, QLineEdit& AEditor, const QString& AText, Exit AExit) {
+    QTest::keyClick(&AEditor, Qt::Key_A, Qt::ControlModifier);
+    // Each character as the key that gives it (also those beyond ASCII).
+    for (const QChar ch : AText) QTest::sendKeyEvent(QTest::Click, &AEditor, Qt::Key_unknown, QString(ch), {});
+    switch (AExit) {
+      case Exit::Tab:
+        QTest::keyClick(&AEditor, Qt::Key_Tab);
+        break;
+      case Exit::Return:
+        QTest::keyClick(&AEditor, Qt::Key_Return);
+        break;
+      case Exit::Down:
+        QTest::keyClick(&AEditor, Qt::Key_Down);
+        break;
+      case Exit::Click: {
+        const QModelIndex other = AGrid.currentIndex().siblingAtColumn(0);
+        QTest::mouseClick(AGrid.viewport(), Qt::LeftButton, {}, AGrid.visualRect(other).center());
+        break;
+      }
+    }
+    QCoreApplication::processEvents();
+  }
+
+  FocusTakingGui messages_;
+};
+
+TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended) {
+  const std::vector<RefusalCase> cases = {
+      {"raw longer than its field", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "0102030405", Exit::Tab,
+       "I_RAW4 (RAW(4)): the value does not fit; it takes at most 4 bytes (8 hexadecimal digits).", "01020304", "E_RAW4", "01020304"},
+      {"packed number too large", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123.5", Exit::Return,
+       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
+       "123.5", "E_PACKED", "123.5"},
+      {"whole number out of range", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "99999999999", Exit::Click,
+       "I_INT4 (INT4): 99999999999 does not fit; it takes a whole number from -2147483648 to 2147483647.", "99",
+       "E_INT4", "99"},
+      {"packed number too large in a table", "Z_KV_CONSUME_ROWS", true, "AMOUNT", "12345678901234.5", Exit::Tab,
+       "AMOUNT (P(8,2)) in row 1 of ROWS: the value does not fit; it takes a number of at most 13 digits "
+       "before the decimal point and 2 after it.",
+       "12.5", "TOTAL", "12.5"},
+      {"whole number out of range in a table, Down on the last row", "Z_KV_CONSUME_ROWS", true, "ID", "99999999999",
+       Exit::Down,
+       "ID (INT4) in ROWS: 99999999999 does not fit; it takes a whole number from -2147483648 to "
+       "2147483647.",
+       "7", "COUNT", "2"},  // Down added a row after the mended one
+#if KAVREL_SAP_UC_SIZE == 1
+      {"character the code page lacks", "Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "Ωmega", Exit::Tab,
+       "I_CHAR10 (CHAR(10)): Value: the character 'Ω' (U+03A9) has no place in code page 1252.", "Omega",
+       "E_CHAR10", "Omega"},
+      {"character the code page lacks in a table", "Z_KV_CONSUME_ROWS", true, "NAME", "Ωmega", Exit::Return,
+       "NAME (CHAR(20)) in row 1 of ROWS: Value: the character 'Ω' (U+03A9) has no place in code page 1252.",
+       "Omega", "COUNT", "1"},
+#endif
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid* grid = dialog.dbgImport;
+    if (c.inTable) {
+      dialog.pcMainPages->setCurrentWidget(dialog.tsTables);
+      grid = dialog.TableGrids.at(0);
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_Down);
+      ASSERT_EQ(grid->model()->rowCount(), 1);
+    }
+    const QModelIndex cell = grid->model()->index(0, Column(*grid, QString::fromLatin1(c.column)));
+    grid->setCurrentIndex(cell);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(grid->indexWidget(cell), editor);
+
+    TypeAndLeave(*grid, *editor, c.typed, c.exit);
+    ASSERT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(messages_.errors.front(), c.shown);
+    ASSERT_EQ(grid->indexWidget(cell), editor);
+    EXPECT_EQ(editor->text(), c.typed);
+    EXPECT_EQ(grid->currentIndex(), cell);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Away to another window and back: the refusal is not shown again.
+    {
+      QWidget other;
+      other.show();
+      QApplication::setActiveWindow(&other);
+      QCoreApplication::processEvents();
+    }
+    QApplication::setActiveWindow(&dialog);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages_.errors.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Execute (Alt+E) while the text is refused: no call that would put
+    // the results in its place, and no second message.
+    dialog.btnExecute->click();
+    EXPECT_TRUE(dialog.lblExecTime->isHidden());
+    EXPECT_EQ(messages_.errors.size(), 1);
+    ASSERT_EQ(grid->indexWidget(cell), editor);
+    EXPECT_EQ(editor->text(), c.typed);
+
+    TypeAndLeave(*grid, *editor, c.mended, c.exit);
+    EXPECT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    EXPECT_EQ(cell.data().toString(), c.mended);
+    dialog.btnExecute->click();
+    EXPECT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    const QModelIndex result =
+        dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QString::fromLatin1(c.result)));
+    EXPECT_EQ(result.data().toString(), c.arrived);
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::test
