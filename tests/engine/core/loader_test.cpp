@@ -1,9 +1,11 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +198,65 @@ const LoaderCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A relative item of the path names a folder only by where the program
+// happens to run: whoever can write there could plant a library under the
+// RFC library's name, whose constructor would run on loading. Each kind of
+// relative item is passed over (and traced); the next item serves the load.
+class LoaderRelativeItem : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    KavrelUnLoadLib();
+    // The program runs in "cwd"; the items reach planted copies there, in
+    // its folder "lib" and in its sibling "x".
+    for (const char* folder : {"cwd", "cwd/lib", "x"}) {
+      fs::create_directories(dir_ / folder);
+      fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir_ / folder / KAVREL_TEST_STANDIN);
+    }
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_ / "cwd");
+    TraceLines().clear();
+    FKavrelTraceProc.store(&CollectTrace);
+  }
+  void TearDown() override {
+    FKavrelTraceProc.store(nullptr);
+    KavrelUnLoadLib();
+    fs::current_path(oldCwd_);
+    test::UseLibraryPath(test::StandInDir());
+  }
+
+  test::TempDir dir_;
+  test::ScopedEnv mark_{"KAVREL_TEST_PLANTED_MARK", (dir_ / "mark").string()};
+  fs::path oldCwd_;
+};
+
+TEST_P(LoaderRelativeItem, IsSkippedAndTheNextItemServes) {
+  const std::string item = GetParam();
+  ::setenv("LD_LIBRARY_PATH", (item + ":" + test::StandInVariantDir("v60").string()).c_str(), 1);
+  KavrelLoadLib();
+  ASSERT_TRUE(FKavrelInitialized);
+  EXPECT_EQ(FKavrelLibVersion, 60);
+  EXPECT_NE(RfcOpenEx, nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "mark")) << "the planted library was loaded";
+  EXPECT_TRUE(Traced(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) + u"'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoaderRelativeItem, ::testing::Values(".", "./", "lib", "./lib/", "../x"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+// The planted library itself leaves its mark when it is loaded.
+TEST(LoaderRelativeItemMark, ThePlantedLibraryMarksItsLoading) {
+  test::TempDir dir;
+  test::ScopedEnv mark("KAVREL_TEST_PLANTED_MARK", (dir / "mark").string());
+  void* handle = ::dlopen(KAVREL_TEST_PLANTED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  ::dlclose(handle);
+  EXPECT_TRUE(fs::exists(dir / "mark"));
+}
+
 // The system's search reads LD_LIBRARY_PATH once, when a program starts. So
 // each of these cases starts this test program again, with the case's path
 // and a current folder that holds a library, and reads what its load gave.
@@ -277,6 +338,10 @@ const StartCase kStartCases[] = {
     {"EmptyItemsNeverReachTheCurrentFolder", ":@/empty:", "librfc32u_planted.so",
      "Error when loading SAP RFC library - [librfc32u_planted.so]. No loadable file of that name is in the folders"},
     {"EmptyItemBeforeTheFolderThatHoldsIt", ":@/lib", "librfc32u_other.so", "loaded 60"},
+    // Relative items name folders by the current one ("../lib" is @/lib
+    // here): neither the engine's walk nor the system's search goes there.
+    {"RelativeItemsNeverReachTheirFolders", ".:./:../lib", "librfc32u_other.so",
+     "Error when loading SAP RFC library - [librfc32u_other.so]. No loadable file of that name is in the folders"},
     // The other folders of the system's search are still searched: here the
     // program's own RUNPATH, which holds the default stand-in.
     {"EmptyItemStillReachesTheRunpath", "@/empty::", KAVREL_TEST_STANDIN, "loaded 72"},
