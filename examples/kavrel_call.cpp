@@ -15,8 +15,8 @@
 // terminal, or read one per line from standard input when that is no
 // terminal.
 //
-// Exit codes: 0 done, 2 bad command line, 3 logon or connection failure,
-// 4 the call failed.
+// Exit codes: 0 done, 2 bad command line, 3 logon or connection failure
+// (also when the RFC library cannot be loaded), 4 the call failed.
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -305,7 +306,16 @@ int main(int argc, char** argv) {
   FKavrelLoginCallBack = &AskLogon;
 
   try {
-    TKavrelClientConnectionQM connection;
+    // The first engine object loads the RFC library: a library that cannot
+    // be loaded fails the connection.
+    std::optional<TKavrelClientConnectionQM> made;
+    try {
+      made.emplace();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", o.aliasName.c_str(), e.what());
+      return 3;
+    }
+    TKavrelClientConnectionQM& connection = *made;
     connection.SetAliasFileName(FromUtf8(o.aliasFile));
     connection.SetAliasName(FromUtf8(o.aliasName));
     try {
