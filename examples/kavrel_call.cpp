@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "kavrel/model/parameter.h"
 #include "kavrel/model/table.h"
 #include "kavrel/platform/text.h"
+#include "kavrel_call_input.h"
 
 using namespace kavrel;
 
@@ -123,15 +123,13 @@ bool ReadLine(const char* prompt, bool secret, std::u16string& value) {
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
-  std::string line;
-  const bool got = static_cast<bool>(std::getline(std::cin, line));
+  // Not through std::cin: its buffer would keep the password until the
+  // program ends.
+  const bool got = kavrel_call::ReadInputLine(STDIN_FILENO, value);
   if (hide) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  value = FromUtf8(line);
-  std::fill(line.begin(), line.end(), '\0');
   return got;
 }
 
