@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,30 @@ void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
 
+// One test's loads: run in a folder, with the loader's trace collected;
+// afterwards unloaded, the file name, folder and library path as before.
+class LoadScope {
+ public:
+  explicit LoadScope(const fs::path& folder) : oldCwd_(fs::current_path()) {
+    KavrelUnLoadLib();
+    fs::current_path(folder);
+    TraceLines().clear();
+    FKavrelTraceProc.store(&CollectTrace);
+  }
+  ~LoadScope() {
+    FKavrelTraceProc.store(nullptr);
+    KavrelUnLoadLib();
+    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
+    fs::current_path(oldCwd_);
+    test::UseLibraryPath(test::StandInDir());
+  }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  fs::path oldCwd_;
+};
+
 struct LoaderCase {
   const char* name;
   // LD_LIBRARY_PATH built from folders of the fixture (see Folder()).
@@ -80,7 +105,6 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
   static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k"};
 
   void SetUp() override {
-    FKavrelUnloadAll();
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
     WriteBrokenSameClass(temp_ / "broken" / KAVREL_TEST_STANDIN);
     WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
@@ -88,21 +112,9 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
-    oldCwd_ = fs::current_path();
-    fs::current_path(temp_ / "cwd");
-    TraceLines().clear();
-    FKavrelTraceProc.store(&CollectTrace);
+    scope_.emplace(temp_ / "cwd");
   }
-
-  void TearDown() override {
-    FKavrelTraceProc.store(nullptr);
-    FKavrelUnloadAll();
-    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
-    fs::current_path(oldCwd_);
-    test::UseLibraryPath(test::StandInDir());
-  }
-
-  static void FKavrelUnloadAll() { KavrelUnLoadLib(); }
+  void TearDown() override { scope_.reset(); }
 
   fs::path Folder(const std::string& name) {
     if (name.empty()) return {};
@@ -116,7 +128,7 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     for (const char* sub : kOwnFolders) fs::create_directory(tempDir_.path() / sub);
     return tempDir_.path();
   }();
-  fs::path oldCwd_;
+  std::optional<LoadScope> scope_;
 };
 
 TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
@@ -205,28 +217,19 @@ INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),
 class LoaderRelativeItem : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    KavrelUnLoadLib();
     // The program runs in "cwd"; the items reach planted copies there, in
     // its folder "lib" and in its sibling "x".
     for (const char* folder : {"cwd", "cwd/lib", "x"}) {
       fs::create_directories(dir_ / folder);
       fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir_ / folder / KAVREL_TEST_STANDIN);
     }
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_ / "cwd");
-    TraceLines().clear();
-    FKavrelTraceProc.store(&CollectTrace);
+    scope_.emplace(dir_ / "cwd");
   }
-  void TearDown() override {
-    FKavrelTraceProc.store(nullptr);
-    KavrelUnLoadLib();
-    fs::current_path(oldCwd_);
-    test::UseLibraryPath(test::StandInDir());
-  }
+  void TearDown() override { scope_.reset(); }
 
   test::TempDir dir_;
   test::ScopedEnv mark_{"KAVREL_TEST_PLANTED_MARK", (dir_ / "mark").string()};
-  fs::path oldCwd_;
+  std::optional<LoadScope> scope_;
 };
 
 TEST_P(LoaderRelativeItem, IsSkippedAndTheNextItemServes) {
