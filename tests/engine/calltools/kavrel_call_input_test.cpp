@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "freed_memory_watch.h"
@@ -73,6 +74,9 @@ TEST(KavrelCallInput, ReadsOneLineAtATime) {
 // first part.
 #define PASSWORD_HEAD "kavrel-Secret-08"
 #define PASSWORD PASSWORD_HEAD "15-that-is-long-enough-to-grow-the-buffer"
+// As the watches look for texts: without the first character, which a
+// string emptied in place loses.
+constexpr std::string_view kHeadTail = std::string_view(PASSWORD_HEAD).substr(1);
 
 TEST(KavrelCallInput, LeavesNoCopyOfThePassword) {
   if (!test::FreedMemoryWatchAvailable()) GTEST_SKIP() << "the watch replaces operator new, which this build owns";
@@ -88,7 +92,7 @@ TEST(KavrelCallInput, LeavesNoCopyOfThePassword) {
   if (liveScan) {
     auto copy = std::make_unique<char[]>(sizeof PASSWORD);
     std::memcpy(copy.get(), PASSWORD, sizeof PASSWORD);
-    ASSERT_GE(test::LiveHeapHits(PASSWORD_HEAD + 1), 1);
+    ASSERT_GE(test::LiveHeapHits(kHeadTail), 1);
     SecureWipe(copy.get(), sizeof PASSWORD);
   }
 
@@ -106,7 +110,7 @@ TEST(KavrelCallInput, LeavesNoCopyOfThePassword) {
     EXPECT_EQ(watch.Hits(), 0);
   }
   if (liveScan) {
-    EXPECT_EQ(test::LiveHeapHits(PASSWORD_HEAD + 1), 0);
+    EXPECT_EQ(test::LiveHeapHits(kHeadTail), 0);
   }
 }
 
