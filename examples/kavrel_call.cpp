@@ -16,8 +16,8 @@
 // terminal, or read one per line from standard input when that is no
 // terminal.
 //
-// Exit codes: 0 done, 2 bad command line, 3 logon or connection failure,
-// 4 the call failed.
+// Exit codes: 0 done, 2 bad command line, 3 logon or connection failure
+// (also when the RFC library cannot be loaded), 4 the call failed.
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +37,7 @@
 #include "kavrel/model/parameter.h"
 #include "kavrel/model/table.h"
 #include "kavrel/platform/text.h"
+#include "kavrel_call_input.h"
 
 using namespace kavrel;
 
@@ -123,15 +124,13 @@ bool ReadLine(const char* prompt, bool secret, std::u16string& value) {
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
-  std::string line;
-  const bool got = static_cast<bool>(std::getline(std::cin, line));
+  // Not through std::cin: its buffer would keep the password until the
+  // program ends.
+  const bool got = kavrel_call::ReadInputLine(STDIN_FILENO, value);
   if (hide) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  value = FromUtf8(line);
-  std::fill(line.begin(), line.end(), '\0');
   return got;
 }
 
@@ -306,7 +305,16 @@ int main(int argc, char** argv) {
   FKavrelLoginCallBack = &AskLogon;
 
   try {
-    TKavrelClientConnectionQM connection;
+    // The first engine object loads the RFC library: a library that cannot
+    // be loaded fails the connection.
+    std::optional<TKavrelClientConnectionQM> made;
+    try {
+      made.emplace();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", o.aliasName.c_str(), e.what());
+      return 3;
+    }
+    TKavrelClientConnectionQM& connection = *made;
     connection.SetAliasFileName(FromUtf8(o.aliasFile));
     connection.SetAliasName(FromUtf8(o.aliasName));
     try {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # kavrel_call's documented exit codes against the stand-in's demo system:
-# 0 done, 2 bad command line, 3 logon or connection failure, 4 the call
-# failed. Run by CTest:
+# 0 done, 2 bad command line, 3 logon or connection failure (an RFC
+# library that cannot be loaded too), 4 the call failed. Run by CTest:
 #   kavrel_call_exit_codes.sh KAVREL_CALL SOURCE_DIR STAND_IN_DIR
 set -u
 call=$1
@@ -41,6 +41,13 @@ expect 2 "" --alias
 expect 2 "$password" --aliases "$aliases" STFC_CONNECTION NOT_A_PAIR
 expect 3 "wrong-$password" --aliases "$aliases" STFC_CONNECTION
 expect 3 "$password" --aliases "$aliases" --alias NoSuchAlias STFC_CONNECTION
+# No RFC library to load: the connection fails.
+mkdir "$work/nolib"
+LD_LIBRARY_PATH="$work/nolib"
+expect 3 "$password" --aliases "$aliases" STFC_CONNECTION
+grep -q "SAP RFC library is required" "$work/out" ||
+  { echo "FAILED: the load failure is not told"; sed 's/^/    /' "$work/out"; failures=$((failures + 1)); }
+LD_LIBRARY_PATH=$3
 expect 4 "$password" --aliases "$aliases" Z_KV_NO_SUCH_MODULE
 expect 4 "$password" --aliases "$aliases" Z_KV_SYSTEM_FAILURE
 expect 0 "$password" --aliases "$aliases" STFC_CONNECTION REQUTEXT=hello

@@ -1,6 +1,8 @@
 #include "kavrel/client/alias_list.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
@@ -128,7 +130,10 @@ TKavrelAliasQM* TKavrelCustomAliasListQM::FindAlias(std::u16string_view name) {
 
 TKavrelAliasQM* TKavrelCustomAliasListQM::AliasByName(std::u16string_view name) {
   TKavrelAliasQM* alias = FindAlias(name);
-  if (alias == nullptr) KavrelRaiseException(Format(KavrelMsgAliasNotFound, name));
+  if (alias == nullptr) {
+    if (!StorageExists()) KavrelRaiseException(Format(KavrelMsgAliasFileMissing, name, fileName_));
+    KavrelRaiseException(Format(KavrelMsgAliasNotFound, name));
+  }
   return alias;
 }
 
@@ -212,6 +217,11 @@ std::unique_ptr<TKavrelCustomAliasListQM> TKavrelFileAliasListQM::NewInstance() 
 
 std::unique_ptr<CustomIniFile> TKavrelFileAliasListQM::CreateRegIni() {
   return std::make_unique<IniFile>(FileName());
+}
+
+bool TKavrelFileAliasListQM::StorageExists() const {
+  std::error_code ec;
+  return std::filesystem::exists(ToUtf8(FileName()), ec);
 }
 
 }  // namespace kavrel

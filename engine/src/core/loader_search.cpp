@@ -196,7 +196,7 @@ std::string LoadKavrelDll() {
   FKavrelhDll = nullptr;
   const std::string fileName = ToUtf8(FKavrelDllFileName);
   Search search(fileName);
-  bool emptyItem = false;
+  bool relativeItem = false;
 
   const char* path = std::getenv("LD_LIBRARY_PATH");
   if (path != nullptr && *path != '\0') {
@@ -209,10 +209,13 @@ std::string LoadKavrelDll() {
     }
     KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
     for (const std::string& item : items) {
-      // An empty item would mean the current folder: a library planted there
-      // must never be picked up, so empty items are skipped.
-      if (item.empty()) {
-        emptyItem = true;
+      // An empty item means the current folder, a relative one a folder
+      // below or beside it: a library planted there must never be picked
+      // up (its constructors would run on loading), so both are skipped.
+      if (item.empty() || item.front() != '/') {
+        relativeItem = true;
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) +
+                        u"': the current folder, or a folder relative to it, is never searched");
         continue;
       }
       if (search.TryFolder(item)) break;
@@ -231,22 +234,23 @@ std::string LoadKavrelDll() {
   if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
 
   if (bareName) {
-    // It would also take an empty (or relative) item as the current folder:
-    // then only its other folders are searched, here.
+    // It would also take an empty item as the current folder and a
+    // relative one as a folder below or beside it: then only its other
+    // folders are searched, here.
     const auto folders = SystemSearchFolders();
     const bool reachesCurrentFolder =
         folders ? std::any_of(folders->begin(), folders->end(), [](const std::string& f) { return f.empty() || f[0] != '/'; })
-                : emptyItem;
+                : relativeItem;
     if (reachesCurrentFolder) {
-      KavrelBaseTrace(u"LoadKavrelDll - The system's search would look in the current folder: its other folders are searched instead");
+      KavrelBaseTrace(u"LoadKavrelDll - The system's search would look in the current folder or one relative to it: its other folders are searched instead");
       for (const std::string& folder : folders.value_or(std::vector<std::string>{}))
         if (!folder.empty() && folder[0] == '/' && search.TryFolder(folder)) break;
       if (FKavrelhDll == nullptr)
         RaiseLoadFailure(!search.Unusable().empty()
                              ? search.Unusable()
                              : u"No loadable file of that name is in the folders of the system's search; the current "
-                               u"folder, which an empty or relative item of LD_LIBRARY_PATH stands for, is not "
-                               u"searched.");
+                               u"folder and the folders relative to it, which empty and relative items of "
+                               u"LD_LIBRARY_PATH stand for, are not searched.");
       KavrelBaseTrace(u"LoadKavrelDll - end");
       return search.Loaded();
     }

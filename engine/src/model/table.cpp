@@ -168,6 +168,11 @@ void TKavrelTableQM::CheckInactive() const {
 }
 
 void TKavrelTableQM::CheckBrowsing() const {
+  if (FState == rsInactiveQM) {
+    if (IKavrelParametersOwnerQM* function = FunctionOwner())
+      KavrelRaiseException(Format(KavrelMsgFunctionTableNotOpen, FNameCopy, function->GetParametersOwnerName()));
+    KavrelRaiseException(Format(KavrelMsgTableNotOpen, FNameCopy));
+  }
   if (FState != rsBrowseQM) KavrelRaiseException(KavrelMsgTableMustBeBrowsing);
 }
 

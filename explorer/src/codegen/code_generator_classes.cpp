@@ -100,6 +100,19 @@ std::unique_ptr<TKavrelFunctionQM> InterfaceFunction([[maybe_unused]] TKavrelCus
 #endif
 }
 
+// Names reach the engine as C strings, which end at the first NUL: a name
+// with a NUL would be written whole into the class ("N\0UL") and be cut
+// short at run time ("N"). Such a name is refused, naming its owner (as
+// "Function X" or "Structure X") and its kind; the NUL shows as \0.
+void RefuseNameWithNul(const std::u16string& AName, const std::u16string& AOwner, const char16_t* AKind) {
+  if (AName.find(u'\0') == std::u16string::npos) return;
+  std::u16string shown;
+  for (const char16_t c : AName) shown += c == u'\0' ? std::u16string(u"\\0") : std::u16string(1, c);
+  KavrelRaiseException(Format(u"%s cannot be generated: the name of its %s '%s' holds a NUL character, which no "
+                              u"name in the engine can hold.",
+                              AOwner, AKind, shown));
+}
+
 int AdjustIntLength(TKavrelCustomConnectionQM& AConnection, int ALength, std::u16string_view AExID) {
   const TKavrelDataTypeQM type = KavrelExID2TypeHandle(AExID, nullptr, true);
   if (const TKavrelDataFormatQM* format = AConnection.DataFormat()) return format->AdjustIntLength(ALength, type);
@@ -206,6 +219,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
   const std::u16string C = KavrelDistinctIdentifier(FClassName);
   const std::u16string exid = Text(APARAMS, u"EXID");
   if (exid == u"L") return false;
+  RefuseNameWithNul(P, u"Function " + FObjectName, u"parameter");
   const std::u16string tabName = Text(APARAMS, u"TABNAME");
 
   if (KavrelIsStructType(exid, Attributes()) && !tabName.empty()) {
@@ -264,6 +278,7 @@ bool TKavrelFunctionCodeGeneratorQM::GenParameter(TKavrelTableQM& APARAMS, int A
 void TKavrelFunctionCodeGeneratorQM::GenTableParameter(TKavrelTableQM& APARAMS, int AIndex,
                                                        const std::u16string& AListName) {
   const std::u16string P = Text(APARAMS, u"PARAMETER");
+  RefuseNameWithNul(P, u"Function " + FObjectName, u"table parameter");
   const std::u16string N = TakeAccessorName(SafeIdentifier(P));
   const std::u16string C = KavrelDistinctIdentifier(FClassName);
   const std::u16string S = StructClassName(Text(APARAMS, u"TABNAME"), u"tab");
@@ -337,9 +352,11 @@ void TKavrelFunctionCodeGeneratorQM::GenFieldProperties(TKavrelTableQM& AFIELDS,
   for (; !AFIELDS.Eof(); AFIELDS.Next()) {
     const std::u16string exid = Text(AFIELDS, u"EXID");
     if (exid == u"L") continue;
+    const std::u16string name = Text(AFIELDS, u"FIELDNAME");
+    RefuseNameWithNul(name, u"Structure " + FObjectName, u"field");
     // Accessor names take the field name as it is (made of identifier
     // characters): a field TYPE has GetTYPE and SetTYPE.
-    GenScalarAccessors(KavrelIdentifierChars(Text(AFIELDS, u"FIELDNAME")), ItemOf(AListName, i), exid, true);
+    GenScalarAccessors(KavrelIdentifierChars(name), ItemOf(AListName, i), exid, true);
     ++i;
   }
 }

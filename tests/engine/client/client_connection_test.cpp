@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kavrel/client/client_connection.h"
@@ -18,6 +20,7 @@
 #include "kavrel/core/loader.h"
 #include "kavrel/platform/text.h"
 #include "demo_connection.h"
+#include "library_fixture.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
 
@@ -25,6 +28,7 @@ namespace kavrel {
 namespace {
 
 using Lines = std::vector<std::u16string>;
+using test::MessageOf;
 
 // A distinct handler key for every handler a test adds.
 TKavrelMethodKeyQM Key() {
@@ -113,17 +117,31 @@ TEST_F(ClientConnection, AliasNameWithoutAnyStorageUsesParamsAlone) {
   EXPECT_TRUE(c.Active());
 }
 
+// An alias that is not in its file, and a file that is not there: each
+// refusal says which, and the connection stays closed.
 TEST_F(ClientConnection, MissingAliasRaisesAndLeavesTheConnectionInactive) {
-  TKavrelClientConnectionQM c;
-  c.SetAliasFileName(WriteAliasFile("ASHOST=sapdemo\n"));
-  c.SetAliasName(u"Other");
-  FullLogon(c);
-  int after = 0;
-  c.AfterConnectEvent().Add(Key(), [&](void*) { ++after; });
-  EXPECT_THROW(c.Open(), EKavrelExceptionQM);
-  EXPECT_FALSE(c.Active());
-  EXPECT_EQ(after, 0);
-  EXPECT_EQ(c.BusyCount(), 0);
+  const std::u16string file = WriteAliasFile("ASHOST=sapdemo\n");
+  const std::u16string missing = FromUtf8((Dir().path() / "missing.ini").string());
+  const struct {
+    std::u16string file, alias, message;
+  } cases[] = {
+      {file, u"Other", u"Alias name 'Other' was not found."},
+      {missing, u"Demo", u"Alias name 'Demo' was not found: the alias file '" + missing + u"' does not exist."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(ToUtf8(k.file));
+    TKavrelClientConnectionQM c;
+    c.SetAliasFileName(k.file);
+    c.SetAliasName(k.alias);
+    FullLogon(c);
+    int after = 0;
+    c.AfterConnectEvent().Add(Key(), [&](void*) { ++after; });
+    EXPECT_EQ(MessageOf([&] { c.Open(); }), k.message);
+    EXPECT_FALSE(c.Active());
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(c.BusyCount(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(missing))) << "looking an alias up makes no file";
 }
 
 TEST_F(ClientConnection, OpensFromAConnectionStringAndClosesAgain) {
@@ -360,6 +378,23 @@ TEST_F(ClientConnection, RestoreTransactionRefusesWhatIsNoTransactionId) {
                                  u"(0-9, A-F).");
     }
     EXPECT_FALSE(c.TransActive());
+  }
+  // A long text is quoted by its first 40 characters, never whole; a
+  // surrogate pair at the cut stays whole.
+  const std::u16string head40 = u"0123456789ABCDEF0123456789ABCDEF01234567";
+  const std::u16string pairAtCut = head40.substr(0, 39) + u"\U0001F600";
+  for (const auto& [bad, quoted, length] : std::vector<std::tuple<std::u16string, std::u16string, int>>{
+           {head40 + std::u16string(1000000 - 40, u'7'), head40, 1000000},
+           {pairAtCut + u"x", head40.substr(0, 39), 42},
+       }) {
+    try {
+      c.RestoreTransaction(bad);
+      ADD_FAILURE() << "restored";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(e.Message(), u"'" + quoted + u"...' (" + IntToStr(length) +
+                                 u" characters) is not a transaction ID: a transaction ID has 24 hexadecimal "
+                                 u"characters (0-9, A-F).");
+    }
   }
   c.RestoreTransaction(saved);
   EXPECT_EQ(c.TID(), saved);

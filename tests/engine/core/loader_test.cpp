@@ -1,13 +1,16 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,30 @@ void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
 
+// One test's loads: run in a folder, with the loader's trace collected;
+// afterwards unloaded, the file name, folder and library path as before.
+class LoadScope {
+ public:
+  explicit LoadScope(const fs::path& folder) : oldCwd_(fs::current_path()) {
+    KavrelUnLoadLib();
+    fs::current_path(folder);
+    TraceLines().clear();
+    FKavrelTraceProc.store(&CollectTrace);
+  }
+  ~LoadScope() {
+    FKavrelTraceProc.store(nullptr);
+    KavrelUnLoadLib();
+    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
+    fs::current_path(oldCwd_);
+    test::UseLibraryPath(test::StandInDir());
+  }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  fs::path oldCwd_;
+};
+
 struct LoaderCase {
   const char* name;
   // LD_LIBRARY_PATH built from folders of the fixture (see Folder()).
@@ -78,7 +105,6 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
   static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k"};
 
   void SetUp() override {
-    FKavrelUnloadAll();
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
     WriteBrokenSameClass(temp_ / "broken" / KAVREL_TEST_STANDIN);
     WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
@@ -86,21 +112,9 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
-    oldCwd_ = fs::current_path();
-    fs::current_path(temp_ / "cwd");
-    TraceLines().clear();
-    FKavrelTraceProc.store(&CollectTrace);
+    scope_.emplace(temp_ / "cwd");
   }
-
-  void TearDown() override {
-    FKavrelTraceProc.store(nullptr);
-    FKavrelUnloadAll();
-    FKavrelDllFileName = u"" KAVREL_TEST_STANDIN;
-    fs::current_path(oldCwd_);
-    test::UseLibraryPath(test::StandInDir());
-  }
-
-  static void FKavrelUnloadAll() { KavrelUnLoadLib(); }
+  void TearDown() override { scope_.reset(); }
 
   fs::path Folder(const std::string& name) {
     if (name.empty()) return {};
@@ -114,7 +128,7 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     for (const char* sub : kOwnFolders) fs::create_directory(tempDir_.path() / sub);
     return tempDir_.path();
   }();
-  fs::path oldCwd_;
+  std::optional<LoadScope> scope_;
 };
 
 TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
@@ -195,6 +209,56 @@ const LoaderCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A relative item of the path names a folder only by where the program
+// happens to run: whoever can write there could plant a library under the
+// RFC library's name, whose constructor would run on loading. Each kind of
+// relative item is passed over (and traced); the next item serves the load.
+class LoaderRelativeItem : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    // The program runs in "cwd"; the items reach planted copies there, in
+    // its folder "lib" and in its sibling "x".
+    for (const char* folder : {"cwd", "cwd/lib", "x"}) {
+      fs::create_directories(dir_ / folder);
+      fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir_ / folder / KAVREL_TEST_STANDIN);
+    }
+    scope_.emplace(dir_ / "cwd");
+  }
+  void TearDown() override { scope_.reset(); }
+
+  test::TempDir dir_;
+  test::ScopedEnv mark_{"KAVREL_TEST_PLANTED_MARK", (dir_ / "mark").string()};
+  std::optional<LoadScope> scope_;
+};
+
+TEST_P(LoaderRelativeItem, IsSkippedAndTheNextItemServes) {
+  const std::string item = GetParam();
+  ::setenv("LD_LIBRARY_PATH", (item + ":" + test::StandInVariantDir("v60").string()).c_str(), 1);
+  KavrelLoadLib();
+  ASSERT_TRUE(FKavrelInitialized);
+  EXPECT_EQ(FKavrelLibVersion, 60);
+  EXPECT_NE(RfcOpenEx, nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "mark")) << "the planted library was loaded";
+  EXPECT_TRUE(Traced(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) + u"'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoaderRelativeItem, ::testing::Values(".", "./", "lib", "./lib/", "../x"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+// The planted library itself leaves its mark when it is loaded.
+TEST(LoaderRelativeItemMark, ThePlantedLibraryMarksItsLoading) {
+  test::TempDir dir;
+  test::ScopedEnv mark("KAVREL_TEST_PLANTED_MARK", (dir / "mark").string());
+  void* handle = ::dlopen(KAVREL_TEST_PLANTED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  ::dlclose(handle);
+  EXPECT_TRUE(fs::exists(dir / "mark"));
+}
 
 // The system's search reads LD_LIBRARY_PATH once, when a program starts. So
 // each of these cases starts this test program again, with the case's path
@@ -277,6 +341,10 @@ const StartCase kStartCases[] = {
     {"EmptyItemsNeverReachTheCurrentFolder", ":@/empty:", "librfc32u_planted.so",
      "Error when loading SAP RFC library - [librfc32u_planted.so]. No loadable file of that name is in the folders"},
     {"EmptyItemBeforeTheFolderThatHoldsIt", ":@/lib", "librfc32u_other.so", "loaded 60"},
+    // Relative items name folders by the current one ("../lib" is @/lib
+    // here): neither the engine's walk nor the system's search goes there.
+    {"RelativeItemsNeverReachTheirFolders", ".:./:../lib", "librfc32u_other.so",
+     "Error when loading SAP RFC library - [librfc32u_other.so]. No loadable file of that name is in the folders"},
     // The other folders of the system's search are still searched: here the
     // program's own RUNPATH, which holds the default stand-in.
     {"EmptyItemStillReachesTheRunpath", "@/empty::", KAVREL_TEST_STANDIN, "loaded 72"},

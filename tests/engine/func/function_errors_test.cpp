@@ -32,6 +32,23 @@ TEST_F(FunctionErrors, AbapExceptionArrivesWithItsName) {
   EXPECT_TRUE(f->ExecFunction());
 }
 
+// The tables of a prepared function start closed: rows go in only after
+// Open, and the refusal says which table of which function and what to do.
+TEST_F(FunctionErrors, AppendingToATableThatIsNotOpenNamesIt) {
+  auto f = Function(u"Z_KV_ECHO_NESTED");
+  f->SetPrepared(true);
+  TKavrelTableQM* persons = f->TableByName(u"PERSONS");
+  EXPECT_FALSE(persons->Active());
+  EXPECT_EQ(MessageOf([&] { persons->Append(); }),
+            u"Table 'PERSONS' of function 'Z_KV_ECHO_NESTED' is not open: it must be opened (Open) before its rows "
+            u"are read or changed.");
+  persons->Open();
+  persons->Append();
+  persons->FieldByName(u"NAME")->SetAsString(u"first");
+  persons->Post();
+  EXPECT_EQ(persons->RecordCount(), 1);
+}
+
 TEST_F(FunctionErrors, AnAbapExceptionKeepsTheModulesTextBesideItsName) {
   const struct {
     const char16_t* message;

@@ -122,7 +122,15 @@ TEST_F(Tables, CursorStateTable) {
          t.Close();
          t.Close();
        },
-       rsInactiveQM, 1, true, true, u"Table must be in browsing state to perform operation.", u""},
+       rsInactiveQM, 1, true, true,
+       u"Table 'ROWS' is not open: it must be opened (Open) before its rows are read or changed.", u""},
+      {"Append when closed", 2, 2,
+       [](auto& t) {
+         t.Close();
+         t.Append();
+       },
+       rsInactiveQM, 1, true, true,
+       u"Table 'ROWS' is not open: it must be opened (Open) before its rows are read or changed.", u""},
       {"Open twice", 0, 0, [](auto& t) { t.Open(); }, rsBrowseQM, 1, true, true,
        u"Table must be inactive to perform operation.", u""},
       {"Edit while editing", 2, 2,

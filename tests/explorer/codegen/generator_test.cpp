@@ -159,6 +159,16 @@ TEST_F(CodegenFailures, RefuseClearlyAndLeaveTheUnitsAlone) {
        u"The classes of Z_KV_ECHO_TEXT_fnc and STFC_CONNECTION_fnc would both be T_X_f6e99e0c in unit qmKavrelX. "
        u"Give them different class names.",
        u"STFC_CONNECTION"},
+      // A name with a NUL would be cut short at run time ("N\0UL" -> "N").
+      {"NUL in a parameter name", u"Z_KV_CG_NUL", u"Fnc", u"TX",
+       u"Function Z_KV_CG_NUL cannot be generated: the name of its parameter 'N\\0UL' holds a NUL character, which "
+       u"no name in the engine can hold."},
+      {"NUL in a table parameter name", u"Z_KV_CG_NUL_TABLE", u"Fnc", u"TX",
+       u"Function Z_KV_CG_NUL_TABLE cannot be generated: the name of its table parameter 'T\\0AB' holds a NUL "
+       u"character, which no name in the engine can hold."},
+      {"NUL in a field name", u"ZKV_CG_NUL", u"Str", u"TX",
+       u"Structure ZKV_CG_NUL cannot be generated: the name of its field 'F\\0X' holds a NUL character, which no "
+       u"name in the engine can hold."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -15,7 +15,8 @@
 // its first read to its write, so saves of other processes are kept.
 //
 // Throws EKavrelExceptionQM: KavrelMsgAliasNotUnique (Modify, name not unique),
-// KavrelMsgAliasNotFound (AliasByName), storage failures unchanged, PlainError for an index out of
+// KavrelMsgAliasNotFound (AliasByName; KavrelMsgAliasFileMissing when the alias file
+// does not exist), storage failures unchanged, PlainError for an index out of
 // range.
 #ifndef KAVREL_CLIENT_ALIAS_LIST_H
 #define KAVREL_CLIENT_ALIAS_LIST_H
@@ -73,6 +74,10 @@ class TKavrelCustomAliasListQM {
  protected:
   // The access object of this storage.
   virtual std::unique_ptr<CustomIniFile> CreateRegIni() = 0;
+  // False when the storage FileName names does not exist (a missing
+  // file reads as one without aliases); only the message of a failed
+  // lookup depends on it.
+  virtual bool StorageExists() const { return true; }
 
  private:
   struct Line {
@@ -111,6 +116,7 @@ class TKavrelFileAliasListQM : public TKavrelCustomAliasListQM {
 
  protected:
   std::unique_ptr<CustomIniFile> CreateRegIni() override;
+  bool StorageExists() const override;
 };
 
 // Aliases under the key path FileName of the current user's registry, one

@@ -31,8 +31,10 @@
 // Throws EKavrelExceptionQM: KavrelMsgConnectionMustBeInactive (Open on an active connection),
 // KavrelMsgConnectionMustBeActive (transaction operations on an inactive connection),
 // KavrelMsgTransactionMustBeStarted, KavrelMsgTransactionMustNotBeStarted (transaction state),
-// KavrelMsgTransactionIdMalformed (RestoreTransaction with anything but 24 characters 0-9, A-F),
-// KavrelMsgAliasNotFound (a missing alias, from the storage), and for a call or close while a call
+// KavrelMsgTransactionIdMalformed (RestoreTransaction with anything but 24 characters 0-9, A-F;
+// KavrelMsgTransactionIdMalformedLong, quoting the first 40 characters, for a longer text),
+// KavrelMsgAliasNotFound (a missing alias, from the storage; KavrelMsgAliasFileMissing when the
+// alias file does not exist), and for a call or close while a call
 // runs on the same thread; EKavrelAbortQM when the login callback is refused; library failures from
 // the traced wrappers.
 #ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H

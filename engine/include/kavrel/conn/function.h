@@ -8,6 +8,12 @@
 // (kavrel/stdfunc/std_functions.h). A changing parameter is defined twice,
 // once in each parameter list, with ptImportExportQM.
 //
+// The tables of a function prepared from the SAP system (or defined by the
+// application) start closed: open a table (TKavrelTableQM::Open) before
+// appending rows to it; ExecFunction opens the tables still closed before
+// the call, so a table the module only fills needs no Open. The function
+// classes of the code generator open their tables in their constructors.
+//
 // ExecFunction calls the module synchronously, asynchronously (Async) or
 // transactionally (CallType) over a client connection
 // (kavrel/client/client_connection.h), under the connection's call lock.

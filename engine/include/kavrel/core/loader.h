@@ -2,9 +2,10 @@
 // build) at run time.
 //
 // KavrelLoadLib finds the library along LD_LIBRARY_PATH (then the system's
-// own search), checks that its ELF class and machine match this process,
-// reads its version from the ".verinfo" section and binds every entry point
-// into the variables below. Nothing else in the engine touches the library
+// own search; neither reaches the current folder, nor a folder that an
+// empty or relative item names by it), checks that its ELF class and
+// machine match this process, reads its version from the ".verinfo"
+// section and binds every entry point into the variables below. Nothing else in the engine touches the library
 // handle. Callers hold FKavrelLock around KavrelLoadLib / KavrelUnLoadLib
 // (the environment does).
 #ifndef KAVREL_CORE_LOADER_H

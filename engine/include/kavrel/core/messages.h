@@ -23,6 +23,10 @@ inline constexpr char16_t KavrelMsgParameterNotFound[] = u"Parameter with name '
 inline constexpr char16_t KavrelMsgTableNotFound[] = u"Table with name '%s' was not found.";
 inline constexpr char16_t KavrelMsgTableMustBeInactive[] = u"Table must be inactive to perform operation.";
 inline constexpr char16_t KavrelMsgTableMustBeBrowsing[] = u"Table must be in browsing state to perform operation.";
+inline constexpr char16_t KavrelMsgTableNotOpen[] =
+    u"Table '%s' is not open: it must be opened (Open) before its rows are read or changed.";
+inline constexpr char16_t KavrelMsgFunctionTableNotOpen[] =
+    u"Table '%s' of function '%s' is not open: it must be opened (Open) before its rows are read or changed.";
 inline constexpr char16_t KavrelMsgTableMustBeEditing[] =
     u"Table must be in editing/inserting state to perform operation.";
 inline constexpr char16_t KavrelMsgTableMustNotBeEditing[] = u"Table must not be in editing state to perform operation.";
@@ -52,8 +56,11 @@ inline constexpr char16_t KavrelMsgTransactionMustNotBeStarted[] =
     u"To perform this operation the connection must not have started a transaction.";
 inline constexpr char16_t KavrelMsgTransactionIdMalformed[] =
     u"'%s' is not a transaction ID: a transaction ID has 24 hexadecimal characters (0-9, A-F).";
+inline constexpr char16_t KavrelMsgTransactionIdMalformedLong[] =
+    u"'%s...' (%zu characters) is not a transaction ID: a transaction ID has 24 hexadecimal characters (0-9, A-F).";
 inline constexpr char16_t KavrelMsgAliasNotUnique[] = u"Alias name '%s' is not unique.";
 inline constexpr char16_t KavrelMsgAliasNotFound[] = u"Alias name '%s' was not found.";
+inline constexpr char16_t KavrelMsgAliasFileMissing[] = u"Alias name '%s' was not found: the alias file '%s' does not exist.";
 
 // --- server -----------------------------------------------------------------------
 inline constexpr char16_t KavrelMsgServerConnectionNotOpened[] = u"Connection cannot be opened.";

@@ -14,6 +14,14 @@
 // to the library for a call (the tables list's GetRfcData), first takes the
 // fields off the library's row; the next fetch puts them on again.
 //
+// A table starts closed (inactive): rows are read, appended or changed only
+// after Open, and an operation on rows of a closed table is refused with a
+// message that names the table (KavrelMsgTableNotOpen, or
+// KavrelMsgFunctionTableNotOpen in a function's list). The tables of a
+// function prepared from the SAP system's interface start closed too (a
+// call opens those still closed before it sends them); the classes of the
+// code generator open theirs in their constructors.
+//
 // Ownership: the table owns its fields and its name copy, and the internal
 // table when it created it (Open without a handle); a handle supplied by
 // the library (a server call) is only used and forgotten, never deleted.
