@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "consumer/read_line.h"
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
 #include "kavrel/core/exceptions.h"
@@ -37,7 +38,6 @@
 #include "kavrel/model/parameter.h"
 #include "kavrel/model/table.h"
 #include "kavrel/platform/text.h"
-#include "kavrel_call_input.h"
 
 using namespace kavrel;
 
@@ -126,7 +126,7 @@ bool ReadLine(const char* prompt, bool secret, std::u16string& value) {
   }
   // Not through std::cin: its buffer would keep the password until the
   // program ends.
-  const bool got = kavrel_call::ReadInputLine(STDIN_FILENO, value);
+  const bool got = kavrel_examples::ReadInputLine(STDIN_FILENO, value);
   if (hide) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");

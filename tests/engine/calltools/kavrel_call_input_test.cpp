@@ -1,6 +1,6 @@
-// The call tool's reading of logon values: one line at a time from a
-// descriptor, nothing after it taken, and the password left neither in a
-// freed block nor in a live one.
+// The reading of logon values by the call tool and the consumer programs:
+// one line at a time from a descriptor, nothing after it taken, and the
+// password left neither in a freed block nor in a live one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +13,8 @@
 #include "freed_memory_watch.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/util/secure_wipe.h"
-#include "kavrel_call_input.h"
+#include "consumer/read_line.h"
+#include "consumer/read_logon.h"
 
 namespace kavrel {
 namespace {
@@ -54,16 +55,16 @@ TEST(KavrelCallInput, ReadsOneLineAtATime) {
     InputPipe input(c.input);
     std::u16string value = u"left from before";
     for (const std::u16string& line : c.lines) {
-      ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), value));
+      ASSERT_TRUE(kavrel_examples::ReadInputLine(input.fd(), value));
       EXPECT_EQ(value, line);
     }
-    EXPECT_FALSE(kavrel_call::ReadInputLine(input.fd(), value));
+    EXPECT_FALSE(kavrel_examples::ReadInputLine(input.fd(), value));
   }
   // Nothing after the line is taken: the next line stays in the pipe for
   // whoever reads next.
   InputPipe input("first\nsecond\n");
   std::u16string value;
-  ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), value));
+  ASSERT_TRUE(kavrel_examples::ReadInputLine(input.fd(), value));
   char rest[16] = {};
   EXPECT_EQ(::read(input.fd(), rest, sizeof rest), 7);
   EXPECT_STREQ(rest, "second\n");
@@ -96,21 +97,34 @@ TEST(KavrelCallInput, LeavesNoCopyOfThePassword) {
     SecureWipe(copy.get(), sizeof PASSWORD);
   }
 
-  InputPipe input("001\nDEMO\n" PASSWORD "\r\nEN\n");
-  std::u16string client, user, password, language;
-  {
-    test::FreedMemoryWatch watch(head16, test::FreedMemoryWatch::Forms::Utf16AndUtf8);
-    ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), client));
-    ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), user));
-    ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), password));
-    ASSERT_TRUE(kavrel_call::ReadInputLine(input.fd(), language));
-    EXPECT_EQ(password, password16);
-    EXPECT_EQ(language, u"EN");
-    SecureWipe(password);
-    EXPECT_EQ(watch.Hits(), 0);
-  }
-  if (liveScan) {
-    EXPECT_EQ(test::LiveHeapHits(kHeadTail), 0);
+  // kavrel_call's reader, and the consumer programs' login callback over it.
+  using Reader = bool (*)(int, std::u16string&, std::u16string&, std::u16string&, std::u16string&);
+  const struct {
+    const char* what;
+    Reader read;
+  } readers[] = {
+      {"line by line",
+       [](int fd, std::u16string& c, std::u16string& u, std::u16string& p, std::u16string& l) {
+         return kavrel_examples::ReadInputLine(fd, c) && kavrel_examples::ReadInputLine(fd, u) &&
+                kavrel_examples::ReadInputLine(fd, p) && kavrel_examples::ReadInputLine(fd, l);
+       }},
+      {"the consumer programs' login callback", &ReadLogonFrom},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.what);
+    InputPipe input("001\nDEMO\n" PASSWORD "\r\nEN\n");
+    std::u16string client, user, password, language;
+    {
+      test::FreedMemoryWatch watch(head16, test::FreedMemoryWatch::Forms::Utf16AndUtf8);
+      ASSERT_TRUE(reader.read(input.fd(), client, user, password, language));
+      EXPECT_EQ(password, password16);
+      EXPECT_EQ(language, u"EN");
+      SecureWipe(password);
+      EXPECT_EQ(watch.Hits(), 0);
+    }
+    if (liveScan) {
+      EXPECT_EQ(test::LiveHeapHits(kHeadTail), 0);
+    }
   }
 }
 

@@ -1,22 +1,23 @@
-// Reading kavrel_call's logon values from a file descriptor (standard input).
+// Reading logon values from a file descriptor (standard input), for
+// kavrel_call and the programs of this folder.
 //
 // A line is read with read(2), one byte at a time, into a buffer that is
 // wiped before it is given back: no stream buffer keeps "<password>\n" for
 // the rest of the program, and nothing after the line is taken from the
 // descriptor, so a terminal's or a pipe's next line stays for the next
 // read.
-#ifndef KAVREL_EXAMPLES_KAVREL_CALL_INPUT_H
-#define KAVREL_EXAMPLES_KAVREL_CALL_INPUT_H
+#ifndef KAVREL_EXAMPLES_READ_LINE_H
+#define KAVREL_EXAMPLES_READ_LINE_H
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "kavrel/platform/text.h"
-#include "kavrel/util/secure_wipe.h"
+#include <kavrel/platform/text.h>
+#include <kavrel/util/secure_wipe.h>
 
-namespace kavrel_call {
+namespace kavrel_examples {
 
 // One line from fd, without its "\n" (or "\r\n"), as UTF-16 into value;
 // false when the input ends (or fails) before a byte of it.
@@ -50,6 +51,6 @@ inline bool ReadInputLine(int fd, std::u16string& value) {
   return any;
 }
 
-}  // namespace kavrel_call
+}  // namespace kavrel_examples
 
-#endif  // KAVREL_EXAMPLES_KAVREL_CALL_INPUT_H
+#endif  // KAVREL_EXAMPLES_READ_LINE_H
