@@ -201,6 +201,76 @@ for program in kavrel_consumer_server kavrel_consumer_server8bit; do
   [[ $(grep -c "B-2: WASHERS" <<<"$out") == 1 ]] || fail "$program posted a repeated transaction twice: $out"
 done
 
+# -- Designer forms and the public headers, against the prefix ----------------
+echo "== designer forms, public headers (${SECONDS} s)"
+for header in designer/hosts.h designer/component_host.h; do
+  [[ -e $prefix/include/kavrel/$header ]] || fail "not installed: include/kavrel/$header"
+done
+# The form the plugin saved (examples/consumer/designer_form.ui), compiled
+# by uic: the program finishes the form, opens its connection and calls its
+# function module. No library of Qt Designer is needed.
+for program in kavrel_consumer_form kavrel_consumer_form8bit; do
+  out=$(echo kavrel-demo | timeout 60 "$work/consumer/$program" "$aliases" --quit) || fail "$program: exit $?"
+  grep -q "^3 rows of" <<<"$out" || fail "$program printed: $out"
+  if ldd "$work/consumer/$program" | grep -E 'libQt6(Designer|UiPlugin|UiTools)'; then
+    fail "$program needs a library of Qt Designer"
+  fi
+done
+# The compile flags the package gives a program of each runtime (those of
+# the form programs, as CMake built them), one per line.
+consumer_flags() {
+  local line words word flags=() keep=0 skip=0
+  line=$(cmake --build "$work/consumer" -- -t commands "$1" | grep -F -- "-c $work/consumer-src/designer_form.cpp")
+  read -ra words <<<"$line"
+  for word in "${words[@]}"; do
+    if ((skip)); then skip=0; elif ((keep)); then flags+=("$word"); keep=0; else
+      case $word in
+        -MD) ;;
+        -MT | -MF | -o | -c) skip=1 ;;
+        -isystem | -include) flags+=("$word"); keep=1 ;;
+        -*) flags+=("$word") ;;
+      esac
+    fi
+  done
+  printf '%s\n' "${flags[@]}"
+}
+consumer_flags kavrel_consumer_form >"$work/flags-utf16"
+consumer_flags kavrel_consumer_form8bit >"$work/flags-8bit"
+grep -qx -- '-DKAVREL_SAP_UC_8BIT=1' "$work/flags-8bit" || fail "the 8-bit runtime's flags lack its width: $(cat "$work/flags-8bit")"
+# A form saved while enumerations and sets were texts still compiles.
+uic=$(qtpaths6 --query QT_HOST_LIBEXECS)/uic
+mkdir -p "$work/texts-form"
+"$uic" "$source/tests/designer/forms/texts_form.ui" -o "$work/texts-form/ui_texts_form.h"
+printf '#include "ui_texts_form.h"\nint main() {\n  QWidget form;\n  Ui::TextsForm().setupUi(&form);\n}\n' \
+  >"$work/texts-form/main.cpp"
+mapfile -t flags <"$work/flags-utf16"
+"$cxx" "${flags[@]}" -fsyntax-only "$work/texts-form/main.cpp" || fail "a form with enumerations as texts does not compile"
+# Every installed header compiles alone and after <QObject> (Qt's keyword
+# macros slots, signals, emit, foreach on): each by itself in the UTF-16
+# width, <QObject> precompiled; all of them in one unit in the 8-bit width.
+mapfile -t flags <"$work/flags-utf16"
+echo '#include <QObject>' >"$work/qobject-first.h"
+"$cxx" "${flags[@]}" -x c++-header "$work/qobject-first.h" -o "$work/qobject-first.h.gch"
+cat >"$work/check-header" <<'EOF'
+# <c++> <flags file> <"-", or a header to include first> <header>: the
+# compiler's first errors.
+mapfile -t flags <"$2"
+where="$4 (${2##*/})"
+[[ $3 == - ]] || { flags+=(-include "$3" -Winvalid-pch); where="$4 (${2##*/}, after ${3##*/})"; }
+echo "#include <$4>" | "$1" "${flags[@]}" -fsyntax-only -x c++ - 2>&1 | grep -m 3 error | sed "s|^|$where: |"
+EOF
+(cd "$prefix/include" && find kavrel -name '*.h' | sort) >"$work/headers"
+{ echo '#include <QObject>'; sed 's/.*/#include <&>/' "$work/headers"; } >"$work/all-headers.h"
+{
+  sed "s|^|$cxx $work/flags-utf16 - |" "$work/headers"
+  sed "s|^|$cxx $work/flags-utf16 $work/qobject-first.h |" "$work/headers"
+  echo "$cxx $work/flags-8bit - $work/all-headers.h"
+} | xargs -n 4 -P "$(nproc)" bash "$work/check-header" >"$work/header-errors"
+if [[ -s $work/header-errors ]]; then
+  cat "$work/header-errors" >&2
+  fail "installed headers that do not compile by themselves or after Qt's"
+fi
+
 # -- The explorers, offscreen ----------------------------------------------------
 echo "== the explorers (${SECONDS} s)"
 # A program that starts stays up: each must have Qt's offscreen platform
@@ -300,6 +370,9 @@ check_package kavrel-rfcsim "share/doc/Kavrel/rfcsim-catalogue\.md" ""
 if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -maxdepth 1 -name 'libkavrel1_*.deb')")"; then
   fail "libkavrel1 holds development files"
 fi
+# What a form compiled by uic includes comes with the development package.
+check_package libkavrel-dev "include/kavrel/designer/hosts\.h
+include/kavrel/designer/component_host\.h" ""
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

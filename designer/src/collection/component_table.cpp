@@ -1,7 +1,6 @@
 #include "collection/component_table.h"
 
 #include <QFile>
-#include <QHash>
 
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -15,17 +14,6 @@ namespace {
 template <class Host>
 QWidget* MakeHost(QWidget* parent) {
   return new Host(parent);
-}
-
-// A component class that is built: one line in the table below each.
-template <class C>
-Component* Make(QObject* owner) {
-  return new C(owner);
-}
-
-QHash<QString, ComponentFactory>& Replaced() {
-  static QHash<QString, ComponentFactory> replaced;
-  return replaced;
 }
 
 const FunctionOperations* g_function_ops = nullptr;
@@ -80,45 +68,25 @@ const FunctionOperations* BuiltInFunctionOps() {
 
 }  // namespace
 
-ComponentFactory ComponentFactoryOf(const ComponentClass& entry) {
-  return Replaced().value(QLatin1String(entry.class_name), entry.create_component);
-}
-
-ComponentFactory ReplaceComponentFactory(const QString& class_name, ComponentFactory factory) {
-  const ComponentClass* entry = FindComponentClass(class_name);
-  if (!entry) return nullptr;
-  const QString key = QLatin1String(entry->class_name);
-  ComponentFactory previous = Replaced().value(key, nullptr);
-  if (factory) {
-    Replaced().insert(key, factory);
-  } else {
-    Replaced().remove(key);
-  }
-  return previous;
-}
-
 const FunctionOperations* FunctionOps() { return g_function_ops ? g_function_ops : BuiltInFunctionOps(); }
 void SetFunctionOps(const FunctionOperations* operations) { g_function_ops = operations; }
 
 const QList<ComponentClass>& ComponentClasses() {
   static const QList<ComponentClass> classes = {
       {"TKavrelvClientConnectionQM", "kavrel::designer::ClientConnectionHost", "ClientConnection",
-       "Client connection to an SAP system", &Make<TKavrelvClientConnectionQM>, &MakeHost<ClientConnectionHost>},
+       "Client connection to an SAP system", &MakeHost<ClientConnectionHost>},
       {"TKavrelvFunctionQM", "kavrel::designer::FunctionHost", "Function",
-       "Function module called over a client connection", &Make<TKavrelvFunctionQM>, &MakeHost<FunctionHost>},
+       "Function module called over a client connection", &MakeHost<FunctionHost>},
       {"TKavrelvTableQM", "kavrel::designer::TableHost", "Table",
-       "Dataset over a table parameter of a function module", &Make<TKavrelvTableQM>, &MakeHost<TableHost>},
+       "Dataset over a table parameter of a function module", &MakeHost<TableHost>},
       {"TKavrelvParamsQM", "kavrel::designer::ParamsHost", "Params",
-       "Dataset over the import and export parameters of a function module", &Make<TKavrelvParamsQM>,
-       &MakeHost<ParamsHost>},
+       "Dataset over the import and export parameters of a function module", &MakeHost<ParamsHost>},
       {"TKavrelvServerTableQM", "kavrel::designer::ServerTableHost", "ServerTable",
-       "Dataset over the rows of an SAP table", &Make<TKavrelvServerTableQM>, &MakeHost<ServerTableHost>},
+       "Dataset over the rows of an SAP table", &MakeHost<ServerTableHost>},
       {"TKavrelvServerConnectionQM", "kavrel::designer::ServerConnectionHost", "ServerConnection",
-       "RFC server connection registered at an SAP gateway", &Make<TKavrelvServerConnectionQM>,
-       &MakeHost<ServerConnectionHost>},
+       "RFC server connection registered at an SAP gateway", &MakeHost<ServerConnectionHost>},
       {"TKavrelvServerFunctionQM", "kavrel::designer::ServerFunctionHost", "ServerFunction",
-       "Function module served to SAP systems", &Make<TKavrelvServerFunctionQM>,
-       &MakeHost<ServerFunctionHost>},
+       "Function module served to SAP systems", &MakeHost<ServerFunctionHost>},
   };
   return classes;
 }

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-class QObject;
 class QWidget;
 
 namespace kavrel {
@@ -19,16 +18,11 @@ class Component;
 
 namespace kavrel::designer {
 
-using ComponentFactory = Component* (*)(QObject* owner);
-
 struct ComponentClass {
   const char* class_name;    // the component class, shown on the palette
   const char* host_class;    // the host widget's C++ class (what uic writes)
   const char* object_name;   // the first object name a new one gets
   const char* tool_tip;
-  // Creates the component as a child of `owner`; null while the class is
-  // not built into the runtime library.
-  Component* (*create_component)(QObject* owner);
   QWidget* (*create_host)(QWidget* parent);
 };
 
@@ -36,11 +30,6 @@ struct ComponentClass {
 const QList<ComponentClass>& ComponentClasses();
 // The entry of a component class name (case ignored), or null.
 const ComponentClass* FindComponentClass(const QString& class_name);
-
-// The factory a host uses for its component class: the table's, unless a
-// test replaced it. Returns the previous replacement (null: the table's).
-ComponentFactory ComponentFactoryOf(const ComponentClass& entry);
-ComponentFactory ReplaceComponentFactory(const QString& class_name, ComponentFactory factory);
 
 // What the function editors need of the function component beyond its
 // published properties; null while its class is not built.

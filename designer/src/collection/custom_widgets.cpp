@@ -1,13 +1,25 @@
 #include "collection/custom_widgets.h"
 
 #include <QDesignerFormEditorInterface>
+#include <QDesignerFormWindowInterface>
 #include <QExtensionManager>
 #include <QPointer>
 
 #include "kavrel/designer/component_host.h"
+#include "taskmenu/editors.h"
 #include "taskmenu/task_menu.h"
 
 namespace kavrel::designer {
+namespace {
+
+QWidget* DesignerFormRoot(const QWidget* host) {
+  QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(const_cast<QWidget*>(host));
+  return form ? form->mainContainer() : nullptr;
+}
+
+const ComponentHost::DesignerServices kDesignerServices{&DesignerFormRoot, &PaletteIcon, &WriteProperty};
+
+}  // namespace
 
 ComponentWidget::ComponentWidget(const ComponentClass& entry, QObject* parent) : QObject(parent), entry_(entry) {}
 
@@ -29,6 +41,7 @@ QWidget* ComponentWidget::createWidget(QWidget* parent) {
 void ComponentWidget::initialize(QDesignerFormEditorInterface* core) {
   if (!core || core == core_) return;
   core_ = core;
+  ComponentHost::SetDesignerServices(&kDesignerServices);
   RegisterTaskMenus(core);
 }
 

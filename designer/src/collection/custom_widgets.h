@@ -1,7 +1,8 @@
 // The plugin's custom-widget collection: one custom widget per entry of the
 // component table, in palette order. A form designer calls initialize()
 // with its core before it creates widgets: from then on the widgets are
-// made in the designing state, and the task menus of the hosts are
+// made in the designing state, the hosts are given the designer's
+// services (ComponentHost::SetDesignerServices) and their task menus are
 // registered with the designer's extension manager. Without initialize()
 // (a form read at run time by QUiLoader) the hosts are made for run time.
 #ifndef KAVREL_DESIGNER_COLLECTION_CUSTOM_WIDGETS_H

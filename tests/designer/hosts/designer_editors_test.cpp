@@ -120,6 +120,20 @@ TEST_F(DesignerEditorsTest, ValuesRoundTripThroughTheSavedForm) {
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
+// The form of examples/consumer (every host, enumerations and a set) is
+// the form as Designer saves it, and opens without a message.
+TEST_F(DesignerEditorsTest, TheConsumerExampleFormIsAsDesignerSavesIt) {
+  QFile file(QStringLiteral(KAVREL_SOURCE_DIR "/examples/consumer/designer_form.ui"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString example = QString::fromUtf8(file.readAll());
+  designer_.Open(example);
+  const auto widgets = [](const QString& ui) {
+    return ui.section(QStringLiteral("<customwidgets>"), 0, 0).toStdString();
+  };
+  EXPECT_EQ(widgets(designer_.Saved()), widgets(example));
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
 // A set changed in Designer (what its check boxes write) reaches the
 // component and the saved form.
 TEST_F(DesignerEditorsTest, ASetChangedInDesignerIsSaved) {

@@ -12,6 +12,7 @@
 #include "collection/component_table.h"
 #include "collection/custom_widgets.h"
 #include "component_fixture.h"
+#include "kavrel/components/form_store.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -76,8 +77,10 @@ class FunctionVerbsTest : public test::ComponentTest {
  protected:
   void SetUp() override {
     ComponentTest::SetUp();
-    previous_ = designer::ReplaceComponentFactory(QStringLiteral("TKavrelvFunctionQM"),
-                                                  [](QObject* owner) -> Component* { return new FakeFunction(owner); });
+    // The hosts make their components through the class registry.
+    previous_ = forms::FindComponentClass(QStringLiteral("TKavrelvFunctionQM"));
+    forms::RegisterComponentClass(TKavrelvFunctionQM::staticMetaObject,
+                                  [](QObject* owner) -> Component* { return new FakeFunction(owner); });
     designer::SetFunctionOps(&kFakeOperations);
     designer::RegisterTaskMenus(&core_);
     const test::FunctionForm made = test::AddFunctionForm(&form_, QStringLiteral("Z_KV_PRODUCE_ROWS"));
@@ -88,7 +91,7 @@ class FunctionVerbsTest : public test::ComponentTest {
   }
   void TearDown() override {
     designer::SetFunctionOps(nullptr);
-    designer::ReplaceComponentFactory(QStringLiteral("TKavrelvFunctionQM"), previous_);
+    forms::RegisterComponentClass(TKavrelvFunctionQM::staticMetaObject, previous_);
     ComponentTest::TearDown();
   }
 
@@ -97,7 +100,7 @@ class FunctionVerbsTest : public test::ComponentTest {
   }
   void Connect() { connection_->setActive(true); }
 
-  designer::ComponentFactory previous_ = nullptr;
+  forms::ComponentFactory previous_ = nullptr;
   test::FormEditorCore core_;
   QWidget form_;
   designer::ClientConnectionHost* connection_ = nullptr;

@@ -38,14 +38,9 @@
 #include "kavrel/components/connection_component.h"
 #include "kavrel/components/function_component.h"
 #include "kavrel/components/persistents.h"
-// The engine's callback trampolines name a member "slots", which Qt
-// defines as a keyword macro.
-#pragma push_macro("slots")
-#undef slots
 #include "kavrel/server/server_application.h"
 #include "kavrel/server/server_connection.h"
 #include "kavrel/server/server_function.h"
-#pragma pop_macro("slots")
 
 namespace kavrel {
 

@@ -35,11 +35,11 @@ class TrampolinePool {
 
   static Callback Claim(void* self, Proc proc) {
     std::lock_guard<std::mutex> guard(Lock());
-    auto& slots = Slots();
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (!slots[i].proc) {
-        slots[i].self = self;
-        slots[i].proc = proc;
+    auto& pool = Slots();
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (!pool[i].proc) {
+        pool[i].self = self;
+        pool[i].proc = proc;
         return Table()[i];
       }
     }
@@ -76,8 +76,8 @@ class TrampolinePool {
     return lock;
   }
   static std::array<Slot, KavrelTrampolinesPerSignature>& Slots() {
-    static std::array<Slot, KavrelTrampolinesPerSignature> slots{};
-    return slots;
+    static std::array<Slot, KavrelTrampolinesPerSignature> pool{};
+    return pool;
   }
 
   template <std::size_t I>

@@ -1,8 +1,8 @@
 #include "kavrel/designer/component_host.h"
 
 #include <QApplication>
-#include <QDesignerFormWindowInterface>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -13,17 +13,16 @@
 #include <algorithm>
 #include <exception>
 
-#include "collection/component_table.h"
 #include "kavrel/components/component.h"
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
-#include "taskmenu/editors.h"
 
 namespace kavrel::designer {
 namespace {
 
 thread_local bool t_designing = false;
+const ComponentHost::DesignerServices* g_designer = nullptr;
 
 [[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
 
@@ -155,8 +154,8 @@ QString NestedText(QObject* component, const char* path) {
 }
 
 QWidget* FormRoot(const QWidget* anchor) {
-  if (QDesignerFormWindowInterface* form = QDesignerFormWindowInterface::findFormWindow(const_cast<QWidget*>(anchor)))
-    if (QWidget* main = form->mainContainer()) return main;
+  if (g_designer && g_designer->form_root)
+    if (QWidget* main = g_designer->form_root(anchor)) return main;
   return anchor->window();
 }
 
@@ -165,11 +164,12 @@ QWidget* FormRoot(const QWidget* anchor) {
 ComponentHost::DesignTimeScope::DesignTimeScope() : previous_(t_designing) { t_designing = true; }
 ComponentHost::DesignTimeScope::~DesignTimeScope() { t_designing = previous_; }
 
+void ComponentHost::SetDesignerServices(const DesignerServices* services) { g_designer = services; }
+
 ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
     : QWidget(parent), class_name_(QLatin1String(class_name)), designing_(t_designing) {
   setToolTip(class_name_);
-  const ComponentClass* entry = FindComponentClass(class_name_);
-  if (ComponentFactory create = entry ? ComponentFactoryOf(*entry) : nullptr) {
+  if (forms::ComponentFactory create = forms::FindComponentClass(class_name_)) {
     if (designing_) {
       // A component that cannot be made leaves an empty host: the form can
       // still be edited, saved and the host deleted. The designer makes
@@ -213,7 +213,8 @@ void ComponentHost::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Mid));
   painter.setBrush(palette().color(QPalette::Button));
   painter.drawRect(box);
-  const QPixmap icon = PaletteIcon(class_name_).pixmap(QSize(24, 24));
+  if (!g_designer || !g_designer->palette_icon) return;
+  const QPixmap icon = g_designer->palette_icon(class_name_).pixmap(QSize(24, 24));
   painter.drawPixmap(QRect(QPoint(0, 0), icon.size() / icon.devicePixelRatio()).translated(
                          (width() - 24) / 2, (height() - 24) / 2),
                      icon);
@@ -329,7 +330,13 @@ void ComponentHost::SetNested(const char* path, const QString& text) {
         // ("Params.DataFormat" is ParamsDataFormat).
         QString property = key;
         property.remove(QLatin1Char('.'));
-        WriteProperty(this, property.toLatin1().constData(), NestedText(component_, latin.constData()));
+        const QByteArray name = property.toLatin1();
+        const QString shown = NestedText(component_, latin.constData());
+        if (g_designer && g_designer->write_property) {
+          g_designer->write_property(this, name.constData(), shown);
+        } else {
+          setProperty(name.constData(), shown);
+        }
         typed_.remove(key);
         if (reason) std::rethrow_exception(reason);
       };
@@ -466,8 +473,8 @@ ComponentHost* ComponentHost::FindOnForm(const QWidget* anchor, const QString& n
 }
 
 void FinishLoading(QWidget* form) {
-  // Hosts are matched by class name: those of a QUiLoader form come from
-  // the plugin's copy of the class, not from the one linked here.
+  // Hosts are matched by class name: a QUiLoader form's hosts may come from
+  // another copy of this library than the one linked here.
   QList<QObject*> hosts;
   if (form->inherits("kavrel::designer::ComponentHost")) hosts << form;
   for (QWidget* w : form->findChildren<QWidget*>())

@@ -26,8 +26,14 @@
 // property setter is shown in a message box instead of leaving the
 // designer. A form that the designer reads is finished the same way once
 // the designer is idle again (the hosts of the form exist by then), so
-// Active and Prepared apply after the connections they need. A host whose component class is not built, or whose component
-// could not be created, keeps the values it is given.
+// Active and Prepared apply after the connections they need. A host whose
+// component class is not registered (forms::RegisterComponentClass), or
+// whose component could not be created, keeps the values it is given.
+//
+// The hosts belong to the runtime library, so that a program builds a form
+// compiled by uic without the form designer's libraries; what only the
+// designer gives (its form windows, the palette pictures, undoable property
+// writes) the designer plugin hands in as DesignerServices.
 //
 // Threads: the GUI thread only.
 #ifndef KAVREL_DESIGNER_COMPONENT_HOST_H
@@ -43,6 +49,8 @@
 
 #include "kavrel/components/component.h"
 
+class QIcon;
+
 namespace kavrel::designer {
 
 class ComponentHost : public QWidget {
@@ -52,8 +60,8 @@ class ComponentHost : public QWidget {
 
   // The component class this host carries ("TKavrelvFunctionQM").
   QString ComponentClassName() const { return class_name_; }
-  // The component; null when its class is not built into this library or
-  // its creation failed while designing.
+  // The component; null when its class is not registered or its creation
+  // failed while designing.
   kavrel::Component* Component() const { return component_; }
   bool IsDesigning() const { return designing_; }
 
@@ -63,8 +71,9 @@ class ComponentHost : public QWidget {
   // the host of that name on the same form (or at none when there is no
   // such host). Throws EKavrelExceptionQM when a name names no host at run
   // time.
-  // Invokable by name, so that FinishLoading also reaches hosts that a
-  // QUiLoader made through the plugin's own copy of this class.
+  // Invokable by name, so that FinishLoading also reaches hosts of another
+  // copy of this class (a QUiLoader form made through a plugin built on
+  // another copy of the runtime library).
   Q_INVOKABLE void ResolveReferences();
   // The host of the given object name on the form of `anchor`, or null.
   static ComponentHost* FindOnForm(const QWidget* anchor, const QString& name);
@@ -84,6 +93,21 @@ class ComponentHost : public QWidget {
    private:
     bool previous_;
   };
+
+  // What a form designer adds to the hosts it designs; each may be null.
+  // Without them a host's form is its window, it paints a plain box, and
+  // a value it corrects is written straight into its property.
+  struct DesignerServices {
+    // The main container of the designer form that holds `host`, or null.
+    QWidget* (*form_root)(const QWidget* host);
+    // The palette picture of a component class.
+    QIcon (*palette_icon)(const QString& class_name);
+    // Writes a property of `host` as the designer's property editor does
+    // (one undo step, the form marked changed).
+    void (*write_property)(ComponentHost* host, const char* name, const QVariant& value);
+  };
+  // Installed by the designer plugin (not owned; null removes them).
+  static void SetDesignerServices(const DesignerServices* services);
 
  protected:
   ComponentHost(QWidget* parent, const char* class_name);

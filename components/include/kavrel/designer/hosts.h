@@ -4,8 +4,8 @@
 // second setter that takes key names: a form written while they were texts
 // ("<string>ipIn|ipOut</string>") still compiles and loads.
 // A form compiled by uic includes this header; the application links the
-// hosts (kavrel_designer_lib) and calls kavrel::designer::FinishLoading
-// after setupUi.
+// runtime library (qmKavrelRt, or qmKavrelRt8bit), which holds the hosts,
+// and calls kavrel::designer::FinishLoading after setupUi.
 #ifndef KAVREL_DESIGNER_HOSTS_H
 #define KAVREL_DESIGNER_HOSTS_H
 
