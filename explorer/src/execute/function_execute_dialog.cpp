@@ -119,9 +119,11 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   splTables->addWidget(pcTables);
   splTables->setSizes({63, 300});
   tablesLayout->addWidget(splTables);
-  pcMainPages->addTab(tsImport, QStringLiteral("Import Parameters"));
-  pcMainPages->addTab(tsExport, QStringLiteral("Export Parameters"));
-  pcMainPages->addTab(tsTables, QStringLiteral("Tables"));
+  // Alt+I, Alt+X and Alt+T reach the pages also from inside a grid, which
+  // keeps Ctrl+Tab for moving between its cells.
+  pcMainPages->addTab(tsImport, QStringLiteral("&Import Parameters"));
+  pcMainPages->addTab(tsExport, QStringLiteral("E&xport Parameters"));
+  pcMainPages->addTab(tsTables, QStringLiteral("&Tables"));
   layout->addWidget(pcMainPages, 1);
 
   pnlControls = new QWidget(this);

@@ -232,6 +232,26 @@ TEST_F(FunctionExecuteTest, TheTabBarsArrowKeysPassOverHiddenTabs) {
   EXPECT_EQ(dialog->pcMainPages->currentWidget(), dialog->tsImport);
 }
 
+TEST_F(FunctionExecuteTest, EveryPageIsReachedByItsKeyFromInsideAGrid) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_ECHO_STRUCT"));  // imports, exports and tables
+  dialog->show();
+  QApplication::setActiveWindow(dialog.get());
+  const struct {
+    Qt::Key key;
+    QWidget* page;
+  } keys[] = {{Qt::Key_T, dialog->tsTables}, {Qt::Key_X, dialog->tsExport}, {Qt::Key_I, dialog->tsImport}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+    QWidget* from = QApplication::focusWidget();
+    ASSERT_NE(from, nullptr);
+    ASSERT_TRUE(qobject_cast<QTableView*>(from) != nullptr);  // a grid has the focus
+    QTest::keyClick(from, k.key, Qt::AltModifier);
+    EXPECT_EQ(dialog->pcMainPages->currentWidget(), k.page);
+    // The next key is pressed in a grid of the page now shown.
+    dialog->pcMainPages->currentWidget()->findChild<QTableView*>()->setFocus();
+  }
+}
+
 TEST_F(FunctionExecuteTest, TheDialogOpensWithTheFocusInTheFirstGrid) {
   for (const auto& [name, grid] :
        std::initializer_list<std::pair<const char*, QTableView* (*)(TfrmKavrelFunctionExecuteQM&)>>{
