@@ -245,27 +245,24 @@ printf '#include "ui_texts_form.h"\nint main() {\n  QWidget form;\n  Ui::TextsFo
   >"$work/texts-form/main.cpp"
 mapfile -t flags <"$work/flags-utf16"
 "$cxx" "${flags[@]}" -fsyntax-only "$work/texts-form/main.cpp" || fail "a form with enumerations as texts does not compile"
-# Every installed header compiles alone and after <QObject> (Qt's keyword
-# macros slots, signals, emit, foreach on): each by itself in the UTF-16
-# width, <QObject> precompiled; all of them in one unit in the 8-bit width.
-mapfile -t flags <"$work/flags-utf16"
-echo '#include <QObject>' >"$work/qobject-first.h"
-"$cxx" "${flags[@]}" -x c++-header "$work/qobject-first.h" -o "$work/qobject-first.h.gch"
+# Every installed header compiles alone, and after <QObject> (Qt's keyword
+# macros slots, signals, emit, foreach on). Alone: each by itself, in the
+# UTF-16 width. After <QObject>: all of them in one unit that starts with
+# it, in each width; their include guards let every header's text be read
+# there once, with the macros on, which is what a program that includes
+# Qt first meets.
 cat >"$work/check-header" <<'EOF'
-# <c++> <flags file> <"-", or a header to include first> <header>: the
-# compiler's first errors.
+# <c++> <flags file> <header>: the compiler's first errors.
 mapfile -t flags <"$2"
-where="$4 (${2##*/})"
-[[ $3 == - ]] || { flags+=(-include "$3" -Winvalid-pch); where="$4 (${2##*/}, after ${3##*/})"; }
-echo "#include <$4>" | "$1" "${flags[@]}" -fsyntax-only -x c++ - 2>&1 | grep -m 3 error | sed "s|^|$where: |"
+echo "#include <$3>" | "$1" "${flags[@]}" -fsyntax-only -x c++ - 2>&1 | grep -m 3 error | sed "s|^|$3 (${2##*/}): |"
 EOF
 (cd "$prefix/include" && find kavrel -name '*.h' | sort) >"$work/headers"
 { echo '#include <QObject>'; sed 's/.*/#include <&>/' "$work/headers"; } >"$work/all-headers.h"
 {
-  sed "s|^|$cxx $work/flags-utf16 - |" "$work/headers"
-  sed "s|^|$cxx $work/flags-utf16 $work/qobject-first.h |" "$work/headers"
-  echo "$cxx $work/flags-8bit - $work/all-headers.h"
-} | xargs -n 4 -P "$(nproc)" bash "$work/check-header" >"$work/header-errors"
+  sed "s|^|$cxx $work/flags-utf16 |" "$work/headers"
+  echo "$cxx $work/flags-utf16 $work/all-headers.h"
+  echo "$cxx $work/flags-8bit $work/all-headers.h"
+} | xargs -n 3 -P "$(nproc)" bash "$work/check-header" >"$work/header-errors"
 if [[ -s $work/header-errors ]]; then
   cat "$work/header-errors" >&2
   fail "installed headers that do not compile by themselves or after Qt's"
