@@ -11,6 +11,10 @@ namespace kavrel::forms::detail {
 
 namespace {
 
+// U+FEFF in UTF-8: a byte order mark at the start of a form, a zero-width
+// no-break space anywhere else.
+constexpr char kFeff[] = "\xEF\xBB\xBF";
+
 // Walks a text that QJsonDocument has already accepted, so it needs no
 // error handling of its own; scalars are decoded by Qt as well.
 class Walker {
@@ -73,8 +77,10 @@ class Walker {
     while (p_ < t_.size() && !QByteArrayView(",]} \t\r\n").contains(t_[p_])) ++p_;
     return t_.mid(start, p_ - start);
   }
-  static QJsonValue Decode(const QByteArray& token) {
-    return QJsonDocument::fromJson('[' + token + ']').array().at(0);
+  // Qt's reader drops a U+FEFF that opens a string as if it were a byte
+  // order mark; written as an escape, it keeps it.
+  static QJsonValue Decode(QByteArray token) {
+    return QJsonDocument::fromJson('[' + token.replace(kFeff, "\\ufeff") + ']').array().at(0);
   }
 
   const QByteArray& t_;
@@ -104,7 +110,7 @@ QJsonValue OrderedNode::ToJson() const {
 }
 
 OrderedNode ParseOrderedJson(const QByteArray& form) {
-  const QByteArray text = form.startsWith("\xEF\xBB\xBF") ? form.mid(3) : form;
+  const QByteArray text = form.startsWith(kFeff) ? form.mid(3) : form;
   QJsonParseError error{};
   QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError) {
@@ -121,7 +127,11 @@ namespace {
 void Write(const OrderedNode& node, int indent, QByteArray& out) {
   const QByteArray inner(2 * (indent + 1), ' ');
   if (node.kind == OrderedNode::Scalar) {
-    const QByteArray text = QJsonDocument(QJsonArray{node.scalar}).toJson(QJsonDocument::Compact);
+    // U+FEFF as an escape: a reader that takes it for a byte order mark at
+    // the start of a string would drop it (see Decode).
+    const QByteArray text = QJsonDocument(QJsonArray{node.scalar})
+                                .toJson(QJsonDocument::Compact)
+                                .replace(kFeff, "\\ufeff");
     out += text.mid(1, text.size() - 2);
     return;
   }

@@ -175,6 +175,16 @@ TEST_F(FormStoreTest, EveryKindOfPropertyRoundTrips) {
        [this](auto& c, auto&) { c.SetAliasFileName(QString::fromStdString((dir_ / "other.ini").string())); },
        {{"AliasFileName", QString::fromStdString((dir_ / "other.ini").string())}},
        {{"Prepared", false}, {"RowCount", 0}}},
+      {"texts that start with U+FEFF, which is no byte order mark there",
+       [](auto&, auto& f) {
+         f.obj_name = QStringLiteral(u"\uFEFFZ_KV_ECHO");
+         f.select = QStringList{QStringLiteral(u"\uFEFF"), QStringLiteral(u"A\uFEFF")};
+       },
+       {},
+       {{"ObjName", QStringLiteral(u"\uFEFFZ_KV_ECHO")},
+        {"Prepared", false},
+        {"RowCount", 0},
+        {"Select", QJsonArray{QStringLiteral(u"\uFEFF"), QStringLiteral(u"A\uFEFF")}}}},
       {"a reference by name",
        [](auto& c, auto& f) { f.connection = &c; },
        {},
@@ -375,8 +385,11 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
 TEST_F(FormStoreTest, BoundaryNumbersAndAByteOrderMarkLoad) {
   const QList<Component*> loaded =
       Load("\xEF\xBB\xBF" + Form(Function("F", R"("RowCount": -2147483648, "Mode": 1, "ParamKinds": 3)") + "," +
-                                 Function("G", R"("RowCount": 2147483647, "ParamKinds": ["kdOut"])")));
-  ASSERT_EQ(loaded.size(), 2);
+                                 Function("G", R"("RowCount": 2147483647, "ParamKinds": ["kdOut"])") + "," +
+                                 // Inside the form, U+FEFF is a character of a name.
+                                 Function(QStringLiteral(u"\uFEFFH"), {})));
+  ASSERT_EQ(loaded.size(), 3);
+  EXPECT_EQ(loaded[2]->objectName(), QStringLiteral(u"\uFEFFH"));
   EXPECT_EQ(Find<TTestFunctionQM>("F")->row_count, INT_MIN);
   EXPECT_EQ(Find<TTestFunctionQM>("F")->mode, TTestFunctionQM::mdSecond);
   EXPECT_EQ(Find<TTestFunctionQM>("G")->row_count, INT_MAX);
