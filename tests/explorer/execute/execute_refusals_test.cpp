@@ -19,6 +19,7 @@
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/platform/format_settings.h"
+#include "typed_numbers.h"
 
 namespace kavrel::test {
 namespace {
@@ -81,6 +82,19 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
       }
     }
     QCoreApplication::processEvents();
+  }
+
+  // Opens the editor of a cell of the import grid by F2.
+  static QLineEdit* EditCell(data::DataSetGrid& AGrid, const QModelIndex& ACell) {
+    AGrid.setCurrentIndex(ACell);
+    QTest::keyClick(&AGrid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_NE(editor, nullptr);
+    EXPECT_EQ(AGrid.indexWidget(ACell), editor);
+    return editor;
+  }
+  static void Type(QWidget& AWidget, const QString& AText) {
+    for (const QChar ch : AText) QTest::sendKeyEvent(QTest::Click, &AWidget, Qt::Key_unknown, QString(ch), {});
   }
 
   FocusTakingGui messages_;
@@ -172,6 +186,66 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
     const QModelIndex result =
         dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QString::fromLatin1(c.result)));
     EXPECT_EQ(result.data().toString(), c.arrived);
+  }
+}
+
+// Numbers typed into the import grid key by key, in each locale: the
+// module gets the number the text means, or the text is refused with one
+// message naming the forms it takes and stays in its cell (then abandoned
+// by Escape). No key of the text is dropped on the way.
+TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
+  const auto columns = [](NumberKind AKind) -> std::pair<QString, QString> {
+    switch (AKind) {
+      case NumberKind::Packed: return {QStringLiteral("I_PACKED"), QStringLiteral("E_PACKED")};
+      case NumberKind::Float: return {QStringLiteral("I_FLOAT"), QStringLiteral("E_FLOAT")};
+      case NumberKind::Int4: return {QStringLiteral("I_INT4"), QStringLiteral("E_INT4")};
+      case NumberKind::Int2: return {QStringLiteral("I_INT2"), QStringLiteral("E_INT2")};
+      case NumberKind::Numc: return {QStringLiteral("I_NUMC6"), QStringLiteral("E_NUMC6")};
+    }
+    return {};
+  };
+  for (const char* locale : TypedNumberLocales()) {
+    NumericLocaleScope scope(locale);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid& grid = *dialog.dbgImport;
+    for (const TypedNumberCase& c : TypedNumberCases()) {
+      const QString text = QString::fromLatin1(c.text);
+      SCOPED_TRACE(std::string(locale) + ": " + c.text);
+      const auto [input, output] = columns(c.kind);
+      const QModelIndex cell = grid.model()->index(0, Column(grid, input));
+      QLineEdit* editor = EditCell(grid, cell);
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      Type(*editor, text);
+      EXPECT_EQ(editor->text(), text);
+      const qsizetype shown = messages_.errors.size();
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      const std::optional<double> expected = ExpectedIn(c, locale);
+      if (!expected) {
+        ASSERT_EQ(messages_.errors.size(), shown + 1) << "taken as " << cell.data().toString().toStdString();
+        const QString message = messages_.errors.back();
+        EXPECT_TRUE(message.startsWith(input)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("'%1' is not valid here").arg(text))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("written as 1234"))) << message.toStdString();
+        ASSERT_EQ(grid.indexWidget(cell), editor);
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(grid.currentIndex(), cell);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.indexWidget(cell), nullptr);
+        continue;
+      }
+      EXPECT_EQ(messages_.errors.size(), shown) << messages_.errors.join('\n').toStdString();
+      EXPECT_EQ(grid.indexWidget(cell), nullptr);
+      dialog.btnExecute->click();
+      const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output));
+      EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), *expected);
+    }
   }
 }
 
