@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "../functions/function_test_support.h"
 #include "execute/function_execute_dialog.h"
@@ -38,6 +41,23 @@ struct RefusalCase {
   QString mended;
   const char* result;  // the export column that shows what the module got
   QString arrived;
+};
+
+// The error display as the explorer shows it: a modal message box, with
+// its own event loop, answered by Return as a user does.
+class MessageBoxGui : public ScriptedGui {
+ public:
+  void ShowError(const QString& AMessage) override {
+    ScriptedGui::ShowError(AMessage);
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    {
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), AMessage, QMessageBox::Ok, from);
+      QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+      box.exec();
+    }
+    // As the window manager does once the box is gone.
+    if (from) QApplication::setActiveWindow(from);
+  }
 };
 
 class ExecuteRefusalsTest : public FunctionNodesTest {
@@ -95,6 +115,10 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
   }
   static void Type(QWidget& AWidget, const QString& AText) {
     for (const QChar ch : AText) QTest::sendKeyEvent(QTest::Click, &AWidget, Qt::Key_unknown, QString(ch), {});
+  }
+  static void Click(data::DataSetGrid& AGrid, const QModelIndex& ACell) {
+    QTest::mouseClick(AGrid.viewport(), Qt::LeftButton, {}, AGrid.visualRect(ACell).center());
+    QCoreApplication::processEvents();
   }
 
   FocusTakingGui messages_;
@@ -187,6 +211,66 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
         dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QString::fromLatin1(c.result)));
     EXPECT_EQ(result.data().toString(), c.arrived);
   }
+}
+
+// Another cell clicked while the text is refused: the message answered,
+// the refused cell is still the current one, its editor has the text and
+// the keys, until the text is mended or abandoned by Escape.
+TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefused) {
+  MessageBoxGui boxes;
+  gui::SetGui(&boxes);
+  TfrmKavrelFunctionExecuteQM dialog;
+  dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  data::DataSetGrid& grid = *dialog.dbgImport;
+  const QModelIndex raw = grid.model()->index(0, Column(grid, QStringLiteral("I_RAW4")));
+  const QModelIndex int4 = grid.model()->index(0, Column(grid, QStringLiteral("I_INT4")));
+  QLineEdit* editor = EditCell(grid, raw);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  Type(*editor, QStringLiteral("0102030405"));
+
+  Click(grid, int4);
+  ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join('\n').toStdString();
+  EXPECT_EQ(grid.currentIndex(), raw);
+  EXPECT_FALSE(grid.selectionModel()->isSelected(int4));
+  ASSERT_EQ(grid.indexWidget(raw), editor);
+  EXPECT_EQ(grid.indexWidget(int4), nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("0102030405"));
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  // A second click: no second message, nothing moves.
+  Click(grid, int4);
+  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(grid.currentIndex(), raw);
+  // The keys go to the refused text; mended, it leaves by Tab.
+  ASSERT_EQ(QApplication::focusWidget(), editor);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(editor->text(), QStringLiteral("01020304"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
+
+  // Refused again, then abandoned: the cell keeps its value and the click
+  // moves on.
+  editor = EditCell(grid, raw);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  Type(*editor, QStringLiteral("AABBCCDDEE"));
+  Click(grid, int4);
+  EXPECT_EQ(boxes.errors.size(), 2);
+  EXPECT_EQ(grid.currentIndex(), raw);
+  ASSERT_EQ(QApplication::focusWidget(), editor);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.indexWidget(raw), nullptr);
+  EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
+  Click(grid, int4);
+  EXPECT_EQ(grid.currentIndex(), int4);
+  EXPECT_EQ(boxes.errors.size(), 2);
+  gui::SetGui(&messages_);
 }
 
 // Numbers typed into the import grid key by key, in each locale: the
