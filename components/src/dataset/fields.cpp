@@ -91,6 +91,11 @@ QVariant Field::Convert(const QVariant& value) const {
                       .arg(value.toString(), DisplayName(), FieldTypeName(type_)),
                   dataSet_);
   };
+  const auto notNumber = [&](const std::u16string& forms) -> QVariant {
+    DatabaseError(QString::fromLatin1(msg::kFieldNumber)
+                      .arg(value.toString(), DisplayName(), FieldTypeName(type_), QString::fromStdU16String(forms)),
+                  dataSet_);
+  };
   const bool isText = value.typeId() == QMetaType::QString;
   switch (type_) {
     case ftWideString:
@@ -119,7 +124,13 @@ QVariant Field::Convert(const QVariant& value) const {
       double x = 0;
       bool ok = false;
       if (isText) {
-        ok = TryTextToFloat(value.toString().trimmed().toStdU16String(), x, *CurrentFormatSettings());
+        // The one reading of typed numbers: the text means this number, or
+        // it is refused with the forms it may take.
+        const auto formats = CurrentFormatSettings();
+        if (!TryTextToFloat(value.toString().toStdU16String(), x, *formats)) {
+          return notNumber(NumberTextForms(*formats, NumberForm::WithExponent));
+        }
+        ok = true;
       } else {
         x = value.toDouble(&ok);
       }
@@ -132,8 +143,12 @@ QVariant Field::Convert(const QVariant& value) const {
       qint64 i = 0;
       bool ok = false;
       if (isText) {
+        const auto formats = CurrentFormatSettings();
         std::int64_t parsed = 0;
-        ok = TryTextToInt64(value.toString().trimmed().toStdU16String(), parsed);
+        if (!TryTextToInt64(value.toString().toStdU16String(), parsed, *formats)) {
+          return notNumber(NumberTextForms(*formats, NumberForm::Whole));
+        }
+        ok = true;
         i = parsed;
       } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double x = std::nearbyint(value.toDouble());
@@ -253,6 +268,14 @@ void Field::SetValue(const QVariant& value) {
   dataSet_->SetFieldData(*this, converted.isValid() ? &converted : nullptr);
 }
 
-QString Field::AsString() const { return Value().toString(); }
+QString Field::AsString() const {
+  const QVariant value = Value();
+  // A number's text in the formats its text is read in, so that it reads
+  // back as the same number (1.234 is not 1234 where "." groups digits).
+  if (type_ == ftFloat && value.isValid() && !value.isNull()) {
+    return QString::fromStdU16String(FloatToText(value.toDouble(), *CurrentFormatSettings()));
+  }
+  return value.toString();
+}
 
 }  // namespace kavrel::data

@@ -42,18 +42,11 @@ bool ShowLongTextDialog(QWidget* parent, const QString& title, QString& text) {
   return true;
 }
 
+// Numbers have no validator: one that drops a key the number's text does
+// not take would turn "1,5" into 15. Their text goes to the field as typed,
+// which reads it or refuses it, naming the forms it takes.
 QValidator* ValidatorFor(FieldType type, QObject* parent) {
-  const QChar separator(CurrentFormatSettings()->DecimalSeparator);
   switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-      return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), parent);
-    case ftFloat:
-      return new QRegularExpressionValidator(
-          QRegularExpression(QStringLiteral("-?[0-9]*(%1[0-9]*)?([eE][-+]?[0-9]*)?")
-                                 .arg(QRegularExpression::escape(QString(separator)))),
-          parent);
     case ftVarBytes:
     case ftBlob:
     case ftADT:

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -144,6 +145,55 @@ void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     return;
   }
   QTableView::currentChanged(current, previous);
+}
+
+bool DataSetGrid::HeldByRefusedText() {
+  if (state() != EditingState) return false;
+  QWidget* editor = indexWidget(currentIndex());
+  auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
+  // A text not tried yet goes to the field here, before the view moves on.
+  if (editor == nullptr || delegate == nullptr || delegate->Accepts(editor, false)) return false;
+  editor->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+// A click on another cell while the editor's text is refused: the refusal
+// (shown as the editor lost the focus to the click) keeps the cell. The
+// press would make the other cell current and selected behind the message,
+// while the keys still went to the refused text.
+void DataSetGrid::mousePressEvent(QMouseEvent* event) {
+  mouseHeld_ = HeldByRefusedText();
+  if (mouseHeld_) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void DataSetGrid::mouseMoveEvent(QMouseEvent* event) {
+  if (mouseHeld_) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
+void DataSetGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (mouseHeld_) {
+    mouseHeld_ = false;
+    event->accept();
+    return;
+  }
+  QTableView::mouseReleaseEvent(event);
+}
+
+void DataSetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  mouseHeld_ = HeldByRefusedText();
+  if (mouseHeld_) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseDoubleClickEvent(event);
 }
 
 void DataSetGrid::contextMenuEvent(QContextMenuEvent* event) {

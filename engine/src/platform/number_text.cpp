@@ -26,30 +26,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // from_chars); false when it is not one.
 bool ToAsciiNumber(std::u16string_view text, const FormatSettings& fs, std::string& out,
                    bool allowExponent) {
-  text = TrimBlanks(text);
-  out.clear();
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    if (text[i] == u'-') out += '-';
-    ++i;
-  }
-  int digits = 0;
-  while (i < text.size() && IsDigit(text[i])) out += static_cast<char>(text[i++]), ++digits;
-  if (i < text.size() && text[i] == fs.DecimalSeparator) {
-    out += '.';
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) out += static_cast<char>(text[i++]), ++digits;
-  }
-  if (digits == 0) return false;
-  if (allowExponent && i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
-    out += 'e';
-    ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) out += static_cast<char>(text[i++]);
-    int expDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) out += static_cast<char>(text[i++]), ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  return i == text.size();
+  return ReadNumberText(text, fs, allowExponent ? NumberForm::WithExponent : NumberForm::Decimal, out);
 }
 
 [[noreturn]] void NotA(std::u16string_view text, const char16_t* what) {

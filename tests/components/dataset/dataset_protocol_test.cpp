@@ -255,7 +255,7 @@ TEST_F(DataSetProtocol, ChecksRaiseWithTheDataSetsName) {
   EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { name->SetValue("X"); }), "Rows: Field 'NAME' cannot be modified.");
   FDataSet->FieldByName("ID")->SetValue(77);
   EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { FDataSet->FieldByName("ID")->SetValue("seven"); }),
-            "Rows: Value 'seven' cannot be converted for field 'ID' (ftInteger).");
+            "Rows: Value 'seven' cannot be converted for field 'ID' (ftInteger): it takes a number written as 1234.");
   FDataSet->Post();
   EXPECT_EQ(FDataSet->FieldByName("ID")->Value(), 77);
   FDataSet->Close();

@@ -16,7 +16,10 @@
 
 #include "demo_datasets.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/components/dataset_types.h"
+#include "kavrel/platform/format_settings.h"
 #include "library_fixture.h"
+#include "typed_numbers.h"
 
 namespace kavrel {
 namespace {
@@ -237,6 +240,74 @@ TEST_F(TypeMap, ACharacterOutsideTheCodePageIsRefusedWithTheFieldsPlace) {
       EXPECT_EQ(field->Value(), QStringLiteral("before"));
     }
   }
+}
+
+// Numbers given as text to a field (SetAsString, a grid's setData): the
+// number the text means in the locale, or refused naming the forms it
+// takes, the value as it was.
+TEST_F(TypeMap, ATypedNumberIsTheNumberItMeansOrIsRefused) {
+  const auto fieldOf = [](test::NumberKind AKind) {
+    switch (AKind) {
+      case test::NumberKind::Packed: return "P3";
+      case test::NumberKind::Float: return "F";
+      case test::NumberKind::Int4: return "I4";
+      case test::NumberKind::Int2: return "I2";
+      case test::NumberKind::Numc: return "N18";
+    }
+    return "";
+  };
+  FDataSet->Append();
+  FDataSet->Post();
+  for (const char* locale : test::TypedNumberLocales()) {
+    test::NumericLocaleScope scope(locale);
+    for (const test::TypedNumberCase& c : test::TypedNumberCases()) {
+      SCOPED_TRACE(std::string(locale) + ": " + c.text);
+      data::Field* field = FDataSet->FieldByName(fieldOf(c.kind));
+      FDataSet->Edit();
+      field->SetValue(7);
+      FDataSet->Post();
+      FDataSet->Edit();
+      const std::string message = ErrorOf([&] {
+        field->SetAsString(QString::fromLatin1(c.text));
+        FDataSet->Post();
+      });
+      if (FDataSet->State() != data::dsBrowse) FDataSet->Cancel();
+      if (const std::optional<double> expected = test::ExpectedIn(c, locale)) {
+        EXPECT_EQ(message, "<no error>");
+        EXPECT_DOUBLE_EQ(field->Value().toDouble(), *expected);
+      } else {
+        EXPECT_NE(message.find(std::string("'") + c.text + "' cannot be converted for field '" + fieldOf(c.kind)),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("it takes a number written as 1234"), std::string::npos) << message;
+        EXPECT_EQ(field->Value().toDouble(), 7);
+      }
+    }
+  }
+}
+
+// A number's text reads back as the same number, also where "." groups
+// digits and "," is the decimal point.
+TEST_F(TypeMap, ANumbersTextReadsBackAsTheSameNumber) {
+  const FormatSettings saved = *CurrentFormatSettings();
+  FormatSettings formats = saved;
+  formats.DecimalSeparator = u',';
+  formats.ThousandSeparator = u'.';
+  SetCurrentFormatSettings(formats);
+  data::Field* field = FDataSet->FieldByName("F");
+  FDataSet->Append();
+  field->SetValue(1.234);
+  FDataSet->Post();
+  EXPECT_EQ(field->AsString(), QStringLiteral("1,234"));
+  FDataSet->Edit();
+  field->SetAsString(field->AsString());
+  FDataSet->Post();
+  EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1.234);
+  FDataSet->Edit();
+  field->SetAsString(QStringLiteral("1.234"));
+  FDataSet->Post();
+  EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1234);
+  SetCurrentFormatSettings(saved);
 }
 
 TEST_F(TypeMap, PackedWithThreeDecimalsPassesThroughACurrency) {

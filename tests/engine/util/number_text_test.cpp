@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
@@ -44,14 +45,75 @@ TEST(FloatText, ParsingFollowsTheSettingsAndNamesTheBadText) {
   EXPECT_DOUBLE_EQ(TextToFloat(u" 1,25 ", German()), 1.25);
   EXPECT_DOUBLE_EQ(TextToFloat(u"-1.5E3", InvariantFormatSettings()), -1500);
   double d = 0;
-  for (const char16_t* bad : {u"", u"1.5", u"1,2,3", u"E5", u"1E", u"1.000,5"})
+  for (const char16_t* bad : {u"", u"1.5", u"1,2,3", u"E5", u"1E", u"1.00,5"})
     EXPECT_FALSE(TryTextToFloat(bad, d, German())) << ToUtf8(bad);
+  EXPECT_DOUBLE_EQ(TextToFloat(u"1.000,5", German()), 1000.5);
   try {
     TextToFloat(u"abc", German());
     FAIL();
   } catch (const ConvertError& e) {
     EXPECT_EQ(e.Message(), u"'abc' is not a valid floating point value");
   }
+}
+
+// The one reading of typed numbers: the decimal separator of the settings,
+// and their group separator between every three digits of the whole part
+// or nowhere. Anything else is no number, never another one.
+TEST(TypedNumberText, GroupsOfThreeOrNoneAndTheSettingsDecimalSeparator) {
+  const FormatSettings plain{u'.', 0, u"yyyy-mm-dd", u"hh:nn:ss"};
+  const FormatSettings english{u'.', u',', u"dd/mm/yyyy", u"hh:nn:ss"};
+  const FormatSettings spaced{u',', u'\u00A0', u"dd.mm.yyyy", u"hh:nn:ss"};
+  const FormatSettings same{u'.', u'.', u"yyyy-mm-dd", u"hh:nn:ss"};
+  const struct {
+    const FormatSettings& settings;
+    NumberForm form;
+    const char16_t* text;
+    const char* ascii;  // nullptr: refused
+  } cases[] = {
+      {plain, NumberForm::Decimal, u"1234.5", "1234.5"},
+      {plain, NumberForm::Decimal, u"1,5", nullptr},
+      {plain, NumberForm::Decimal, u"1,234.5", nullptr},
+      {plain, NumberForm::Whole, u" -42 ", "-42"},
+      {plain, NumberForm::Whole, u"4.0", nullptr},
+      {english, NumberForm::Decimal, u"1,234.5", "1234.5"},
+      {english, NumberForm::Decimal, u"+1,234,567.25", "1234567.25"},
+      {english, NumberForm::Decimal, u"1234567.25", "1234567.25"},
+      {english, NumberForm::Decimal, u"1,5", nullptr},
+      {english, NumberForm::Decimal, u"1,2,3.5", nullptr},
+      {english, NumberForm::Decimal, u"1234,567", nullptr},
+      {english, NumberForm::Decimal, u"1,234567", nullptr},
+      {english, NumberForm::Decimal, u"1,234,56", nullptr},
+      {english, NumberForm::Decimal, u",234", nullptr},
+      {english, NumberForm::Decimal, u"1,,234", nullptr},
+      {english, NumberForm::Decimal, u"1,234.567,8", nullptr},
+      {english, NumberForm::Decimal, u"1,", nullptr},
+      {english, NumberForm::WithExponent, u"1,500E3", "1500e3"},
+      {english, NumberForm::Decimal, u"1.5E3", nullptr},
+      {english, NumberForm::Whole, u"-32,768", "-32768"},
+      {english, NumberForm::Whole, u"1,234.0", nullptr},
+      {spaced, NumberForm::Decimal, u"1\u00A0234,5", "1234.5"},
+      {spaced, NumberForm::Decimal, u"1.5", nullptr},
+      {spaced, NumberForm::Decimal, u"1 234,5", nullptr},
+      {same, NumberForm::Decimal, u"1.234", "1.234"},
+      {same, NumberForm::Decimal, u"1.234.567", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string ascii = "untouched";
+    const bool read = ReadNumberText(c.text, c.settings, c.form, ascii);
+    if (c.ascii != nullptr) {
+      EXPECT_TRUE(read) << ToUtf8(c.text);
+      EXPECT_EQ(ascii, c.ascii) << ToUtf8(c.text);
+    } else {
+      EXPECT_FALSE(read) << ToUtf8(c.text) << " read as " << ascii;
+    }
+  }
+  std::int64_t whole = 0;
+  EXPECT_TRUE(TryTextToInt64(u"-9,223,372,036,854,775,808", whole, english));
+  EXPECT_EQ(whole, INT64_MIN);
+  EXPECT_FALSE(TryTextToInt64(u"9,223,372,036,854,775,808", whole, english));
+  EXPECT_EQ(NumberTextForms(plain, NumberForm::Decimal), u"1234.5");
+  EXPECT_EQ(NumberTextForms(english, NumberForm::Whole), u"1234 or 1,234");
+  EXPECT_EQ(NumberTextForms(German(), NumberForm::WithExponent), u"1234,5 or 1.234,5 or 1,5E3");
 }
 
 TEST(CurrencyText, ExactBothWays) {

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "../functions/function_test_support.h"
 #include "execute/function_execute_dialog.h"
@@ -19,6 +22,7 @@
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/platform/format_settings.h"
+#include "typed_numbers.h"
 
 namespace kavrel::test {
 namespace {
@@ -37,6 +41,23 @@ struct RefusalCase {
   QString mended;
   const char* result;  // the export column that shows what the module got
   QString arrived;
+};
+
+// The error display as the explorer shows it: a modal message box, with
+// its own event loop, answered by Return as a user does.
+class MessageBoxGui : public ScriptedGui {
+ public:
+  void ShowError(const QString& AMessage) override {
+    ScriptedGui::ShowError(AMessage);
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    {
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), AMessage, QMessageBox::Ok, from);
+      QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+      box.exec();
+    }
+    // As the window manager does once the box is gone.
+    if (from) QApplication::setActiveWindow(from);
+  }
 };
 
 class ExecuteRefusalsTest : public FunctionNodesTest {
@@ -80,6 +101,23 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
         break;
       }
     }
+    QCoreApplication::processEvents();
+  }
+
+  // Opens the editor of a cell of the import grid by F2.
+  static QLineEdit* EditCell(data::DataSetGrid& AGrid, const QModelIndex& ACell) {
+    AGrid.setCurrentIndex(ACell);
+    QTest::keyClick(&AGrid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_NE(editor, nullptr);
+    EXPECT_EQ(AGrid.indexWidget(ACell), editor);
+    return editor;
+  }
+  static void Type(QWidget& AWidget, const QString& AText) {
+    for (const QChar ch : AText) QTest::sendKeyEvent(QTest::Click, &AWidget, Qt::Key_unknown, QString(ch), {});
+  }
+  static void Click(data::DataSetGrid& AGrid, const QModelIndex& ACell) {
+    QTest::mouseClick(AGrid.viewport(), Qt::LeftButton, {}, AGrid.visualRect(ACell).center());
     QCoreApplication::processEvents();
   }
 
@@ -172,6 +210,126 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
     const QModelIndex result =
         dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QString::fromLatin1(c.result)));
     EXPECT_EQ(result.data().toString(), c.arrived);
+  }
+}
+
+// Another cell clicked while the text is refused: the message answered,
+// the refused cell is still the current one, its editor has the text and
+// the keys, until the text is mended or abandoned by Escape.
+TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefused) {
+  MessageBoxGui boxes;
+  gui::SetGui(&boxes);
+  TfrmKavrelFunctionExecuteQM dialog;
+  dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  data::DataSetGrid& grid = *dialog.dbgImport;
+  const QModelIndex raw = grid.model()->index(0, Column(grid, QStringLiteral("I_RAW4")));
+  const QModelIndex int4 = grid.model()->index(0, Column(grid, QStringLiteral("I_INT4")));
+  QLineEdit* editor = EditCell(grid, raw);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  Type(*editor, QStringLiteral("0102030405"));
+
+  Click(grid, int4);
+  ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join('\n').toStdString();
+  EXPECT_EQ(grid.currentIndex(), raw);
+  EXPECT_FALSE(grid.selectionModel()->isSelected(int4));
+  ASSERT_EQ(grid.indexWidget(raw), editor);
+  EXPECT_EQ(grid.indexWidget(int4), nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("0102030405"));
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  // A second click: no second message, nothing moves.
+  Click(grid, int4);
+  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(grid.currentIndex(), raw);
+  // The keys go to the refused text; mended, it leaves by Tab.
+  ASSERT_EQ(QApplication::focusWidget(), editor);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(editor->text(), QStringLiteral("01020304"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
+
+  // Refused again, then abandoned: the cell keeps its value and the click
+  // moves on.
+  editor = EditCell(grid, raw);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  Type(*editor, QStringLiteral("AABBCCDDEE"));
+  Click(grid, int4);
+  EXPECT_EQ(boxes.errors.size(), 2);
+  EXPECT_EQ(grid.currentIndex(), raw);
+  ASSERT_EQ(QApplication::focusWidget(), editor);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.indexWidget(raw), nullptr);
+  EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
+  Click(grid, int4);
+  EXPECT_EQ(grid.currentIndex(), int4);
+  EXPECT_EQ(boxes.errors.size(), 2);
+  gui::SetGui(&messages_);
+}
+
+// Numbers typed into the import grid key by key, in each locale: the
+// module gets the number the text means, or the text is refused with one
+// message naming the forms it takes and stays in its cell (then abandoned
+// by Escape). No key of the text is dropped on the way.
+TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
+  const auto columns = [](NumberKind AKind) -> std::pair<QString, QString> {
+    switch (AKind) {
+      case NumberKind::Packed: return {QStringLiteral("I_PACKED"), QStringLiteral("E_PACKED")};
+      case NumberKind::Float: return {QStringLiteral("I_FLOAT"), QStringLiteral("E_FLOAT")};
+      case NumberKind::Int4: return {QStringLiteral("I_INT4"), QStringLiteral("E_INT4")};
+      case NumberKind::Int2: return {QStringLiteral("I_INT2"), QStringLiteral("E_INT2")};
+      case NumberKind::Numc: return {QStringLiteral("I_NUMC6"), QStringLiteral("E_NUMC6")};
+    }
+    return {};
+  };
+  for (const char* locale : TypedNumberLocales()) {
+    NumericLocaleScope scope(locale);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid& grid = *dialog.dbgImport;
+    for (const TypedNumberCase& c : TypedNumberCases()) {
+      const QString text = QString::fromLatin1(c.text);
+      SCOPED_TRACE(std::string(locale) + ": " + c.text);
+      const auto [input, output] = columns(c.kind);
+      const QModelIndex cell = grid.model()->index(0, Column(grid, input));
+      QLineEdit* editor = EditCell(grid, cell);
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      Type(*editor, text);
+      EXPECT_EQ(editor->text(), text);
+      const qsizetype shown = messages_.errors.size();
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      const std::optional<double> expected = ExpectedIn(c, locale);
+      if (!expected) {
+        ASSERT_EQ(messages_.errors.size(), shown + 1) << "taken as " << cell.data().toString().toStdString();
+        const QString message = messages_.errors.back();
+        EXPECT_TRUE(message.startsWith(input)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("'%1' is not valid here").arg(text))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("written as 1234"))) << message.toStdString();
+        ASSERT_EQ(grid.indexWidget(cell), editor);
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(grid.currentIndex(), cell);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.indexWidget(cell), nullptr);
+        continue;
+      }
+      EXPECT_EQ(messages_.errors.size(), shown) << messages_.errors.join('\n').toStdString();
+      EXPECT_EQ(grid.indexWidget(cell), nullptr);
+      dialog.btnExecute->click();
+      const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output));
+      EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), *expected);
+    }
   }
 }
 

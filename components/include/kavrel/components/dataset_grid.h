@@ -12,7 +12,9 @@
 //   right click
 //
 // A text the delegate or the field refuses keeps its cell: moving to
-// another cell leaves the editor open with the text. Columns are wide enough for
+// another cell, by key or by mouse, leaves the editor open with the text
+// and its cell the current one, until the text is mended or abandoned
+// (Escape). Columns are wide enough for
 // their captions. A dataset that takes no new
 // rows or refuses a deletion (a parameter dataset, a read-only one) leaves
 // the grid as it was; failures are shown through the error display.
@@ -61,6 +63,10 @@ class DataSetGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   bool CanChangeRows() const;
@@ -68,6 +74,10 @@ class DataSetGrid : public QTableView {
   // Hands an open cell editor's text to the model and closes it; false
   // when the text was refused and the editor stays.
   bool FinishEditing();
+  // Whether the open editor's text is refused (shown once): the mouse then
+  // neither moves the current cell nor selects another, and the editor
+  // keeps the focus.
+  bool HeldByRefusedText();
   void UpdateActions();
   void FitColumnsToCaptions();
   void ShowContextMenu(const QPoint& globalPos);
@@ -77,6 +87,7 @@ class DataSetGrid : public QTableView {
   QMenu* menu_ = nullptr;
   bool confirmDelete_ = true;
   bool rowsFixed_ = false;
+  bool mouseHeld_ = false;  // the press was held back; so is the rest of the click
 };
 
 }  // namespace kavrel::data

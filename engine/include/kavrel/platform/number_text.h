@@ -4,8 +4,12 @@
 // zeros dropped, fixed notation for decimal exponents -5 < e < 15, else
 // scientific without padding ("1E20", "1.5E-5"). Currency is exact: up to
 // four decimals, trailing zeros dropped. No thousands separators are
-// written or accepted. Parsing accepts surrounding blanks and throws
-// ConvertError for anything else that is not a number of the target type.
+// written. Parsing accepts surrounding blanks and throws ConvertError for
+// anything else that is not a number of the target type. Numbers read with
+// a FormatSettings take its decimal separator, and its thousands separator
+// only where it groups the whole part by three digits (1,234,567.5), or
+// nowhere (1234567.5): "1,5" is no number where "," is no decimal
+// separator, and never 15.
 #ifndef KAVREL_PLATFORM_NUMBER_TEXT_H
 #define KAVREL_PLATFORM_NUMBER_TEXT_H
 
@@ -16,6 +20,16 @@
 #include "kavrel/platform/format_settings.h"
 
 namespace kavrel {
+
+// What a number's text may be: a whole number; one with decimals; one with
+// decimals or an exponent (1.5E3).
+enum class NumberForm { Whole, Decimal, WithExponent };
+// A number's text in the settings' form -> ASCII digits with "." and no
+// group separators ("-1234.5", "1.5e3"); false when it is not one.
+bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii);
+// The forms ReadNumberText takes, as examples for a message:
+// "1234.5 or 1,234.5".
+std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form);
 
 std::u16string FloatToText(double value, const FormatSettings& fs);
 std::u16string FloatToText(double value);  // current settings
@@ -34,6 +48,8 @@ std::int64_t TextToCurr(std::u16string_view text);
 bool TryTextToInt32(std::u16string_view text, std::int32_t& value);
 bool TryTextToInt64(std::u16string_view text, std::int64_t& value);
 bool TryTextToUInt64(std::u16string_view text, std::uint64_t& value);
+// A whole number as ReadNumberText reads it, group separators included.
+bool TryTextToInt64(std::u16string_view text, std::int64_t& value, const FormatSettings& fs);
 std::int32_t TextToInt32(std::u16string_view text);
 std::int64_t TextToInt64(std::u16string_view text);
 std::uint64_t TextToUInt64(std::u16string_view text);
