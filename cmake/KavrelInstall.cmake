@@ -44,7 +44,8 @@ install(EXPORT KavrelEngineTargets NAMESPACE Kavrel:: DESTINATION ${KAVREL_INSTA
 
 # pkg-config files, for programs built without CMake: one per engine. The
 # prefix is found from the file's own folder, so the files stay right
-# wherever the install puts the prefix (cmake --install --prefix).
+# wherever the install puts the prefix (cmake --install --prefix). The
+# headers need C++20, which g++ 12 does not take by default: Cflags say so.
 file(RELATIVE_PATH _pc_to_prefix /${KAVREL_INSTALL_PKGCONFIGDIR} /)
 string(REGEX REPLACE "/$" "" _pc_to_prefix "${_pc_to_prefix}")
 set(_pc_undefined)
@@ -68,7 +69,7 @@ includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 Name: @_pc_name@
 Description: Kavrel engine, RFC characters @_pc_width@, without Qt
 Version: @PROJECT_VERSION@
-Cflags: -I${includedir}@_pc_cflags@
+Cflags: -std=c++20 -I${includedir}@_pc_cflags@
 Libs: -L${libdir} -l@_engine@@_pc_undefined@ -lcrypto -pthread -ldl
 ]] @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${_pc_name}.pc DESTINATION ${KAVREL_INSTALL_PKGCONFIGDIR}
