@@ -64,9 +64,11 @@ fi
 # stands in the source tree.
 docdir=$prefix/share/doc/Kavrel
 for file in README.md guide.md rfcsim-catalogue.md examples/consumer/CMakeLists.txt \
-    examples/consumer/server.cpp examples/consumer/client_calls.cpp; do
+    examples/consumer/server.cpp examples/consumer/client_calls.cpp \
+    architecture.md components.md designer.md designer.png explorer.md; do
   [[ -e $docdir/$file ]] || fail "not installed: share/doc/Kavrel/$file"
 done
+bash "$source/tests/install/installed_docs.sh" "$docdir" || fail "installed documents point at what is not installed"
 if ! diff -r "$source/examples/consumer" "$docdir/examples/consumer" >&2; then
   fail "share/doc/Kavrel/examples/consumer is not examples/consumer"
 fi
@@ -363,6 +365,12 @@ share/doc/Kavrel/guide\.md
 share/doc/Kavrel/examples/consumer/CMakeLists\.txt
 share/doc/Kavrel/examples/consumer/server\.cpp" ""
 check_package kavrel-rfcsim "share/doc/Kavrel/rfcsim-catalogue\.md" ""
+check_package libkavrel-dev "share/doc/Kavrel/architecture\.md
+share/doc/Kavrel/components\.md" ""
+check_package kavrel-explorer "share/doc/Kavrel/explorer\.md
+share/doc/Kavrel/explorer-main-window\.png" ""
+check_package kavrel-designer-plugin "share/doc/Kavrel/designer\.md
+share/doc/Kavrel/designer\.png" ""
 # The runtime package alone holds no header or archive.
 if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -maxdepth 1 -name 'libkavrel1_*.deb')")"; then
   fail "libkavrel1 holds development files"
