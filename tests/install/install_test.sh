@@ -152,6 +152,13 @@ if ! cmake -S "$work/engine-only" -B "$work/engine-only/build" -DCMAKE_CXX_COMPI
   fail "find_package(Kavrel COMPONENTS engine) needs more than the engines"
 fi
 
+# Every C++ block of the installed guide compiles as written, with its own
+# includes and pkg-config's flags alone: compiled beside the runs below,
+# its verdict taken before the designer forms.
+bash "$source/tests/install/guide_blocks.sh" "$docdir/guide.md" "$cxx" "$prefix" "$libdir" "$work/guide" &
+guide_pid=$!
+pids+=("$guide_pid")
+
 # The engine alone, through pkg-config: the same program, one compile.
 pc_flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs kavrel-engine)
 # shellcheck disable=SC2086 # flags
@@ -202,6 +209,9 @@ for program in kavrel_consumer_server kavrel_consumer_server8bit; do
     "  check: done before, skipped" "  confirm" "  A-1: BOLTS" "  B-2: WASHERS"
   [[ $(grep -c "B-2: WASHERS" <<<"$out") == 1 ]] || fail "$program posted a repeated transaction twice: $out"
 done
+
+wait "$guide_pid" || fail "C++ blocks of the installed guide.md that do not compile"
+pids=()
 
 # -- Designer forms and the public headers, against the prefix ----------------
 echo "== designer forms, public headers (${SECONDS} s)"
