@@ -129,6 +129,9 @@ function(kavrel_add_engine name)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${_kavrel_engine_root}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_definitions(${name} PUBLIC ${ARG_DEFINITIONS})
+  # The public headers are C++20 (defaulted comparisons): a program built
+  # against the installed package is compiled as one.
+  target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} OpenSSL::Crypto)
   foreach(_symbol IN LISTS KAVREL_ENGINE_REGISTRATIONS)
     target_link_options(${name} INTERFACE "LINKER:--undefined=${_symbol}")

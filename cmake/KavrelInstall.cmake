@@ -9,10 +9,15 @@
 #                the CMake package Kavrel                      lib/cmake/Kavrel/
 #                pkg-config files of the engine                lib/pkgconfig/kavrel-engine.pc, kavrel-engine8bit.pc
 #                README.md, the guide for a program's author   share/doc/Kavrel/README.md, guide.md
+#                the descriptions of docs/ (architecture,      share/doc/Kavrel/*.md
+#                components, code generator, conversions,
+#                performance)
 #                the example programs                          share/doc/Kavrel/examples/consumer/
 #   Explorer     KavrelExplorer, KavrelExplorer8bit            bin/ (the runtime's units built in)
+#                explorer.md and its pictures                 share/doc/Kavrel/
 #   Designer     the Qt Designer plugin                        <Qt's plugin folder>/designer/, as Qt lays it
 #                                                              out under its own prefix
+#                designer.md and its picture                  share/doc/Kavrel/
 #   RfcSim       the RFC library stand-in                      lib/kavrel/rfcsim/ (off the loader's path)
 #                librfc32u.so, librfc32.so, the demo aliases   share/doc/Kavrel/examples/demo-aliases.ini
 #                the catalogue of its systems and modules      share/doc/Kavrel/rfcsim-catalogue.md
@@ -44,7 +49,8 @@ install(EXPORT KavrelEngineTargets NAMESPACE Kavrel:: DESTINATION ${KAVREL_INSTA
 
 # pkg-config files, for programs built without CMake: one per engine. The
 # prefix is found from the file's own folder, so the files stay right
-# wherever the install puts the prefix (cmake --install --prefix).
+# wherever the install puts the prefix (cmake --install --prefix). The
+# headers need C++20, which g++ 12 does not take by default: Cflags say so.
 file(RELATIVE_PATH _pc_to_prefix /${KAVREL_INSTALL_PKGCONFIGDIR} /)
 string(REGEX REPLACE "/$" "" _pc_to_prefix "${_pc_to_prefix}")
 set(_pc_undefined)
@@ -68,7 +74,7 @@ includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 Name: @_pc_name@
 Description: Kavrel engine, RFC characters @_pc_width@, without Qt
 Version: @PROJECT_VERSION@
-Cflags: -I${includedir}@_pc_cflags@
+Cflags: -std=c++20 -I${includedir}@_pc_cflags@
 Libs: -L${libdir} -l@_engine@@_pc_undefined@ -lcrypto -pthread -ldl
 ]] @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${_pc_name}.pc DESTINATION ${KAVREL_INSTALL_PKGCONFIGDIR}
@@ -138,6 +144,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md DE
   COMPONENT Development)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/consumer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   COMPONENT Development)
+# The descriptions the README and the guide point at, beside them, with the
+# pictures they show: each with the package of what it describes.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/architecture.md ${CMAKE_SOURCE_DIR}/docs/components.md
+  ${CMAKE_SOURCE_DIR}/docs/code-generator.md ${CMAKE_SOURCE_DIR}/docs/value-conversions.md
+  ${CMAKE_SOURCE_DIR}/docs/performance.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
+file(GLOB _explorer_pictures ${CMAKE_SOURCE_DIR}/docs/explorer-*.png)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/explorer.md ${_explorer_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT Explorer)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/designer.md ${CMAKE_SOURCE_DIR}/docs/designer.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Designer)
 
 # Debian packages, one per component: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME kavrel)

@@ -1,5 +1,6 @@
 // Reading logon values from a file descriptor (standard input), for
-// kavrel_call and the programs of this folder.
+// kavrel_call and the programs of this folder (an example's file, to be
+// copied, not a header of the library).
 //
 // A line is read with read(2), one byte at a time, into a buffer that is
 // wiped before it is given back: no stream buffer keeps "<password>\n" for

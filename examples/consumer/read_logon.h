@@ -3,6 +3,9 @@
 // order); false (the logon is cancelled) when the input ends first. The
 // lines are read past any stream buffer, and wiped: no copy of the password
 // stays behind in the program's memory.
+//
+// Part of the examples, not of the library: no installed header declares
+// it. A program that wants it copies this file and read_line.h.
 #pragma once
 
 #include <unistd.h>

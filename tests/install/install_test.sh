@@ -64,9 +64,11 @@ fi
 # stands in the source tree.
 docdir=$prefix/share/doc/Kavrel
 for file in README.md guide.md rfcsim-catalogue.md examples/consumer/CMakeLists.txt \
-    examples/consumer/server.cpp examples/consumer/client_calls.cpp; do
+    examples/consumer/server.cpp examples/consumer/client_calls.cpp \
+    architecture.md components.md designer.md designer.png explorer.md; do
   [[ -e $docdir/$file ]] || fail "not installed: share/doc/Kavrel/$file"
 done
+bash "$source/tests/install/installed_docs.sh" "$docdir" || fail "installed documents point at what is not installed"
 if ! diff -r "$source/examples/consumer" "$docdir/examples/consumer" >&2; then
   fail "share/doc/Kavrel/examples/consumer is not examples/consumer"
 fi
@@ -150,6 +152,13 @@ if ! cmake -S "$work/engine-only" -B "$work/engine-only/build" -DCMAKE_CXX_COMPI
   fail "find_package(Kavrel COMPONENTS engine) needs more than the engines"
 fi
 
+# Every C++ block of the installed guide compiles as written, with its own
+# includes and pkg-config's flags alone: compiled beside the runs below,
+# its verdict taken before the designer forms.
+bash "$source/tests/install/guide_blocks.sh" "$docdir/guide.md" "$cxx" "$prefix" "$libdir" "$work/guide" &
+guide_pid=$!
+pids+=("$guide_pid")
+
 # The engine alone, through pkg-config: the same program, one compile.
 pc_flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs kavrel-engine)
 # shellcheck disable=SC2086 # flags
@@ -200,6 +209,9 @@ for program in kavrel_consumer_server kavrel_consumer_server8bit; do
     "  check: done before, skipped" "  confirm" "  A-1: BOLTS" "  B-2: WASHERS"
   [[ $(grep -c "B-2: WASHERS" <<<"$out") == 1 ]] || fail "$program posted a repeated transaction twice: $out"
 done
+
+wait "$guide_pid" || fail "C++ blocks of the installed guide.md that do not compile"
+pids=()
 
 # -- Designer forms and the public headers, against the prefix ----------------
 echo "== designer forms, public headers (${SECONDS} s)"
@@ -363,6 +375,12 @@ share/doc/Kavrel/guide\.md
 share/doc/Kavrel/examples/consumer/CMakeLists\.txt
 share/doc/Kavrel/examples/consumer/server\.cpp" ""
 check_package kavrel-rfcsim "share/doc/Kavrel/rfcsim-catalogue\.md" ""
+check_package libkavrel-dev "share/doc/Kavrel/architecture\.md
+share/doc/Kavrel/components\.md" ""
+check_package kavrel-explorer "share/doc/Kavrel/explorer\.md
+share/doc/Kavrel/explorer-main-window\.png" ""
+check_package kavrel-designer-plugin "share/doc/Kavrel/designer\.md
+share/doc/Kavrel/designer\.png" ""
 # The runtime package alone holds no header or archive.
 if grep -Eq '\.(h|a)$' <<<"$(dpkg-deb -c "$(find "$work/deb" -maxdepth 1 -name 'libkavrel1_*.deb')")"; then
   fail "libkavrel1 holds development files"
