@@ -111,7 +111,24 @@ std::string LayoutChar(const AdapterState& s, const HostValue& form) {
 
 // --- N ----------------------------------------------------------------------
 
-std::optional<HostValue> ConvertNum(const AdapterState&, const HostValue& v) {
+// The largest number of a field of n digits (0: no size, 20 or more
+// digits): any unsigned 64-bit number within the field's length.
+std::uint64_t NumHigh(const AdapterState& s) {
+  const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
+  if (digits == 0 || digits > 19) return UINT64_MAX;
+  std::uint64_t high = 9;
+  for (std::uint32_t k = 1; k < digits; ++k) high = high * 10 + 9;
+  return high;
+}
+
+// A number that does not fit the field's digits, or one below zero, is
+// refused with the range (-1 would otherwise be 18446744073709551615).
+[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, std::uint64_t high) {
+  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM),
+                            FromUtf8(std::to_string(high))));
+}
+
+std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
@@ -124,12 +141,16 @@ std::optional<HostValue> ConvertNum(const AdapterState&, const HostValue& v) {
     case HostColumn::Struct:
       return std::nullopt;
     case HostColumn::Number:
+      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), NumHigh(s));
       form.u = v.u;
       break;
-    default:
-      // Signed values widened with their sign and taken as unsigned.
-      form.u = static_cast<std::uint64_t>(HostToRounded(v));
+    default: {
+      const std::uint64_t high = NumHigh(s);
+      const std::int64_t i = HostToRoundedIn(
+          v, dtNumQM, 0, high > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(high));
+      form.u = static_cast<std::uint64_t>(i);
       break;
+    }
   }
   return form;
 }

@@ -245,7 +245,9 @@ void TKavrelValueAdapterQM::WriteVariant(const Variant& value) {
       break;
     }
     case VariantKind::UInt8:
-      SetAsByte(static_cast<std::int8_t>(value.ToInt32()));
+      // 0 to 255 as it is: through SetAsByte's signed byte, 200 would
+      // reach an I, s or N target as -56.
+      SetAsInteger(value.ToInt32());
       break;
     case VariantKind::Double:
       SetAsDouble(value.ToDouble());
