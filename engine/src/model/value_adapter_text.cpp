@@ -74,6 +74,19 @@ bool TryTextToTime(std::u16string_view text, double& value) {
   return true;
 }
 
+// Whether a date text goes on with a time of day (five or six groups of
+// digits): a date alone is no time, and would be read as midnight.
+bool HasTimeOfDay(std::u16string_view text) {
+  int groups = 0;
+  bool inDigits = false;
+  for (const char16_t c : text) {
+    const bool digit = c >= u'0' && c <= u'9';
+    if (digit && !inDigits) ++groups;
+    inDigits = digit;
+  }
+  return groups >= 5;
+}
+
 // --- C ----------------------------------------------------------------------
 
 Variant ReadChar(const AdapterState&, RawValue raw) {
@@ -195,7 +208,11 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
     case HostColumn::String:
     case HostColumn::VarString: {
       const auto fs = CurrentFormatSettings();
-      const bool ok = time ? TryTextToTime(v.text, form.x)
+      // A time also takes a date and time text by its time of day: the
+      // text AsString gave before a time was written as its time alone
+      // ("12/30/1899 08:00:00").
+      const bool ok = time ? TryTextToTime(v.text, form.x) ||
+                                 (HasTimeOfDay(v.text) && TryTextToDateTime(v.text, form.x, *fs))
                            : TryTextToDateTime(v.text, form.x, *fs);
       if (!ok) {
         throw ConvertError(

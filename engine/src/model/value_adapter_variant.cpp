@@ -29,7 +29,11 @@ std::u16string TKavrelValueAdapterQM::AsString() const {
       return detail::CharText(raw);
     }
     const Variant v = ConvertRaw(type, raw);
-    return v.IsNull() ? std::u16string() : v.ToText();
+    if (v.IsNull()) return std::u16string();
+    // A time is its time of day in the long time format, which SetAsString
+    // reads back; as a date-time it would carry the date 12/30/1899.
+    if (type == dtTimeQM) return TimeToText(v.ToDouble(), *CurrentFormatSettings());
+    return v.ToText();
   });
 }
 
