@@ -60,6 +60,7 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
   const std::u16string& reason = AFailure.Reason();
   // Kinds of the engine's own messages for a value that does not fit.
   if (reason.find(u" does not fit a packed number of ") != std::u16string::npos ||
+      (reason.starts_with(u"Value ") && reason.find(u" is out of the range of ") != std::u16string::npos) ||
       reason.starts_with(u"Character string is too long") ||
       reason.starts_with(u"Number is too long") || reason.starts_with(u"Byte string is too long")) {
     return DoesNotFit(subject, QStringLiteral("the value"), type);
