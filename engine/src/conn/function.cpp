@@ -47,6 +47,13 @@ void TKavrelFunctionQM::CheckDefinition() {
   FTables->CheckDefinition();
 }
 
+void TKavrelFunctionQM::ObjectDefined() {
+  TKavrelRemoteObjectQM::ObjectDefined();
+  for (TKavrelParametersListQM* list : {FInParams.get(), FOutParams.get()}) {
+    for (int i = 0; i < list->Count(); ++i) list->Parameters(i)->TakeInstalledStructure();
+  }
+}
+
 // --- preparation --------------------------------------------------------------------
 
 void TKavrelFunctionQM::InternalPrepare() {

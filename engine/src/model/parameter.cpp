@@ -315,6 +315,15 @@ void TKavrelParameterQM::ApplyStructure(const TKavrelStructureRefQM& ARef) {
   SetDataSize(ARef.DataSize);
 }
 
+void TKavrelParameterQM::TakeInstalledStructure() {
+  const bool untyped = FParam.type == RFCTYPE_NULL || FParam.type == RFCTYPE_STRUCTURE;
+  if (!untyped || FSubFields->Count() != 0 || FStructName.empty()) return;
+  IKavrelStructureProviderQM* provider = KavrelGetStructureProvider();
+  if (provider == nullptr) return;
+  TKavrelStructureRefQM ref;
+  if (provider->FindStructure(FStructName, *FSubFields, ref)) ApplyStructure(ref);
+}
+
 void TKavrelParameterQM::CheckDefinition() {
   const auto untyped = [this] { return FParam.type == RFCTYPE_NULL || FParam.type == RFCTYPE_STRUCTURE; };
   if (untyped() && FSubFields->Count() == 0 && !FStructName.empty()) {

@@ -253,7 +253,9 @@ void TKavrelValueAdapterQM::SetAsWord(std::int16_t value) {
   SetHost(Signed(HostColumn::Integer, value), dtInt2QM);
 }
 void TKavrelValueAdapterQM::SetAsByte(std::int8_t value) {
-  SetHost(Signed(HostColumn::Integer, value), dtInt1QM);
+  HostValue v = Signed(HostColumn::Integer, value);
+  v.byteBits = true;
+  SetHost(v, dtInt1QM);
 }
 void TKavrelValueAdapterQM::SetAsInt64(std::int64_t value) {
   SetHost(Signed(HostColumn::Int64, value), dtNumQM);

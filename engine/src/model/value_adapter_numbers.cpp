@@ -97,12 +97,10 @@ std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
   return form;
 }
 
-// I, s and b: the form holds the value; the layout keeps its low bits. A
-// value that is rounded into the type (a float, date-time, currency or a
-// wide variant) must fit its range: cut to its low bits it would be another
-// number (1e10 into an I would store 1410065408). Number text must fit too
-// ("300" is no b). The 32-bit setters keep their low bits, as the types'
-// widths ask.
+// I, s and b: the form holds the value, which must fit the type's range
+// whichever setter or text it comes from: cut to its low bits it would be
+// another number (300 into a b would store 44, 70000 into an s 4464, 1e10
+// into an I 1410065408). Only SetAsByte into a b gives its byte as it is.
 std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, TKavrelDataTypeQM type) {
   // b is read back unsigned (0 to 255), I and s signed.
   const std::int64_t high = (std::int64_t{1} << (8 * width - (width == 1 ? 0 : 1))) - 1;
@@ -127,10 +125,10 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
     case HostColumn::Struct:
       return std::nullopt;
     default:
-      if (RoundsToInteger(v)) {
-        form.i = HostToRoundedIn(v, type, low, high);
+      if (v.byteBits && width == 1) {
+        form.i = v.i & 0xFF;
       } else {
-        form.i = HostToRounded(v);
+        form.i = HostToRoundedIn(v, type, low, high);
       }
       break;
   }
@@ -151,7 +149,7 @@ std::string LayoutFloat(const AdapterState& s, const HostValue& form) {
   return MachineBytes(&form.x, sizeof form.x, FloatsReversed(s));
 }
 
-// I and s: the low bits of the value in the partner's byte order.
+// I and s: the value in the partner's byte order.
 template <class TInt>
 std::string LayoutInt(const AdapterState& s, const HostValue& form) {
   const auto i = static_cast<TInt>(static_cast<std::make_unsigned_t<TInt>>(form.i));

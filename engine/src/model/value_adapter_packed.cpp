@@ -24,6 +24,17 @@ constexpr std::uint32_t kPackedBufferSize = sizeof(RFC_BCD);
 // decimal point need 33 characters, more than the 32 one might expect.
 constexpr int kPackedTextCapacity = 64;
 
+// The largest number a packed field of size bytes holds with its
+// decimals, written with a point: 99999.99 for 4 bytes and 2 decimals.
+std::u16string PackedLimit(std::uint32_t size, std::int32_t decimals) {
+  const std::int64_t digits = 2 * static_cast<std::int64_t>(size) - 1;
+  const std::int64_t fraction = std::clamp<std::int64_t>(decimals, 0, digits);
+  std::u16string limit(static_cast<std::size_t>(std::max<std::int64_t>(digits - fraction, 1)), u'9');
+  if (digits == fraction) limit = u"0";
+  if (fraction > 0) limit.append(1, u'.').append(static_cast<std::size_t>(fraction), u'9');
+  return limit;
+}
+
 std::u16string PackedToChar(const AdapterState& s, RawValue raw) {
   TKavrelStringBuilderQM text(kPackedTextCapacity);
   // The wrapper needs room for out_len characters and a terminating zero:
@@ -105,8 +116,25 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
   }
   RFC_BCD buffer{};
   int decimals = s.decimals;  // what the library reports back is not used
-  TKavrelEnvironmentQM::RfcConvertCharToBCD(
-      form.text, static_cast<std::uint32_t>(form.text.size()), decimals, buffer, outLen);
+  try {
+    TKavrelEnvironmentQM::RfcConvertCharToBCD(
+        form.text, static_cast<std::uint32_t>(form.text.size()), decimals, buffer, outLen);
+  } catch (const EKavrelNativeExceptionQM& e) {
+    // The library words its failures in its own argument names ("out_len"
+    // too small): said again with the value and what the field takes, in
+    // the same class and with the same code.
+    const std::u16string_view message = e.Message();
+    if (message.ends_with(u"\"out_len\" too small.")) {
+      const std::u16string limit = PackedLimit(outLen, s.decimals);
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedOutOfRange, form.text, static_cast<int>(2 * outLen - 1),
+                                            std::max(s.decimals, 0), limit, limit),
+                                     e.RFCCode());
+    }
+    if (message.ends_with(u"Invalid character in \"in\".")) {
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, form.text), e.RFCCode());
+    }
+    throw;
+  }
   return std::string(reinterpret_cast<const char*>(buffer), outLen);
 }
 

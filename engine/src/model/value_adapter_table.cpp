@@ -236,19 +236,6 @@ std::int64_t HostToRounded(const HostValue& v) {
   }
 }
 
-bool RoundsToInteger(const HostValue& v) {
-  switch (v.column) {
-    case HostColumn::Double:
-    case HostColumn::Date:
-    case HostColumn::Time:
-    case HostColumn::BCD:
-    case HostColumn::Int64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
                              std::int64_t high) {
   std::int64_t i = 0;
@@ -260,10 +247,16 @@ std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::in
       fits = i >= low && i <= high;
       shown = CurrToText(v.i, InvariantFormatSettings());
       break;
+    case HostColumn::Integer:
     case HostColumn::Int64:
       i = v.i;
       fits = i >= low && i <= high;
       shown = IntToStr(v.i);
+      break;
+    case HostColumn::Number:
+      fits = low <= 0 && v.u <= static_cast<std::uint64_t>(high);
+      if (fits) i = static_cast<std::int64_t>(v.u);
+      shown = FromUtf8(std::to_string(v.u));
       break;
     default: {
       const double r = std::nearbyint(v.x);  // half to even; NaN never fits

@@ -45,6 +45,9 @@ struct HostValue {
   std::int64_t i = 0;   // Integer, BCD, Int64
   std::uint64_t u = 0;  // Number
   double x = 0;         // Double, Date, Time
+  // SetAsByte: its 8 bits are the byte of a b target (AsByte reads 200 as
+  // -56, and -56 writes 200 back); every other target takes the value.
+  bool byteBits = false;
 };
 
 // What the conversions read of the adapter, taken once per access.
@@ -157,12 +160,10 @@ double HostToDouble(const HostValue& v);
 // Numbers rounded half to even (N and integer targets); ConvertError
 // outside the signed 64-bit range.
 std::int64_t HostToRounded(const HostValue& v);
-// Whether the host value is rounded into an integer target (floats,
-// date-times, currency, wide variants) rather than cut to its low bits
-// (the 32-bit and unsigned 64-bit setters).
-bool RoundsToInteger(const HostValue& v);
-// Such a value rounded half to even; ConvertError naming the type and its
-// range when the result lies outside [low, high].
+// A number of any setter (integers as they are, floats, date-times and
+// currency rounded half to even); ConvertError naming the value, the type
+// and its range when it lies outside [low, high]: cut to the target's low
+// bits it would be another number (300 into a b would store 44).
 std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
                              std::int64_t high);
 // A double as plain decimal text with a point, never an exponent (packed
@@ -209,6 +210,15 @@ inline constexpr char16_t kMsgNumberTooLong[] =
 inline constexpr char16_t kMsgBytesTooLong[] =
     u"Byte string is too long. Value length = %d. Maximum allowed = %d.";
 inline constexpr char16_t kMsgOutOfRange[] = u"Value %s is out of the range of %s (%lld to %lld).";
+// The same for an unsigned range whose top need not fit a signed 64-bit
+// number (the digits of an N field).
+inline constexpr char16_t kMsgOutOfRangeUnsigned[] = u"Value %s is out of the range of %s (0 to %s).";
+// A packed conversion that fails: the value, and the digits and decimals
+// the field takes.
+inline constexpr char16_t kMsgPackedOutOfRange[] =
+    u"Value %s does not fit a packed number of %d digits with %d decimals (-%s to %s).";
+inline constexpr char16_t kMsgPackedNotANumber[] =
+    u"Value '%s' is not a number: a packed number takes digits, one decimal point and a sign.";
 inline constexpr char16_t kMsgNegativeNumber[] =
     u"Value %s is negative and cannot be read as an unsigned number.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";

@@ -74,6 +74,19 @@ bool TryTextToTime(std::u16string_view text, double& value) {
   return true;
 }
 
+// Whether a date text goes on with a time of day (five or six groups of
+// digits): a date alone is no time, and would be read as midnight.
+bool HasTimeOfDay(std::u16string_view text) {
+  int groups = 0;
+  bool inDigits = false;
+  for (const char16_t c : text) {
+    const bool digit = c >= u'0' && c <= u'9';
+    if (digit && !inDigits) ++groups;
+    inDigits = digit;
+  }
+  return groups >= 5;
+}
+
 // --- C ----------------------------------------------------------------------
 
 Variant ReadChar(const AdapterState&, RawValue raw) {
@@ -111,7 +124,24 @@ std::string LayoutChar(const AdapterState& s, const HostValue& form) {
 
 // --- N ----------------------------------------------------------------------
 
-std::optional<HostValue> ConvertNum(const AdapterState&, const HostValue& v) {
+// The largest number of a field of n digits (0: no size, 20 or more
+// digits): any unsigned 64-bit number within the field's length.
+std::uint64_t NumHigh(const AdapterState& s) {
+  const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
+  if (digits == 0 || digits > 19) return UINT64_MAX;
+  std::uint64_t high = 9;
+  for (std::uint32_t k = 1; k < digits; ++k) high = high * 10 + 9;
+  return high;
+}
+
+// A number that does not fit the field's digits, or one below zero, is
+// refused with the range (-1 would otherwise be 18446744073709551615).
+[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, std::uint64_t high) {
+  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM),
+                            FromUtf8(std::to_string(high))));
+}
+
+std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
@@ -124,12 +154,16 @@ std::optional<HostValue> ConvertNum(const AdapterState&, const HostValue& v) {
     case HostColumn::Struct:
       return std::nullopt;
     case HostColumn::Number:
+      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), NumHigh(s));
       form.u = v.u;
       break;
-    default:
-      // Signed values widened with their sign and taken as unsigned.
-      form.u = static_cast<std::uint64_t>(HostToRounded(v));
+    default: {
+      const std::uint64_t high = NumHigh(s);
+      const std::int64_t i = HostToRoundedIn(
+          v, dtNumQM, 0, high > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(high));
+      form.u = static_cast<std::uint64_t>(i);
       break;
+    }
   }
   return form;
 }
@@ -174,7 +208,11 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
     case HostColumn::String:
     case HostColumn::VarString: {
       const auto fs = CurrentFormatSettings();
-      const bool ok = time ? TryTextToTime(v.text, form.x)
+      // A time also takes a date and time text by its time of day: the
+      // text AsString gave before a time was written as its time alone
+      // ("12/30/1899 08:00:00").
+      const bool ok = time ? TryTextToTime(v.text, form.x) ||
+                                 (HasTimeOfDay(v.text) && TryTextToDateTime(v.text, form.x, *fs))
                            : TryTextToDateTime(v.text, form.x, *fs);
       if (!ok) {
         throw ConvertError(

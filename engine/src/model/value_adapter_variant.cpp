@@ -29,7 +29,11 @@ std::u16string TKavrelValueAdapterQM::AsString() const {
       return detail::CharText(raw);
     }
     const Variant v = ConvertRaw(type, raw);
-    return v.IsNull() ? std::u16string() : v.ToText();
+    if (v.IsNull()) return std::u16string();
+    // A time is its time of day in the long time format, which SetAsString
+    // reads back; as a date-time it would carry the date 12/30/1899.
+    if (type == dtTimeQM) return TimeToText(v.ToDouble(), *CurrentFormatSettings());
+    return v.ToText();
   });
 }
 
@@ -245,7 +249,9 @@ void TKavrelValueAdapterQM::WriteVariant(const Variant& value) {
       break;
     }
     case VariantKind::UInt8:
-      SetAsByte(static_cast<std::int8_t>(value.ToInt32()));
+      // 0 to 255 as it is: through SetAsByte's signed byte, 200 would
+      // reach an I, s or N target as -56.
+      SetAsInteger(value.ToInt32());
       break;
     case VariantKind::Double:
       SetAsDouble(value.ToDouble());

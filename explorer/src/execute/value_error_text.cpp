@@ -59,11 +59,13 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
   const QString subject = PlaceSubject(AFailure.Place(), type);
   const std::u16string& reason = AFailure.Reason();
   // Kinds of the engine's own messages for a value that does not fit.
-  if (reason.starts_with(u"RfcConvertCharToBCD: \"out_len\"") || reason.starts_with(u"Character string is too long") ||
+  if (reason.find(u" does not fit a packed number of ") != std::u16string::npos ||
+      (reason.starts_with(u"Value ") && reason.find(u" is out of the range of ") != std::u16string::npos) ||
+      reason.starts_with(u"Character string is too long") ||
       reason.starts_with(u"Number is too long") || reason.starts_with(u"Byte string is too long")) {
     return DoesNotFit(subject, QStringLiteral("the value"), type);
   }
-  if (reason.starts_with(u"RfcConvertCharToBCD: Invalid")) {
+  if (reason.find(u" is not a number: a packed number takes ") != std::u16string::npos) {
     return QStringLiteral("%1: the value is not a number; it takes %2.").arg(subject, CapacityText(type));
   }
   return QStringLiteral("%1: %2").arg(subject, QString::fromStdU16String(reason));

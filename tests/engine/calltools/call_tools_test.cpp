@@ -189,10 +189,10 @@ TEST_F(IniCall, EveryParameterTypeReachesTheFunctionAndTheLog) {
   }
   const Lines lines = ReadLog(file);
   // The exported values as the log shows them (bytes as their ANSI text,
-  // a time as a date-time of day 0).
+  // a time as its time of day).
   const std::pair<const char*, const char*> exports[] = {
       {"E_CHAR10", "<time> value: Hello"},         {"E_DATE", "<time> value: 24.12.2024"},
-      {"E_TIME", "<time> value: 30.12.1899 13:45:30"},        {"E_NUMC6", "<time> value: 000042"},
+      {"E_TIME", "<time> value: 13:45:30"},                    {"E_NUMC6", "<time> value: 000042"},
       {"E_PACKED", "<time> value: -12.345"},       {"E_RAW4", "<time> value: ABCD"},
       {"E_INT4", "<time> value: -100000"},         {"E_INT2", "<time> value: -300"},
       {"E_INT1", "<time> value: 200"},             {"E_FLOAT", "<time> value: 1.5"},

@@ -63,7 +63,12 @@ const CallCase kCallCases[] = {
     {"'I_STRING=\xc3('", 2, "value of I_STRING is not valid UTF-8"},
     {"'I_CHAR10=caf\xc3\xa9'", 0, "E_CHAR10 = caf\xc3\xa9"},
     // dates in ISO 8601 or the locale's form, shown with four-digit years
-    {"I_DATE=2024-02-29 I_TIME=13:05:09", 0, "E_DATE = 02/29/2024\n  E_TIME = 12/30/1899 13:05:09"},
+    {"I_DATE=2024-02-29 I_TIME=13:05:09", 0, "E_DATE = 02/29/2024\n  E_TIME = 13:05:09"},
+    // a time is printed as its time of day, which reads back as the same
+    // time; the date and time text printed before still reads
+    {"I_TIME=23:59:59", 0, "E_TIME = 23:59:59"},
+    {"'I_TIME=12/30/1899 13:05:09'", 0, "E_TIME = 13:05:09"},
+    {"I_TIME=12/30/1899", 2, "'12/30/1899' is not a valid time"},
     {"I_DATE=1900-01-01", 0, "E_DATE = 01/01/1900"},
     {"I_DATE=12/31/2078", 0, "E_DATE = 12/31/2078"},
     {"I_DATE=2023-02-29", 2, "'2023-02-29' is not a valid date"},

@@ -7,6 +7,9 @@
 #include <clocale>
 #include <string>
 
+#include "kavrel/platform/errors.h"
+#include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
 #include "library_fixture.h"
 #include "value_adapter_test_support.h"
 
@@ -76,6 +79,40 @@ TEST_F(DateText, ADateReadsBackFromItsTextInEveryLocale) {
     time.Define(dtTimeQM, CharBytes(6));
     time.adapter.SetAsString(u"23:59:58");
     EXPECT_EQ(time.bytes, Chars(u"235958"));
+  }
+}
+
+// A time's text is its time of day in the locale's long time format: it
+// reads back as the same time. The date and time text a time was written as
+// before (12/30/1899 08:00:00) still reads, by its time of day; a date alone
+// is no time.
+TEST_F(DateText, ATimeReadsBackFromItsTextInEveryLocale) {
+  const std::u16string times[] = {u"000001", u"080000", u"130509", u"235959"};
+  InLocale locale;
+  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
+    SCOPED_TRACE(name);
+    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    for (const std::u16string& raw : times) {
+      SCOPED_TRACE(ToUtf8(raw));
+      FakeOwner shown;
+      shown.Define(dtTimeQM, CharBytes(6));
+      shown.Hold(Chars(raw));
+      const std::u16string text = shown.adapter.AsString();
+      EXPECT_EQ(text, raw.substr(0, 2) + u":" + raw.substr(2, 2) + u":" + raw.substr(4, 2));
+
+      const std::u16string before = DateTimeToText(shown.adapter.AsTime(), *CurrentFormatSettings());
+      for (const std::u16string& typed : {text, before}) {
+        FakeOwner read;
+        read.Define(dtTimeQM, CharBytes(6));
+        read.adapter.SetAsString(typed);
+        EXPECT_EQ(read.bytes, Chars(raw)) << ToUtf8(typed);
+      }
+    }
+    FakeOwner date;
+    date.Define(dtTimeQM, CharBytes(6));
+    date.Hold(Chars(u"080000"));
+    EXPECT_THROW(date.adapter.SetAsString(u"12/30/1899"), ConvertError);
+    EXPECT_EQ(date.bytes, Chars(u"080000"));
   }
 }
 

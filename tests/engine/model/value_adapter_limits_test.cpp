@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
@@ -84,20 +85,128 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, IntegerFromFloat, ::testing::ValuesIn(kInte
                            return name;
                          });
 
-class IntegerFromOtherHosts : public LibraryTest {};
+// Every setter holds a number to the range of its target: cut to the
+// target's low bits, 300 would store 44 in an INT1 and 70000 4464 in an
+// INT2, and the program would send those.
+enum class IntSetter { Integer, Word, Byte, Number, Double, BCD, Variant, String };
 
-TEST_F(IntegerFromOtherHosts, CurrencyAndDatesMustFitTooWhileIntegersKeepTheirLowBits) {
-  FakeOwner owner;
-  owner.Define(dtIntQM, 0);
-  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsBCD(std::int64_t{10000000000} * 10000); }),
-              HasSubstr("(-2147483648 to 2147483647)"));
-  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsVariant(Variant(std::int64_t{5000000000})); }),
-              HasSubstr("out of the range of dtIntQM"));
-  owner.Define(dtInt2QM, 0);
-  owner.adapter.SetAsInteger(65537);  // a 2-byte integer takes the low 16 bits
-  EXPECT_EQ(owner.adapter.AsInteger(), 1);
-  EXPECT_THAT(ConvertMessageOf([&] { owner.adapter.SetAsDate(40000.0); }),
-              HasSubstr("out of the range of dtInt2QM (-32768 to 32767)"));
+const char* NameOf(IntSetter setter) {
+  switch (setter) {
+    case IntSetter::Integer: return "SetAsInteger";
+    case IntSetter::Word: return "SetAsWord";
+    case IntSetter::Byte: return "SetAsByte";
+    case IntSetter::Number: return "SetAsNumber";
+    case IntSetter::Double: return "SetAsDouble";
+    case IntSetter::BCD: return "SetAsBCD";
+    case IntSetter::Variant: return "SetAsVariant";
+    case IntSetter::String: return "SetAsString";
+  }
+  return "?";
+}
+
+// Writes value through the setter; false when the setter's own type cannot
+// carry it (SetAsWord of 70000), so there is nothing to try.
+bool WriteThrough(TKavrelValueAdapterQM& a, IntSetter setter, std::int64_t value) {
+  const auto within = [value](std::int64_t low, std::int64_t high) { return value >= low && value <= high; };
+  switch (setter) {
+    case IntSetter::Integer:
+      if (!within(INT32_MIN, INT32_MAX)) return false;
+      a.SetAsInteger(static_cast<std::int32_t>(value));
+      return true;
+    case IntSetter::Word:
+      if (!within(INT16_MIN, INT16_MAX)) return false;
+      a.SetAsWord(static_cast<std::int16_t>(value));
+      return true;
+    case IntSetter::Byte:
+      if (!within(INT8_MIN, INT8_MAX)) return false;
+      a.SetAsByte(static_cast<std::int8_t>(value));
+      return true;
+    case IntSetter::Number:
+      if (value < 0) return false;
+      a.SetAsNumber(static_cast<std::uint64_t>(value));
+      return true;
+    case IntSetter::Double:
+      a.SetAsDouble(static_cast<double>(value));
+      return true;
+    case IntSetter::BCD:
+      a.SetAsBCD(value * 10000);
+      return true;
+    case IntSetter::Variant:
+      a.SetAsVariant(Variant(value));
+      return true;
+    case IntSetter::String:
+      a.SetAsString(IntToStr(value));
+      return true;
+  }
+  return false;
+}
+
+// The message of the error an action throws, or "<none>".
+std::string RefusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ConvertError& e) {
+    return e.what();
+  } catch (const EKavrelExceptionQM& e) {
+    return ToUtf8(e.Message());
+  }
+  return "<none>";
+}
+
+class IntegerRange : public LibraryTest {};
+
+TEST_F(IntegerRange, EverySetterTakesTheBoundariesAndRefusesWhatDoesNotFit) {
+  struct Target {
+    TKavrelDataTypeQM type;
+    std::uint32_t size;
+    std::int64_t low, high;
+    std::vector<std::int64_t> outside;  // low bits of these would be another number
+  };
+  const Target targets[] = {
+      {dtInt1QM, 1, 0, 255, {-1, 256, 300, -128, 65536 + 7}},
+      {dtInt2QM, 2, -32768, 32767, {-32769, 32768, 70000, 65536 + 7, -70000}},
+      {dtIntQM, 4, INT32_MIN, INT32_MAX,
+       {std::int64_t{INT32_MIN} - 1, std::int64_t{INT32_MAX} + 1, (std::int64_t{1} << 32) + 7}},
+      {dtNumQM, CharBytes(3), 0, 999, {-1, 1000, -128, 70000}},
+  };
+  const IntSetter setters[] = {IntSetter::Integer, IntSetter::Word,   IntSetter::Byte,
+                               IntSetter::Number,  IntSetter::Double, IntSetter::BCD,
+                               IntSetter::Variant, IntSetter::String};
+  for (const Target& target : targets) {
+    const std::string type = ToUtf8(KavrelDataType2Str(target.type));
+    for (const IntSetter setter : setters) {
+      // SetAsByte into an INT1 writes its byte's bits: see the write table.
+      if (setter == IntSetter::Byte && target.type == dtInt1QM) continue;
+      std::vector<std::pair<std::int64_t, bool>> values = {{target.low, true}, {target.high, true}};
+      for (const std::int64_t v : target.outside) values.emplace_back(v, false);
+      for (const auto& [value, fits] : values) {
+        SCOPED_TRACE(type + " " + NameOf(setter) + " " + std::to_string(value));
+        FakeOwner owner;
+        owner.Define(target.type, target.size);
+        owner.adapter.SetOnGetPlace([] { return std::u16string(u"field COUNT"); });
+        owner.adapter.SetAsInteger(7);
+        const std::string before = owner.bytes;
+        bool tried = false;
+        const std::string message = RefusalOf([&] { tried = WriteThrough(owner.adapter, setter, value); });
+        if (!tried) continue;
+        if (fits) {
+          EXPECT_EQ(message, "<none>");
+          EXPECT_EQ(owner.adapter.AsVariant().IsNull() ? 0 : owner.adapter.AsInt64(), value);
+          continue;
+        }
+        EXPECT_EQ(owner.bytes, before);
+        EXPECT_THAT(message, HasSubstr(" [field COUNT, type " + type + "]"));
+        if (setter == IntSetter::String && target.type == dtNumQM) {
+          // Number text keeps the N field's length message.
+          EXPECT_THAT(message, ::testing::AnyOf(HasSubstr("Number is too long"), HasSubstr("is not a valid")));
+          continue;
+        }
+        EXPECT_THAT(message, HasSubstr("Value " + std::to_string(value) + " is out of the range of " + type +
+                                       " (" + std::to_string(target.low) + " to " +
+                                       std::to_string(target.high) + ")."));
+      }
+    }
+  }
 }
 
 class IntegerFromText : public LibraryTest {};

@@ -273,5 +273,47 @@ TEST_F(PackedValue, FailuresLeaveTheValue) {
   EXPECT_EQ(owner.writes, 0);
 }
 
+// A packed number the field cannot take is refused in words a person reads
+// (the value, the field's digits and decimals, its range), not in the RFC
+// library's argument names; the class and the code stay the library's.
+TEST_F(PackedValue, AFailedConversionNamesTheValueAndWhatTheFieldTakes) {
+  const struct {
+    std::uint32_t size;
+    std::int32_t decimals;
+    std::function<void(TKavrelValueAdapterQM&)> write;
+    std::u16string message;
+  } cases[] = {
+      {4, 2, [](auto& a) { a.SetAsString(u"123456789"); },
+       u"Value 123456789 does not fit a packed number of 7 digits with 2 decimals (-99999.99 to 99999.99)."},
+      {4, 2, [](auto& a) { a.SetAsString(u"-100000"); },
+       u"Value -100000 does not fit a packed number of 7 digits with 2 decimals (-99999.99 to 99999.99)."},
+      {8, 3, [](auto& a) { a.SetAsDouble(1e13); },
+       u"Value 10000000000000 does not fit a packed number of 15 digits with 3 decimals "
+       u"(-999999999999.999 to 999999999999.999)."},
+      {2, 0, [](auto& a) { a.SetAsInteger(1000); },
+       u"Value 1000 does not fit a packed number of 3 digits with 0 decimals (-999 to 999)."},
+      {1, 1, [](auto& a) { a.SetAsString(u"1"); },
+       u"Value 1 does not fit a packed number of 1 digits with 1 decimals (-0.9 to 0.9)."},
+      {4, 2, [](auto& a) { a.SetAsString(u"12x"); },
+       u"Value '12x' is not a number: a packed number takes digits, one decimal point and a sign."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.message));
+    FakeOwner owner;
+    owner.Define(dtBCDQM, c.size, vtFlatQM, c.decimals);
+    owner.adapter.SetOnGetPlace([] { return std::u16string(u"parameter I_PACKED"); });
+    owner.Hold(std::string(c.size - 1, '\0') + "\x1C");
+    const std::string before = owner.bytes;
+    try {
+      c.write(owner.adapter);
+      ADD_FAILURE() << "taken";
+    } catch (const EKavrelNativeExceptionQM& e) {
+      EXPECT_EQ(e.Message(), c.message + u" [parameter I_PACKED, type dtBCDQM]");
+      EXPECT_EQ(e.RFCCode(), RFC_FAILURE);
+    }
+    EXPECT_EQ(owner.bytes, before);
+  }
+}
+
 }  // namespace
 }  // namespace kavrel::test

@@ -75,11 +75,12 @@ const WriteRow kWriteRows[] = {
     // N: digits padded with zeros on the left.
     {"num padded", dtNumQM, CharBytes(5), Set::Number, Variant(std::uint64_t{42}), Chars(u"00042")},
     {"num too long", dtNumQM, CharBytes(5), Set::Number, Variant(std::uint64_t{123456}), "",
+     u"ConvertError"},
+    {"num negative integer", dtNumQM, CharBytes(5), Set::Integer, Variant(std::int32_t{-1}), "",
+     u"ConvertError"},
+    {"num text too long", dtNumQM, CharBytes(5), Set::String, Variant(u"123456"), "",
      KAVREL_SAP_UC_SIZE == 2 ? u"Number is too long. Value length = 12. Maximum allowed = 10."
                              : u"Number is too long. Value length = 6. Maximum allowed = 5."},
-    {"num negative integer", dtNumQM, CharBytes(5), Set::Integer, Variant(std::int32_t{-1}), "",
-     KAVREL_SAP_UC_SIZE == 2 ? u"Number is too long. Value length = 40. Maximum allowed = 10."
-                             : u"Number is too long. Value length = 20. Maximum allowed = 5."},
     {"num from text", dtNumQM, CharBytes(4), Set::String, Variant(u"17"), Chars(u"0017")},
     {"num rounds half even", dtNumQM, CharBytes(2), Set::Double, Variant(2.5), Chars(u"02")},
     {"num from struct", dtNumQM, 4, Set::Struct, Variant::FromBytes("x"), "",
@@ -113,7 +114,11 @@ const WriteRow kWriteRows[] = {
      nullptr, vtFlatQM, itBigEndian},
     {"int2 big endian", dtInt2QM, 2, Set::Word, Variant(std::int32_t{258}), Hex("01 02"), nullptr,
      vtFlatQM, itBigEndian},
-    {"int1 low bits", dtInt1QM, 1, Set::Integer, Variant(std::int32_t{456}), Hex("C8")},
+    {"int1 takes the signed byte's bits", dtInt1QM, 1, Set::Byte, Variant(std::int32_t{-56}), Hex("C8")},
+    {"int4 takes the signed byte's value", dtIntQM, 4, Set::Byte, Variant(std::int32_t{-56}),
+     Hex("C8 FF FF FF")},
+    {"int4 from unsigned byte variant", dtIntQM, 4, Set::Variant, Variant(std::uint8_t{200}),
+     Hex("C8 00 00 00")},
     {"int from text", dtIntQM, 4, Set::String, Variant(u"-2"), Hex("FE FF FF FF")},
     {"int from bad text", dtIntQM, 4, Set::String, Variant(u"x"), "", u"ConvertError"},
     {"float ibm370", dtFloatQM, 8, Set::Double, Variant(3.141592653589793),

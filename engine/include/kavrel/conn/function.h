@@ -84,6 +84,12 @@ class TKavrelFunctionQM : public TKavrelRemoteObjectQM,
 
   // InParams, OutParams, then Tables.
   virtual void CheckDefinition();
+  // The interface is fixed in code (TKavrelRemoteObjectQM::ObjectDefined);
+  // besides, every structure parameter whose structure is installed (the
+  // classes of a generated unit install theirs when they are created)
+  // takes its sub-fields at once, as the tables are open at once: its
+  // fields can be set before the function is prepared.
+  void ObjectDefined();
   // Copies the values of changing parameters from InParams to OutParams
   // (true) or back (false).
   void SyncChangingParams(bool AToOut);

@@ -121,6 +121,10 @@ class TKavrelParameterQM : public TKavrelListObjectQM, public TKavrelTypedValueQ
   const std::u16string& StructName() const { return FStructName; }
   // A new name resets the type to dtNullQM.
   void SetStructName(const std::u16string& AValue);
+  // Without a type and sub-fields yet: the sub-fields, type handle and size
+  // of the installed structure StructName, when the structure cache holds
+  // it (nothing is asked of a SAP system); else nothing happens.
+  void TakeInstalledStructure();
   std::int32_t Decimals() const { return FValueAdapter->Decimals(); }
   void SetDecimals(std::int32_t AValue);
   TKavrelParameterTypeQM ParameterType() const { return FParameterType; }

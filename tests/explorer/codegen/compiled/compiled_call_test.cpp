@@ -169,6 +169,22 @@ TEST_F(CompiledUnits, TableRowsGoOutAndComeBack) {
   EXPECT_EQ(rows.GetINT4(), 2);
 }
 
+// A structure parameter is ready when the class is created, as its tables
+// are: its fields take values before the first call, and the call (which
+// prepares the function) sends them.
+TEST_F(CompiledUnits, StructureFieldsAreSetBeforeTheFirstCall) {
+  TKavrelZ_KV_ECHO_STRUCTFunctionQM function;
+  function.GetIMPORTSTRUCT().SetCHAR10(u"before");
+  function.GetIMPORTSTRUCT().SetINT4(-7);
+  EXPECT_EQ(function.GetIMPORTSTRUCT().GetCHAR10(), u"before");
+  function.SetConnection(FConnection.get());
+
+  ASSERT_TRUE(function.ExecFunction());
+
+  EXPECT_EQ(function.GetECHOSTRUCT().GetCHAR10(), u"before");
+  EXPECT_EQ(function.GetECHOSTRUCT().GetINT4(), -7);
+}
+
 // Names that give one identifier (A-B, A_B, A/B, A B) get accessors of
 // their own, each reaching its own parameter or field.
 TEST_F(CompiledUnits, NamesThatGiveOneIdentifierKeepTheirOwnAccessors) {
