@@ -3,6 +3,7 @@
 // the application has connected its handlers and finished the form.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QUiLoader>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
+#include "../designer_session.h"
 #include "../designer_support.h"
 #include "ui_demo_form.h"
 #include "ui_keys_form.h"
@@ -105,6 +107,28 @@ TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
     test::ExpectEnumerationFormValues(&form);
   }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// Params with a double quote that is never closed, read from a form at run
+// time, are refused while the form is read, with the connection string's
+// message; nothing of the form is left to run.
+TEST_F(UiFormTest, AFormWithParamsWhoseQuoteIsNotClosedIsRefused) {
+  QUiLoader loader;
+  loader.clearPluginPaths();
+  loader.addPluginPath(QStringLiteral(KAVREL_DESIGNER_PLUGIN_DIR));
+  QByteArray ui = test::UiText(QStringLiteral(
+                                   "<widget class=\"kavrel::designer::ClientConnectionHost\" name=\"Connection1\">"
+                                   " <property name=\"Params\"><string>ASHOST=&quot;sap demo</string></property>"
+                                   "</widget>"))
+                      .toUtf8();
+  QBuffer buffer(&ui);
+  try {
+    std::unique_ptr<QWidget> form(loader.load(&buffer));
+    ADD_FAILURE() << "loaded";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_NE(QString::fromStdU16String(e.Message()).indexOf(QStringLiteral("double quote that is not closed")), -1)
+        << QString::fromStdU16String(e.Message()).toStdString();
+  }
 }
 
 }  // namespace
