@@ -3,21 +3,21 @@
 // the application has connected its handlers and finished the form.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QUiLoader>
 #include <memory>
 
 #include "component_fixture.h"
 #include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
-#include "../designer_session.h"
 #include "../designer_support.h"
 #include "ui_demo_form.h"
 #include "ui_keys_form.h"
 #include "ui_texts_form.h"
+#include "ui_unclosed_quote_form.h"
 
 namespace kavrel {
 namespace {
@@ -109,22 +109,13 @@ TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
-// Params with a double quote that is never closed, read from a form at run
-// time, are refused while the form is read, with the connection string's
-// message; nothing of the form is left to run.
-TEST_F(UiFormTest, AFormWithParamsWhoseQuoteIsNotClosedIsRefused) {
-  QUiLoader loader;
-  loader.clearPluginPaths();
-  loader.addPluginPath(QStringLiteral(KAVREL_DESIGNER_PLUGIN_DIR));
-  QByteArray ui = test::UiText(QStringLiteral(
-                                   "<widget class=\"kavrel::designer::ClientConnectionHost\" name=\"Connection1\">"
-                                   " <property name=\"Params\"><string>ASHOST=&quot;sap demo</string></property>"
-                                   "</widget>"))
-                      .toUtf8();
-  QBuffer buffer(&ui);
+// Params with a double quote that is never closed, in a compiled form, are
+// refused while the form is set up, with the connection string's message.
+TEST_F(UiFormTest, ACompiledFormWithParamsWhoseQuoteIsNotClosedIsRefused) {
+  QWidget form;
   try {
-    std::unique_ptr<QWidget> form(loader.load(&buffer));
-    ADD_FAILURE() << "loaded";
+    Ui::UnclosedQuoteForm().setupUi(&form);
+    ADD_FAILURE() << "set up";
   } catch (const EKavrelExceptionQM& e) {
     EXPECT_NE(QString::fromStdU16String(e.Message()).indexOf(QStringLiteral("double quote that is not closed")), -1)
         << QString::fromStdU16String(e.Message()).toStdString();

@@ -260,6 +260,16 @@ TEST_F(DesignerEditorsTest, AQuotedParamsValueIsTypedKeyByKeyAndAnUnclosedOneRef
     EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("other host")));
     EXPECT_EQ(designer_.EditText(host, QStringLiteral("Params"))->text(), taken);
   }
+
+  // A form that holds such Params opens with one message, without them.
+  QFile file(QStringLiteral(KAVREL_SOURCE_DIR "/tests/designer/forms/unclosed_quote_form.ui"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  gui_->errors.clear();
+  designer_.Open(QString::fromUtf8(file.readAll()));
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("double quote that is not closed")))
+      << gui_->errors[0].toStdString();
+  EXPECT_EQ(designer_.Host(QStringLiteral("Connection1"))->property("Params").toString(), QString());
 }
 
 // A reference to a component that is not on the form, or not of the kind
