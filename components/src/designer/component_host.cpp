@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "kavrel/components/component.h"
 #include "kavrel/components/form_store.h"
@@ -22,6 +23,25 @@ namespace kavrel::designer {
 namespace {
 
 thread_local bool t_designing = false;
+
+// The host and path whose component's value is being written back into
+// the designer's property after a refused text (see SetText).
+struct Showing {
+  const ComponentHost* host = nullptr;
+  QString path;
+};
+thread_local Showing t_showing;
+
+class ShowingScope {
+ public:
+  ShowingScope(const ComponentHost* host, const QString& path) : previous_(std::exchange(t_showing, {host, path})) {}
+  ~ShowingScope() { t_showing = previous_; }
+  ShowingScope(const ShowingScope&) = delete;
+  ShowingScope& operator=(const ShowingScope&) = delete;
+
+ private:
+  Showing previous_;
+};
 const ComponentHost::DesignerServices* g_designer = nullptr;
 
 [[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
@@ -235,17 +255,65 @@ QVariant ComponentHost::Get(const char* path) const {
   return t.object ? t.property.read(t.object) : QVariant();
 }
 
+void ComponentHost::Write(const char* path, const QVariant& value) {
+  const Target t = component_ ? Resolve(component_, path) : Target{};
+  if (!t.object) {
+    kept_.insert(QLatin1String(path), value);
+    return;
+  }
+  QVariant v = value;
+  if (!v.convert(t.property.metaType()) || !t.property.write(t.object, v))
+    Fail(QStringLiteral("%1.%2: the value cannot be set.").arg(objectName(), QLatin1String(path)));
+}
+
 void ComponentHost::Set(const char* path, const QVariant& value) {
-  Apply([&] {
-    const Target t = component_ ? Resolve(component_, path) : Target{};
-    if (!t.object) {
-      kept_.insert(QLatin1String(path), value);
-      return;
+  Apply([&] { Write(path, value); });
+}
+
+std::optional<QString> ComponentHost::TypedText(const char* path) const {
+  if (const auto typed = typed_.constFind(QLatin1String(path)); typed != typed_.cend()) return *typed;
+  return std::nullopt;
+}
+
+void ComponentHost::SetText(const char* property, const char* path, const QString& text) {
+  const QString key = QLatin1String(path);
+  // The component's own value, written back into the property after a
+  // refusal: the component has it already.
+  if (t_showing.host == this && t_showing.path == key) return;
+  // Typed in a property editor (a text at every key): taken once the
+  // editing is finished, so that a text refused then leaves the component
+  // with the value it had before the editing, not with one typed on the way.
+  auto take = [this, key, text, name = QByteArray(property)] {
+    if (typed_.value(key) != text) return;  // replaced meanwhile
+    typed_.remove(key);
+    const QByteArray latin = key.toLatin1();
+    std::exception_ptr reason;
+    try {
+      Write(latin.constData(), text);
+    } catch (...) {
+      reason = std::current_exception();
     }
-    QVariant v = value;
-    if (!v.convert(t.property.metaType()) || !t.property.write(t.object, v))
-      Fail(QStringLiteral("%1.%2: the value cannot be set.").arg(objectName(), QLatin1String(path)));
-  });
+    if (!reason) return;
+    {
+      // The property shows the component's value again, written through
+      // the designer's form cursor (one undo step from the typed text).
+      const QVariant shown = this->property(name.constData());
+      ShowingScope showing(this, key);
+      if (g_designer && g_designer->write_property) {
+        g_designer->write_property(this, name.constData(), shown);
+      } else {
+        setProperty(name.constData(), shown);
+      }
+    }
+    std::rethrow_exception(reason);
+  };
+  if (designing_ && component_ && CheckWhenEdited(key, text, take)) {
+    typed_.insert(key, text);
+    return;
+  }
+  typed_.remove(key);
+  edited_checks_.remove(key);
+  Apply([&] { Write(path, text); });
 }
 
 int ComponentHost::ReadEnum(const char* path) const {

@@ -12,6 +12,22 @@ ClientConnectionHost::ClientConnectionHost(QWidget* parent) : ComponentHost(pare
 QString ClientConnectionHost::StoredParams() const {
   // The form never receives the password: the string is rebuilt without
   // its PASSWD pair (a value that cannot be parsed is not kept at all).
+  auto without_password = [](const QString& params) {
+    TKavrelAliasQM alias;
+    alias.SetConnectionString(params.toStdU16String());
+    alias.SetPASSWD(u"");
+    return QString::fromStdU16String(alias.GetConnectionString());
+  };
+  // While Params are typed the property shows the typed text, as it will
+  // be kept; a text not taken (a double quote still open) shows as typed,
+  // until the editing is finished and it is refused.
+  if (const std::optional<QString> typed = TypedText("Params.ConnectionString")) {
+    try {
+      return without_password(*typed);
+    } catch (...) {
+      return *typed;
+    }
+  }
   try {
     if (Component()) {
       // Straight from the component's alias: no text with the password is
@@ -21,10 +37,7 @@ QString ClientConnectionHost::StoredParams() const {
       const QMetaObject& meta = *params->metaObject();
       return params->StoredValue(meta.property(meta.indexOfProperty("ConnectionString"))).toString();
     }
-    TKavrelAliasQM alias;
-    alias.SetConnectionString(Get("Params.ConnectionString").toString().toStdU16String());
-    alias.SetPASSWD(u"");
-    return QString::fromStdU16String(alias.GetConnectionString());
+    return without_password(Get("Params.ConnectionString").toString());
   } catch (...) {
     return {};
   }

@@ -96,6 +96,8 @@ bool IsEmptyValue(const OrderedNode& node) {
 }
 
 QMetaProperty FindProperty(const QObject& object, const QString& name) {
+  // Looked up as a C string: a name with U+0000 would be read up to it.
+  if (name.contains(QChar(0))) return {};
   const QMetaObject* meta = object.metaObject();
   const QByteArray latin = name.toLatin1();
   const int exact = meta->indexOfProperty(latin.constData());
@@ -121,10 +123,12 @@ int EnumValue(const QMetaEnum& e, const OrderedNode& node, const QString& where)
       NoEnumValue(e, where, Written(item));
     }
     bool ok = false;
-    const int v = item.kind == OrderedNode::Scalar && item.scalar.isString()
+    // Keys are looked up as C strings: "mdSecond" followed by U+0000 and
+    // anything is no key.
+    const int v = item.kind == OrderedNode::Scalar && item.scalar.isString() && !item.scalar.toString().contains(QChar(0))
                       ? e.keyToValue(item.scalar.toString().toLatin1().constData(), &ok)
                       : 0;
-    if (!ok) NoEnumValue(e, where, item.ToJson().toVariant().toString());
+    if (!ok) NoEnumValue(e, where, QuotedText(item.ToJson().toVariant().toString()));
     return v;
   };
   if (!e.isFlag() || node.kind != OrderedNode::Array) return key_value(node);

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "forms/form_properties.h"
@@ -115,10 +116,17 @@ ComponentFactory FindComponentClass(const QString& class_name) {
 
 QByteArray FormStore::write(const QList<Component*>& components) {
   // Loading takes names without regard to case and refuses a second
-  // component of a name: such a form is not written.
+  // component of a name, and a name with a control character: such a form
+  // is not written.
   for (qsizetype i = 0; i < components.size(); ++i) {
     const QString& name = components[i]->objectName();
     if (name.isEmpty()) continue;
+    if (const std::optional<char16_t> control = detail::FirstControlCharacter(name)) {
+      FormError(QStringLiteral("The component name \"%1\" holds a control character (%2); a form holds no such "
+                               "name.")
+                    .arg(detail::QuotedText(name),
+                         detail::CodePoint(*control)));
+    }
     if (const Component* first = FindByName(components.first(i), name)) {
       FormError(QStringLiteral("The components %1 and %2 have the same name (letter case aside); a form holds one "
                                "component of a name.")
@@ -181,6 +189,14 @@ QList<Component*> FormStore::load(const QByteArray& form) {
       if (!entry.IsObject()) FormError(QStringLiteral("%1: a JSON object expected.").arg(where0));
       const QString class_name = TextMember(entry, "class", where0);
       const QString name = TextMember(entry, "name", where0);
+      // A control character in a name would cut every message that names
+      // the component (a U+0000 ends a C string).
+      if (const std::optional<char16_t> control = detail::FirstControlCharacter(name)) {
+        FormError(QStringLiteral("%1: the name \"%2\" at offset %3 holds a control character (%4).")
+                      .arg(where0, detail::QuotedText(name),
+                           QString::number(entry.Member(QStringLiteral("name"))->offset),
+                           detail::CodePoint(*control)));
+      }
       const QString where = name.isEmpty() ? class_name : name;
       ComponentFactory factory = FindComponentClass(class_name);
       if (!factory) FormError(QStringLiteral("%1: the class %2 is unknown.").arg(where, class_name));
@@ -206,7 +222,10 @@ QList<Component*> FormStore::load(const QByteArray& form) {
     for (const Fixup& f : fixups) {
       Component* target = FindByName(created, f.target);
       if (!target) target = FindByName(existing, f.target);
-      if (!target) FormError(QStringLiteral("%1: there is no component named '%2'.").arg(f.where, f.target));
+      if (!target) {
+        FormError(
+            QStringLiteral("%1: there is no component named '%2'.").arg(f.where, detail::QuotedText(f.target)));
+      }
       const QMetaObject* wanted = f.property.metaType().metaObject();
       if (wanted && !target->metaObject()->inherits(wanted)) {
         FormError(QStringLiteral("%1: '%2' is no %3.").arg(f.where, f.target, StoredClassName(*wanted)));

@@ -1,5 +1,6 @@
 #include "forms/ordered_json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,15 +16,25 @@ namespace {
 // no-break space anywhere else.
 constexpr char kFeff[] = "\xEF\xBB\xBF";
 
-// Walks a text that QJsonDocument has already accepted, so it needs no
-// error handling of its own; scalars are decoded by Qt as well.
+[[noreturn]] void Refuse(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
+
+// The four hexadecimal digits of a UTF-16 unit ("001F").
+QString Hex4(char16_t c) { return QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
+
+// Walks a text that QJsonDocument has already accepted, so its syntax needs
+// no checks of its own; scalars are decoded by Qt as well. What Qt takes
+// without a word is refused here: a key given twice in one object (Qt keeps
+// one of them) and a key with a control character (a property name read up
+// to a U+0000 would name another property).
 class Walker {
  public:
-  explicit Walker(const QByteArray& text) : t_(text) {}
+  // `base`: the offset of the text in the form (a byte order mark before it).
+  Walker(const QByteArray& text, qsizetype base) : t_(text), base_(base) {}
 
   OrderedNode Value() {
     Blanks();
     OrderedNode node;
+    node.offset = base_ + p_;
     const char c = t_[p_];
     if (c == '{') {
       node.kind = OrderedNode::Object;
@@ -33,9 +44,12 @@ class Walker {
         ++p_;
         return node;
       }
+      QHash<QString, qsizetype> keys;  // offset of each key of this object
       for (;;) {
         Blanks();
+        const qsizetype at = base_ + p_;
         const QString key = Decode(StringToken()).toString();
+        CheckKey(key, at, keys);
         Blanks();
         ++p_;  // ':'
         node.members.emplace_back(key, Value());
@@ -63,6 +77,17 @@ class Walker {
   }
 
  private:
+  static void CheckKey(const QString& key, qsizetype at, QHash<QString, qsizetype>& keys) {
+    if (const std::optional<char16_t> control = FirstControlCharacter(key)) {
+      Refuse(QStringLiteral("The form's key \"%1\" at offset %2 holds a control character (%3).")
+                 .arg(QuotedText(key), QString::number(at), CodePoint(*control)));
+    }
+    if (const auto first = keys.constFind(key); first != keys.cend()) {
+      Refuse(QStringLiteral("The form gives the key \"%1\" twice in one object (at offsets %2 and %3).")
+                 .arg(QuotedText(key), QString::number(first.value()), QString::number(at)));
+    }
+    keys.insert(key, at);
+  }
   void Blanks() {
     while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
   }
@@ -84,10 +109,35 @@ class Walker {
   }
 
   const QByteArray& t_;
+  const qsizetype base_;
   qsizetype p_ = 0;
 };
 
 }  // namespace
+
+QString CodePoint(char16_t c) { return QStringLiteral("U+") + Hex4(c); }
+
+std::optional<char16_t> FirstControlCharacter(const QString& text) {
+  for (const QChar c : text)
+    if (c.category() == QChar::Other_Control) return c.unicode();
+  return std::nullopt;
+}
+
+QString QuotedText(const QString& text) {
+  constexpr qsizetype kShown = 40;
+  // A surrogate pair is not split.
+  const qsizetype shown = text.size() > kShown && text[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown;
+  QString quoted;
+  for (const QChar c : text.left(shown)) {
+    if (c.category() == QChar::Other_Control) {
+      quoted += QStringLiteral("\\u") + Hex4(c.unicode());
+    } else {
+      quoted += c;
+    }
+  }
+  if (text.size() > shown) quoted += QStringLiteral("... (%1 characters)").arg(text.size());
+  return quoted;
+}
 
 const OrderedNode* OrderedNode::Member(const QString& name) const {
   for (const auto& [key, node] : members)
@@ -110,16 +160,15 @@ QJsonValue OrderedNode::ToJson() const {
 }
 
 OrderedNode ParseOrderedJson(const QByteArray& form) {
-  const QByteArray text = form.startsWith(kFeff) ? form.mid(3) : form;
+  const qsizetype base = form.startsWith(kFeff) ? 3 : 0;
+  const QByteArray text = form.mid(base);
   QJsonParseError error{};
   QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError) {
-    const QString message = QStringLiteral("The form is not valid JSON (at offset %1: %2).")
-                                .arg(error.offset)
-                                .arg(error.errorString());
-    throw EKavrelExceptionQM(message.toStdU16String());
+    Refuse(QStringLiteral("The form is not valid JSON (at offset %1: %2).")
+               .arg(QString::number(base + error.offset), error.errorString()));
   }
-  return Walker(text).Value();
+  return Walker(text, base).Value();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct OrderedNode {
   std::vector<OrderedNode> items;                      // Array
   struct Member;
   std::vector<Member> members;                         // Object, in document order
+  qsizetype offset = -1;                               // where the node starts in the form (bytes), when read
 
   bool IsObject() const { return kind == Object; }
   bool IsArray() const { return kind == Array; }
@@ -39,9 +41,22 @@ struct OrderedNode::Member {
 };
 
 // Parses a whole document; a leading UTF-8 byte order mark is skipped.
-// Throws EKavrelExceptionQM with the position and Qt's description when the
-// text is no valid JSON.
+// Throws EKavrelExceptionQM with the offset (bytes from the start of the
+// form) and Qt's description when the text is no valid JSON, and with the
+// offset and the key when an object gives a key twice (QJsonDocument would
+// keep one of them without a word) or a key holds a control character.
 OrderedNode ParseOrderedJson(const QByteArray& text);
+
+// Whether a text holds a control character (U+0000 to U+001F, U+007F to
+// U+009F); the first one, when it does.
+std::optional<char16_t> FirstControlCharacter(const QString& text);
+// How messages name a character: "U+001F".
+QString CodePoint(char16_t c);
+
+// A caller's text as a message quotes it: control characters as \uXXXX
+// escapes, so that nothing cuts the message short, and at most the first
+// 40 characters, with the length, of a longer text.
+QString QuotedText(const QString& text);
 
 // The node as indented JSON text, members in their order.
 QByteArray WriteOrderedJson(const OrderedNode& node);

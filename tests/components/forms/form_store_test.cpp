@@ -380,6 +380,83 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
   }
 }
 
+// What Qt's JSON reader takes without a word: a key given twice in one
+// object (Qt keeps one of them, so "class" given twice made another
+// component than the one read last) and control characters in keys and
+// names (a U+0000 cuts a property name, an enumeration key or a message
+// short). Each is refused with its offset in the form, counted in bytes
+// from the form's start, and the key or name.
+TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
+  const QByteArray bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    QByteArray form;
+    // The message; %1 and %2 are the offsets of the first and the second
+    // `marker` in the form (a name: %1 only).
+    const char* message;
+    QByteArray marker;
+  } cases[] = {
+      {"a key twice at the top", R"({"version": 1, "components": [], "version": 2})",
+       R"(The form gives the key "version" twice in one object (at offsets %1 and %2).)", R"("version")"},
+      {"class twice in a component", Form(R"({"class":"TTestFunctionQM","class":"TKavrelvClientConnectionQM","name":"F"})"),
+       R"(The form gives the key "class" twice in one object (at offsets %1 and %2).)", R"("class")"},
+      {"a property twice", Form(Function("F", R"("RowCount": 1, "RowCount": 2)")),
+       R"(The form gives the key "RowCount" twice in one object (at offsets %1 and %2).)", R"("RowCount")"},
+      {"a key twice in a nested object",
+       Form(Connection("C", R"("Params": {"DataFormat": {"IntType": "itBigEndian", "IntType": "itLittleEndian"}})")),
+       R"(The form gives the key "IntType" twice in one object (at offsets %1 and %2).)", R"("IntType")"},
+      {"a key twice, once written with an escape", Form(R"({"class":"TTestFunctionQM","name":"F","n\u0061me":"G"})"),
+       R"(The form gives the key "name" twice in one object (at offsets %1 and %2).)", R"("n)"},
+      {"offsets count a byte order mark", bom + R"({"components": [], "components": []})",
+       R"(The form gives the key "components" twice in one object (at offsets %1 and %2).)", R"("components")"},
+      {"U+0000 in a property key", Form(Function("F", R"("RowCount\u0000x": 5)")),
+       R"(The form's key "RowCount\u0000x" at offset %1 holds a control character (U+0000).)", R"("RowCount)"},
+      {"U+0000 in a name", Form(Function(R"(A\u0000B)", "")),
+       R"(Component 1: the name "A\u0000B" at offset %1 holds a control character (U+0000).)", R"("A\u)"},
+      {"U+0001 in a name", Form(Function("F", "") + "," + Function(R"(\u0001)", "")),
+       R"(Component 2: the name "\u0001" at offset %1 holds a control character (U+0001).)", R"("\u0001")"},
+      {"U+001F in a name", Form(Function(R"(F\u001f)", "")),
+       R"(Component 1: the name "F\u001F" at offset %1 holds a control character (U+001F).)", R"("F\u)"},
+      {"U+007F (DEL, as written) in a name", Form(Function("F\x7f", "")),
+       R"(Component 1: the name "F\u007F" at offset %1 holds a control character (U+007F).)", "\"F\x7f"},
+      {"U+0085 (a C1 control) in a name", Form(Function(R"(F\u0085)", "")),
+       R"(Component 1: the name "F\u0085" at offset %1 holds a control character (U+0085).)", R"("F\u)"},
+      {"an enumeration key followed by U+0000", Form(Function("F", R"("Mode": "mdSecond\u0000x")")),
+       R"(F.Mode: 'mdSecond\u0000x' is no value of Mode.)", {}},
+      {"a reference with a control character", Form(Function("F", R"("Connection": "C\u0000")")),
+       R"(F.Connection: there is no component named 'C\u0000'.)", {}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    QString expected = QString::fromUtf8(tc.message);
+    if (!tc.marker.isEmpty()) {
+      const qsizetype first = tc.form.indexOf(tc.marker);
+      const qsizetype second = tc.form.indexOf(tc.marker, first + 1);
+      ASSERT_GE(first, 0);
+      expected = expected.contains(QLatin1String("%2")) ? expected.arg(first).arg(second) : expected.arg(first);
+    }
+    QObject owner;
+    forms::FormStore store(&owner);
+    try {
+      store.load(tc.form);
+      ADD_FAILURE() << "loaded";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()), expected);
+    }
+    EXPECT_TRUE(owner.children().isEmpty());
+  }
+
+  // The same keys in different objects, and names with characters that
+  // are no control characters, load.
+  const QList<Component*> loaded = Load(
+      Form(Connection("C", R"("Params": {"DataFormat": {"IntType": "itBigEndian"}}, "LoginPrompt": false)") + "," +
+           Function("F", R"("RowCount": 1, "DataFormat": {"IntType": "itBigEndian"})") + "," +
+           Function(QStringLiteral(u"G\u00a0\u00e4\U0001F600"), R"("RowCount": 2)")));
+  ASSERT_EQ(loaded.size(), 3);
+  EXPECT_EQ(Find<TTestFunctionQM>("F")->row_count, 1);
+  EXPECT_EQ(loaded[2]->objectName(), QStringLiteral(u"G\u00a0\u00e4\U0001F600"));
+}
+
 // Values at the edges of their types, and a form that starts with a byte
 // order mark, load.
 TEST_F(FormStoreTest, BoundaryNumbersAndAByteOrderMarkLoad) {
@@ -433,6 +510,9 @@ TEST_F(FormStoreTest, NamesThatLoadingWouldTakeForOneAreRefusedWhenWriting) {
                          "one component of a name."},
       {{"F", "G", "F"}, "The components F and F have the same name"},
       {{"\u00c4rger", "\u00e4RGER"}, "have the same name"},
+      {{"A", QStringLiteral(u"B\u0000C")},
+       "The component name \"B\\u0000C\" holds a control character (U+0000); a form holds no such name."},
+      {{QStringLiteral(u"\u007f")}, "The component name \"\\u007F\" holds a control character (U+007F)"},
       {{"Conn", "Conn2", "", ""}, nullptr},
   };
   for (const Case& tc : cases) {

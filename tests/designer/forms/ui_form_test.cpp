@@ -9,6 +9,7 @@
 
 #include "component_fixture.h"
 #include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
@@ -16,6 +17,7 @@
 #include "ui_demo_form.h"
 #include "ui_keys_form.h"
 #include "ui_texts_form.h"
+#include "ui_unclosed_quote_form.h"
 
 namespace kavrel {
 namespace {
@@ -105,6 +107,19 @@ TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
     test::ExpectEnumerationFormValues(&form);
   }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// Params with a double quote that is never closed, in a compiled form, are
+// refused while the form is set up, with the connection string's message.
+TEST_F(UiFormTest, ACompiledFormWithParamsWhoseQuoteIsNotClosedIsRefused) {
+  QWidget form;
+  try {
+    Ui::UnclosedQuoteForm().setupUi(&form);
+    ADD_FAILURE() << "set up";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_NE(QString::fromStdU16String(e.Message()).indexOf(QStringLiteral("double quote that is not closed")), -1)
+        << QString::fromStdU16String(e.Message()).toStdString();
+  }
 }
 
 }  // namespace

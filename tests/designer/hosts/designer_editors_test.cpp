@@ -202,6 +202,76 @@ TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
   }
 }
 
+// Params are set at every key typed as well: a double quote opened for a
+// value with blanks is kept as typed, without a message, until the editing
+// is finished; a quote still open then is refused once, and the component
+// and the saved form keep the Params they had.
+TEST_F(DesignerEditorsTest, AQuotedParamsValueIsTypedKeyByKeyAndAnUnclosedOneRefusedOnce) {
+  const QString quoted = QStringLiteral("ASHOST=\"sap demo\" SYSNR=00");
+  const QString unclosed = QStringLiteral("ASHOST=\"other host");
+  struct Finish {
+    const char* how;
+    void (*run)(QLineEdit* edit);
+  };
+  const Finish finishes[] = {
+      {"Return", [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }},
+      {"focus leaves", [](QLineEdit* edit) { edit->clearFocus(); }},
+  };
+  for (const Finish& finish : finishes) {
+    SCOPED_TRACE(finish.how);
+    designer_.Open(TextForm());
+    gui_->errors.clear();
+    QWidget* host = designer_.Host(QStringLiteral("Connection1"));
+    auto* connection = ComponentOf<TKavrelvClientConnectionQM>(host);
+    ASSERT_NE(connection, nullptr);
+    auto type_key_by_key = [this](QLineEdit* edit, const QString& text) {
+      edit->selectAll();
+      for (qsizetype i = 0; i < text.size(); ++i) {
+        QTest::keyClick(edit, text[i].toLatin1());
+        ASSERT_EQ(edit->text(), text.left(i + 1));
+        ASSERT_TRUE(gui_->errors.isEmpty()) << "at " << edit->text().toStdString() << ": "
+                                            << gui_->errors.join('\n').toStdString();
+      }
+    };
+
+    QLineEdit* edit = designer_.EditText(host, QStringLiteral("Params"));
+    ASSERT_NE(edit, nullptr);
+    type_key_by_key(edit, quoted);
+    finish.run(edit);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    EXPECT_EQ(connection->Params()->Value(u"ASHOST"), u"sap demo");
+    EXPECT_EQ(connection->Params()->Value(u"SYSNR"), u"00");
+    const QString taken = host->property("Params").toString();
+    EXPECT_TRUE(designer_.Saved().contains(QStringLiteral("sap demo")));
+
+    edit = designer_.EditText(host, QStringLiteral("Params"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), taken);
+    type_key_by_key(edit, unclosed);
+    EXPECT_EQ(connection->Params()->Value(u"ASHOST"), u"sap demo");
+    finish.run(edit);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(gui_->errors.size(), 1);
+    EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("double quote that is not closed")))
+        << gui_->errors[0].toStdString();
+    EXPECT_EQ(host->property("Params").toString(), taken);
+    EXPECT_EQ(connection->Params()->Value(u"ASHOST"), u"sap demo");
+    EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("other host")));
+    EXPECT_EQ(designer_.EditText(host, QStringLiteral("Params"))->text(), taken);
+  }
+
+  // A form that holds such Params opens with one message, without them.
+  QFile file(QStringLiteral(KAVREL_SOURCE_DIR "/tests/designer/forms/unclosed_quote_form.ui"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  gui_->errors.clear();
+  designer_.Open(QString::fromUtf8(file.readAll()));
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("double quote that is not closed")))
+      << gui_->errors[0].toStdString();
+  EXPECT_EQ(designer_.Host(QStringLiteral("Connection1"))->property("Params").toString(), QString());
+}
+
 // A reference to a component that is not on the form, or not of the kind
 // the property needs, is taken but warned about, once its typing is
 // finished.

@@ -27,11 +27,14 @@
 // property for a form that cannot be read (not JSON, a version this build
 // cannot read, unknown class or property, a value of the wrong kind, an
 // enumeration number that no key names, a whole number beyond its type, a
-// reference to no component, two components of one name); what a
+// reference to no component, two components of one name, a key given
+// twice in one object, a key or component name with a control character:
+// these two with the offset in the form); what a
 // component's constructor, setters or loaded() throw is thrown again, of
 // the same kind, with the component's name (and property) in front of the
 // message. A leading UTF-8 byte order mark is skipped. Writing throws, and
-// writes nothing, for a value a form could not be read back with.
+// writes nothing, for a value a form could not be read back with (also a
+// component name with a control character).
 #ifndef KAVREL_COMPONENTS_FORM_STORE_H
 #define KAVREL_COMPONENTS_FORM_STORE_H
 

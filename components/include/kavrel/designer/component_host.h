@@ -45,6 +45,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 #include "kavrel/components/component.h"
@@ -144,6 +145,17 @@ class ComponentHost : public QWidget {
   // A nested object as JSON of its non-default properties.
   QString GetNested(const char* path) const;
   void SetNested(const char* path, const QString& json);
+  // A text the component refuses while it is not whole yet (a connection
+  // string whose double quote is still open). Typed in a property editor,
+  // which sets it at every key, it is kept as typed (TypedText) and taken
+  // once the editing is finished; a text refused then is refused once, with
+  // the component's message, the component keeps the value it had before
+  // the editing and the host's `property` shows that value again. Set
+  // otherwise (a form read, an undo, a paste) it is taken or refused at
+  // once.
+  void SetText(const char* property, const char* path, const QString& text);
+  // The text typed for `path` that the component has not taken (yet).
+  std::optional<QString> TypedText(const char* path) const;
   // Reference properties: the name is kept and resolved when it can be.
   QString GetReference(const char* property) const { return ReferenceName(property); }
   void SetReference(const char* property, const QString& name);
@@ -160,6 +172,9 @@ class ComponentHost : public QWidget {
   // the reason when not.
   QString ReferenceProblem(const QString& property, const QString& name) const;
   void ResolveReference(const QString& property, const QString& name, bool strict);
+  // Writes the component's property at `path` (kept without component);
+  // throws what the setter throws.
+  void Write(const char* path, const QVariant& value);
   int ReadEnum(const char* path) const;
   void WriteEnum(const char* path, const QMetaEnum& type, int value);
   void WriteEnumKeys(const char* path, const QMetaEnum& type, const QString& keys);
@@ -175,7 +190,7 @@ class ComponentHost : public QWidget {
   QPointer<kavrel::Component> component_;
   QVariantHash kept_;                 // values without component
   QHash<QString, QString> references_;  // property -> host name
-  QHash<QString, QString> typed_;       // nested objects' texts not valid yet, by path
+  QHash<QString, QString> typed_;       // texts typed and not valid yet, by path
   struct EditedCheck {
     QPointer<QObject> editor;
     std::function<void()> check;
