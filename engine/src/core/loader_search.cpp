@@ -70,11 +70,11 @@ std::u16string HandleText(void* handle) {
 }
 
 std::u16string DamagedText(const std::string& fileName) {
-  return u"The file " + FromUtf8(fileName) + u" is damaged: it ends before the parts that a library is loaded from.";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is damaged: it ends before the parts that a library is loaded from.";
 }
 
 std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
-  return u"The file " + FromUtf8(fileName) + u" is " + kind + u", not a library.";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is " + kind + u", not a library.";
 }
 
 std::u16string Trimmed(std::u16string text) {
@@ -263,7 +263,7 @@ class Search {
 [[noreturn]] void RaiseLoadFailure(const std::u16string& text) {
   KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
   throw EKavrelExceptionQM(Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
-                                  FKavrelDllFileName, text));
+                                  ShortText(FKavrelDllFileName, kQuotedPathLength), text));
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ void* KavrelGetProcAddress(const char* name) {
   if (address == nullptr)
     throw EKavrelExceptionQM(
         Format(std::u16string(kLoadFailurePrefix) + u"Entry point [%s] was not found in SAP RFC library - [%s]",
-               symbol, FKavrelDllFileName));
+               symbol, ShortText(FKavrelDllFileName, kQuotedPathLength)));
   return address;
 }
 
