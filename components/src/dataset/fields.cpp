@@ -88,7 +88,7 @@ QVariant Field::Convert(const QVariant& value) const {
   if (!value.isValid() || value.isNull()) return {};
   const auto fail = [&]() -> QVariant {
     DatabaseError(QString::fromLatin1(msg::kFieldConvert)
-                      .arg(value.toString(), DisplayName(), FieldTypeName(type_)),
+                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_)),
                   dataSet_);
   };
   const bool isText = value.typeId() == QMetaType::QString;

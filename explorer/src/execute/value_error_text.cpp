@@ -70,11 +70,11 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
 }
 
 QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& AResolve) {
-  // "Value '%1' cannot be converted for field '%2' (%3)."
+  // "Value %1 cannot be converted for field '%2' (%3).", %1 quoted
   if (const auto parts = MatchMessage(data::msg::kFieldConvert, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
-    return QStringLiteral("%1: '%2' is not valid here; it takes %3.")
+    return QStringLiteral("%1: %2 is not valid here; it takes %3.")
         .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type));
   }
   // "Value %1 is out of the range of field '%2'."
