@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "consumer/read_line.h"
@@ -79,27 +80,27 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       (a == "--aliases" ? o.aliasFile : o.aliasName) = argv[++i];
     } else if (o.function.empty()) {
       if (a.empty() || a.front() == '-' || a.find('=') != std::string::npos) {
-        std::fprintf(stderr, "kavrel_call: '%s' is no function module name\n", a.c_str());
+        std::fprintf(stderr, "kavrel_call: %s is no function module name\n", QuotedText(a).c_str());
         return false;
       }
       o.function = a;
     } else {
       const std::size_t eq = a.find('=');
       if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "kavrel_call: '%s' is not of the form NAME=VALUE\n", a.c_str());
+        std::fprintf(stderr, "kavrel_call: %s is not of the form NAME=VALUE\n", QuotedText(a).c_str());
         return false;
       }
       const std::string name = a.substr(0, eq);
       for (const auto& given : o.values) {
         if (SameText(FromUtf8(given.first), FromUtf8(name))) {
-          std::fprintf(stderr, "kavrel_call: %s is given more than once\n", name.c_str());
+          std::fprintf(stderr, "kavrel_call: %s is given more than once\n", ShortText(name).c_str());
           return false;
         }
       }
       // Invalid UTF-8 would reach the call as U+FFFD, without a word.
       const std::string value = a.substr(eq + 1);
       if (ToUtf8(FromUtf8(value)) != value) {
-        std::fprintf(stderr, "kavrel_call: value of %s is not valid UTF-8\n", name.c_str());
+        std::fprintf(stderr, "kavrel_call: value of %s is not valid UTF-8\n", ShortText(name).c_str());
         return false;
       }
       o.values.emplace_back(name, value);
@@ -184,7 +185,7 @@ bool SetTyped(T& target, const std::string& name, const std::string& value) {
   // one instead.
   if (type == dtStructureQM) {
     std::fprintf(stderr, "kavrel_call: %s is a structure: set its fields one by one (%s.FIELD=VALUE)\n",
-                 name.c_str(), name.c_str());
+                 ShortText(name).c_str(), ShortText(name).c_str());
     return false;
   }
   if (type == dtInt1QM || type == dtInt2QM) {
@@ -197,16 +198,16 @@ bool SetTyped(T& target, const std::string& name, const std::string& value) {
       long number = 0;
       const auto [ptr, ec] = std::from_chars(first, value.data() + end + 1, number);
       if (ptr == value.data() + end + 1 && (ec == std::errc::result_out_of_range || number < min || number > max)) {
-        std::fprintf(stderr, "kavrel_call: value of %s: %s is outside the range of %s (%ld to %ld)\n", name.c_str(),
-                     value.c_str(), type == dtInt1QM ? "INT1" : "INT2", min, max);
+        std::fprintf(stderr, "kavrel_call: value of %s: %s is outside the range of %s (%ld to %ld)\n", ShortText(name).c_str(),
+                     ShortText(value).c_str(), type == dtInt1QM ? "INT1" : "INT2", min, max);
         return false;
       }
     }
   } else if (type == dtByteQM || type == dtXStringQM) {
     std::string bytes;
     if (!HexBytes(value, bytes)) {
-      std::fprintf(stderr, "kavrel_call: value of %s: '%s' is not hexadecimal bytes (two digits per byte, as 0A1BFF)\n",
-                   name.c_str(), value.c_str());
+      std::fprintf(stderr, "kavrel_call: value of %s: %s is not hexadecimal bytes (two digits per byte, as 0A1BFF)\n",
+                   ShortText(name).c_str(), QuotedText(value).c_str());
       return false;
     }
     type == dtByteQM ? target.SetAsBytes(bytes) : target.SetAsVarBytes(bytes);
@@ -224,12 +225,12 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
   // A table takes no value from the command line.
   if (p == nullptr && f.FindTable(FromUtf8(name.substr(0, dot))) != nullptr) {
     std::fprintf(stderr, "kavrel_call: %s is a table: kavrel_call gives no values to tables\n",
-                 name.substr(0, dot).c_str());
+                 ShortText(name.substr(0, dot)).c_str());
     return false;
   }
   if (p == nullptr) {
     std::fprintf(stderr, "kavrel_call: %s has no import parameter %s; its imports are:",
-                 ToUtf8(f.Name()).c_str(), name.substr(0, dot).c_str());
+                 ToUtf8(f.Name()).c_str(), ShortText(name.substr(0, dot)).c_str());
     for (int i = 0; i < f.InParams().Count(); ++i)
       std::fprintf(stderr, " %s", ToUtf8(f.InParams().Parameters(i)->Name()).c_str());
     std::fprintf(stderr, "\n");
@@ -239,7 +240,7 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
   TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1)));
   if (field == nullptr) {
     std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", ToUtf8(p->Name()).c_str(),
-                 name.substr(dot + 1).c_str());
+                 ShortText(name.substr(dot + 1)).c_str());
     return false;
   }
   return SetTyped(*field, name, value);
@@ -298,8 +299,11 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, o)) return 2;
-  if (!std::filesystem::is_regular_file(o.aliasFile)) {
-    std::fprintf(stderr, "kavrel_call: alias file '%s' not found\n", o.aliasFile.c_str());
+  // A name the system refuses (too long, say) is a file that is not there,
+  // not an exception that ends the program.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(o.aliasFile, ec)) {
+    std::fprintf(stderr, "kavrel_call: alias file %s not found\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str());
     return 2;
   }
   FKavrelLoginCallBack = &AskLogon;
@@ -311,7 +315,7 @@ int main(int argc, char** argv) {
     try {
       made.emplace();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", o.aliasName.c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), e.what());
       return 3;
     }
     TKavrelClientConnectionQM& connection = *made;
@@ -323,7 +327,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kavrel_call: logon cancelled\n");
       return 3;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", o.aliasName.c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), e.what());
       return 3;
     }
     std::printf("Connected to %s, client %s, user %s (host %s)\n",
@@ -337,14 +341,14 @@ int main(int argc, char** argv) {
     try {
       f.SetPrepared(true);  // reads the interface from the SAP system
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot read the interface of %s: %s\n", o.function.c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot read the interface of %s: %s\n", ShortText(o.function).c_str(), e.what());
       return 4;
     }
     for (const auto& [name, value] : o.values) {
       try {
         if (!SetImport(f, name, value)) return 2;
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", ShortText(name).c_str(), e.what());
         return 2;
       }
     }
@@ -354,11 +358,11 @@ int main(int argc, char** argv) {
       f.ExecFunction(true);
     } catch (const EKavrelCustomExceptionQM& e) {
       // The module's own text, when it gave one, beside the exception's name.
-      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", o.function.c_str(), MillisecondsSince(start),
+      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", ShortText(o.function).c_str(), MillisecondsSince(start),
                    ToUtf8(e.Description()).c_str());
       return 4;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", o.function.c_str(), MillisecondsSince(start),
+      std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", ShortText(o.function).c_str(), MillisecondsSince(start),
                    e.what());
       return 4;
     }

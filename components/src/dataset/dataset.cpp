@@ -228,7 +228,7 @@ Field* DataSet::FindField(const QString& name) const {
 
 Field* DataSet::FieldByName(const QString& name) const {
   Field* field = FindField(name);
-  if (field == nullptr) DatabaseError(QString::fromLatin1(msg::kFieldNotFound).arg(name), this);
+  if (field == nullptr) DatabaseError(QString::fromLatin1(msg::kFieldNotFound).arg(QuotedQText(name)), this);
   return field;
 }
 

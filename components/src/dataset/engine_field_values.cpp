@@ -211,7 +211,7 @@ void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Fie
   for (QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
   if (!ok) {
     data::DatabaseError(QString::fromLatin1(data::msg::kFieldConvert)
-                            .arg(AText, ADataField.DisplayName(), QStringLiteral("NUMC")),
+                            .arg(data::QuotedQText(AText), ADataField.DisplayName(), QStringLiteral("NUMC")),
                         ADataSet);
   }
   AField.ValueAdapter().CheckRO();

@@ -88,12 +88,13 @@ QVariant Field::Convert(const QVariant& value) const {
   if (!value.isValid() || value.isNull()) return {};
   const auto fail = [&]() -> QVariant {
     DatabaseError(QString::fromLatin1(msg::kFieldConvert)
-                      .arg(value.toString(), DisplayName(), FieldTypeName(type_)),
+                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_)),
                   dataSet_);
   };
   const auto notNumber = [&](const std::u16string& forms) -> QVariant {
     DatabaseError(QString::fromLatin1(msg::kFieldNumber)
-                      .arg(value.toString(), DisplayName(), FieldTypeName(type_), QString::fromStdU16String(forms)),
+                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
+                           QString::fromStdU16String(forms)),
                   dataSet_);
   };
   const bool isText = value.typeId() == QMetaType::QString;

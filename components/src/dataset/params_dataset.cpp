@@ -29,7 +29,7 @@ TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::Add(int AFieldNo, TKavrelParameter
 const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByField(const TKavrelFieldQM* AField) const {
   for (const TKavrelvParamsMapItemQM& item : FItems)
     if (item.DestField() == AField) return item;
-  KavrelRaiseException(Format(u"Field '%s' was not found in map.", AField != nullptr ? AField->GetName() : u""));
+  KavrelRaiseException(Format(u"Field %s was not found in map.", QuotedText(AField != nullptr ? AField->GetName() : u"")));
 }
 
 const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByFieldNo(int AFieldNo) const {
@@ -45,9 +45,9 @@ const TKavrelvParamsMapItemQM& TKavrelvParamsMapQM::FindByParam(const TKavrelPar
   const std::u16string param = AParam != nullptr ? AParam->GetName() : u"";
   if (ASubField != nullptr) {
     KavrelRaiseException(
-        Format(u"Param '%s' with sub field '%s' was not found in map.", param, ASubField->GetName()));
+        Format(u"Param %s with sub field %s was not found in map.", QuotedText(param), QuotedText(ASubField->GetName())));
   }
-  KavrelRaiseException(Format(u"Param '%s' was not found in map.", param));
+  KavrelRaiseException(Format(u"Param %s was not found in map.", QuotedText(param)));
 }
 
 // --- the dataset -------------------------------------------------------------------
@@ -133,7 +133,7 @@ void MakeCountedCell(TKavrelFieldQM& AField, std::uint32_t ACapacity) {
     if (h == KavrelDataType2TypeHandle(dtNullQM)) return;
     const std::uint32_t capacity = field->DataSize() - kCountBytes;
     if (n > capacity) {
-      KavrelRaiseException(Format(u"Value of field '%s' is too long: %u bytes, at most %u.", field->GetName(),
+      KavrelRaiseException(Format(u"Value of field %s is too long: %u bytes, at most %u.", QuotedText(field->GetName()),
                                   static_cast<unsigned>(n), static_cast<unsigned>(capacity)));
     }
     auto* cell = static_cast<unsigned char*>(field->GetRfcData());

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "kavrel/components/component.h"
+#include "kavrel/components/dataset_types.h"
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
@@ -104,7 +105,7 @@ int KeysToValue(const QMetaEnum& e, const QString& keys, const QString& where) {
   bool ok = false;
   const QByteArray latin = keys.trimmed().toLatin1();
   const int value = latin.isEmpty() ? 0 : e.isFlag() ? e.keysToValue(latin.constData(), &ok) : e.keyToValue(latin.constData(), &ok);
-  if (!latin.isEmpty() && !ok) Fail(QStringLiteral("%1: '%2' is no value of %3.").arg(where, keys, QLatin1String(e.name())));
+  if (!latin.isEmpty() && !ok) Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, data::QuotedQText(keys), QLatin1String(e.name())));
   return value;
 }
 
@@ -124,10 +125,10 @@ QJsonObject ParseNested(const QString& text, const QString& where) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError) {
-    Fail(QStringLiteral("%1: '%2' is no valid JSON: %3 at character %4.")
-             .arg(where, text, error.errorString(), QString::number(error.offset + 1)));
+    Fail(QStringLiteral("%1: %2 is no valid JSON: %3 at character %4.")
+             .arg(where, data::QuotedQText(text), error.errorString(), QString::number(error.offset + 1)));
   }
-  if (!doc.isObject()) Fail(QStringLiteral("%1: '%2' is no JSON object.").arg(where, text));
+  if (!doc.isObject()) Fail(QStringLiteral("%1: %2 is no JSON object.").arg(where, data::QuotedQText(text)));
   return doc.object();
 }
 
@@ -452,13 +453,13 @@ QString ComponentHost::ReferenceProblem(const QString& property, const QString& 
   const QMetaObject* wanted = component_->metaObject()->property(index).metaType().metaObject();
   const QString where = objectName() + QLatin1Char('.') + property;
   const ComponentHost* host = FindOnForm(this, name);
-  if (!host) return QStringLiteral("%1: there is no component named '%2' on this form.").arg(where, name);
+  if (!host) return QStringLiteral("%1: there is no component named %2 on this form.").arg(where, data::QuotedQText(name));
   const QObject* target = host->Component();
-  if (!target) return QStringLiteral("%1: '%2' has no %3 component.").arg(where, name, host->ComponentClassName());
+  if (!target) return QStringLiteral("%1: %2 has no %3 component.").arg(where, data::QuotedQText(name), host->ComponentClassName());
   if (wanted && !target->metaObject()->inherits(wanted)) {
     QString expected = QLatin1String(wanted->className());
     expected = expected.mid(expected.lastIndexOf(QLatin1Char(':')) + 1);
-    return QStringLiteral("%1: '%2' is a %3, not a %4.").arg(where, name, host->ComponentClassName(), expected);
+    return QStringLiteral("%1: %2 is a %3, not a %4.").arg(where, data::QuotedQText(name), host->ComponentClassName(), expected);
   }
   return {};
 }
@@ -476,7 +477,7 @@ void ComponentHost::ResolveReference(const QString& property, const QString& nam
     const QMetaObject* wanted = p.metaType().metaObject();
     if (target && wanted && !target->metaObject()->inherits(wanted)) target = nullptr;
     if (!target && strict)
-      Fail(QStringLiteral("%1.%2: there is no component named '%3'.").arg(objectName(), property, name));
+      Fail(QStringLiteral("%1.%2: there is no component named %3.").arg(objectName(), property, data::QuotedQText(name)));
   }
   if (p.read(component_).value<QObject*>() == target) return;
   // A null reference is written as a null of the property's own type: a

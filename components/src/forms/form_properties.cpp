@@ -51,7 +51,7 @@ bool IsEnumValue(const QMetaEnum& e, int value) {
 }
 
 [[noreturn]] void NoEnumValue(const QMetaEnum& e, const QString& where, const QString& value) {
-  FormError(QStringLiteral("%1: '%2' is no value of %3.").arg(where, value, QString::fromLatin1(e.name())));
+  FormError(QStringLiteral("%1: %2 is no value of %3.").arg(where, data::QuotedQText(value), QString::fromLatin1(e.name())));
 }
 
 // The node of a property's value; nullopt when nothing is written for it.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kavrel/components/dataset_model.h"
+#include "kavrel/components/dataset_types.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
@@ -102,8 +103,8 @@ class DateTimeEdit : public CheckedEdit {
         (isDate_ ? detail::TextToGridDate(text(), date) : detail::TextToGridTime(text(), time))) {
       return {};
     }
-    return QStringLiteral("'%1' is not a valid %2 for field '%3': it takes %4.")
-        .arg(text().trimmed(), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_,
+    return QStringLiteral("%1 is not a valid %2 for field '%3': it takes %4.")
+        .arg(QuotedQText(text().trimmed()), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_,
              isDate_ ? detail::GridDateForms() : detail::GridTimeForms());
   }
 

@@ -171,8 +171,8 @@ TKavrelvServerFunctionQM::~TKavrelvServerFunctionQM() {
 void TKavrelvServerFunctionQM::CheckNotRunning() const {
   if (FConnection && FConnection->Running())
     KavrelRaiseException(
-        Format(u"Server function '%s' cannot be changed while its server connection runs.",
-               FRfcServerFunction->Name()));
+        Format(u"Server function %s cannot be changed while its server connection runs.",
+               QuotedText(FRfcServerFunction->Name())));
 }
 
 void TKavrelvServerFunctionQM::SetConnection(TKavrelvServerConnectionQM* Value) {
@@ -180,8 +180,8 @@ void TKavrelvServerFunctionQM::SetConnection(TKavrelvServerConnectionQM* Value) 
   if (!IsDestroying()) {
     CheckNotRunning();
     if (Value && Value->Running()) {
-      KavrelRaiseException(Format(u"Server function '%s' cannot be changed while its server connection runs.",
-                                  FRfcServerFunction->Name()));
+      KavrelRaiseException(Format(u"Server function %s cannot be changed while its server connection runs.",
+                                  QuotedText(FRfcServerFunction->Name())));
     }
   }
   if (FConnection) {

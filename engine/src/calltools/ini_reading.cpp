@@ -27,7 +27,7 @@ const char16_t kCommon[] = u"Common";
 std::string AnsiBytes(const std::u16string& AText) {
   std::string bytes = UnicodeToAnsi(AText);
   if (AnsiToUnicode(bytes) != AText) {
-    throw ConvertError(Format(u"'%s' holds characters that cannot be sent as bytes", AText));
+    throw ConvertError(Format(u"%s holds characters that cannot be sent as bytes", QuotedText(AText)));
   }
   return bytes;
 }
@@ -35,7 +35,7 @@ std::string AnsiBytes(const std::u16string& AText) {
 std::int32_t IntInRange(const std::u16string& AText, std::int32_t ALow, std::int32_t AHigh) {
   const std::int32_t value = TextToInt32(AText);
   if (value < ALow || value > AHigh) {
-    throw ConvertError(Format(u"'%s' is not between %d and %d", AText, ALow, AHigh));
+    throw ConvertError(Format(u"%s is not between %d and %d", QuotedText(AText), ALow, AHigh));
   }
   return value;
 }
@@ -43,7 +43,7 @@ std::int32_t IntInRange(const std::u16string& AText, std::int32_t ALow, std::int
 double TextToDate(const std::u16string& AText) {
   double value = 0;
   if (!TryTextToDateTime(AText, value, *CurrentFormatSettings())) {
-    throw ConvertError(Format(u"'%s' is not a valid date", AText));
+    throw ConvertError(Format(u"%s is not a valid date", QuotedText(AText)));
   }
   return std::floor(value);
 }
@@ -68,7 +68,7 @@ double TextToTime(const std::u16string& AText) {
     }
   }
   if (count < 2 || count > 3 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) {
-    throw ConvertError(Format(u"'%s' is not a valid time", AText));
+    throw ConvertError(Format(u"%s is not a valid time", QuotedText(AText)));
   }
   return (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
 }
@@ -104,7 +104,7 @@ std::function<void()> Conversion(TKavrelParameterQM& P, const std::u16string& T)
 void TKavrelIniFileQM::ReadConnection(const std::u16string& AIniFile, TKavrelClientConnectionQM& AConnection) {
   IniFile ini(AIniFile);
   if (!ini.SectionExists(kCommon)) {
-    KavrelRaiseException(u"Description of connection does not exists in file '" + AIniFile + u"'");
+    KavrelRaiseException(u"Description of connection does not exists in file " + QuotedText(AIniFile, kQuotedPathLength));
   }
   const std::u16string aliasFile = ini.ReadString(kCommon, u"AliasFileName", AConnection.AliasFileName());
   const std::u16string aliasName = ini.ReadString(kCommon, u"AliasName", u"Default");
@@ -114,9 +114,9 @@ void TKavrelIniFileQM::ReadConnection(const std::u16string& AIniFile, TKavrelCli
   // A name with a folder would be opened from there (a relative one from
   // the current folder), past the library search and its checks.
   if (library.find_first_of(u"/\\") != std::u16string::npos) {
-    KavrelRaiseException(Format(u"SapLib '%s' in file '%s' must be a library file name without a folder; "
+    KavrelRaiseException(Format(u"SapLib %s in file %s must be a library file name without a folder; "
                                 u"the library is searched along LD_LIBRARY_PATH.",
-                                library, AIniFile));
+                                QuotedText(library), QuotedText(AIniFile, kQuotedPathLength)));
   }
   AConnection.SetAliasFileName(aliasFile);
   AConnection.SetAliasName(aliasName);
@@ -127,15 +127,15 @@ void TKavrelIniFileQM::ReadFunction(const std::u16string& AIniFile, const std::u
                                     TKavrelFunctionQM& AFunction) {
   IniFile ini(AIniFile);
   if (!ini.SectionExists(AFctName)) {
-    KavrelRaiseException(u"Description of function '" + AFctName + u"' does not exists in file '" + AIniFile +
-                         u"'");
+    KavrelRaiseException(u"Description of function " + QuotedText(AFctName) + u" does not exists in file " +
+                         QuotedText(AIniFile, kQuotedPathLength));
   }
   // A count that is not a number must not read as 0 and skip every value.
   const std::u16string countText = ini.ReadString(AFctName, u"ParamCount", u"0");
   std::int32_t count = 0;
   if (!TryTextToInt32(countText, count) || count < 0) {
-    KavrelRaiseException(Format(u"ParamCount '%s' in section '%s' of file '%s' is not a number of parameters.",
-                                countText, AFctName, AIniFile));
+    KavrelRaiseException(Format(u"ParamCount %s in section %s of file %s is not a number of parameters.",
+                                QuotedText(countText), QuotedText(AFctName), QuotedText(AIniFile, kQuotedPathLength)));
   }
 
   AFunction.SetName(ini.ReadString(AFctName, u"RFCFctName", AFctName));
@@ -153,8 +153,8 @@ void TKavrelIniFileQM::ReadFunction(const std::u16string& AIniFile, const std::u
     try {
       setters.push_back(Conversion(param, text));
     } catch (const ConvertError& e) {
-      throw ConvertError(Format(u"%s of parameter '%s' in section '%s' of file '%s': %s", valueKey, name, AFctName,
-                                AIniFile, e.Message()));
+      throw ConvertError(Format(u"%s of parameter %s in section %s of file %s: %s", valueKey, QuotedText(name), QuotedText(AFctName),
+                                QuotedText(AIniFile, kQuotedPathLength), e.Message()));
     }
   }
   for (const auto& set : setters) set();

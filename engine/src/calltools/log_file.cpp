@@ -50,7 +50,7 @@ TKavrelLogFileQM::TKavrelLogFileQM(std::u16string AFileName) : FFileName(std::mo
   const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(ToUtf8(FFileName), poAppendQM);
   FFile = file.fd;
   if (FFile < 0) {
-    throw PlainError(Format(u"The application log '%s' cannot be opened for writing: %s.", FFileName, file.error));
+    throw PlainError(Format(u"The application log %s cannot be opened for writing: %s.", QuotedText(FFileName, kQuotedPathLength), file.error));
   }
   try {
     LogMessage(u"Start Log");
@@ -93,7 +93,7 @@ void TKavrelLogFileQM::WriteAll(const std::string& ABytes) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      throw PlainError(Format(u"The application log '%s' cannot be written: %s.", FFileName, SystemReason(error)));
+      throw PlainError(Format(u"The application log %s cannot be written: %s.", QuotedText(FFileName, kQuotedPathLength), SystemReason(error)));
     }
     done += static_cast<std::size_t>(n);
   }

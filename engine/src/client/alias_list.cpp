@@ -131,8 +131,8 @@ TKavrelAliasQM* TKavrelCustomAliasListQM::FindAlias(std::u16string_view name) {
 TKavrelAliasQM* TKavrelCustomAliasListQM::AliasByName(std::u16string_view name) {
   TKavrelAliasQM* alias = FindAlias(name);
   if (alias == nullptr) {
-    if (!StorageExists()) KavrelRaiseException(Format(KavrelMsgAliasFileMissing, name, fileName_));
-    KavrelRaiseException(Format(KavrelMsgAliasNotFound, name));
+    if (!StorageExists()) KavrelRaiseException(Format(KavrelMsgAliasFileMissing, QuotedText(name), QuotedText(fileName_, kQuotedPathLength)));
+    KavrelRaiseException(Format(KavrelMsgAliasNotFound, QuotedText(name)));
   }
   return alias;
 }
@@ -155,7 +155,7 @@ void TKavrelCustomAliasListQM::Modify(TKavrelAliasQM* alias) {
   if (alias == nullptr) return;
   for (int i = 0; i < Count(); ++i) {
     if (lines_[static_cast<std::size_t>(i)].alias.get() != alias && SameText(Names(i), alias->Name())) {
-      KavrelRaiseException(Format(KavrelMsgAliasNotUnique, alias->Name()));
+      KavrelRaiseException(Format(KavrelMsgAliasNotUnique, QuotedText(alias->Name())));
     }
   }
   // Refused before the storage is touched: the rename below comes first.

@@ -15,7 +15,7 @@ class RegistryIniFile final : public CustomIniFile {
   explicit RegistryIniFile(std::u16string keyPath) : base_(u"\\" + std::move(keyPath)) {
     TKavrelRegistryQM reg(rrCurrentUserQM);
     if (!reg.OpenKey(base_, true)) {
-      KavrelRaiseException(Format(u"Cannot open the registry key '%s'.", base_));
+      KavrelRaiseException(Format(u"Cannot open the registry key %s.", QuotedText(base_, kQuotedPathLength)));
     }
   }
 
@@ -140,10 +140,10 @@ class RegistryIniFile final : public CustomIniFile {
     if (!IsSectionName(section)) {
       if (!create) return false;
       KavrelRaiseException(Format(
-          u"'%s' cannot be used as the name of an alias in the registry key '%s'.", section, base_));
+          u"%s cannot be used as the name of an alias in the registry key %s.", QuotedText(section), QuotedText(base_, kQuotedPathLength)));
     }
     if (reg.OpenKey(SectionPath(section), create)) return true;
-    if (create) KavrelRaiseException(Format(u"Cannot open the registry key '%s'.", SectionPath(section)));
+    if (create) KavrelRaiseException(Format(u"Cannot open the registry key %s.", QuotedText(SectionPath(section), kQuotedPathLength)));
     return false;
   }
 

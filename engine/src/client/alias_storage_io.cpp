@@ -126,16 +126,16 @@ std::u16string KavrelAliasNameError(std::u16string_view name) { return IniSectio
 
 void TKavrelAliasQM::CheckStorable() const {
   if (const std::u16string error = KavrelAliasNameError(name_); !error.empty()) {
-    KavrelRaiseException(Format(u"The alias name '%s' cannot be stored: %s.", name_, error));
+    KavrelRaiseException(Format(u"The alias name %s cannot be stored: %s.", QuotedText(name_), error));
   }
   // What WriteTo writes as text (the password only in protected form).
   auto check = [&](std::u16string_view key, bool written = true) {
     if (!written) return;
     for (const char16_t c : Value(key)) {
       if (c >= u' ' || c == u'\t') continue;
-      KavrelRaiseException(Format(u"The value of %s of the alias '%s' cannot be stored: "
+      KavrelRaiseException(Format(u"The value of %s of the alias %s cannot be stored: "
                                   u"it holds the control character U+%.4X.",
-                                  key, name_, static_cast<unsigned>(c)));
+                                  key, QuotedText(name_), static_cast<unsigned>(c)));
     }
   };
   for (auto key : kHeadKeys) check(key);

@@ -12,21 +12,6 @@
 
 namespace kavrel {
 
-namespace {
-
-// The refusal of a transaction ID. Whatever length the caller passed, the
-// message quotes at most its first 40 characters (a surrogate pair is not
-// split) and then says how long it was.
-std::u16string MalformedIdMessage(const std::u16string& AID) {
-  constexpr std::size_t kShown = 40;
-  if (AID.size() <= kShown) return Format(KavrelMsgTransactionIdMalformed, AID);
-  std::size_t shown = kShown;
-  if (AID[shown - 1] >= 0xD800 && AID[shown - 1] <= 0xDBFF) --shown;
-  return Format(KavrelMsgTransactionIdMalformedLong, AID.substr(0, shown), AID.size());
-}
-
-}  // namespace
-
 void TKavrelClientConnectionQM::CheckTransActive() const {
   if (!GetTransActive())
     KavrelRaiseException(KavrelMsgTransactionMustBeStarted);
@@ -80,7 +65,7 @@ void TKavrelClientConnectionQM::RestoreTransaction(const std::u16string& ATID) {
       ATID.size() == RFC_TID_LN && std::all_of(ATID.begin(), ATID.end(), [](char16_t c) {
         return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
       });
-  if (!wellFormed) KavrelRaiseException(MalformedIdMessage(ATID));
+  if (!wellFormed) KavrelRaiseException(Format(KavrelMsgTransactionIdMalformed, QuotedText(ATID)));
   FTID = ATID;
 }
 

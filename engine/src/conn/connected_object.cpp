@@ -71,16 +71,16 @@ void TKavrelConnectedObjectQM::Unprepare() {
 }
 
 void TKavrelConnectedObjectQM::CheckConnected() const {
-  if (FConnection == nullptr) KavrelRaiseException(Format(KavrelMsgConnectionUndefined, FName));
+  if (FConnection == nullptr) KavrelRaiseException(Format(KavrelMsgConnectionUndefined, QuotedText(FName)));
   FConnection->CheckActive();
 }
 
 void TKavrelConnectedObjectQM::CheckNotPrepared() const {
-  if (FPrepared) KavrelRaiseException(Format(KavrelMsgMustBeUnprepared, FName));
+  if (FPrepared) KavrelRaiseException(Format(KavrelMsgMustBeUnprepared, QuotedText(FName)));
 }
 
 void TKavrelConnectedObjectQM::CheckPrepared() const {
-  if (!FPrepared) KavrelRaiseException(Format(KavrelMsgMustBePrepared, FName));
+  if (!FPrepared) KavrelRaiseException(Format(KavrelMsgMustBePrepared, QuotedText(FName)));
 }
 
 void TKavrelConnectedObjectQM::DoError(const std::exception& E, TKavrelErrorActionQM& AErrAction) {

@@ -214,7 +214,7 @@ TKavrelConnectedObjectQM* TKavrelCustomConnectionQM::FindConnectedObject(
 TKavrelConnectedObjectQM* TKavrelCustomConnectionQM::ConnectedObjectByName(
     std::u16string_view AName, TKavrelConnectedObjectClassQM AClass) const {
   TKavrelConnectedObjectQM* obj = FindConnectedObject(AName, AClass);
-  if (obj == nullptr) KavrelRaiseException(Format(KavrelMsgServerFunctionNotFound, AName));
+  if (obj == nullptr) KavrelRaiseException(Format(KavrelMsgServerFunctionNotFound, QuotedText(AName)));
   return obj;
 }
 

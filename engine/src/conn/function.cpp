@@ -86,7 +86,7 @@ void TKavrelFunctionQM::InternalUnprepare() {
     // The library still holds the parameter and table arrays that clearing
     // or erasing the lists would free.
     KavrelRaiseException(
-        Format(u"Function '%s' cannot be unprepared, renamed or moved while its call is running.", Name()));
+        Format(u"Function %s cannot be unprepared, renamed or moved while its call is running.", QuotedText(Name())));
   }
   if (DefinitionState() == dsCheckedDynamicQM) {
     FInParams->Clear();
@@ -133,7 +133,7 @@ void TKavrelFunctionQM::ReadInterface() {
       case u'T': DefineTable(params, *FTables); break;
       case u'X': break;
       default:
-        KavrelRaiseException(Format(KavrelMsgParameterClassUnsupported, paramClass));
+        KavrelRaiseException(Format(KavrelMsgParameterClassUnsupported, QuotedText(paramClass)));
     }
   }
 }
@@ -169,7 +169,7 @@ void TKavrelFunctionQM::DefineParam(TKavrelTableQM& APARAMS, TKavrelParametersLi
                  static_cast<int>(param->DataSize()), param->SubFields().Count()));
   } else {
     if (type == dtNullQM) {
-      KavrelRaiseException(Format(KavrelMsgParameterTypeUnsupported, param->Name()));
+      KavrelRaiseException(Format(KavrelMsgParameterTypeUnsupported, QuotedText(param->Name())));
     }
     param->SetDecimals(APARAMS.FieldByName(u"DECIMALS")->AsInteger());
     const int length = APARAMS.FieldByName(u"INTLENGTH")->AsInteger();

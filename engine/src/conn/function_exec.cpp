@@ -33,7 +33,7 @@ IKavrelCallConnectionQM& TKavrelFunctionQM::ClientConnection() const {
   CheckConnected();
   IKavrelCallConnectionQM* calls = Connection()->CallConnection();
   if (calls == nullptr) {
-    KavrelRaiseException(Format(u"Function '%s' can be executed over a client connection only.", Name()));
+    KavrelRaiseException(Format(u"Function %s can be executed over a client connection only.", QuotedText(Name())));
   }
   return *calls;
 }
@@ -42,7 +42,7 @@ bool TKavrelFunctionQM::ExecFunction(bool AWaitForCompletion) {
   if (FCallRunning) {
     // Reached from this function's own idle handlers: the call would reuse
     // the arrays the library still holds.
-    KavrelRaiseException(Format(u"Function '%s' cannot be executed: its previous call is still running.", Name()));
+    KavrelRaiseException(Format(u"Function %s cannot be executed: its previous call is still running.", QuotedText(Name())));
   }
   CheckConnected();
   SetPrepared(true);
@@ -111,7 +111,7 @@ void TKavrelFunctionQM::CallLibrary(TKavrelCustomConnectionQM& AConnection, IKav
   // connection: never call the library on a dead handle.
   AConnection.CheckActive();
   if (AConnection.Handle() == 0) {
-    KavrelRaiseException(Format(u"Function '%s' cannot be executed: the connection has no handle.", Name()));
+    KavrelRaiseException(Format(u"Function %s cannot be executed: the connection has no handle.", QuotedText(Name())));
   }
   const RFC_HANDLE handle = AConnection.Handle();
   const KavrelApiString name = KavrelToApiText(Name(), u"Function name");

@@ -69,7 +69,7 @@ TKavrelStructureCacheItemQM* TKavrelStructureCacheQM::LookupStructure(const std:
     // description names their line type.
     std::unique_ptr<TKavrelStructureCacheItemQM> retry = DescribeStructure(AName, false, AConnection);
     TKavrelStructureCacheItemQM* line = ResolveLineType(*retry, AName, AConnection);
-    if (line == nullptr) KavrelRaiseException(Format(u"Cannot get description for structure type %s.", AName));
+    if (line == nullptr) KavrelRaiseException(Format(u"Cannot get description for structure type %s.", ShortText(AName)));
     return line;
   }
 #endif
@@ -101,7 +101,7 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
   bool unicode = AUnicode;
   std::unique_ptr<TKavrelFunctionQM> function = detail::KavrelInterfaceReader().CreateStructureDefinition(AConnection, unicode);
   if (AConnection == nullptr) {
-    KavrelRaiseException(Format(u"Structure '%s' cannot be described: no connection is given.", AName));
+    KavrelRaiseException(Format(u"Structure %s cannot be described: no connection is given.", QuotedText(AName)));
   }
   function->SetAsync(false);
   function->SetConnection(AConnection);
@@ -109,7 +109,7 @@ std::unique_ptr<TKavrelStructureCacheItemQM> TKavrelStructureCacheQM::DescribeSt
   if (!function->ExecFunction(true)) {
     // A silenced failure leaves FIELDS empty; caching that as the
     // structure would give every later user a structure without components.
-    KavrelRaiseException(Format(u"Cannot get description for structure type %s.", AName));
+    KavrelRaiseException(Format(u"Cannot get description for structure type %s.", ShortText(AName)));
   }
 
   auto item = std::make_unique<TKavrelStructureCacheItemQM>();

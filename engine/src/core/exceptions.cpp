@@ -35,7 +35,7 @@ EKavrelNativeExceptionQM::EKavrelNativeExceptionQM(std::u16string message, RFC_R
     : EKavrelExceptionQM(std::move(message)), code_(code) {}
 
 EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id)
-    : EKavrelNativeExceptionQM(Format(u"RFC custom exception '%s'.", id), RFC_EXCEPTION),
+    : EKavrelNativeExceptionQM(Format(u"RFC custom exception %s.", QuotedText(id)), RFC_EXCEPTION),
       id_(std::move(id)) {}
 
 EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id, std::u16string message)

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "kavrel/core/loader.h"
@@ -68,11 +70,11 @@ std::u16string HandleText(void* handle) {
 }
 
 std::u16string DamagedText(const std::string& fileName) {
-  return u"The file " + FromUtf8(fileName) + u" is damaged: it ends before the parts that a library is loaded from.";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is damaged: it ends before the parts that a library is loaded from.";
 }
 
 std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
-  return u"The file " + FromUtf8(fileName) + u" is " + kind + u", not a library.";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is " + kind + u", not a library.";
 }
 
 std::u16string Trimmed(std::u16string text) {
@@ -113,6 +115,81 @@ std::optional<std::vector<std::string>> SystemSearchFolders() {
   std::vector<std::string> folders;
   for (unsigned i = 0; i < list->dls_cnt; ++i) folders.emplace_back(list->dls_serpath[i].dls_name);
   return folders;
+}
+
+// The items of a library path, split at ":" (empty ones included).
+std::vector<std::string> PathItems(const std::string& path) {
+  std::vector<std::string> items;
+  for (std::string rest = path;;) {
+    const std::size_t colon = rest.find(':');
+    items.push_back(rest.substr(0, colon));
+    if (colon == std::string::npos) break;
+    rest.erase(0, colon + 1);
+  }
+  return items;
+}
+
+// An item that names the program's own folder, in either spelling; the
+// system's search puts that folder in its place.
+bool NamesProgramFolder(const std::string& item) {
+  return item.find("$ORIGIN") != std::string::npos || item.find("${ORIGIN}") != std::string::npos;
+}
+
+// An empty item means the current folder, a relative one a folder below or
+// beside it, and "$ORIGIN" the program's folder: whoever can write to where
+// the program runs or lies could plant a library there under the RFC
+// library's name, whose constructors would run on loading. All are skipped.
+bool SkippedItem(const std::string& item) {
+  return item.empty() || item.front() != '/' || NamesProgramFolder(item);
+}
+
+// LD_LIBRARY_PATH as the program was started with it, which is what the
+// system's search goes by (it reads the variable once, at start); the
+// current value when the start environment cannot be read.
+std::string StartLibraryPath() {
+  std::ifstream in("/proc/self/environ", std::ios::binary);
+  if (!in) {
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    return path != nullptr ? path : "";
+  }
+  constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+  for (std::string entry; std::getline(in, entry, '\0');)
+    if (entry.compare(0, kName.size(), kName) == 0) return entry.substr(kName.size());
+  return {};
+}
+
+// The folder an item naming the program's folder stands for in the system's
+// search: "$ORIGIN" and "${ORIGIN}" replaced by the folder of the program's
+// file, trailing slashes dropped as the system's search drops them.
+std::string ProgramFolderItem(std::string item, const std::string& programFolder) {
+  for (const std::string token : {"${ORIGIN}", "$ORIGIN"})
+    for (std::size_t at; (at = item.find(token)) != std::string::npos;) item.replace(at, token.size(), programFolder);
+  while (item.size() > 1 && item.back() == '/') item.pop_back();
+  return item;
+}
+
+// The folders that items naming the program's folder stand for, in the
+// start path and the current one; empty when there are none.
+std::vector<std::string> ProgramFolderItems(const std::string& currentPath) {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  const std::string programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  for (const std::string& path : {StartLibraryPath(), currentPath})
+    for (const std::string& item : PathItems(path))
+      if (NamesProgramFolder(item)) folders.push_back(ProgramFolderItem(item, programFolder));
+  return folders;
+}
+
+// Whether a folder of the system's search is one the engine skips: a
+// relative one, or one that an item naming the program's folder stands for
+// (by its text, or as the same folder on disk).
+bool SkippedFolder(const std::string& folder, const std::vector<std::string>& programFolderItems) {
+  if (folder.empty() || folder[0] != '/') return true;
+  for (const std::string& skipped : programFolderItems) {
+    std::error_code ec;
+    if (folder == skipped || std::filesystem::equivalent(folder, skipped, ec)) return true;
+  }
+  return false;
 }
 
 // One load's search: each candidate is verified before it is loaded, and
@@ -186,7 +263,7 @@ class Search {
 [[noreturn]] void RaiseLoadFailure(const std::u16string& text) {
   KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
   throw EKavrelExceptionQM(Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
-                                  FKavrelDllFileName, text));
+                                  ShortText(FKavrelDllFileName, kQuotedPathLength), text));
 }
 
 }  // namespace
@@ -198,24 +275,18 @@ std::string LoadKavrelDll() {
   Search search(fileName);
   bool relativeItem = false;
 
-  const char* path = std::getenv("LD_LIBRARY_PATH");
-  if (path != nullptr && *path != '\0') {
-    std::vector<std::string> items;
-    for (std::string rest = path;;) {
-      const std::size_t colon = rest.find(':');
-      items.push_back(rest.substr(0, colon));
-      if (colon == std::string::npos) break;
-      rest.erase(0, colon + 1);
-    }
+  const char* pathValue = std::getenv("LD_LIBRARY_PATH");
+  const std::string path = pathValue != nullptr ? pathValue : "";
+  if (!path.empty()) {
+    const std::vector<std::string> items = PathItems(path);
     KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
     for (const std::string& item : items) {
-      // An empty item means the current folder, a relative one a folder
-      // below or beside it: a library planted there must never be picked
-      // up (its constructors would run on loading), so both are skipped.
-      if (item.empty() || item.front() != '/') {
+      if (SkippedItem(item)) {
         relativeItem = true;
         KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) +
-                        u"': the current folder, or a folder relative to it, is never searched");
+                        (NamesProgramFolder(item)
+                             ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
+                             : u"': the current folder, or a folder relative to it, is never searched"));
         continue;
       }
       if (search.TryFolder(item)) break;
@@ -234,23 +305,29 @@ std::string LoadKavrelDll() {
   if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
 
   if (bareName) {
-    // It would also take an empty item as the current folder and a
-    // relative one as a folder below or beside it: then only its other
-    // folders are searched, here.
+    // It would also take an empty item as the current folder, a relative
+    // one as a folder below or beside it and "$ORIGIN" as the program's
+    // folder; and it goes by the path the program started with, which may
+    // hold such items when the current one does not. Then only its other
+    // folders are searched, here, each by its full path.
     const auto folders = SystemSearchFolders();
-    const bool reachesCurrentFolder =
-        folders ? std::any_of(folders->begin(), folders->end(), [](const std::string& f) { return f.empty() || f[0] != '/'; })
-                : relativeItem;
-    if (reachesCurrentFolder) {
-      KavrelBaseTrace(u"LoadKavrelDll - The system's search would look in the current folder or one relative to it: its other folders are searched instead");
+    const std::vector<std::string> programFolderItems = ProgramFolderItems(path);
+    const bool reachesSkippedFolder =
+        relativeItem || !programFolderItems.empty() ||
+        (folders && std::any_of(folders->begin(), folders->end(),
+                                [&](const std::string& f) { return SkippedFolder(f, programFolderItems); }));
+    if (reachesSkippedFolder) {
+      KavrelBaseTrace(
+          u"LoadKavrelDll - The system's search would look in the current folder, the program's folder ($ORIGIN) or "
+          u"one relative to them: its other folders are searched instead");
       for (const std::string& folder : folders.value_or(std::vector<std::string>{}))
-        if (!folder.empty() && folder[0] == '/' && search.TryFolder(folder)) break;
+        if (!SkippedFolder(folder, programFolderItems) && search.TryFolder(folder)) break;
       if (FKavrelhDll == nullptr)
         RaiseLoadFailure(!search.Unusable().empty()
                              ? search.Unusable()
                              : u"No loadable file of that name is in the folders of the system's search; the current "
-                               u"folder and the folders relative to it, which empty and relative items of "
-                               u"LD_LIBRARY_PATH stand for, are not searched.");
+                               u"folder, the program's folder and the folders relative to them, which empty, relative "
+                               u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.");
       KavrelBaseTrace(u"LoadKavrelDll - end");
       return search.Loaded();
     }
@@ -298,7 +375,7 @@ void* KavrelGetProcAddress(const char* name) {
   if (address == nullptr)
     throw EKavrelExceptionQM(
         Format(std::u16string(kLoadFailurePrefix) + u"Entry point [%s] was not found in SAP RFC library - [%s]",
-               symbol, FKavrelDllFileName));
+               symbol, ShortText(FKavrelDllFileName, kQuotedPathLength)));
   return address;
 }
 

@@ -59,11 +59,11 @@ void TKavrelEasyDataMoveQM::ReadFunctionError(void*, const std::exception& E, TK
 // --- state ----------------------------------------------------------------------
 
 void TKavrelEasyDataMoveQM::CheckActive() const {
-  if (!FActive) KavrelRaiseException(Format(u"RFC object '%s' must be active.", Name()));
+  if (!FActive) KavrelRaiseException(Format(u"RFC object %s must be active.", QuotedText(Name())));
 }
 
 void TKavrelEasyDataMoveQM::CheckInactive() const {
-  if (FActive) KavrelRaiseException(Format(u"RFC object '%s' must be inactive.", Name()));
+  if (FActive) KavrelRaiseException(Format(u"RFC object %s must be inactive.", QuotedText(Name())));
 }
 
 void TKavrelEasyDataMoveQM::SetActive(bool AValue) {

@@ -60,9 +60,9 @@ void TKavrelEasyDataMoveQM::BuildLayout(TKavrelTableQM& AFields, TKavrelTableQM&
   // rather than giving wrong values.
   const TKavrelReadTableFormatQM format = FReadTable->GetDataFormat()->ActualReadTable();
   if (format != rtText) {
-    KavrelRaiseException(Format(u"Table '%s' cannot be read in the binary read-table format: "
+    KavrelRaiseException(Format(u"Table %s cannot be read in the binary read-table format: "
                                 u"its rows arrive as text.",
-                                Name()));
+                                QuotedText(Name())));
   }
   AData.SetActive(false);
   AData.Fields().Clear();
@@ -79,8 +79,8 @@ void TKavrelEasyDataMoveQM::BuildLayout(TKavrelTableQM& AFields, TKavrelTableQM&
     const std::u16string letter = AFields.FieldByName(u"TYPE")->AsString();
     const TKavrelDataTypeQM type = KavrelExID2TypeHandle(letter, attributes, true);
     if (type == dtNullQM || type == dtStructureQM) {
-      KavrelRaiseException(Format(u"Field '%s' of table '%s' has the type '%s', which cannot be read as text.",
-                                  name, Name(), letter));
+      KavrelRaiseException(Format(u"Field %s of table %s has the type %s, which cannot be read as text.",
+                                  QuotedText(name), QuotedText(Name()), QuotedText(letter)));
     }
     // OFFSET and LENGTH count characters of the text row, which take the
     // library's width in DATA's record.
@@ -95,7 +95,7 @@ void TKavrelEasyDataMoveQM::BuildLayout(TKavrelTableQM& AFields, TKavrelTableQM&
 
   // A row of exactly the limit still fits; the message says so.
   if (AData.Fields().FieldsRfcDataSize() > KavrelMaxRowBytes) {
-    KavrelRaiseException(Format(u"The total field length for table '%s' must not exceed %d bytes.", Name(),
+    KavrelRaiseException(Format(u"The total field length for table %s must not exceed %d bytes.", QuotedText(Name()),
                                 static_cast<int>(KavrelMaxRowBytes)));
   }
   AData.Open();

@@ -62,8 +62,8 @@ void* TKavrelFieldQM::ResolveRfcData() {
   // A field that reaches past its record would read or write bytes that
   // belong to something else.
   if (record == nullptr || offset + DataSize() > recordSize) {
-    KavrelRaiseException(Format(u"Field '%s' (offset %u, size %u) does not fit into its record of %u bytes.",
-                                FName, static_cast<unsigned>(offset), static_cast<unsigned>(DataSize()),
+    KavrelRaiseException(Format(u"Field %s (offset %u, size %u) does not fit into its record of %u bytes.",
+                                QuotedText(FName), static_cast<unsigned>(offset), static_cast<unsigned>(DataSize()),
                                 static_cast<unsigned>(recordSize)));
   }
   // A structure parameter's buffer can be replaced by a call without the
@@ -202,7 +202,7 @@ void TKavrelFieldQM::Assign(const TKavrelDataObjectQM* AObj) {
 void TKavrelFieldQM::CheckDefinition() {
   const TKavrelDataTypeQM type = DataType();
   if (type == dtNullQM) {
-    KavrelRaiseException(Format(KavrelMsgFieldTypeUnsupported, FName));
+    KavrelRaiseException(Format(KavrelMsgFieldTypeUnsupported, QuotedText(FName)));
   }
   const bool sized = type == dtCharQM || type == dtBCDQM || type == dtByteQM || type == dtNumQM;
   // A component that is itself a structure is complete once it carries the
@@ -210,7 +210,7 @@ void TKavrelFieldQM::CheckDefinition() {
   // structure cache described); the bare structure code is not.
   const bool openStructure = type == dtStructureQM && (TypeHandle() == RFCTYPE_STRUCTURE || DataSize() == 0);
   if (FName.empty() || openStructure || (sized && DataSize() == 0)) {
-    KavrelRaiseException(Format(KavrelMsgFieldNotDefined, FName));
+    KavrelRaiseException(Format(KavrelMsgFieldNotDefined, QuotedText(FName)));
   }
   if (TKavrelFieldsListQM* list = FieldsList()) {
     if (auto* owner = dynamic_cast<IKavrelFieldsOwnerQM*>(list->Owner()); owner != nullptr && owner->IsTextRecord()) {

@@ -33,7 +33,7 @@ TKavrelFieldQM* TKavrelFieldsListQM::FindField(std::u16string_view AName) const 
 
 TKavrelFieldQM* TKavrelFieldsListQM::FieldByName(std::u16string_view AName) const {
   TKavrelFieldQM* field = FindField(AName);
-  if (field == nullptr) KavrelRaiseException(Format(KavrelMsgFieldNotFound, AName));
+  if (field == nullptr) KavrelRaiseException(Format(KavrelMsgFieldNotFound, QuotedText(AName)));
   return field;
 }
 

@@ -305,7 +305,7 @@ IKavrelStructureProviderQM& TKavrelParameterQM::Provider() const {
   IKavrelStructureProviderQM* provider = KavrelGetStructureProvider();
   if (provider == nullptr) {
     KavrelRaiseException(
-        Format(u"Structure of parameter '%s' cannot be resolved: no structure cache is available.", GetName()));
+        Format(u"Structure of parameter %s cannot be resolved: no structure cache is available.", QuotedText(GetName())));
   }
   return *provider;
 }
@@ -335,9 +335,9 @@ void TKavrelParameterQM::CheckDefinition() {
         TKavrelCustomConnectionQM* connection = function->GetParametersOwnerConnection();
         // Describing needs an SAP system to ask.
         if (connection == nullptr) {
-          KavrelRaiseException(Format(u"Structure '%s' of parameter '%s' is not known yet and cannot be "
+          KavrelRaiseException(Format(u"Structure %s of parameter %s is not known yet and cannot be "
                                       u"described: the function has no connection.",
-                                      FStructName, GetName()));
+                                      QuotedText(FStructName), QuotedText(GetName())));
         }
         ref = provider.LookupStructure(FStructName, *connection, *FSubFields);
         found = true;
@@ -386,7 +386,7 @@ TKavrelParameterQM* TKavrelParametersListQM::FindParameter(std::u16string_view A
 
 TKavrelParameterQM* TKavrelParametersListQM::ParameterByName(std::u16string_view AName) const {
   TKavrelParameterQM* param = FindParameter(AName);
-  if (param == nullptr) KavrelRaiseException(Format(KavrelMsgParameterNotFound, AName));
+  if (param == nullptr) KavrelRaiseException(Format(KavrelMsgParameterNotFound, QuotedText(AName)));
   return param;
 }
 

@@ -127,7 +127,7 @@ void TKavrelTableQM::CheckDefinition() {
     IKavrelStructureProviderQM* cache = KavrelGetStructureProvider();
     if (cache == nullptr) {
       KavrelRaiseException(
-          Format(u"Structure of table '%s' cannot be resolved: no structure cache is available.", FNameCopy));
+          Format(u"Structure of table %s cannot be resolved: no structure cache is available.", QuotedText(FNameCopy)));
     }
     return *cache;
   };
@@ -138,9 +138,9 @@ void TKavrelTableQM::CheckDefinition() {
       if (IKavrelParametersOwnerQM* function = FunctionOwner()) {
         TKavrelCustomConnectionQM* connection = function->GetParametersOwnerConnection();
         if (connection == nullptr) {
-          KavrelRaiseException(Format(u"Structure '%s' of table '%s' is not known yet and cannot be "
+          KavrelRaiseException(Format(u"Structure %s of table %s is not known yet and cannot be "
                                       u"described: the function has no connection.",
-                                      FStructName, FNameCopy));
+                                      QuotedText(FStructName), QuotedText(FNameCopy)));
         }
         ref = provider().LookupStructure(FStructName, *connection, *FFields);
         found = true;
@@ -170,8 +170,8 @@ void TKavrelTableQM::CheckInactive() const {
 void TKavrelTableQM::CheckBrowsing() const {
   if (FState == rsInactiveQM) {
     if (IKavrelParametersOwnerQM* function = FunctionOwner())
-      KavrelRaiseException(Format(KavrelMsgFunctionTableNotOpen, FNameCopy, function->GetParametersOwnerName()));
-    KavrelRaiseException(Format(KavrelMsgTableNotOpen, FNameCopy));
+      KavrelRaiseException(Format(KavrelMsgFunctionTableNotOpen, QuotedText(FNameCopy), QuotedText(function->GetParametersOwnerName())));
+    KavrelRaiseException(Format(KavrelMsgTableNotOpen, QuotedText(FNameCopy)));
   }
   if (FState != rsBrowseQM) KavrelRaiseException(KavrelMsgTableMustBeBrowsing);
 }
@@ -209,9 +209,9 @@ void TKavrelTableQM::CheckSuppliedHandle() {
   if (kavrel::itLeng == nullptr) return;
   const std::uint32_t rowLength = kavrel::itLeng(FTable.ithandle);
   if (rowLength != RecordSize()) {
-    KavrelRaiseException(Format(u"Table '%s' cannot be opened: its rows are %u bytes long, "
+    KavrelRaiseException(Format(u"Table %s cannot be opened: its rows are %u bytes long, "
                                 u"but its fields need %u bytes.",
-                                FNameCopy, rowLength, RecordSize()));
+                                QuotedText(FNameCopy), rowLength, RecordSize()));
   }
 }
 

@@ -34,7 +34,7 @@ TKavrelTableQM* TKavrelTablesListQM::FindTable(std::u16string_view AName) const 
 
 TKavrelTableQM* TKavrelTablesListQM::TableByName(std::u16string_view AName) const {
   TKavrelTableQM* table = FindTable(AName);
-  if (table == nullptr) KavrelRaiseException(Format(KavrelMsgTableNotFound, AName));
+  if (table == nullptr) KavrelRaiseException(Format(KavrelMsgTableNotFound, QuotedText(AName)));
   return table;
 }
 

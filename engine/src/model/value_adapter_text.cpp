@@ -16,12 +16,12 @@ namespace {
 // Characters [from, from + count) as a decimal number of digits only.
 int Digits(std::u16string_view text, std::size_t from, std::size_t count, const char16_t* what) {
   if (text.size() < from + count) {
-    throw ConvertError(Format(u"'%s' is not a valid %s", std::u16string(text), what));
+    throw ConvertError(Format(u"%s is not a valid %s", QuotedText(std::u16string(text)), what));
   }
   int value = 0;
   for (std::size_t k = from; k < from + count; ++k) {
     if (text[k] < u'0' || text[k] > u'9') {
-      throw ConvertError(Format(u"'%s' is not a valid %s", std::u16string(text), what));
+      throw ConvertError(Format(u"%s is not a valid %s", QuotedText(std::u16string(text)), what));
     }
     value = value * 10 + (text[k] - u'0');
   }
@@ -183,7 +183,7 @@ Variant ReadDate(const AdapterState&, RawValue raw) {
   const int m = Digits(text, 4, 2, u"date");
   const int d = Digits(text, 6, 2, u"date");
   if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || y < 1) {
-    throw ConvertError(Format(u"'%s' is not a valid date", text));
+    throw ConvertError(Format(u"%s is not a valid date", QuotedText(text)));
   }
   return Variant::FromDateTime(EncodeDateTime(y, m, d));
 }
@@ -197,7 +197,7 @@ Variant ReadTime(const AdapterState&, RawValue raw) {
   const int n = Digits(text, 2, 2, u"time");
   const int sec = Digits(text, 4, 2, u"time");
   if (h > 23 || n > 59 || sec > 59) {
-    throw ConvertError(Format(u"'%s' is not a valid time", text));
+    throw ConvertError(Format(u"%s is not a valid time", QuotedText(text)));
   }
   return Variant::FromDateTime((h * 3600 + n * 60 + sec) / 86400.0);
 }
@@ -216,7 +216,7 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
                            : TryTextToDateTime(v.text, form.x, *fs);
       if (!ok) {
         throw ConvertError(
-            Format(u"'%s' is not a valid %s", v.text, time ? u"time" : u"date"));
+            Format(u"%s is not a valid %s", QuotedText(v.text), time ? u"time" : u"date"));
       }
       break;
     }

@@ -413,13 +413,13 @@ class IniFileData {
       const std::size_t number = lines.size() + 1;
       if (std::any_of(line.begin(), line.end(), IsBinaryByte)) {
         detail::RaiseEngineError(Format(
-            u"Cannot read the file '%s': line %d holds a control character; it is no text file.",
-            path_, static_cast<int>(number)));
+            u"Cannot read the file %s: line %d holds a control character; it is no text file.",
+            QuotedText(path_, kQuotedPathLength), static_cast<int>(number)));
       }
       std::string_view name;
       if (SectionOf(line, name) && name.empty()) {
-        detail::RaiseEngineError(Format(u"Cannot read the file '%s': line %d holds a section without a name.",
-                                        path_, static_cast<int>(number)));
+        detail::RaiseEngineError(Format(u"Cannot read the file %s: line %d holds a section without a name.",
+                                        QuotedText(path_, kQuotedPathLength), static_cast<int>(number)));
       }
       lines.push_back(std::move(line));
       pos = nl + 1;
@@ -449,7 +449,7 @@ class IniFileData {
   void Fail(const std::string& tmp, int fd, int error) {
     if (fd >= 0) ::close(fd);
     if (!tmp.empty()) ::unlink(tmp.c_str());
-    detail::RaiseEngineError(Format(u"Cannot write the file '%s': %s.", path_, ErrnoText(error)));
+    detail::RaiseEngineError(Format(u"Cannot write the file %s: %s.", QuotedText(path_, kQuotedPathLength), ErrnoText(error)));
   }
 
   // Writes the lines to a temporary file beside the target and renames it
@@ -573,7 +573,7 @@ std::string CheckedSection(std::u16string_view section, const std::u16string& fi
   const std::u16string error = IniSectionNameError(section);
   if (!error.empty()) {
     detail::RaiseEngineError(
-        Format(u"'%s' cannot be used as a section name in the file '%s': %s.", section, file, error));
+        Format(u"%s cannot be used as a section name in the file %s: %s.", QuotedText(section), QuotedText(file, kQuotedPathLength), error));
   }
   return ToUtf8(section);
 }
@@ -583,7 +583,7 @@ std::string CheckedKey(std::u16string_view key, const std::u16string& file) {
   const std::string_view trimmed = detail::Trim(text);
   if (trimmed.empty() || !ControlCharacterError(key).empty() || text.find('=') != std::string::npos ||
       trimmed.front() == '[' || trimmed.front() == ';' || trimmed.front() == '#') {
-    detail::RaiseEngineError(Format(u"'%s' cannot be used as a key in the file '%s'.", text, file));
+    detail::RaiseEngineError(Format(u"%s cannot be used as a key in the file %s.", QuotedText(text), QuotedText(file, kQuotedPathLength)));
   }
   return std::string(trimmed);
 }
@@ -652,8 +652,8 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view key,
   std::string s = CheckedSection(section, file_name_);
   std::string k = CheckedKey(key, file_name_);
   if (const std::u16string error = IniValueError(value); !error.empty()) {
-    detail::RaiseEngineError(Format(u"The value of '%s' in section '%s' cannot be written to the file '%s': %s.",
-                                    k, s, file_name_, error));
+    detail::RaiseEngineError(Format(u"The value of %s in section %s cannot be written to the file %s: %s.",
+                                    QuotedText(k), QuotedText(s), QuotedText(file_name_, kQuotedPathLength), error));
   }
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   const auto file_lock = data_->LockForChange();

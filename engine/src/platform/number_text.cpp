@@ -30,7 +30,7 @@ bool ToAsciiNumber(std::u16string_view text, const FormatSettings& fs, std::stri
 }
 
 [[noreturn]] void NotA(std::u16string_view text, const char16_t* what) {
-  throw ConvertError(Format(u"'%s' is not a valid %s value", std::u16string(text), what));
+  throw ConvertError(Format(u"%s is not a valid %s value", QuotedText(std::u16string(text)), what));
 }
 
 template <class T>

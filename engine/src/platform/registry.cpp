@@ -111,7 +111,7 @@ std::u16string TKavrelRegistryQM::Resolve(const std::u16string& key) const {
 
 void TKavrelRegistryQM::CheckWritable() const {
   if (root_ == rrLocalMachineQM || readOnly_)
-    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", SectionName(root_, path_)));
+    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", ShortText(SectionName(root_, path_), kQuotedPathLength)));
 }
 
 bool TKavrelRegistryQM::OpenKey(const std::u16string& key, bool canCreate) {
@@ -160,7 +160,7 @@ bool TKavrelRegistryQM::DeleteKey(const std::u16string& key) {
   const std::u16string path = Resolve(key);
   if (path.empty()) return false;  // the root itself stays
   if (root_ == rrLocalMachineQM)
-    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", SectionName(root_, path)));
+    detail::RaiseEngineError(Format(u"Registry key [%s] is read only.", ShortText(SectionName(root_, path), kQuotedPathLength)));
   std::lock_guard<std::mutex> guard(RegistryLock());
   if (!detail::CachedRegistryFile(FileName()).KeyExists(SectionName(root_, path))) return false;
   FileChange change(FileName());
@@ -249,7 +249,7 @@ std::uint32_t TKavrelRegistryQM::ReadInteger(const std::u16string& name) const {
       }
     }
   }
-  detail::RaiseEngineError(Format(u"Invalid data type for '%s'", name));
+  detail::RaiseEngineError(Format(u"Invalid data type for %s", QuotedText(name)));
 }
 
 void TKavrelRegistryQM::WriteInteger(const std::u16string& name, std::uint32_t value) {

@@ -107,7 +107,7 @@ bool ParseValue(const std::string& line, RegistryValue& value) {
 }
 
 [[noreturn]] void RaiseFileError(const char16_t* what, const std::filesystem::path& file, int error) {
-  detail::RaiseEngineError(Format(u"%s registry file \"%s\": %s", what, file.string(), std::strerror(error)));
+  detail::RaiseEngineError(Format(u"%s registry file %s: %s", what, QuotedText(file.string(), kQuotedPathLength), std::strerror(error)));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ struct CipherCtx {
 };
 
 [[noreturn]] void FailKeyFile(const std::filesystem::path& file, const char* what, int error) {
-  detail::RaiseEngineError(Format(u"Cannot %s the key file '%s': %s.", std::string(what),
-                              file.string(), std::string(std::strerror(error))));
+  detail::RaiseEngineError(Format(u"Cannot %s the key file %s: %s.", std::string(what),
+                              QuotedText(file.string(), kQuotedPathLength), std::string(std::strerror(error))));
 }
 
 [[noreturn]] void FailUnprotect() {
@@ -76,12 +76,12 @@ void CheckKeyFolder(const std::filesystem::path& file) {
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0) return;  // a missing folder is made with 0700
   if (st.st_uid != ::geteuid())
-    detail::RaiseEngineError(Format(u"The folder of the key file '%s' belongs to another user.", file.string()));
+    detail::RaiseEngineError(Format(u"The folder of the key file %s belongs to another user.", QuotedText(file.string(), kQuotedPathLength)));
   if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !IsPrivateGroup(st.st_gid)))
-    detail::RaiseEngineError(Format(u"The key file '%s' is not kept in the folder '%s': others can write to it "
+    detail::RaiseEngineError(Format(u"The key file %s is not kept in the folder %s: others can write to it "
                                     u"(mode %.4o) and could put another key in its place. Use a folder only you "
                                     u"can write to.",
-                                    file.string(), dir.string(), static_cast<unsigned>(st.st_mode & 07777)));
+                                    QuotedText(file.string(), kQuotedPathLength), QuotedText(dir.string(), kQuotedPathLength), static_cast<unsigned>(st.st_mode & 07777)));
 }
 
 bool ReadKey(const std::filesystem::path& file, Key& key) {
@@ -112,7 +112,7 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
       ::close(fd);
       FailKeyFile(file, "protect", error);
     }
-    TraceKeyFile(Format(u"The key file '%s' was readable by others: its mode is now 0600.", file.string()));
+    TraceKeyFile(Format(u"The key file %s was readable by others: its mode is now 0600.", QuotedText(file.string(), kQuotedPathLength)));
   }
   unsigned char buffer[kKeySize + 1];
   std::size_t got = 0;
@@ -126,7 +126,7 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   if (got != kKeySize) {
     OPENSSL_cleanse(buffer, sizeof buffer);
     detail::RaiseEngineError(
-        Format(u"The key file '%s' is damaged: it must hold exactly %d bytes.", file.string(),
+        Format(u"The key file %s is damaged: it must hold exactly %d bytes.", QuotedText(file.string(), kQuotedPathLength),
                static_cast<int>(kKeySize)));
   }
   std::memcpy(key.bytes.data(), buffer, kKeySize);
@@ -246,7 +246,7 @@ std::u16string UnprotectSecret(std::u16string_view stored) {
   Key key;
   if (!ReadKey(file, key)) {
     detail::RaiseEngineError(Format(
-        u"A protected password cannot be read: the key file '%s' does not exist.", file.string()));
+        u"A protected password cannot be read: the key file %s does not exist.", QuotedText(file.string(), kQuotedPathLength)));
   }
   const std::size_t size = data.size() - kNonceSize - kTagSize;
   const std::string aad = ToUtf8(kKavrelSecretMark);

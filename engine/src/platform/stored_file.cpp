@@ -40,14 +40,14 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, StoredFileErrno(errno)));
+    RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
   }
   StoredFileCloser closer{fd};
   struct stat st{};
-  if (::fstat(fd, &st) != 0) RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, StoredFileErrno(errno)));
+  if (::fstat(fd, &st) != 0) RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
   if (!S_ISREG(st.st_mode)) {
     RaiseEngineError(
-        Format(u"Cannot read the file '%s': it is %s, not a regular file.", path, StoredFileKind(st.st_mode)));
+        Format(u"Cannot read the file %s: it is %s, not a regular file.", QuotedText(path, kQuotedPathLength), StoredFileKind(st.st_mode)));
   }
   text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -56,7 +56,7 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseEngineError(Format(u"Cannot read the file '%s': %s.", path, StoredFileErrno(errno)));
+      RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -75,15 +75,15 @@ FileLock::FileLock(const std::string& path) {
     // reads it.
     if (fd < 0 && errno == ENOENT) return;
   }
-  if (fd < 0) RaiseEngineError(Format(u"Cannot lock the file '%s' through '%s': %s.", path, name, StoredFileErrno(errno)));
+  if (fd < 0) RaiseEngineError(Format(u"Cannot lock the file %s through %s: %s.", QuotedText(path, kQuotedPathLength), QuotedText(name, kQuotedPathLength), StoredFileErrno(errno)));
   StoredFileCloser closer{fd};
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    RaiseEngineError(Format(u"Cannot lock the file '%s': '%s' is no regular file.", path, name));
+    RaiseEngineError(Format(u"Cannot lock the file %s: %s is no regular file.", QuotedText(path, kQuotedPathLength), QuotedText(name, kQuotedPathLength)));
   }
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    RaiseEngineError(Format(u"Cannot lock the file '%s' through '%s': %s.", path, name, StoredFileErrno(errno)));
+    RaiseEngineError(Format(u"Cannot lock the file %s through %s: %s.", QuotedText(path, kQuotedPathLength), QuotedText(name, kQuotedPathLength), StoredFileErrno(errno)));
   }
   fd_ = fd;
   closer.fd = -1;

@@ -135,4 +135,19 @@ std::u16string IntToStr(std::int64_t value) {
   return std::u16string(s.begin(), s.end());
 }
 
+std::u16string QuotedText(std::u16string_view text, std::size_t shown) {
+  if (text.size() <= shown) return u"'" + std::u16string(text) + u"'";
+  if (shown > 0 && text[shown - 1] >= 0xD800 && text[shown - 1] <= 0xDBFF) --shown;
+  return u"'" + std::u16string(text.substr(0, shown)) + u"...' (" + IntToStr(static_cast<std::int64_t>(text.size())) +
+         u" characters)";
+}
+
+std::string QuotedText(std::string_view utf8, std::size_t shown) { return ToUtf8(QuotedText(FromUtf8(utf8), shown)); }
+
+std::u16string ShortText(std::u16string_view text, std::size_t shown) {
+  return text.size() <= shown ? std::u16string(text) : QuotedText(text, shown);
+}
+
+std::string ShortText(std::string_view utf8, std::size_t shown) { return ToUtf8(ShortText(FromUtf8(utf8), shown)); }
+
 }  // namespace kavrel

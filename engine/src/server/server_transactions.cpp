@@ -143,7 +143,7 @@ void TKavrelServerApplicationQM::UnlockTransactionConnection() {
 TKavrelServerConnectionQM& TKavrelServerApplicationQM::RequireTransactionalConnection(
     const char16_t* AHandler) {
   if (FTransactionalConnection == nullptr)
-    KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", AHandler));
+    KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", ShortText(AHandler)));
   return *FTransactionalConnection;
 }
 
@@ -256,7 +256,7 @@ bool RunTidCallback(TKavrelServerApplicationQM& AApp, TKavrelServerConnectionQM*
     const RFC_HANDLE handle = AConnection != nullptr ? AConnection->Handle() : 0;
     if (auto failure = RunHandlers([&] {
           if (AConnection == nullptr)
-            KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", AName));
+            KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", ShortText(AName)));
           AHandlers(*AConnection, tid);
         })) {
       AApp.Trace(AName + u": Failed: " + failure->message);

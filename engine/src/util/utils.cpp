@@ -45,7 +45,7 @@ std::u16string KavrelPadLeft(const std::u16string& s, int length, char16_t ch) {
   if (size == length) return s;
   if (size > length) {
     // Cutting would drop the value's leading digits and give another value.
-    throw ConvertError(Format(u"Value '%s' does not fit in %d characters.", s, length));
+    throw ConvertError(Format(u"Value %s does not fit in %d characters.", QuotedText(s), length));
   }
   return std::u16string(static_cast<std::size_t>(length - size), ch) + s;
 }
@@ -78,7 +78,7 @@ bool KavrelIsTextNum(std::u16string& s) {
     // digits that follow are not the value.
     if (s.size() >= 2 && (s[1] == u' ' || IsDigit(s[1])))
       throw ConvertError(
-          Format(u"Number '%s' overflowed its field (marked with \"*\") and has no valid value.", s));
+          Format(u"Number %s overflowed its field (marked with \"*\") and has no valid value.", QuotedText(s)));
     return false;
   }
   if (first == u'-') {

@@ -108,9 +108,9 @@ void RefuseNameWithNul(const std::u16string& AName, const std::u16string& AOwner
   if (AName.find(u'\0') == std::u16string::npos) return;
   std::u16string shown;
   for (const char16_t c : AName) shown += c == u'\0' ? std::u16string(u"\\0") : std::u16string(1, c);
-  KavrelRaiseException(Format(u"%s cannot be generated: the name of its %s '%s' holds a NUL character, which no "
+  KavrelRaiseException(Format(u"%s cannot be generated: the name of its %s %s holds a NUL character, which no "
                               u"name in the engine can hold.",
-                              AOwner, AKind, shown));
+                              AOwner, AKind, QuotedText(shown)));
 }
 
 int AdjustIntLength(TKavrelCustomConnectionQM& AConnection, int ALength, std::u16string_view AExID) {
@@ -173,7 +173,7 @@ void TKavrelFunctionCodeGeneratorQM::GenFunctionParams(TKavrelTableQM& APARAMS) 
       case u'X':
         break;
       default:
-        KavrelRaiseException(Format(u"Unsupported parameter class '%s' in parameters description", paramClass));
+        KavrelRaiseException(Format(u"Unsupported parameter class %s in parameters description", QuotedText(paramClass)));
     }
   }
   AddImpl(1, u"  ObjectDefined();");

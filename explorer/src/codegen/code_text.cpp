@@ -253,8 +253,8 @@ std::u16string KavrelFormatNameTemplate(std::u16string_view ATemplate, std::u16s
     } else if (next == u'%') {
       result += u'%';
     } else {
-      KavrelRaiseException(Format(u"Name template '%s' is not valid: a percent sign must be followed by s or %%.",
-                                  std::u16string(ATemplate)));
+      KavrelRaiseException(Format(u"Name template %s is not valid: a percent sign must be followed by s or %%.",
+                                  QuotedText(std::u16string(ATemplate))));
     }
     ++i;
   }

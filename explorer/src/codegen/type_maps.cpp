@@ -51,11 +51,11 @@ const TypeRow& Row(std::u16string_view AExID, const TKavrelConnectionAttributesQ
   }
   if (letter == u'h') {
     KavrelRaiseException(Format(
-        u"Table type ('%s') parameters are not supported.\r\nAs a workaround, wrap the RFC function into another "
+        u"Table type (%s) parameters are not supported.\r\nAs a workaround, wrap the RFC function into another "
         u"RFC one\r\nthat forwards table type parameters through tables.",
-        std::u16string(AExID)));
+        QuotedText(std::u16string(AExID))));
   }
-  KavrelRaiseException(Format(u"Unsupported data type '%s' in description", std::u16string(AExID)));
+  KavrelRaiseException(Format(u"Unsupported data type %s in description", QuotedText(std::u16string(AExID))));
 }
 
 }  // namespace

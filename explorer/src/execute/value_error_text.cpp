@@ -72,19 +72,19 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
 }
 
 QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& AResolve) {
-  // "Value '%1' cannot be converted for field '%2' (%3): it takes a number
-  // written as %4."
+  // "Value %1 cannot be converted for field '%2' (%3): it takes a number
+  // written as %4.", %1 quoted
   if (const auto parts = MatchMessage(data::msg::kFieldNumber, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
-    return QStringLiteral("%1: '%2' is not valid here; it takes %3, written as %4.")
+    return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
         .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type), (*parts)[4]);
   }
-  // "Value '%1' cannot be converted for field '%2' (%3)."
+  // "Value %1 cannot be converted for field '%2' (%3).", %1 quoted
   if (const auto parts = MatchMessage(data::msg::kFieldConvert, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
-    return QStringLiteral("%1: '%2' is not valid here; it takes %3.")
+    return QStringLiteral("%1: %2 is not valid here; it takes %3.")
         .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type));
   }
   // "Value %1 is out of the range of field '%2'."

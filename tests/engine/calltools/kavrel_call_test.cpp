@@ -83,5 +83,33 @@ TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
   }
 }
 
+// A name or value of 120,000 characters (about as long as one argument may
+// be) is quoted by its first characters and its length, wherever the tool
+// or the engine names it.
+TEST(KavrelCallTool, LongNamesAndValuesAreQuotedShort) {
+  const std::string longText = "A" + std::string(119999, '7');
+  const struct {
+    std::string args;
+    const char* names;  // where the text was refused
+  } cases[] = {
+      {"--alias " + longText + " Z_KV_ECHO_ALL_TYPES", "cannot connect with alias 'A777"},
+      {"--aliases /" + longText.substr(1) + " Z_KV_ECHO_ALL_TYPES", "alias file '/777"},
+      {"Z_KV_ECHO_ALL_TYPES " + longText + "=1", "has no import parameter 'A777"},
+      {"Z_KV_ECHO_ALL_TYPES I_STRUCT." + longText + "=1", "has no field 'A777"},
+      {"Z_KV_ECHO_ALL_TYPES I_INT4=" + longText, "value of I_INT4: 'A777"},
+      {"Z_KV_ECHO_ALL_TYPES I_DATE=" + longText, "value of I_DATE: 'A777"},
+      {"Z_KV_ECHO_ALL_TYPES I_RAW4=G" + longText.substr(1), "value of I_RAW4: 'G777"},
+      {"Z_KV_ECHO_ALL_TYPES " + longText, "is not of the form NAME=VALUE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    const ToolRun run = RunTool("", c.args);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(run.output.size(), 1024u) << run.output.substr(0, 300);
+    EXPECT_NE(run.output.find(c.names), std::string::npos) << run.output.substr(0, 300);
+    EXPECT_NE(run.output.find("...' (120000 characters)"), std::string::npos) << run.output.substr(0, 300);
+  }
+}
+
 }  // namespace
 }  // namespace kavrel

@@ -243,7 +243,7 @@ TEST_P(LoaderRelativeItem, IsSkippedAndTheNextItemServes) {
   EXPECT_TRUE(Traced(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) + u"'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LoaderRelativeItem, ::testing::Values(".", "./", "lib", "./lib/", "../x"),
+INSTANTIATE_TEST_SUITE_P(Kinds, LoaderRelativeItem, ::testing::Values(".", "./", "lib", "./lib/", "../x", "$ORIGIN", "${ORIGIN}/../lib"),
                          [](const auto& info) {
                            std::string name;
                            for (const char c : std::string(info.param)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -280,20 +280,65 @@ std::string WithFolder(std::string text, const fs::path& folder) {
   return text;
 }
 
-TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
-  // The started program: one load, its outcome into the file named.
-  if (const char* out = std::getenv("KAVREL_TEST_LOAD_OUTCOME")) {
-    FKavrelDllFileName = FromUtf8(std::getenv("KAVREL_TEST_LOAD_FILE"));
-    std::string outcome;
-    try {
-      KavrelLoadLib();
-      outcome = "loaded " + std::to_string(FKavrelLibVersion);
-    } catch (const std::exception& e) {
-      outcome = e.what();
-    }
-    std::ofstream(out) << outcome;
-    return;
+// In a started program (KAVREL_TEST_LOAD_OUTCOME set): one load, with
+// LD_LIBRARY_PATH first set to KAVREL_TEST_LOAD_PATH when that is given, and
+// its outcome written into the file named. False in the test's own run.
+bool LoadAsStartedProgram() {
+  const char* out = std::getenv("KAVREL_TEST_LOAD_OUTCOME");
+  if (out == nullptr) return false;
+  if (const char* path = std::getenv("KAVREL_TEST_LOAD_PATH")) ::setenv("LD_LIBRARY_PATH", path, 1);
+  FKavrelDllFileName = FromUtf8(std::getenv("KAVREL_TEST_LOAD_FILE"));
+  std::string outcome;
+  try {
+    KavrelLoadLib();
+    outcome = "loaded " + std::to_string(FKavrelLibVersion);
+  } catch (const std::exception& e) {
+    outcome = e.what();
   }
+  std::ofstream(out) << outcome;
+  return true;
+}
+
+// Starts program (this test program or a copy of it) in folder cwd to run
+// the current test with LD_LIBRARY_PATH set to path, the other variables
+// of env added; returns the outcome of its load.
+std::string StartAndLoad(const fs::path& program, const fs::path& cwd, const std::string& path, const std::string& fileName,
+                         const fs::path& outcomeFile, std::vector<std::string> env = {}) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  env.insert(env.end(), {"LD_LIBRARY_PATH=" + path, "KAVREL_TEST_LOAD_OUTCOME=" + outcomeFile.string(),
+                         "KAVREL_TEST_LOAD_FILE=" + fileName});
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string programText = program.string();
+  const std::string cwdText = cwd.string();
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::dup2(devNull, 1);
+    // A load that blocks ends the started program instead of the suite.
+    ::alarm(20);
+    if (::chdir(cwdText.c_str()) == 0) {
+      char* argv[] = {const_cast<char*>(programText.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+      ::execve(programText.c_str(), argv, envp.data());
+    }
+    ::_exit(127);
+  }
+  ::close(devNull);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return "waitpid failed";
+  if (!WIFEXITED(status))
+    return "the started program did not end (signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) +
+           "): the load blocked";
+  return test::ReadFile(outcomeFile);
+}
+
+TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
+  if (LoadAsStartedProgram()) return;
   const StartCase& c = GetParam();
   test::TempDir dir;
   for (const char* sub : {"cwd", "empty", "lib", "fifo", "folder"}) fs::create_directory(dir / sub);
@@ -302,37 +347,8 @@ TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
   ASSERT_EQ(::mkfifo((dir / "fifo" / "librfc32u_fifo.so").c_str(), 0600), 0);
   fs::create_directory(dir / "folder" / "librfc32u_dir.so");
 
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const std::string outcomeFile = (dir / "outcome").string();
-  std::vector<std::string> env = {"LD_LIBRARY_PATH=" + WithFolder(c.path, dir.path()),
-                                  "KAVREL_TEST_LOAD_OUTCOME=" + outcomeFile,
-                                  "KAVREL_TEST_LOAD_FILE=" + WithFolder(c.fileName, dir.path())};
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::string(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = (dir / "cwd").string();
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(devNull, 1);
-    // A load that blocks ends the started program instead of the suite.
-    ::alarm(20);
-    if (::chdir(cwd.c_str()) == 0) {
-      char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
-      ::execve("/proc/self/exe", argv, envp.data());
-    }
-    ::_exit(127);
-  }
-  ::close(devNull);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the started program did not end (signal "
-                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "): the load blocked";
-  const std::string outcome = test::ReadFile(outcomeFile);
+  const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", WithFolder(c.path, dir.path()),
+                                           WithFolder(c.fileName, dir.path()), dir / "outcome");
   EXPECT_NE(outcome.find(WithFolder(c.outcome, dir.path())), std::string::npos) << outcome;
 }
 
@@ -357,6 +373,54 @@ const StartCase kStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, LoaderStart, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "$ORIGIN" in LD_LIBRARY_PATH stands for the program's own folder, where
+// whoever can write beside the program could plant a library. The engine
+// skips such items as it skips relative ones, and the system's search (which
+// puts the program's folder in their place) must not reach them either. A
+// copy of this test program in "@/bin" is started, with libraries planted
+// in "@/bin" and "@/lib" that leave a mark when loaded; the load goes on to
+// the program's RUNPATH, which holds the default stand-in.
+struct OriginCase {
+  const char* name;
+  const char* path;       // LD_LIBRARY_PATH the program starts with
+  const char* laterPath;  // LD_LIBRARY_PATH set before the load; null: none
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderOriginItem : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(LoaderOriginItem, NeverReachesThePlantedLibrary) {
+  if (LoadAsStartedProgram()) return;
+  const OriginCase& c = GetParam();
+  test::TempDir dir;
+  for (const char* sub : {"bin", "lib", "cwd", "empty"}) fs::create_directory(dir / sub);
+  fs::copy_file("/proc/self/exe", dir / "bin" / "loader_test", fs::copy_options::none);
+  fs::permissions(dir / "bin" / "loader_test", fs::perms::owner_all);
+  for (const char* sub : {"bin", "lib"}) fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir / sub / KAVREL_TEST_STANDIN);
+  std::vector<std::string> env = {"KAVREL_TEST_PLANTED_MARK=" + (dir / "mark").string()};
+  if (c.laterPath != nullptr) env.push_back("KAVREL_TEST_LOAD_PATH=" + WithFolder(c.laterPath, dir.path()));
+
+  const std::string outcome = StartAndLoad(dir / "bin" / "loader_test", dir / "cwd", WithFolder(c.path, dir.path()),
+                                           KAVREL_TEST_STANDIN, dir / "outcome", env);
+  EXPECT_FALSE(fs::exists(dir / "mark")) << "the planted library was loaded";
+  EXPECT_EQ(outcome, "loaded 72");
+}
+
+const OriginCase kOriginCases[] = {
+    {"Origin", "$ORIGIN", nullptr},
+    {"OriginInBraces", "${ORIGIN}", nullptr},
+    {"OriginWithSlash", "$ORIGIN/", nullptr},
+    {"BesideTheProgramsFolder", "$ORIGIN/../lib", nullptr},
+    {"BracesBesideTheProgramsFolder", "${ORIGIN}/../lib", nullptr},
+    {"AfterAnEmptyFolder", "@/empty:$ORIGIN", nullptr},
+    // The system's search goes by the path the program started with.
+    {"PathChangedBeforeTheLoad", "$ORIGIN:$ORIGIN/../lib", "@/empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, LoaderOriginItem, ::testing::ValuesIn(kOriginCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Loader, LoadsOnceAndAgainAfterUnload) {

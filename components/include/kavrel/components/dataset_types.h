@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
 
 class QObject;
 
@@ -148,7 +149,14 @@ class EDatabaseError : public PlainError {
 // objectName, else with the message alone.
 [[noreturn]] void DatabaseError(const QString& message, const QObject* component = nullptr);
 
-// The dataset layer's fixed messages.
+// A caller's name or value as a message quotes it (kavrel::QuotedText): in
+// single quotes, a long one by its first characters and its length.
+inline QString QuotedQText(const QString& text) {
+  return QString::fromStdU16String(kavrel::QuotedText(text.toStdU16String()));
+}
+
+// The dataset layer's fixed messages. A %1 without quotes around it takes
+// QuotedQText of a caller's text.
 namespace msg {
 inline constexpr char kNotEditing[] = "Dataset is not in edit or insert mode.";
 inline constexpr char kFieldReadOnly[] = "Field '%1' cannot be modified.";
@@ -156,12 +164,12 @@ inline constexpr char kDataSetClosed[] = "Cannot perform this operation on a clo
 inline constexpr char kDataSetOpen[] = "Cannot perform this operation on an open dataset.";
 inline constexpr char kDataSetEmpty[] = "Cannot perform this operation on an empty dataset.";
 inline constexpr char kDataSetReadOnly[] = "Cannot modify a read-only dataset.";
-inline constexpr char kFieldNotFound[] = "Field '%1' not found.";
+inline constexpr char kFieldNotFound[] = "Field %1 not found.";
 inline constexpr char kNotBrowsing[] = "Dataset is not in browse mode.";
 inline constexpr char kBlobStreamType[] = "Cannot access to field '%1' using TKavrelvBlobStreamQM.";
-inline constexpr char kFieldConvert[] = "Value '%1' cannot be converted for field '%2' (%3).";
+inline constexpr char kFieldConvert[] = "Value %1 cannot be converted for field '%2' (%3).";
 inline constexpr char kFieldNumber[] =
-    "Value '%1' cannot be converted for field '%2' (%3): it takes a number written as %4.";
+    "Value %1 cannot be converted for field '%2' (%3): it takes a number written as %4.";
 inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
 inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
 inline constexpr char kBlobRecordGone[] =

@@ -32,7 +32,7 @@
 // KavrelMsgConnectionMustBeActive (transaction operations on an inactive connection),
 // KavrelMsgTransactionMustBeStarted, KavrelMsgTransactionMustNotBeStarted (transaction state),
 // KavrelMsgTransactionIdMalformed (RestoreTransaction with anything but 24 characters 0-9, A-F;
-// KavrelMsgTransactionIdMalformedLong, quoting the first 40 characters, for a longer text),
+// a longer text is quoted by its first 40 characters and its length, as QuotedText does),
 // KavrelMsgAliasNotFound (a missing alias, from the storage; KavrelMsgAliasFileMissing when the
 // alias file does not exist), and for a call or close while a call
 // runs on the same thread; EKavrelAbortQM when the login callback is refused; library failures from

@@ -6,6 +6,7 @@
 #ifndef KAVREL_PLATFORM_TEXT_H
 #define KAVREL_PLATFORM_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +72,25 @@ std::u16string Format(std::u16string_view format, const Args&... args) {
 
 // Integer to decimal UTF-16 text.
 std::u16string IntToStr(std::int64_t value);
+
+// A caller's name or value as a message quotes it, in single quotes. Up to
+// `shown` characters (UTF-16 units) it is quoted whole; a longer text only
+// by its first ones, then its length: 'ABC...' (1000000 characters). A
+// surrogate pair is never split, so the quote stays valid text. Every
+// message that quotes what a caller gave uses it, so that no message grows
+// with the text it names. Names and values show kQuotedTextLength
+// characters; file names and registry keys, which are read whole in
+// practice, kQuotedPathLength.
+inline constexpr std::size_t kQuotedTextLength = 40;
+inline constexpr std::size_t kQuotedPathLength = 240;
+std::u16string QuotedText(std::u16string_view text, std::size_t shown = kQuotedTextLength);
+// The same for UTF-8 text (file names, program arguments), in UTF-8; a
+// sequence is never split, and the length counts characters as above.
+std::string QuotedText(std::string_view utf8, std::size_t shown = kQuotedTextLength);
+// For a message that names a caller's text without quotes: a short text
+// as it is, a longer one as QuotedText gives it.
+std::u16string ShortText(std::u16string_view text, std::size_t shown = kQuotedTextLength);
+std::string ShortText(std::string_view utf8, std::size_t shown = kQuotedTextLength);
 
 }  // namespace kavrel
 
