@@ -126,12 +126,12 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
     const std::u16string_view message = e.Message();
     if (message.ends_with(u"\"out_len\" too small.")) {
       const std::u16string limit = PackedLimit(outLen, s.decimals);
-      throw EKavrelNativeExceptionQM(Format(kMsgPackedOutOfRange, form.text, static_cast<int>(2 * outLen - 1),
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedOutOfRange, ShortText(form.text), static_cast<int>(2 * outLen - 1),
                                             std::max(s.decimals, 0), limit, limit),
                                      e.RFCCode());
     }
     if (message.ends_with(u"Invalid character in \"in\".")) {
-      throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, form.text), e.RFCCode());
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, QuotedText(form.text)), e.RFCCode());
     }
     throw;
   }

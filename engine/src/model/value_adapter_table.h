@@ -218,7 +218,7 @@ inline constexpr char16_t kMsgOutOfRangeUnsigned[] = u"Value %s is out of the ra
 inline constexpr char16_t kMsgPackedOutOfRange[] =
     u"Value %s does not fit a packed number of %d digits with %d decimals (-%s to %s).";
 inline constexpr char16_t kMsgPackedNotANumber[] =
-    u"Value '%s' is not a number: a packed number takes digits, one decimal point and a sign.";
+    u"Value %s is not a number: a packed number takes digits, one decimal point and a sign.";
 inline constexpr char16_t kMsgNegativeNumber[] =
     u"Value %s is negative and cannot be read as an unsigned number.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
