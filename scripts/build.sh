@@ -10,6 +10,9 @@
 #   KAVREL_COMPILER       "clang": clang and clang++ instead of the default
 #                         compiler (taken when the tree is first configured;
 #                         a tree keeps the compiler it was made with)
+#   KAVREL_FUZZ           ON: the tree also builds the libFuzzer targets
+#                         (clang, sanitizers "address,undefined"; CI's
+#                         AddressSanitizer tree), which scripts/fuzz.sh runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -21,7 +24,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" \
-    -DKAVREL_WERROR="${KAVREL_WERROR:-OFF}" \
+    -DKAVREL_WERROR="${KAVREL_WERROR:-OFF}" -DKAVREL_BUILD_FUZZ="${KAVREL_FUZZ:-OFF}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" \
     >"$log" 2>&1; then
   cat "$log"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in their own folder and runs each
-# for a bounded time, starting from its seed corpus (tests/fuzz/corpus/), as
-# many at once as there are CPUs.
+# Builds the libFuzzer targets with clang and runs each for a bounded time,
+# starting from its seed corpus (tests/fuzz/corpus/), as many at once as
+# there are CPUs.
 #   scripts/fuzz.sh [build-dir] [seconds per target] [target names...]
+# The build folder is either a fuzz tree of its own (the default,
+# build-fuzz: the engine and the stand-in, -O1, nothing else), configured
+# here; or a tree of the tests that carries the fuzz targets, built by
+# scripts/build.sh with KAVREL_FUZZ=ON (CI's AddressSanitizer tree,
+# build-asan), which is used as it was configured.
 # Fails when a target finds a crash, a leak or a sanitizer report; the input
 # that caused it is kept in tests/fuzz/crashes/<target>/.
 set -euo pipefail
@@ -11,19 +16,29 @@ root=$PWD
 dir=${1:-build-fuzz}
 seconds=${2:-25}
 shift $(( $# > 2 ? 2 : $# ))
-# Line tables are all a sanitizer report needs; -O1 keeps the build short.
-configure_log=$(mktemp)
-if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-    -DKAVREL_BUILD_FUZZ=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_BENCH=OFF -DKAVREL_BUILD_GUI=OFF \
-    >"$configure_log" 2>&1; then
-  cat "$configure_log"
+cache=$dir/CMakeCache.txt
+if [[ -f $cache ]] && grep -qE '^KAVREL_SANITIZE:[A-Z]+=.+$' "$cache"; then
+  # A sanitizer tree of the tests: its own configuration, never this one's.
+  if ! grep -qE '^KAVREL_BUILD_FUZZ:[A-Z]+=ON$' "$cache"; then
+    echo "$dir is a sanitizer tree without the fuzz targets; build it with KAVREL_FUZZ=ON" \
+      "(scripts/build.sh), or give another folder." >&2
+    exit 2
+  fi
+else
+  # Line tables are all a sanitizer report needs; -O1 keeps the build short.
+  configure_log=$(mktemp)
+  if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKAVREL_SANITIZE= \
+      -DKAVREL_BUILD_FUZZ=ON -DKAVREL_BUILD_TESTS=OFF -DKAVREL_BUILD_BENCH=OFF -DKAVREL_BUILD_GUI=OFF \
+      >"$configure_log" 2>&1; then
+    cat "$configure_log"
+    rm -f "$configure_log"
+    echo "Configuring $dir failed." >&2
+    exit 1
+  fi
   rm -f "$configure_log"
-  echo "Configuring $dir failed." >&2
-  exit 1
 fi
-rm -f "$configure_log"
 cmake --build "$dir" --target kavrel_fuzz_targets
 
 targets=("$@")
