@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
@@ -43,19 +42,18 @@ bool ShowLongTextDialog(QWidget* parent, const QString& title, QString& text) {
   return true;
 }
 
-// Numbers have no validator: one that drops a key the number's text does
-// not take would turn "1,5" into 15. Their text goes to the field as typed,
-// which reads it or refuses it, naming the forms it takes.
-QValidator* ValidatorFor(FieldType type, QObject* parent) {
-  switch (type) {
-    case ftVarBytes:
-    case ftBlob:
-    case ftADT:
-      return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9A-Fa-f]{2})*[0-9A-Fa-f]?")),
-                                             parent);
-    default:
-      return nullptr;
+// Bytes typed as hexadecimal digits, two for each byte, upper or lower
+// case; nothing else (no "0x", no blanks between the digits, no odd count,
+// which would leave a half byte to guess). No editor has a validator: one
+// that drops a key the text does not take would turn "1,5" into 15 or
+// "0g1" into 01. The text stays as typed and is read here, or by the field,
+// or refused naming the forms it takes.
+std::optional<QByteArray> HexBytes(const QString& text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  for (const QChar c : text) {
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return std::nullopt;
   }
+  return QByteArray::fromHex(text.toLatin1());
 }
 
 // A cell editor whose text goes to the field when the user leaves it, so
@@ -125,12 +123,20 @@ class ValueEdit : public CheckedEdit {
   QVariant Value() const override {
     const QString trimmed = text().trimmed();
     if (trimmed.isEmpty()) return {};
-    if (Hexadecimal()) return QByteArray::fromHex(trimmed.toLatin1());
+    if (Hexadecimal()) return HexBytes(trimmed).value_or(QByteArray());
     // Texts as typed; numbers as text: the field parses them with the
     // process-wide formats and names itself when they do not convert.
     return IsStringType(type_) ? QVariant(text()) : QVariant(trimmed);
   }
-  QString Refusal() const override { return LengthRefusal(type_, size_, fieldName_, Value()); }
+  QString Refusal() const override {
+    const QString trimmed = text().trimmed();
+    if (Hexadecimal() && !trimmed.isEmpty() && !HexBytes(trimmed)) {
+      return QStringLiteral("'%1' is not a valid byte string for field '%2': it takes hexadecimal digits, "
+                            "two for each byte (as 0A1BFF).")
+          .arg(trimmed, fieldName_);
+    }
+    return LengthRefusal(type_, size_, fieldName_, Value());
+  }
 
  private:
   FieldType type_;
@@ -165,7 +171,6 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     default: {
       auto* editor = new ValueEdit(*field, parent);
       editor->cell = index;
-      if (QValidator* validator = ValidatorFor(field->DataType(), editor)) editor->setValidator(validator);
       return editor;
     }
   }

@@ -333,5 +333,96 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
   }
 }
 
+// Bytes typed into the import grid and into a table's grid key by key: the
+// module gets the bytes the hexadecimal digits mean, upper or lower case,
+// or the text is refused with one message naming the form it takes and
+// stays in its cell. No key is dropped: "0g1" is never 01.
+TEST_F(ExecuteRefusalsTest, TypedBytesArriveAsTheBytesTheyMeanOrAreRefused) {
+  struct ByteCase {
+    const char* column;  // an import parameter, or a field of the table ROWS
+    QString typed;
+    QString arrived;  // as the echo shows it; empty: refused
+  };
+  const std::vector<ByteCase> cases = {
+      {"I_RAW4", "0g1", {}},
+      {"I_RAW4", "0g12", {}},
+      {"I_RAW4", "1 2", {}},
+      {"I_RAW4", "0x12", {}},
+      {"I_RAW4", "123", {}},
+      {"I_RAW4", "-1", {}},
+      {"I_RAW4", "0a1bff2c", "0A1BFF2C"},
+      {"I_RAW4", "DEADBEEF", "DEADBEEF"},
+      {"I_XSTRING", "0g1", {}},
+      {"I_XSTRING", "AB CD", {}},
+      {"I_XSTRING", "0xAB", {}},
+      {"I_XSTRING", "ABC", {}},
+      {"I_XSTRING", "Ab0c", "AB0C"},
+      {"I_XSTRING", " 00ff ", "00FF"},
+      {"RAW4", "0g1", {}},
+      {"RAW4", "12345", {}},
+      {"RAW4", "c0FFee01", "C0FFEE01"},
+  };
+  for (const ByteCase& c : cases) {
+    const QString column = QString::fromLatin1(c.column);
+    SCOPED_TRACE((column + QStringLiteral(": '") + c.typed + QLatin1Char('\'')).toStdString());
+    const bool inTable = !column.startsWith(QStringLiteral("I_"));
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), inTable ? QStringLiteral("Z_KV_ECHO_STRUCT") : QStringLiteral("Z_KV_ECHO_ALL_TYPES"),
+                 {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid* grid = dialog.dbgImport;
+    if (inTable) {
+      dialog.pcMainPages->setCurrentWidget(dialog.tsTables);
+      grid = dialog.TableGrids.at(0);
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_Down);
+      ASSERT_EQ(grid->model()->rowCount(), 1);
+    }
+    const QModelIndex cell = grid->model()->index(0, Column(*grid, column));
+    QLineEdit* editor = EditCell(*grid, cell);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(*editor, c.typed);
+    EXPECT_EQ(editor->text(), c.typed);
+    // Return, not Tab: Tab from I_XSTRING would go on into the XML
+    // document's dialog.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (c.arrived.isEmpty()) {
+      ASSERT_EQ(messages_.errors.size(), 1) << "taken as " << cell.data().toString().toStdString();
+      EXPECT_EQ(messages_.errors.front(),
+                QStringLiteral("'%1' is not a valid byte string for field '%2': it takes hexadecimal digits, two for "
+                               "each byte (as 0A1BFF).")
+                    .arg(c.typed.trimmed(), column));
+      ASSERT_EQ(grid->indexWidget(cell), editor);
+      EXPECT_EQ(editor->text(), c.typed);
+      EXPECT_EQ(grid->currentIndex(), cell);
+      EXPECT_EQ(QApplication::focusWidget(), editor);
+      // Execute while the text is refused: no call, no second message.
+      dialog.btnExecute->click();
+      EXPECT_TRUE(dialog.lblExecTime->isHidden());
+      EXPECT_EQ(messages_.errors.size(), 1);
+      EXPECT_EQ(editor->text(), c.typed);
+      QTest::keyClick(editor, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(grid->indexWidget(cell), nullptr);
+      continue;
+    }
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    dialog.btnExecute->click();
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('\n').toStdString();
+    // The table comes back with the row the module got; the import with its
+    // export.
+    const QModelIndex result =
+        inTable ? grid->model()->index(0, Column(*grid, column))
+                : dialog.dbgExport->model()->index(
+                      0, Column(*dialog.dbgExport, QStringLiteral("E_") + column.mid(2)));
+    EXPECT_EQ(result.data().toString(), c.arrived);
+  }
+}
+
 }  // namespace
 }  // namespace kavrel::test
