@@ -131,9 +131,9 @@ class ValueEdit : public CheckedEdit {
   QString Refusal() const override {
     const QString trimmed = text().trimmed();
     if (Hexadecimal() && !trimmed.isEmpty() && !HexBytes(trimmed)) {
-      return QStringLiteral("'%1' is not a valid byte string for field '%2': it takes hexadecimal digits, "
+      return QStringLiteral("%1 is not a valid byte string for field '%2': it takes hexadecimal digits, "
                             "two for each byte (as 0A1BFF).")
-          .arg(trimmed, fieldName_);
+          .arg(QuotedQText(trimmed), fieldName_);
     }
     return LengthRefusal(type_, size_, fieldName_, Value());
   }
