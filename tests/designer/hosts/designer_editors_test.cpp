@@ -146,21 +146,23 @@ TEST_F(DesignerEditorsTest, ASetChangedInDesignerIsSaved) {
       QStringLiteral("<set>kavrel::TKavrelvParamsQM::ipIn|kavrel::TKavrelvParamsQM::ipOut</set>")));
 }
 
+// The ways an editing in the property editor is finished.
+struct Finish {
+  const char* how;
+  void (*run)(QLineEdit* edit);
+};
+const Finish kFinishes[] = {
+    {"Return", [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }},
+    {"focus leaves", [](QLineEdit* edit) { edit->clearFocus(); }},
+};
+
 // The property editor sets a text at every key typed: a data format is
 // kept as typed until the editing is finished, then refused with the
 // reason unless it is valid; the component and the saved form keep the
 // valid value.
 TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
   const QString valid = QStringLiteral("{\"IntType\":\"itBigEndian\"}");
-  struct Finish {
-    const char* how;
-    void (*run)(QLineEdit* edit);
-  };
-  const Finish finishes[] = {
-      {"Return", [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }},
-      {"focus leaves", [](QLineEdit* edit) { edit->clearFocus(); }},
-  };
-  for (const Finish& finish : finishes) {
+  for (const Finish& finish : kFinishes) {
     SCOPED_TRACE(finish.how);
     designer_.Open(TextForm());
     gui_->errors.clear();
@@ -209,15 +211,7 @@ TEST_F(DesignerEditorsTest, ADataFormatIsTypedWholeAndRefusedWhenFinished) {
 TEST_F(DesignerEditorsTest, AQuotedParamsValueIsTypedKeyByKeyAndAnUnclosedOneRefusedOnce) {
   const QString quoted = QStringLiteral("ASHOST=\"sap demo\" SYSNR=00");
   const QString unclosed = QStringLiteral("ASHOST=\"other host");
-  struct Finish {
-    const char* how;
-    void (*run)(QLineEdit* edit);
-  };
-  const Finish finishes[] = {
-      {"Return", [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }},
-      {"focus leaves", [](QLineEdit* edit) { edit->clearFocus(); }},
-  };
-  for (const Finish& finish : finishes) {
+  for (const Finish& finish : kFinishes) {
     SCOPED_TRACE(finish.how);
     designer_.Open(TextForm());
     gui_->errors.clear();
