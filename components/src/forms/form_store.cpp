@@ -223,10 +223,13 @@ QList<Component*> FormStore::load(const QByteArray& form) {
     for (const Fixup& f : fixups) {
       Component* target = FindByName(created, f.target);
       if (!target) target = FindByName(existing, f.target);
-      if (!target) FormError(QStringLiteral("%1: there is no component named %2.").arg(f.where, data::QuotedQText(f.target)));
+      if (!target) {
+        FormError(
+            QStringLiteral("%1: there is no component named '%2'.").arg(f.where, detail::QuotedText(f.target)));
+      }
       const QMetaObject* wanted = f.property.metaType().metaObject();
       if (wanted && !target->metaObject()->inherits(wanted)) {
-        FormError(QStringLiteral("%1: %2 is no %3.").arg(f.where, data::QuotedQText(f.target), StoredClassName(*wanted)));
+        FormError(QStringLiteral("%1: '%2' is no %3.").arg(f.where, detail::QuotedText(f.target), StoredClassName(*wanted)));
       }
       if (!f.property.write(f.component, QVariant::fromValue(static_cast<QObject*>(target))))
         FormError(QStringLiteral("%1: the reference cannot be set.").arg(f.where));
