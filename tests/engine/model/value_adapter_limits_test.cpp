@@ -179,7 +179,8 @@ TEST_F(IntegerRange, EverySetterTakesTheBoundariesAndRefusesWhatDoesNotFit) {
       if (setter == IntSetter::Byte && target.type == dtInt1QM) continue;
       std::vector<std::pair<std::int64_t, bool>> values = {{target.low, true}, {target.high, true}};
       for (const std::int64_t v : target.outside) values.emplace_back(v, false);
-      for (const auto& [value, fits] : values) {
+      for (const auto& [given, fits] : values) {
+        const std::int64_t value = given;  // a lambda below takes it (clang 14 captures no binding)
         SCOPED_TRACE(type + " " + NameOf(setter) + " " + std::to_string(value));
         FakeOwner owner;
         owner.Define(target.type, target.size);
