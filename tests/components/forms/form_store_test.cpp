@@ -104,6 +104,21 @@ QString Function(const QString& name, const QString& properties) {
   return QStringLiteral(R"({"class": "TTestFunctionQM", "name": "%1", "properties": {%2}})").arg(name, properties);
 }
 
+// The message a refused form is refused with ("loaded" when it is not),
+// checking that the refusal leaves no component behind.
+QString Refusal(const QByteArray& form) {
+  QObject owner;
+  forms::FormStore store(&owner);
+  QString message = QStringLiteral("loaded");
+  try {
+    store.load(form);
+  } catch (const EKavrelExceptionQM& e) {
+    message = QString::fromStdU16String(e.Message());
+  }
+  EXPECT_TRUE(owner.children().isEmpty());
+  return message;
+}
+
 class FormStoreTest : public test::ComponentTest {
  protected:
   void SetUp() override {
@@ -367,16 +382,8 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.form.toStdString());
-    QObject owner;
-    forms::FormStore store(&owner);
-    try {
-      store.load(tc.form);
-      ADD_FAILURE() << "loaded";
-    } catch (const EKavrelExceptionQM& e) {
-      EXPECT_TRUE(QString::fromStdU16String(e.Message()).contains(QLatin1String(tc.message)))
-          << QString::fromStdU16String(e.Message()).toStdString();
-    }
-    EXPECT_TRUE(owner.children().isEmpty());
+    const QString message = Refusal(tc.form);
+    EXPECT_TRUE(message.contains(QLatin1String(tc.message))) << message.toStdString();
   }
 }
 
@@ -435,15 +442,7 @@ TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
       ASSERT_GE(first, 0);
       expected = expected.contains(QLatin1String("%2")) ? expected.arg(first).arg(second) : expected.arg(first);
     }
-    QObject owner;
-    forms::FormStore store(&owner);
-    try {
-      store.load(tc.form);
-      ADD_FAILURE() << "loaded";
-    } catch (const EKavrelExceptionQM& e) {
-      EXPECT_EQ(QString::fromStdU16String(e.Message()), expected);
-    }
-    EXPECT_TRUE(owner.children().isEmpty());
+    EXPECT_EQ(Refusal(tc.form), expected);
   }
 
   // The same keys in different objects, and names with characters that
