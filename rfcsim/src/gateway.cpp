@@ -499,6 +499,9 @@ unsigned GatewayDropRegistrations(const std::string& program_id) {
   std::vector<RFC_HANDLE> doomed;
   {
     std::lock_guard<std::mutex> lock(G().mutex);
+    // A registration whose connection was closed is gone already: it is
+    // neither dropped nor counted.
+    Prune(G());
     for (const auto& [handle, r] : G().registrations)
       if (r.program_id == program_id) doomed.push_back(handle);
   }

@@ -119,4 +119,16 @@ TEST_F(GatewayTest, FailedCommitOrConfirmationFailsTheCaller) {
   }
 }
 
+// Dropping a program's registrations counts those still open: one whose
+// server closed its connection is gone already.
+TEST_F(GatewayTest, DroppingRegistrationsCountsOnlyTheOpenOnes) {
+  { Server closed; }
+  Server open;
+  ASSERT_NE(open.handle(), 0u) << N(ErrorMessage());
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 1u);
+  EXPECT_EQ(RfcSimDropRegistrations(kProgram.c_str()), 1u);
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 0u);
+  EXPECT_EQ(RfcSimDropRegistrations(kProgram.c_str()), 0u);
+}
+
 }  // namespace
