@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QPluginLoader>
 #include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "../designer_support.h"
@@ -118,22 +120,33 @@ TEST_F(PluginTest, RegistersTheTaskMenusWithTheDesigner) {
 
 // Qt Designer makes each palette class when it starts and again for every
 // component on an opened form: without the RFC library each would fail.
+// The library is loaded once per process, so the check runs in a process
+// started afresh (an earlier test of this one has loaded it already).
 TEST_F(PluginTest, AMissingLibraryIsReportedOncePerProcess) {
-  const std::u16string library = FKavrelDllFileName;
-  FKavrelDllFileName = u"libkavrel_no_such_rfc_library.so";
-  test::FormEditorCore core;
-  QWidget form;
-  for (int round = 0; round < 2; ++round) {
-    for (QDesignerCustomWidgetInterface* w : collection_->customWidgets()) {
-      w->initialize(&core);
-      std::unique_ptr<QWidget> designed(w->createWidget(&form));
-      EXPECT_NE(designed, nullptr);
-    }
-  }
-  FKavrelDllFileName = library;
-  ASSERT_EQ(gui_->errors.size(), 1) << gui_->errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(gui_->errors[0].startsWith(QStringLiteral("Could not initialize Kavo engine.")))
-      << gui_->errors[0].toStdString();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FKavrelDllFileName = u"libkavrel_no_such_rfc_library.so";
+        test::FormEditorCore core;
+        QWidget form;
+        int made = 0;
+        for (int round = 0; round < 2; ++round) {
+          for (QDesignerCustomWidgetInterface* w : collection_->customWidgets()) {
+            w->initialize(&core);
+            std::unique_ptr<QWidget> designed(w->createWidget(&form));
+            made += designed != nullptr;
+          }
+        }
+        const QString errors = gui_->errors.join(QLatin1Char('\n'));
+        std::fprintf(stderr, "%d of 14 widgets made; errors reported:\n%s\n", made, qPrintable(errors));
+        const bool once = gui_->errors.size() == 1 &&
+                          gui_->errors[0].startsWith(QStringLiteral("Could not initialize Kavo engine."));
+        std::fflush(stderr);
+        // No leak check or static destructors: the widgets of this process
+        // end with it.
+        std::_Exit(made == 14 && once ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
