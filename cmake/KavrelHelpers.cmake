@@ -45,12 +45,20 @@ add_custom_target(kavrel_threaded_tests)
 # GoogleTest case. The start of a process (loading Qt, the stand-in and the
 # sanitizer runtimes) costs far more than most tests; the second builds of
 # the suites, whose cases the first build lists one by one, run this way.
+# KAVREL_TESTS_IN_ONE_PROCESS registers every executable so (the threaded
+# one as <PREFIX><name>_threaded).
+option(KAVREL_TESTS_IN_ONE_PROCESS
+  "Register each test executable as one test that runs all its cases in one process" OFF)
 function(kavrel_test name)
   # NO_THREADED leaves out the folder's *_threaded_test.cpp files.
   cmake_parse_arguments(ARG "NO_THREADED;ONE_PROCESS" "DIR;SUPPORT;PREFIX" "LIBS;LABELS" ${ARGN})
   set(_whole)
-  if(ARG_ONE_PROCESS)
+  set(_whole_threaded)
+  if(ARG_ONE_PROCESS OR KAVREL_TESTS_IN_ONE_PROCESS)
     set(_whole ONE_PROCESS "${ARG_PREFIX}${name}")
+  endif()
+  if(KAVREL_TESTS_IN_ONE_PROCESS)
+    set(_whole_threaded ONE_PROCESS "${ARG_PREFIX}${name}_threaded")
   endif()
   if(NOT ARG_SUPPORT)
     set(ARG_SUPPORT kavrel_test_support)
@@ -66,7 +74,7 @@ function(kavrel_test name)
     _kavrel_test_executable(test_${name} "${_src}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS}" "${ARG_PREFIX}" ${_whole})
   endif()
   if(_threaded AND NOT ARG_NO_THREADED)
-    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}" THREADED)
+    _kavrel_test_executable(test_${name}_threaded "${_threaded}" "${ARG_LIBS};${ARG_SUPPORT}" "${ARG_LABELS};threaded" "${ARG_PREFIX}" THREADED ${_whole_threaded})
     add_dependencies(kavrel_threaded_tests test_${name}_threaded)
   endif()
 endfunction()

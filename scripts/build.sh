@@ -13,6 +13,12 @@
 #   KAVREL_FUZZ           ON: the tree also builds the libFuzzer targets
 #                         (clang, sanitizers "address,undefined"; CI's
 #                         AddressSanitizer tree), which scripts/fuzz.sh runs
+#   KAVREL_TESTS_IN_ONE_PROCESS
+#                         ON: each test executable is one test of CTest,
+#                         which runs all its cases in one process (CI's
+#                         AddressSanitizer tree, where starting a process
+#                         costs more than most tests); off: one test and
+#                         one process per case, selectable by its name
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -25,6 +31,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_SANITIZE="$sanitize" \
     -DKAVREL_WERROR="${KAVREL_WERROR:-OFF}" -DKAVREL_BUILD_FUZZ="${KAVREL_FUZZ:-OFF}" \
+    -DKAVREL_TESTS_IN_ONE_PROCESS="${KAVREL_TESTS_IN_ONE_PROCESS:-OFF}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags -DNDEBUG" \
     >"$log" 2>&1; then
   cat "$log"
