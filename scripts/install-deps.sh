@@ -14,6 +14,8 @@ packages=(
   # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes; clang
   # only recommends it, and recommendations are not installed below.
   clang libclang-rt-14-dev
+  # LLVM's linker links the sanitizer trees' large executables faster.
+  lld
   # The date tests read dates in a locale whose short date has a two-digit
   # year (en_GB), made from the sources this package holds (below).
   locales
