@@ -199,15 +199,6 @@ double HostToDouble(const HostValue& v) {
 
 namespace {
 
-// Round half to even, refusing what a signed 64-bit value cannot hold.
-std::int64_t RoundToInt64(double x) {
-  const double r = std::nearbyint(x);  // default rounding mode: half to even
-  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) {
-    throw ConvertError(Format(u"Value %s is out of the integer range", FloatToText(x)));
-  }
-  return static_cast<std::int64_t>(r);
-}
-
 // Currency to an integer: ten-thousandths rounded half to even.
 std::int64_t RoundCurrency(std::int64_t cy) {
   std::int64_t q = cy / 10000;
@@ -221,20 +212,6 @@ std::int64_t RoundCurrency(std::int64_t cy) {
 }
 
 }  // namespace
-
-std::int64_t HostToRounded(const HostValue& v) {
-  switch (v.column) {
-    case HostColumn::Integer:
-    case HostColumn::Int64:
-      return v.i;
-    case HostColumn::Number:
-      return static_cast<std::int64_t>(v.u);
-    case HostColumn::BCD:
-      return RoundCurrency(v.i);
-    default:
-      return RoundToInt64(v.x);
-  }
-}
 
 std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
                              std::int64_t high) {

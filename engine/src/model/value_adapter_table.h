@@ -157,9 +157,6 @@ std::u16string HostToLocaleText(const HostValue& v);
 std::u16string HostToPointText(const HostValue& v);
 // Numbers as a double (date-time, float targets).
 double HostToDouble(const HostValue& v);
-// Numbers rounded half to even (N and integer targets); ConvertError
-// outside the signed 64-bit range.
-std::int64_t HostToRounded(const HostValue& v);
 // A number of any setter (integers as they are, floats, date-times and
 // currency rounded half to even); ConvertError naming the value, the type
 // and its range when it lies outside [low, high]: cut to the target's low
