@@ -2,18 +2,10 @@
 #include <charconv>
 
 #include "kavrel/platform/number_text.h"
+#include "platform/number_chars.h"
 
 namespace kavrel {
 namespace {
-
-// (Named apart from number_text.cpp's helpers: the two share a unity unit.)
-bool IsTypedDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-std::u16string_view TrimTypedBlanks(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return s;
-}
 
 // The group separator of the settings, or 0 where the text has none to
 // take: none set, or one that could be taken for the decimal separator.
@@ -28,7 +20,7 @@ bool ReadWholeDigits(std::u16string_view text, std::size_t& i, char16_t group, s
   bool grouped = false;
   while (i < text.size()) {
     const char16_t c = text[i];
-    if (IsTypedDigit(c)) {
+    if (detail::IsDigit(c)) {
       out += static_cast<char>(c);
       ++digits;
       ++run;
@@ -49,7 +41,7 @@ bool ReadWholeDigits(std::u16string_view text, std::size_t& i, char16_t group, s
 }  // namespace
 
 bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii) {
-  text = TrimTypedBlanks(text);
+  text = detail::TrimBlanks(text);
   ascii.clear();
   std::size_t i = 0;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -61,7 +53,7 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
   if (form != NumberForm::Whole && i < text.size() && text[i] == fs.DecimalSeparator) {
     ascii += '.';
     ++i;
-    while (i < text.size() && IsTypedDigit(text[i])) ascii += static_cast<char>(text[i++]), ++digits;
+    while (i < text.size() && detail::IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++digits;
   }
   if (digits == 0) return false;
   if (form == NumberForm::WithExponent && i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
@@ -69,7 +61,7 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
     ++i;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ascii += static_cast<char>(text[i++]);
     int exponentDigits = 0;
-    while (i < text.size() && IsTypedDigit(text[i])) ascii += static_cast<char>(text[i++]), ++exponentDigits;
+    while (i < text.size() && detail::IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++exponentDigits;
     if (exponentDigits == 0) return false;
   }
   return i == text.size();

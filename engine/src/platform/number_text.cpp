@@ -10,17 +10,13 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "platform/number_chars.h"
 
 namespace kavrel {
 namespace {
 
-std::u16string_view TrimBlanks(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  return s;
-}
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using detail::IsDigit;
+using detail::TrimBlanks;
 
 // Decimal number text in the settings' form -> ASCII with "." (for
 // from_chars); false when it is not one.
