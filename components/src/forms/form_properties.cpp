@@ -50,8 +50,11 @@ bool IsEnumValue(const QMetaEnum& e, int value) {
   return e.isFlag() ? (value & ~AllFlags(e)) == 0 : e.valueToKey(value) != nullptr;
 }
 
+// The value as the form gives it, quoted (a long one by its first
+// characters and its length) with its control characters escaped.
 [[noreturn]] void NoEnumValue(const QMetaEnum& e, const QString& where, const QString& value) {
-  FormError(QStringLiteral("%1: %2 is no value of %3.").arg(where, data::QuotedQText(value), QString::fromLatin1(e.name())));
+  FormError(QStringLiteral("%1: %2 is no value of %3.")
+                .arg(where, EscapedControls(data::QuotedQText(value)), QString::fromLatin1(e.name())));
 }
 
 // The node of a property's value; nullopt when nothing is written for it.
@@ -128,7 +131,7 @@ int EnumValue(const QMetaEnum& e, const OrderedNode& node, const QString& where)
     const int v = item.kind == OrderedNode::Scalar && item.scalar.isString() && !item.scalar.toString().contains(QChar(0))
                       ? e.keyToValue(item.scalar.toString().toLatin1().constData(), &ok)
                       : 0;
-    if (!ok) NoEnumValue(e, where, QuotedText(item.ToJson().toVariant().toString()));
+    if (!ok) NoEnumValue(e, where, item.ToJson().toVariant().toString());
     return v;
   };
   if (!e.isFlag() || node.kind != OrderedNode::Array) return key_value(node);

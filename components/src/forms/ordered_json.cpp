@@ -123,18 +123,23 @@ std::optional<char16_t> FirstControlCharacter(const QString& text) {
   return std::nullopt;
 }
 
+QString EscapedControls(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c.category() == QChar::Other_Control) {
+      escaped += QStringLiteral("\\u") + Hex4(c.unicode());
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 QString QuotedText(const QString& text) {
   constexpr qsizetype kShown = 40;
   // A surrogate pair is not split.
   const qsizetype shown = text.size() > kShown && text[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown;
-  QString quoted;
-  for (const QChar c : text.left(shown)) {
-    if (c.category() == QChar::Other_Control) {
-      quoted += QStringLiteral("\\u") + Hex4(c.unicode());
-    } else {
-      quoted += c;
-    }
-  }
+  QString quoted = EscapedControls(text.left(shown));
   if (text.size() > shown) quoted += QStringLiteral("... (%1 characters)").arg(text.size());
   return quoted;
 }

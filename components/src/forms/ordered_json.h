@@ -53,6 +53,9 @@ std::optional<char16_t> FirstControlCharacter(const QString& text);
 // How messages name a character: "U+001F".
 QString CodePoint(char16_t c);
 
+// The text with its control characters as \uXXXX escapes, so that nothing
+// cuts a message that shows it short.
+QString EscapedControls(const QString& text);
 // A caller's text as a message quotes it: control characters as \uXXXX
 // escapes, so that nothing cuts the message short, and at most the first
 // 40 characters, with the length, of a longer text.

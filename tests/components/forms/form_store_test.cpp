@@ -430,6 +430,9 @@ TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
        R"(Component 1: the name "F\u0085" at offset %1 holds a control character (U+0085).)", R"("F\u)"},
       {"an enumeration key followed by U+0000", Form(Function("F", R"("Mode": "mdSecond\u0000x")")),
        R"(F.Mode: 'mdSecond\u0000x' is no value of Mode.)", {}},
+      {"a long enumeration key with U+0000, quoted once by its first characters and its length",
+       Form(Function("F", R"("Mode": "mdSecond\u0000xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")")),
+       R"(F.Mode: 'mdSecond\u0000xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (59 characters) is no value of Mode.)", {}},
       {"a reference with a control character", Form(Function("F", R"("Connection": "C\u0000")")),
        R"(F.Connection: there is no component named 'C\u0000'.)", {}},
   };
