@@ -129,10 +129,10 @@ bool DataSetGrid::FinishEditing() {
   return true;
 }
 
-bool DataSetGrid::EditAccepted() {
+bool DataSetGrid::EditAccepted(bool remindAgain) {
   QWidget* editor = indexWidget(currentIndex());
   auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
-  return editor == nullptr || delegate == nullptr || delegate->Accepts(editor);
+  return editor == nullptr || delegate == nullptr || delegate->Accepts(editor, remindAgain);
 }
 
 bool DataSetGrid::EditPending() const {

@@ -304,7 +304,7 @@ void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
   if (index == FShownTable) return;
   // A table whose cell holds a refused text stays (the click's focus
   // change showed the refusal).
-  if (FShownTable >= 0 && !TableGrids.at(static_cast<std::size_t>(FShownTable))->EditAccepted()) {
+  if (FShownTable >= 0 && !TableGrids.at(static_cast<std::size_t>(FShownTable))->EditAccepted(false)) {
     const QSignalBlocker quiet(lvTables);
     lvTables->setCurrentRow(FShownTable);
     return;
