@@ -43,6 +43,7 @@ struct RefusalCase {
   QString mended;
   const char* result;  // the export column that shows what the module got
   QString arrived;
+  const char* locale = nullptr;  // the process's numbers, when not the default
 };
 
 // The error display as the explorer shows it: a modal message box, with
@@ -161,6 +162,11 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
        "decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
+      {"packed number with more decimals under grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
+       "1,234.5678", Exit::Tab,
+       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
+       "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.
       {"negative NUMC", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "-1", Exit::Tab,
@@ -184,6 +190,8 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<NumericLocaleScope> locale;
+    if (c.locale != nullptr) locale.emplace(c.locale);
     messages_.errors.clear();
     TfrmKavrelFunctionExecuteQM dialog;
     dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
