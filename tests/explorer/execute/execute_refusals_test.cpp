@@ -412,11 +412,19 @@ TEST_F(ExecuteRefusalsTest, APageChangeIsHeldWhileACellTextIsRefused) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     Type(*QApplication::focusWidget(), QStringLiteral("9"));
     EXPECT_EQ(editor->text(), c.typed + QStringLiteral("9"));
-    // Execute: no call, the refusal names the cell again.
-    dialog.btnExecute->click();
+    // Execute (by Alt+E where the page was asked for by a key): no call,
+    // the refusal names the cell again, and the cell keeps the keys.
+    if (c.way == Way::ClickTab || c.way == Way::ClickTable) {
+      dialog.btnExecute->click();
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return messages_.errors.size() > before + 1; }));
+    }
     EXPECT_TRUE(dialog.lblExecTime->isHidden());
     EXPECT_EQ(messages_.errors.size(), before + 2) << messages_.errors.join('\n').toStdString();
     EXPECT_EQ(dialog.pcMainPages->currentWidget(), page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
     // Given up by Escape, the page changes as asked.
     QCoreApplication::processEvents();
     QTest::keyClick(editor, Qt::Key_Escape);
