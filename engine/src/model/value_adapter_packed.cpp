@@ -91,7 +91,8 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.text = PointText(v.text);
+      // Zero reads as empty text, and empty text as zero.
+      form.text = IsEmptyText(v.text) ? std::u16string(u"0") : PointText(v.text);
       break;
     case HostColumn::Bytes:
       form.text = PointText(UnitsToText(v.bytes));
