@@ -54,6 +54,19 @@ struct TypeCase {
 
 inline bool IsChars(TKavrelDataTypeQM t) { return t == dtCharQM || t == dtNumQM; }
 
+// The data size of a value of the type, in bytes (0: the type's own).
+inline std::uint32_t SizeOf(const TypeCase& c) {
+  switch (c.type) {
+    case dtFloatQM: return 8;
+    case dtIntQM: return 4;
+    case dtInt2QM: return 2;
+    case dtInt1QM: return 1;
+    case dtDateQM: return 8 * KAVREL_SAP_UC_SIZE;
+    case dtTimeQM: return 6 * KAVREL_SAP_UC_SIZE;
+    default: return IsChars(c.type) ? c.characters * KAVREL_SAP_UC_SIZE : c.characters;
+  }
+}
+
 inline std::string HexOf(const std::string& bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
