@@ -22,11 +22,12 @@ struct Formats {
   std::u16string order = u"mdy";  // the short date's order of day, month, year
 };
 
-// A number's text: an optional sign, digits (grouped by three from the
-// right with the group separator, or not at all), one decimal separator with
-// digits on at least one side of it, and for a float an exponent "E" or "e"
-// with an optional sign and digits. Blanks, tabs and line breaks around it
-// are no part of it.
+// A number's text: an optional sign (a packed number's may follow the
+// digits instead), digits (a float's grouped by three from the right with
+// the group separator, or not at all), one decimal separator with digits on
+// at least one side of it, and for a float an exponent "E" or "e" with an
+// optional sign and digits. Blanks, tabs and line breaks around it are no
+// part of it.
 struct Number {
   bool negative = false;
   std::string whole;     // no leading zeros
@@ -44,7 +45,8 @@ struct Number {
   }
 };
 
-enum class Form { Whole, Decimal, Float };
+// Packed: a decimal number whose sign may also follow its digits ("12.5-").
+enum class Form { Whole, Decimal, Packed, Float };
 
 inline bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 inline bool IsDigitChar(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -62,7 +64,8 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
   std::u16string_view t = Trimmed(text);
   Number n;
   std::size_t i = 0;
-  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) n.negative = t[i++] == u'-';
+  const bool leadingSign = i < t.size() && (t[i] == u'+' || t[i] == u'-');
+  if (leadingSign) n.negative = t[i++] == u'-';
   // Whole part: runs of digits between group separators.
   std::string whole;
   std::size_t run = 0, groups = 0;
@@ -71,7 +74,7 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
     if (IsDigitChar(t[i])) {
       whole += static_cast<char>(t[i]);
       ++run;
-    } else if (f.group != 0 && t[i] == f.group) {
+    } else if (form == Form::Float && f.group != 0 && t[i] == f.group) {
       if (run == 0 || (firstRun && run > 3) || (!firstRun && run != 3)) return std::nullopt;
       firstRun = false;
       run = 0;
@@ -101,6 +104,8 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
     n.exponent = digits.size() > 6 ? 999999 : std::stoi(digits);
     if (negativeExponent) n.exponent = -n.exponent;
   }
+  if (form == Form::Packed && !leadingSign && i + 1 == t.size() && (t[i] == u'+' || t[i] == u'-'))
+    n.negative = t[i++] == u'-';
   if (i != t.size()) return std::nullopt;
   const std::size_t lead = whole.find_first_not_of('0');
   n.whole = lead == std::string::npos ? "" : whole.substr(lead);
@@ -133,14 +138,15 @@ inline std::optional<double> ReadFloat(std::u16string_view text, const Formats& 
   return v;
 }
 
-// A packed number of `digits` digits with `decimals` decimals: the exact
+// A packed number of `digits` digits (its sign before the digits or after
+// them) with `decimals` decimals: the exact
 // decimal text with a point ("-12.5", "0"), or nothing when the text is no
 // number or needs more digits than the field has before its decimals.
 // Decimals beyond the field's are rounded by the conversion; the reader
 // gives the value only where there are none (rounded tells).
 inline std::optional<std::string> ReadPacked(std::u16string_view text, const Formats& f, int digits, int decimals,
                                              bool& rounded) {
-  const auto n = ReadNumber(text, f, Form::Decimal);
+  const auto n = ReadNumber(text, f, Form::Packed);
   if (!n) return std::nullopt;
   if (static_cast<int>(n->whole.size()) > digits - decimals) return std::nullopt;
   rounded = static_cast<int>(n->fraction.size()) > decimals;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,13 +57,17 @@ class TextLocale {
   FormatSettings formats_;
 };
 
+// Not here: RAW and XSTRING. Their text is no text form of their bytes:
+// AsString gives the bytes as Windows-1252 characters, one per byte, while
+// SetAsString writes the text's code units ("AB" as 41 00 42 00 where a
+// character has two bytes). Their bytes read back through AsBytes and
+// SetAsBytes.
 const TypeCase kTypes[] = {
     {"CHAR10", dtCharQM, 10, 0},   {"NUMC8", dtNumQM, 8, 0},       {"NUMC19", dtNumQM, 19, 0},
     {"P(1)", dtBCDQM, 1, 0},       {"P(4,2)", dtBCDQM, 4, 2},      {"P(8,3)", dtBCDQM, 8, 3},
     {"P(10)", dtBCDQM, 10, 0},     {"P(16,14)", dtBCDQM, 16, 14},  {"FLOAT", dtFloatQM, 0, 0},
     {"INT1", dtInt1QM, 0, 0},      {"INT2", dtInt2QM, 0, 0},       {"INT4", dtIntQM, 0, 0},
-    {"DATE", dtDateQM, 0, 0},      {"TIME", dtTimeQM, 0, 0},       {"RAW8", dtByteQM, 8, 0},
-    {"STRING", dtStringQM, 0, 0},  {"XSTRING", dtXStringQM, 0, 0},
+    {"DATE", dtDateQM, 0, 0},      {"TIME", dtTimeQM, 0, 0},       {"STRING", dtStringQM, 0, 0},
 };
 
 
@@ -212,8 +217,9 @@ std::vector<std::function<void(Holder&)>> ValuesOf(const TypeCase& c, std::mt199
         values.push_back([s](Holder& v) { v.SetAsTime(s / 86400.0); });
       }
       break;
-    case dtByteQM: case dtXStringQM: case dtStringQM:
+    case dtStringQM:
       text(u"");
+      text(u"A\u00e4\u20ac~ ");
       for (int k = 0; k < 20; ++k) text(digits(1 + static_cast<int>(random() % 4)));
       break;
     default:
@@ -239,7 +245,13 @@ TEST_F(ValueText, EveryValuesTextReadsBackAsTheSameValue) {
           auto a = make(c);
           auto b = make(c);
           set(*a);
-          const std::u16string text = a->AsString();
+          std::u16string text;
+          try {
+            text = a->AsString();
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << "its text cannot be read: " << e.what();
+            continue;
+          }
           try {
             b->SetAsString(text);
           } catch (const std::exception& e) {
@@ -321,7 +333,9 @@ const TypeCase kTableTypes[] = {
 
 TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
   TextLocale locale;
+  // The differences, a few of each type.
   std::vector<std::string> found;
+  std::map<std::string, int> perType;
   for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
     if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
     const strict::Formats f = ReaderFormats();
@@ -334,7 +348,8 @@ TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
     for (const TypeCase& c : kTableTypes) {
       ParameterHolder h(c);
       for (const auto& text : texts) {
-        if (auto difference = CheckText(h, c, text, f); difference && found.size() < 40) found.push_back(*difference);
+        if (auto difference = CheckText(h, c, text, f); difference && perType[c.name]++ < 8)
+          found.push_back(std::string(name) + ": " + *difference);
       }
     }
   }
