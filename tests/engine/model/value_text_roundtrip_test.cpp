@@ -29,6 +29,7 @@
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/variant.h"
 #include "library_fixture.h"
 #include "value_oracle.h"
 
@@ -85,6 +86,9 @@ struct Holder {
   virtual void SetAsTime(double x) = 0;
   virtual std::int32_t AsInteger() = 0;
   virtual void SetAsInteger(std::int32_t i) = 0;
+  virtual void SetAsNumber(std::uint64_t u) = 0;
+  virtual void SetAsBCD(std::int64_t c) = 0;
+  virtual void SetAsVariant(const Variant& value) = 0;
   virtual std::string AsBytes() = 0;
   virtual bool IsNull() = 0;
   virtual void Erase() = 0;
@@ -110,6 +114,9 @@ struct HolderOf : Holder {
   void SetAsTime(double x) override { v->SetAsTime(x); }
   std::int32_t AsInteger() override { return v->AsInteger(); }
   void SetAsInteger(std::int32_t i) override { v->SetAsInteger(i); }
+  void SetAsNumber(std::uint64_t u) override { v->SetAsNumber(u); }
+  void SetAsBCD(std::int64_t c) override { v->SetAsBCD(c); }
+  void SetAsVariant(const Variant& value) override { v->SetAsVariant(value); }
   std::string AsBytes() override { return v->AsBytes(); }
   bool IsNull() override { return v->IsNull(); }
   void Erase() override { v->Erase(); }
@@ -326,7 +333,8 @@ std::u16string WellFormedText(std::mt19937_64& random, const strict::Formats& f)
 }
 
 const TypeCase kTableTypes[] = {
-    {"NUMC8", dtNumQM, 8, 0}, {"P(4,2)", dtBCDQM, 4, 2}, {"P(8,3)", dtBCDQM, 8, 3}, {"FLOAT", dtFloatQM, 0, 0},
+    {"NUMC8", dtNumQM, 8, 0}, {"P(4,2)", dtBCDQM, 4, 2}, {"P(8,3)", dtBCDQM, 8, 3}, {"P(10)", dtBCDQM, 10, 0},
+    {"FLOAT", dtFloatQM, 0, 0},
     {"INT1", dtInt1QM, 0, 0}, {"INT2", dtInt2QM, 0, 0}, {"INT4", dtIntQM, 0, 0},  {"DATE", dtDateQM, 0, 0},
     {"TIME", dtTimeQM, 0, 0},
 };
@@ -350,6 +358,70 @@ TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
       for (const auto& text : texts) {
         if (auto difference = CheckText(h, c, text, f); difference && perType[c.name]++ < 8)
           found.push_back(std::string(name) + ": " + *difference);
+      }
+    }
+  }
+  std::string all;
+  for (const auto& line : found) all += line + "\n";
+  EXPECT_TRUE(found.empty()) << "seed " << kSeed << ":\n" << all;
+}
+
+// Numbers for every typed setter: each type's boundaries and one beyond,
+// halves, infinities and NaN, then random ones (whole numbers of random
+// width, random double bit patterns, decimals, whole days and seconds).
+std::vector<NumberInput> NumberInputs(std::mt19937_64& random) {
+  std::vector<NumberInput> inputs;
+  const auto add = [&](NumberInput::Setter setter, std::int64_t i, std::uint64_t u, double x) {
+    for (bool variant : {false, true}) inputs.push_back({setter, i, u, x, variant});
+  };
+  const auto wide = [&] { return random() >> (random() % 64); };
+  for (std::int64_t i : {std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}, std::int64_t{-1}, std::int64_t{0},
+                         std::int64_t{255}, std::int64_t{256}, std::int64_t{-32769}, std::int64_t{32767},
+                         std::int64_t{32768}, std::int64_t{99999999}, std::int64_t{100000000}})
+    add(NumberInput::Integer, i, 0, 0);
+  for (std::uint64_t u : {std::uint64_t{0}, std::uint64_t{255}, std::uint64_t{99999999}, std::uint64_t{1} << 63,
+                          ~std::uint64_t{0}})
+    add(NumberInput::Number, 0, u, 0);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.5, 1.5, 2.5, -0.5, 255.5, 32767.5, -32768.5, 2147483647.5, 1e20, -1e-300, 0.1 + 0.2, 99999.995,
+                   12.345, 99999999.5, inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+    add(NumberInput::Double, 0, 0, x);
+  for (std::int64_t c : {INT64_MIN, INT64_MAX, std::int64_t{5000}, std::int64_t{15000}, std::int64_t{25000},
+                         std::int64_t{-5000}, std::int64_t{999999999}, std::int64_t{1000000000000}})
+    add(NumberInput::BCD, c, 0, 0);
+  for (double d : {-693594.0, -693593.0, 0.0, 1.0, 2958465.0, 2958466.0, 0.5, inf})
+    for (auto setter : {NumberInput::Date, NumberInput::Time}) add(setter, 0, 0, d);
+  for (int k = 0; k < 150; ++k) {
+    add(NumberInput::Integer, static_cast<std::int32_t>(static_cast<std::uint32_t>(wide())), 0, 0);
+    add(NumberInput::Number, 0, wide(), 0);
+    add(NumberInput::BCD, static_cast<std::int64_t>(wide()) * (random() % 2 ? 1 : -1), 0, 0);
+    add(NumberInput::Double, 0, 0, std::bit_cast<double>(random()));
+    add(NumberInput::Double, 0, 0,
+        static_cast<double>(static_cast<std::int64_t>(wide() % 100000000000)) / std::pow(10.0, random() % 8) *
+            (random() % 2 ? 1 : -1));
+    const double day = static_cast<double>(static_cast<std::int64_t>(random() % 3652061) - 693594);
+    add(NumberInput::Date, 0, 0, day);
+    add(NumberInput::Time, 0, 0, static_cast<double>(random() % 3) + static_cast<double>(random() % 86400) / 86400.0);
+  }
+  return inputs;
+}
+
+TEST_F(ValueText, EveryNumberIsTakenExactlyWhereItsTypeHoldsIt) {
+  TextLocale locale;
+  std::vector<std::string> found;
+  std::map<std::string, int> perType;
+  for (const char* name : {"C", "en_GB.UTF-8"}) {
+    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    const strict::Formats f = ReaderFormats();
+    std::mt19937_64 random(kSeed);
+    const auto inputs = NumberInputs(random);
+    for (const auto& [path, make] : kPaths) {
+      for (const TypeCase& c : kTableTypes) {
+        auto h = make(c);
+        for (const NumberInput& in : inputs) {
+          if (auto difference = CheckNumber(*h, c, in, f); difference && perType[c.name]++ < 8)
+            found.push_back(std::string(name) + ", " + path + ": " + *difference);
+        }
       }
     }
   }
