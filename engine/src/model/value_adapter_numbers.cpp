@@ -119,7 +119,8 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
     case HostColumn::VarString: {
       HostValue number;
       number.column = HostColumn::Int64;
-      number.i = IsEmptyText(v.text) ? 0 : TextToInt32(v.text);
+      // Read wide, so that text beyond 32 bits is refused with the range.
+      number.i = IsEmptyText(v.text) ? 0 : TextToInt64(v.text);
       form.i = HostToRoundedIn(number, type, low, high);
       break;
     }
