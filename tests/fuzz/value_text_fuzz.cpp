@@ -3,13 +3,21 @@
 // of value text takes it, hold the value the reader gives, and leave the
 // value unchanged when refused. Any difference aborts, not only a crash.
 //
+// A number handed to a typed setter is held to what the type can hold, in
+// the same way.
+//
 // Input: the type (first byte), the format settings (second byte), then
-// the text as UTF-8.
+// the text as UTF-8; or, where the first byte's top bit is set, the setter
+// (third byte: which one, and whether as a variant) and the number's 8
+// bytes.
 #include <stdlib.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "kavrel/core/environment.h"
@@ -83,7 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text =
       FromUtf8(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
   Owner owner(c);
-  const auto difference = test::oracle::CheckText(owner.adapter, c, text, test::oracle::ReaderFormats(&fs));
+  std::optional<std::string> difference;
+  if ((data[0] & 0x80) != 0 && size >= 11) {
+    test::oracle::NumberInput in;
+    in.setter = static_cast<test::oracle::NumberInput::Setter>(data[2] % 6);
+    in.variant = (data[2] & 0x80) != 0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, data + 3, sizeof bits);
+    in.u = bits;
+    in.i = in.setter == test::oracle::NumberInput::Integer ? static_cast<std::int32_t>(bits)
+                                                          : static_cast<std::int64_t>(bits);
+    in.x = std::bit_cast<double>(bits);
+    difference = test::oracle::CheckNumber(owner.adapter, c, in, test::oracle::ReaderFormats(&fs));
+  } else {
+    difference = test::oracle::CheckText(owner.adapter, c, text, test::oracle::ReaderFormats(&fs));
+  }
   if (difference) {
     std::fprintf(stderr, "%s\n", difference->c_str());
     std::abort();
