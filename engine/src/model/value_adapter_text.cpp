@@ -146,7 +146,7 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.u = TextToUInt64(v.text);
+      form.u = IsEmptyText(v.text) ? 0 : TextToUInt64(v.text);
       break;
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.u, sizeof form.u);
@@ -202,6 +202,11 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString: {
+      if (IsEmptyText(v.text)) {
+        // The blank date and midnight, whose texts are empty.
+        form.blank = !time;
+        break;
+      }
       const auto fs = CurrentFormatSettings();
       // A time also takes a date and time text by its time of day: the
       // text AsString gave before a time was written as its time alone
@@ -235,6 +240,7 @@ std::optional<HostValue> ConvertTime(const AdapterState&, const HostValue& v) {
 }
 
 std::string LayoutDate(const AdapterState&, const HostValue& form) {
+  if (form.blank) return TextToUnits(u"00000000");
   int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
   DecodeDateTime(form.x, y, m, d, h, n, sec, ms);
   return TextToUnits(Padded(y, 4) + Padded(m, 2) + Padded(d, 2));
