@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::string> difference;
   if ((data[0] & 0x80) != 0 && size >= 11) {
     test::oracle::NumberInput in;
-    in.setter = static_cast<test::oracle::NumberInput::Setter>(data[2] % 6);
+    in.setter = static_cast<test::oracle::NumberInput::Setter>(data[2] % 7);
     in.variant = (data[2] & 0x80) != 0;
     std::uint64_t bits = 0;
     std::memcpy(&bits, data + 3, sizeof bits);

@@ -202,18 +202,21 @@ std::optional<std::string> CheckText(V& v, const TypeCase& c, const std::u16stri
 // A number handed to a typed setter, directly or as a variant of the
 // setter's kind.
 struct NumberInput {
-  enum Setter { Integer, Number, Double, BCD, Date, Time } setter = Integer;
-  std::int64_t i = 0;   // Integer (32 bits), BCD (ten-thousandths)
+  // Number is the unsigned SetAsNumber of a parameter and of the value
+  // adapter; SignedNumber the signed one of a field (the adapter's SetAsInt64).
+  enum Setter { Integer, Number, Double, BCD, Date, Time, SignedNumber } setter = Integer;
+  std::int64_t i = 0;   // Integer (32 bits), BCD (ten-thousandths), SignedNumber
   std::uint64_t u = 0;  // Number
   double x = 0;         // Double, Date, Time
   bool variant = false;
 
   std::string Shown() const {
-    static const char* names[] = {"Integer", "Number", "Double", "BCD", "Date", "Time"};
+    static const char* names[] = {"Integer", "Number", "Double", "BCD", "Date", "Time", "Number"};
     std::ostringstream s;
     s << (variant ? "SetAsVariant of " : "SetAs") << names[setter] << "(";
     if (setter == Number) s << u;
-    else if (setter == Integer || setter == BCD) s << i << (setter == BCD ? " / 10000" : "");
+    else if (setter == Integer || setter == BCD || setter == SignedNumber)
+      s << i << (setter == BCD ? " / 10000" : setter == SignedNumber ? " signed" : "");
     else s << std::hexfloat << x;
     return s.str() + ")";
   }
@@ -227,6 +230,7 @@ struct NumberInput {
         case Double: v.SetAsVariant(Variant(x)); break;
         case BCD: v.SetAsVariant(Variant::FromCurrency(i)); break;
         case Date: case Time: v.SetAsVariant(Variant::FromDateTime(x)); break;
+        case SignedNumber: v.SetAsVariant(Variant(i)); break;
       }
       return;
     }
@@ -237,6 +241,10 @@ struct NumberInput {
       case BCD: v.SetAsBCD(i); break;
       case Date: v.SetAsDate(x); break;
       case Time: v.SetAsTime(x); break;
+      case SignedNumber:
+        if constexpr (requires { v.SetAsSignedNumber(i); }) v.SetAsSignedNumber(i);
+        else v.SetAsInt64(i);
+        break;
     }
   }
 };
@@ -253,6 +261,7 @@ inline std::optional<strict::Number> ExactOf(const NumberInput& n) {
   strict::Number r;
   switch (n.setter) {
     case NumberInput::Integer:
+    case NumberInput::SignedNumber:
       r.negative = n.i < 0;
       r.whole = digits(n.i < 0 ? 0 - static_cast<std::uint64_t>(n.i) : static_cast<std::uint64_t>(n.i));
       return r;
@@ -372,7 +381,8 @@ inline std::optional<std::string> ExpectedNumber(const TypeCase& c, const Number
     }
     case dtDateQM: case dtTimeQM: {
       // Whole days and whole seconds only; anything else is not judged.
-      const double days = in.setter == NumberInput::Integer ? static_cast<double>(in.i)
+      const double days = in.setter == NumberInput::Integer || in.setter == NumberInput::SignedNumber
+                              ? static_cast<double>(in.i)
                           : in.setter == NumberInput::Number ? static_cast<double>(in.u)
                           : in.setter == NumberInput::BCD    ? static_cast<double>(in.i) / 10000.0
                                                              : in.x;

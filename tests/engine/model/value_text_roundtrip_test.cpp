@@ -87,6 +87,10 @@ struct Holder {
   virtual std::int32_t AsInteger() = 0;
   virtual void SetAsInteger(std::int32_t i) = 0;
   virtual void SetAsNumber(std::uint64_t u) = 0;
+  virtual void SetAsSignedNumber(std::int64_t i) = 0;
+  // Whether the path has the setter: a parameter's SetAsNumber is unsigned,
+  // a field's signed.
+  virtual bool Has(NumberInput::Setter s) const = 0;
   virtual void SetAsBCD(std::int64_t c) = 0;
   virtual void SetAsVariant(const Variant& value) = 0;
   virtual std::string AsBytes() = 0;
@@ -114,7 +118,18 @@ struct HolderOf : Holder {
   void SetAsTime(double x) override { v->SetAsTime(x); }
   std::int32_t AsInteger() override { return v->AsInteger(); }
   void SetAsInteger(std::int32_t i) override { v->SetAsInteger(i); }
-  void SetAsNumber(std::uint64_t u) override { v->SetAsNumber(u); }
+  static constexpr bool kSignedNumber = std::is_same_v<T, TKavrelFieldQM>;
+  void SetAsNumber(std::uint64_t u) override {
+    if constexpr (!kSignedNumber) v->SetAsNumber(u);
+  }
+  void SetAsSignedNumber(std::int64_t i) override {
+    if constexpr (kSignedNumber) v->SetAsNumber(i);
+  }
+  bool Has(NumberInput::Setter s) const override {
+    if (s == NumberInput::Number) return !kSignedNumber;
+    if (s == NumberInput::SignedNumber) return kSignedNumber;
+    return true;
+  }
   void SetAsBCD(std::int64_t c) override { v->SetAsBCD(c); }
   void SetAsVariant(const Variant& value) override { v->SetAsVariant(value); }
   std::string AsBytes() override { return v->AsBytes(); }
@@ -382,6 +397,9 @@ std::vector<NumberInput> NumberInputs(std::mt19937_64& random) {
   for (std::uint64_t u : {std::uint64_t{0}, std::uint64_t{255}, std::uint64_t{99999999}, std::uint64_t{1} << 63,
                           ~std::uint64_t{0}})
     add(NumberInput::Number, 0, u, 0);
+  for (std::int64_t i : {INT64_MIN, INT64_MAX, std::int64_t{-1}, std::int64_t{0}, std::int64_t{-9000000000000000000},
+                         std::int64_t{-99999999}, std::int64_t{-5}})
+    add(NumberInput::SignedNumber, i, 0, 0);
   const double inf = std::numeric_limits<double>::infinity();
   for (double x : {0.5, 1.5, 2.5, -0.5, 255.5, 32767.5, -32768.5, 2147483647.5, 1e20, -1e-300, 0.1 + 0.2, 99999.995,
                    12.345, 99999999.5, inf, -inf, std::numeric_limits<double>::quiet_NaN()})
@@ -394,6 +412,7 @@ std::vector<NumberInput> NumberInputs(std::mt19937_64& random) {
   for (int k = 0; k < 150; ++k) {
     add(NumberInput::Integer, static_cast<std::int32_t>(static_cast<std::uint32_t>(wide())), 0, 0);
     add(NumberInput::Number, 0, wide(), 0);
+    add(NumberInput::SignedNumber, static_cast<std::int64_t>(wide()), 0, 0);
     add(NumberInput::BCD, static_cast<std::int64_t>(wide()) * (random() % 2 ? 1 : -1), 0, 0);
     add(NumberInput::Double, 0, 0, std::bit_cast<double>(random()));
     add(NumberInput::Double, 0, 0,
@@ -419,6 +438,7 @@ TEST_F(ValueText, EveryNumberIsTakenExactlyWhereItsTypeHoldsIt) {
       for (const TypeCase& c : kTableTypes) {
         auto h = make(c);
         for (const NumberInput& in : inputs) {
+          if (!in.variant && !h->Has(in.setter)) continue;
           if (auto difference = CheckNumber(*h, c, in, f); difference && perType[c.name]++ < 8)
             found.push_back(std::string(name) + ", " + path + ": " + *difference);
         }

@@ -16,7 +16,9 @@ FormatSettings German() {
   return FormatSettings{u',', u'.', u"dd.mm.yyyy", u"hh:nn:ss"};
 }
 
-TEST(FloatText, GeneralFormatWith15SignificantDigits) {
+// The general format: up to 15 significant digits where they read back as
+// the same double, otherwise the fewest digits that do.
+TEST(FloatText, GeneralFormatWithTheFewestDigitsThatReadBack) {
   struct {
     double value;
     const char16_t* text;
@@ -26,15 +28,16 @@ TEST(FloatText, GeneralFormatWith15SignificantDigits) {
       {1.5, u"1.5"},
       {-2.25, u"-2.25"},
       {100.0, u"100"},
-      {1.0 / 3.0, u"0.333333333333333"},
-      {0.1 + 0.2, u"0.3"},
+      {1.0 / 3.0, u"0.3333333333333333"},
+      {0.1 + 0.2, u"0.30000000000000004"},
+      {0.3, u"0.3"},
       {0.0001, u"0.0001"},
       {0.00001, u"1E-5"},
       {-1.5e-7, u"-1.5E-7"},
       {123456789012345.0, u"123456789012345"},
       {1e15, u"1E15"},
       {1e20, u"1E20"},
-      {1.7976931348623157e308, u"1.79769313486232E308"},
+      {1.7976931348623157e308, u"1.7976931348623157E308"},
       {INFINITY, u"INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value, InvariantFormatSettings()), c.text) << c.value;
