@@ -9,6 +9,7 @@
 #include "kavrel/platform/text.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
+#include "typed_dates.h"
 
 namespace kavrel {
 namespace {
@@ -80,6 +81,31 @@ TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
     const ToolRun run = RunTool(c.module, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+  }
+}
+
+// Dates and times given on the command line (the tool keeps the C
+// locale): the value the text means, or refused naming the forms taken
+// before anything is sent.
+TEST(KavrelCallTool, ATypedDateOrTimeIsTheValueItMeansOrIsRefused) {
+  for (const test::TypedDateCase& c : test::TypedDateCases()) {
+    SCOPED_TRACE(c.text);
+    const bool isDate = c.kind == test::DateTimeKind::Date;
+    const std::string name = isDate ? "DATE" : "TIME";
+    const ToolRun run = RunTool("Z_KV_ECHO_ALL_TYPES", "'I_" + name + "=" + c.text + "'");
+    if (const char* raw = test::ExpectedIn(c, "C")) {
+      const std::string v = raw;
+      const std::string shown = isDate ? v.substr(4, 2) + "/" + v.substr(6, 2) + "/" + v.substr(0, 4)
+                                       : v.substr(0, 2) + ":" + v.substr(2, 2) + ":" + v.substr(4, 2);
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_NE(run.output.find("E_" + name + " = " + shown + "\n"), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.exitCode, 2) << run.output;
+      EXPECT_NE(run.output.find(std::string("'") + c.text + "' is not a valid " + (isDate ? "date" : "time") +
+                                ": it takes " + test::FormsIn(c.kind, "C") + "."),
+                std::string::npos)
+          << run.output;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/platform/format_settings.h"
+#include "typed_dates.h"
 #include "typed_numbers.h"
 
 namespace kavrel::test {
@@ -329,6 +330,65 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
       dialog.btnExecute->click();
       const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output));
       EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), *expected);
+    }
+  }
+}
+
+// Dates and times typed into the import grid key by key, in each locale:
+// the module gets the value the text means, or the text is refused with one
+// message naming the forms it takes and stays in its cell (then abandoned
+// by Escape). No text is read by its digits alone: "1/1/1" is no date.
+TEST_F(ExecuteRefusalsTest, ATypedDateOrTimeArrivesAsTheValueItMeansOrIsRefused) {
+  for (const char* locale : TypedDateLocales()) {
+    LocaleScope scope(locale);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid& grid = *dialog.dbgImport;
+    for (const TypedDateCase& c : TypedDateCases()) {
+      const bool isDate = c.kind == DateTimeKind::Date;
+      const QString text = QString::fromLatin1(c.text);
+      const QString input = isDate ? QStringLiteral("I_DATE") : QStringLiteral("I_TIME");
+      SCOPED_TRACE(std::string(locale) + ": '" + c.text + "'");
+      const QModelIndex cell = grid.model()->index(0, Column(grid, input));
+      QLineEdit* editor = EditCell(grid, cell);
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      Type(*editor, text);
+      EXPECT_EQ(editor->text(), text);
+      const qsizetype shown = messages_.errors.size();
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      const char* expected = ExpectedIn(c, locale);
+      if (expected == nullptr) {
+        ASSERT_EQ(messages_.errors.size(), shown + 1) << "taken as " << cell.data().toString().toStdString();
+        const QString message = messages_.errors.back();
+        EXPECT_TRUE(message.contains(QStringLiteral("'%1' is not a valid %2 for field '%3': it takes %4.")
+                                         .arg(text.trimmed(), isDate ? QStringLiteral("date") : QStringLiteral("time"),
+                                              input, QString::fromStdString(FormsIn(c.kind, locale)))))
+            << message.toStdString();
+        ASSERT_EQ(grid.indexWidget(cell), editor);
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(grid.currentIndex(), cell);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.indexWidget(cell), nullptr);
+        continue;
+      }
+      EXPECT_EQ(messages_.errors.size(), shown) << messages_.errors.join('\n').toStdString();
+      EXPECT_EQ(grid.indexWidget(cell), nullptr);
+      dialog.btnExecute->click();
+      const QString output = isDate ? QStringLiteral("E_DATE") : QStringLiteral("E_TIME");
+      const QVariant arrived =
+          dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output)).data(Qt::EditRole);
+      const QString raw = QString::fromLatin1(expected);
+      if (isDate) {
+        EXPECT_EQ(arrived, QDate(raw.left(4).toInt(), raw.mid(4, 2).toInt(), raw.mid(6).toInt()));
+      } else {
+        EXPECT_EQ(arrived, QTime(raw.left(2).toInt(), raw.mid(2, 2).toInt(), raw.mid(4).toInt()));
+      }
     }
   }
 }
