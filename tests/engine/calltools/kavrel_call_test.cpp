@@ -9,7 +9,6 @@
 #include "kavrel/platform/text.h"
 #include "rfcsim/control.h"
 #include "test_env.h"
-#include "typed_dates.h"
 
 namespace kavrel {
 namespace {
@@ -73,6 +72,15 @@ const CallCase kCallCases[] = {
     {"I_DATE=1900-01-01", 0, "E_DATE = 01/01/1900"},
     {"I_DATE=12/31/2078", 0, "E_DATE = 12/31/2078"},
     {"I_DATE=2023-02-29", 2, "'2023-02-29' is not a valid date"},
+    // text is the date or time it means, or refused naming the forms taken,
+    // never read by its digits alone; years as written
+    {"I_DATE=01:02:03", 2, "'01:02:03' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY."},
+    {"I_DATE=1/1/1", 2, "'1/1/1' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY."},
+    {"I_DATE=12/31/0024", 0, "E_DATE = 12/31/0024\n"},
+    {"I_TIME=3.7", 2, "'3.7' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"'I_TIME=1 2 3'", 2, "'1 2 3' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"I_TIME=2024-02-29", 2, "'2024-02-29' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"I_TIME=7:05", 0, "E_TIME = 07:05:00\n"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
@@ -81,31 +89,6 @@ TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
     const ToolRun run = RunTool(c.module, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
-  }
-}
-
-// Dates and times given on the command line (the tool keeps the C
-// locale): the value the text means, or refused naming the forms taken
-// before anything is sent.
-TEST(KavrelCallTool, ATypedDateOrTimeIsTheValueItMeansOrIsRefused) {
-  for (const test::TypedDateCase& c : test::TypedDateCases()) {
-    SCOPED_TRACE(c.text);
-    const bool isDate = c.kind == test::DateTimeKind::Date;
-    const std::string name = isDate ? "DATE" : "TIME";
-    const ToolRun run = RunTool("Z_KV_ECHO_ALL_TYPES", "'I_" + name + "=" + c.text + "'");
-    if (const char* raw = test::ExpectedIn(c, "C")) {
-      const std::string v = raw;
-      const std::string shown = isDate ? v.substr(4, 2) + "/" + v.substr(6, 2) + "/" + v.substr(0, 4)
-                                       : v.substr(0, 2) + ":" + v.substr(2, 2) + ":" + v.substr(4, 2);
-      EXPECT_EQ(run.exitCode, 0) << run.output;
-      EXPECT_NE(run.output.find("E_" + name + " = " + shown + "\n"), std::string::npos) << run.output;
-    } else {
-      EXPECT_EQ(run.exitCode, 2) << run.output;
-      EXPECT_NE(run.output.find(std::string("'") + c.text + "' is not a valid " + (isDate ? "date" : "time") +
-                                ": it takes " + test::FormsIn(c.kind, "C") + "."),
-                std::string::npos)
-          << run.output;
-    }
   }
 }
 
