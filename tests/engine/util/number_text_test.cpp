@@ -213,7 +213,9 @@ TEST(DateTimeText, FormatsWithOtherSeparatorsReadTheirOwnTextAndIso) {
     double value = -1;
     const bool read = c.isDate ? TryTextToDate(c.text, value, dotted) : TryTextToTime(c.text, value, dotted);
     EXPECT_EQ(read, c.expected >= 0);
-    if (read) EXPECT_NEAR(value, c.expected, 1e-9);
+    if (read) {
+      EXPECT_NEAR(value, c.expected, 1e-9);
+    }
   }
   EXPECT_EQ(DateTextForms(dotted), u"YYYY-MM-DD or DD.MM.YYYY");
   EXPECT_EQ(TimeTextForms(dotted), u"HH.MM.SS, HH.MM, HH:MM:SS or HH:MM");
