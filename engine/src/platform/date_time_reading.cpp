@@ -201,14 +201,14 @@ std::optional<DateAndTime> ReadDateAndTime(std::u16string_view text, const Forma
       if (!afterT && rest.front() != u' ') continue;
       rest = afterT ? rest.substr(1) : TrimBlanks(rest);
       result.time = ReadTime(rest, fs);
-      if (!result.time) return std::nullopt;
+      if (!result.time) continue;
     }
     DateParts& d = result.date;
     d = {v[u'y'], v[u'm'], v[u'd']};
     if (v.yearDigits == 2) d.y += d.y < 50 ? 2000 : 1900;
-    if (d.y < 1 || d.y > 9999 || d.m < 1 || d.m > 12 || d.d < 1 || d.d > DaysInMonth(d.y, d.m)) {
-      return std::nullopt;
-    }
+    // A text both forms read ("yyyy-dd-mm" against ISO 8601) is the date
+    // of the one it makes a valid date in.
+    if (d.y < 1 || d.y > 9999 || d.m < 1 || d.m > 12 || d.d < 1 || d.d > DaysInMonth(d.y, d.m)) continue;
     return result;
   }
   return std::nullopt;
