@@ -93,10 +93,6 @@ bool IsUnsignedKind(const QVariant& value) {
   }
 }
 
-bool TextToDays(const QString& text, double& days) {
-  return TryTextToDateTime(text.trimmed().toStdU16String(), days, *CurrentFormatSettings());
-}
-
 }  // namespace
 
 QVariant Field::Convert(const QVariant& value) const {
@@ -112,6 +108,16 @@ QVariant Field::Convert(const QVariant& value) const {
                            QString::fromStdU16String(forms)),
                   dataSet_);
   };
+  // The one reading of typed dates and times: the text means this date or
+  // time, or it is refused with the forms it may take.
+  const auto notDateTime = [&](bool time) -> QVariant {
+    const auto formats = CurrentFormatSettings();
+    DatabaseError(QString::fromLatin1(msg::kFieldDateTime)
+                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
+                           time ? QStringLiteral("time") : QStringLiteral("date"),
+                           QString::fromStdU16String(time ? TimeTextForms(*formats) : DateTextForms(*formats))),
+                  dataSet_);
+  };
   const bool isText = value.typeId() == QMetaType::QString;
   switch (type_) {
     case ftWideString:
@@ -122,19 +128,18 @@ QVariant Field::Convert(const QVariant& value) const {
     case ftDate: {
       if (value.typeId() == QMetaType::QDate) return value;
       if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
+      if (!isText) return fail();
       double days = 0;
-      if (isText && TextToDays(value.toString(), days)) return detail::DateOfDays(days);
-      return fail();
+      if (!TryTextToDate(value.toString().toStdU16String(), days, *CurrentFormatSettings())) return notDateTime(false);
+      return detail::DateOfDays(days);
     }
     case ftTime: {
       if (value.typeId() == QMetaType::QTime) return value;
       if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
-      // A time of day ("13:05:09"), or the time of a date and time.
-      QTime time;
-      if (isText && detail::TextToTimeOfDay(value.toString(), time)) return time;
-      double days = 0;
-      if (isText && TextToDays(value.toString(), days)) return detail::TimeOfDays(days);
-      return fail();
+      if (!isText) return fail();
+      double time = 0;
+      if (!TryTextToTime(value.toString().toStdU16String(), time, *CurrentFormatSettings())) return notDateTime(true);
+      return detail::TimeOfDays(time);
     }
     case ftFloat: {
       double x = 0;

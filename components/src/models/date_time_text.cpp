@@ -23,40 +23,22 @@ FormatSettings GridFormats() {
   return formats;
 }
 
-namespace {
+QString GridDateForms() { return QString::fromStdU16String(DateTextForms(*CurrentFormatSettings())); }
 
-// A pattern as people write it: "dd.mm.yyyy" is "DD.MM.YYYY", "hh:nn:ss"
-// "HH:MM:SS".
-QString PatternShown(const std::u16string& pattern) {
-  QString shown;
-  for (const char16_t c : pattern) {
-    switch (c | 0x20) {
-      case u'n': shown += QLatin1Char('M'); break;
-      case u'd': case u'm': case u'y': case u'h': case u's': shown += QChar(c).toUpper(); break;
-      default: shown += QChar(c); break;
-    }
-  }
-  return shown;
-}
-
-QString FormsShown(const QString& iso, const std::u16string& pattern) {
-  const QString own = PatternShown(pattern);
-  return own == iso ? iso : iso + QStringLiteral(" or ") + own;
-}
-
-}  // namespace
-
-QString GridDateForms() { return FormsShown(QStringLiteral("YYYY-MM-DD"), GridFormats().ShortDateFormat); }
-
-QString GridTimeForms() { return FormsShown(QStringLiteral("HH:MM:SS"), CurrentFormatSettings()->LongTimeFormat); }
+QString GridTimeForms() { return QString::fromStdU16String(TimeTextForms(*CurrentFormatSettings())); }
 
 bool TextToGridDate(const QString& text, QDate& date) {
   double days = 0;
-  if (!TryTextToDateTime(text.trimmed().toStdU16String(), days, GridFormats())) return false;
+  if (!TryTextToDate(text.toStdU16String(), days, *CurrentFormatSettings())) return false;
   date = DateOfDays(days);
   return date.isValid();
 }
 
-bool TextToGridTime(const QString& text, QTime& time) { return TextToTimeOfDay(text, time); }
+bool TextToGridTime(const QString& text, QTime& time) {
+  double value = 0;
+  if (!TryTextToTime(text.toStdU16String(), value, *CurrentFormatSettings())) return false;
+  time = TimeOfDays(value);
+  return true;
+}
 
 }  // namespace kavrel::detail

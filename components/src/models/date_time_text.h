@@ -16,7 +16,7 @@ namespace kavrel::detail {
 FormatSettings GridFormats();
 
 // The forms a date or a time cell reads, for messages: ISO 8601 and the
-// current format, as "YYYY-MM-DD or DD.MM.YYYY", "HH:MM:SS".
+// current format, as "YYYY-MM-DD or DD.MM.YYYY", "HH:MM:SS or HH:MM".
 QString GridDateForms();
 QString GridTimeForms();
 

@@ -1,5 +1,4 @@
 // Reading the connection and the function setup from a call-tools ini file.
-#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -40,46 +39,13 @@ std::int32_t IntInRange(const std::u16string& AText, std::int32_t ALow, std::int
   return value;
 }
 
-double TextToDate(const std::u16string& AText) {
-  double value = 0;
-  if (!TryTextToDateTime(AText, value, *CurrentFormatSettings())) {
-    throw ConvertError(Format(u"%s is not a valid date", QuotedText(AText)));
-  }
-  return std::floor(value);
-}
-
-// Hours, minutes and optional seconds, in the long time format's order.
-double TextToTime(const std::u16string& AText) {
-  int parts[3] = {0, 0, 0};
-  int count = 0;
-  bool digits = false;
-  for (char16_t c : AText) {
-    if (c >= u'0' && c <= u'9') {
-      if (!digits && count == 3) count = 4;  // too many parts
-      if (!digits) ++count;
-      digits = true;
-      if (count <= 3) {
-        parts[count - 1] = parts[count - 1] * 10 + (c - u'0');
-        if (parts[count - 1] > 99) count = 4;
-      }
-    } else {
-      digits = false;
-      if (c != u' ' && c != u':' && c != u'.') count = 4;
-    }
-  }
-  if (count < 2 || count > 3 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) {
-    throw ConvertError(Format(u"%s is not a valid time", QuotedText(AText)));
-  }
-  return (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
-}
-
 // The text converted for the parameter's type, as a setter to run later.
 std::function<void()> Conversion(TKavrelParameterQM& P, const std::u16string& T) {
   switch (P.DataType()) {
     case dtCharQM: return [&P, T] { P.SetAsString(T); };
-    case dtDateQM: return [&P, v = TextToDate(T)] { P.SetAsDate(v); };
+    case dtDateQM: return [&P, v = TextToDate(T, *CurrentFormatSettings())] { P.SetAsDate(v); };
     case dtBCDQM: return [&P, v = TextToCurr(T)] { P.SetAsBCD(v); };
-    case dtTimeQM: return [&P, v = TextToTime(T)] { P.SetAsTime(v); };
+    case dtTimeQM: return [&P, v = TextToTime(T, *CurrentFormatSettings())] { P.SetAsTime(v); };
     case dtByteQM: return [&P, v = AnsiBytes(T)] { P.SetAsBytes(v); };
     case dtNumQM: return [&P, v = TextToUInt64(T)] { P.SetAsNumber(v); };
     case dtFloatQM: return [&P, v = TextToFloat(T)] { P.SetAsDouble(v); };

@@ -39,54 +39,6 @@ std::u16string Padded(int value, int width) {
   return KavrelPadLeft(IntToStr(value), width, u'0');
 }
 
-// A text of a time of day in the long time format's order: hours, minutes
-// and optionally seconds, separated by any non-digit characters.
-bool TryTextToTime(std::u16string_view text, double& value) {
-  int parts[3] = {0, 0, 0};
-  int count = 0;
-  std::size_t k = text.find_first_not_of(u' ');
-  if (k == std::u16string_view::npos) {
-    return false;
-  }
-  const std::size_t end = text.find_last_not_of(u' ') + 1;
-  while (k < end) {
-    if (count == 3 || text[k] < u'0' || text[k] > u'9') {
-      return false;
-    }
-    int n = 0;
-    std::size_t digits = 0;
-    while (k < end && text[k] >= u'0' && text[k] <= u'9' && digits < 3) {
-      n = n * 10 + (text[k++] - u'0');
-      ++digits;
-    }
-    parts[count++] = n;
-    if (k < end) {
-      if (text[k] >= u'0' && text[k] <= u'9') {
-        return false;
-      }
-      ++k;  // the separator
-    }
-  }
-  if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) {
-    return false;
-  }
-  value = (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
-  return true;
-}
-
-// Whether a date text goes on with a time of day (five or six groups of
-// digits): a date alone is no time, and would be read as midnight.
-bool HasTimeOfDay(std::u16string_view text) {
-  int groups = 0;
-  bool inDigits = false;
-  for (const char16_t c : text) {
-    const bool digit = c >= u'0' && c <= u'9';
-    if (digit && !inDigits) ++groups;
-    inDigits = digit;
-  }
-  return groups >= 5;
-}
-
 // --- C ----------------------------------------------------------------------
 
 Variant ReadChar(const AdapterState&, RawValue raw) {
@@ -207,17 +159,11 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
         form.blank = !time;
         break;
       }
-      const auto fs = CurrentFormatSettings();
       // A time also takes a date and time text by its time of day: the
       // text AsString gave before a time was written as its time alone
       // ("12/30/1899 08:00:00").
-      const bool ok = time ? TryTextToTime(v.text, form.x) ||
-                                 (HasTimeOfDay(v.text) && TryTextToDateTime(v.text, form.x, *fs))
-                           : TryTextToDateTime(v.text, form.x, *fs);
-      if (!ok) {
-        throw ConvertError(
-            Format(u"%s is not a valid %s", QuotedText(v.text), time ? u"time" : u"date"));
-      }
+      const auto fs = CurrentFormatSettings();
+      form.x = time ? TextToTime(v.text, *fs) : TextToDate(v.text, *fs);
       break;
     }
     case HostColumn::Bytes:

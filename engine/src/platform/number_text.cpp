@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <vector>
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
@@ -107,12 +106,6 @@ std::u16string Expand(std::u16string_view pattern, double value) {
     i += run;
   }
   return out;
-}
-
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
 }
 
 }  // namespace
@@ -326,55 +319,5 @@ std::u16string DateTimeToText(double value, const FormatSettings& fs) {
 }
 
 std::u16string DateTimeToText(double value) { return DateTimeToText(value, *CurrentFormatSettings()); }
-
-bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSettings& fs) {
-  text = TrimBlanks(text);
-  // Order of day, month and year in the short date format; a text that
-  // starts with four digits and "-" is ISO 8601 (2024-02-29) in any format.
-  const bool iso = text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
-                   IsDigit(text[3]) && text[4] == u'-';
-  std::u16string order;
-  for (char16_t c : iso ? std::u16string() : fs.ShortDateFormat) {
-    const char16_t lc = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    if ((lc == u'd' || lc == u'm' || lc == u'y') && order.find(lc) == std::u16string::npos)
-      order += lc;
-  }
-  if (order.size() != 3) order = u"ymd";
-  std::vector<int> numbers;
-  std::vector<int> widths;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!IsDigit(text[i])) {
-      ++i;
-      continue;
-    }
-    long long n = 0;
-    int width = 0;
-    while (i < text.size() && IsDigit(text[i])) {
-      n = n * 10 + (text[i++] - u'0');
-      if (++width > 4) return false;
-    }
-    numbers.push_back(static_cast<int>(n));
-    widths.push_back(width);
-  }
-  if (numbers.size() < 3 || numbers.size() > 6) return false;
-  int y = 0, m = 0, d = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int n = numbers[static_cast<std::size_t>(k)];
-    switch (order[static_cast<std::size_t>(k)]) {
-      case u'd': d = n; break;
-      case u'm': m = n; break;
-      default:
-        y = n;
-        if (widths[static_cast<std::size_t>(k)] <= 2) y += n < 50 ? 2000 : 1900;
-        break;
-    }
-  }
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-  int t[3] = {0, 0, 0};
-  for (std::size_t k = 3; k < numbers.size(); ++k) t[k - 3] = numbers[k];
-  if (t[0] > 23 || t[1] > 59 || t[2] > 59) return false;
-  value = EncodeDateTime(y, m, d, t[0], t[1], t[2]);
-  return true;
-}
 
 }  // namespace kavrel

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 #include "kavrel/components/dataset_types.h"
 #include "kavrel/model/value_place.h"
@@ -24,7 +25,7 @@ QString Plural(std::int64_t n, const char* one, const char* many) {
 // name may stand in front of it ("ROWS: Value ...").
 std::optional<QStringList> MatchMessage(const char* AFormat, const QString& AMessage) {
   QString pattern = QRegularExpression::escape(QString::fromLatin1(AFormat));
-  for (int i = 1; i <= 4; ++i) pattern.replace(QStringLiteral("\\%%1").arg(i), QStringLiteral("(.*)"));
+  for (int i = 1; i <= 5; ++i) pattern.replace(QStringLiteral("\\%%1").arg(i), QStringLiteral("(.*)"));
   const QRegularExpression expression(QStringLiteral("^(?:(.+?): )?") + pattern + QLatin1Char('$'),
                                       QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = expression.match(AMessage);
@@ -82,13 +83,16 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
 
 QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& AResolve) {
   // "Value %1 cannot be converted for field '%2' (%3): it takes a number
-  // written as %4.", %1 quoted
-  if (const auto parts = MatchMessage(data::msg::kFieldNumber, AMessage)) {
-    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
-    if (!type) return {};
-    if (type->DataType == dtNumQM) return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
-    return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
-        .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type), (*parts)[4]);
+  // written as %4." and "...: it takes a %4 written as %5." (a date or a
+  // time), %1 quoted; the forms come last
+  for (const auto& [format, forms] : {std::pair{data::msg::kFieldNumber, 4}, std::pair{data::msg::kFieldDateTime, 5}}) {
+    if (const auto parts = MatchMessage(format, AMessage)) {
+      const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
+      if (!type) return {};
+      if (type->DataType == dtNumQM) return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
+      return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
+          .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type), (*parts)[forms]);
+    }
   }
   // "Value %1 cannot be converted for field '%2' (%3).", %1 quoted
   if (const auto parts = MatchMessage(data::msg::kFieldConvert, AMessage)) {

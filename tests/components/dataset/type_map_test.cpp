@@ -16,9 +16,12 @@
 
 #include "demo_datasets.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/components/dataset_model.h"
 #include "kavrel/components/dataset_types.h"
 #include "kavrel/platform/format_settings.h"
 #include "library_fixture.h"
+#include "scripted_gui.h"
+#include "typed_dates.h"
 #include "typed_numbers.h"
 
 namespace kavrel {
@@ -284,6 +287,64 @@ TEST_F(TypeMap, ATypedNumberIsTheNumberItMeansOrIsRefused) {
       }
     }
   }
+}
+
+// Dates and times given as text to a field, through SetAsString and a
+// grid's setData: the value the text means in the locale, or refused naming
+// the forms it takes, the value as it was. A time field takes no date.
+TEST_F(TypeMap, ATypedDateOrTimeIsTheValueItMeansOrIsRefused) {
+  const auto valueOf = [](test::DateTimeKind AKind, const char* ARaw) -> QVariant {
+    const QString raw = QString::fromLatin1(ARaw);
+    if (AKind == test::DateTimeKind::Date) return QDate(raw.left(4).toInt(), raw.mid(4, 2).toInt(), raw.mid(6).toInt());
+    return QTime(raw.left(2).toInt(), raw.mid(2, 2).toInt(), raw.mid(4).toInt());
+  };
+  FDataSet->Append();
+  FDataSet->Post();
+  data::DataSetModel model;
+  model.SetDataSet(FDataSet.get());
+  test::ScopedGui gui;
+  for (const char* locale : test::TypedDateLocales()) {
+    test::LocaleScope scope(locale);
+    for (const test::TypedDateCase& c : test::TypedDateCases()) {
+      const bool isDate = c.kind == test::DateTimeKind::Date;
+      const char* name = isDate ? "D" : "T";
+      data::Field* field = FDataSet->FieldByName(name);
+      const QVariant before = isDate ? QVariant(QDate(2000, 1, 1)) : QVariant(QTime(12, 0));
+      const char* expected = test::ExpectedIn(c, locale);
+      const std::string refusal = std::string("'") + c.text + "' cannot be converted for field '" + name +
+                                  "' (" + (isDate ? "ftDate" : "ftTime") + "): it takes a " +
+                                  (isDate ? "date" : "time") + " written as " + test::FormsIn(c.kind, locale) + ".";
+      for (const bool throughModel : {false, true}) {
+        SCOPED_TRACE(std::string(locale) + ": '" + c.text + (throughModel ? "' through setData" : "' through SetAsString"));
+        FDataSet->Edit();
+        field->SetValue(before);
+        FDataSet->Post();
+        gui->errors.clear();
+        std::string message = "<no error>";
+        if (throughModel) {
+          int column = 0;
+          while (model.headerData(column, Qt::Horizontal).toString() != QLatin1String(name)) ++column;
+          EXPECT_EQ(model.setData(model.index(0, column), QString::fromLatin1(c.text)), expected != nullptr);
+          if (!gui->errors.isEmpty()) message = gui->errors.join('\n').toStdString();
+        } else {
+          FDataSet->Edit();
+          message = ErrorOf([&] {
+            field->SetAsString(QString::fromLatin1(c.text));
+            FDataSet->Post();
+          });
+          if (FDataSet->State() != data::dsBrowse) FDataSet->Cancel();
+        }
+        if (expected != nullptr) {
+          EXPECT_EQ(message, "<no error>");
+          EXPECT_EQ(field->Value(), valueOf(c.kind, expected));
+        } else {
+          EXPECT_NE(message.find(refusal), std::string::npos) << message;
+          EXPECT_EQ(field->Value(), before);
+        }
+      }
+    }
+  }
+  model.SetDataSet(nullptr);
 }
 
 // A number's text reads back as the same number, also where "." groups

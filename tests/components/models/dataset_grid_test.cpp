@@ -344,7 +344,7 @@ const CellCase kCellCases[] = {
     {"TimeTaken", 1, "23:59:58", Leave::Tab, QTime(23, 59, 58), nullptr},
     {"TimeWithoutSecondsTaken", 1, "7:05", Leave::Enter, QTime(7, 5, 0), nullptr},
     {"TimeRefused", 1, "25:61", Leave::Enter, QTime(10, 30, 0),
-     "'25:61' is not a valid time for field 'T': it takes HH:MM:SS."},
+     "'25:61' is not a valid time for field 'T': it takes HH:MM:SS or HH:MM."},
     {"TimeCleared", 1, "", Leave::Enter, QVariant(), nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, DateTimeEditors, ::testing::ValuesIn(kCellCases),

@@ -72,6 +72,15 @@ const CallCase kCallCases[] = {
     {"I_DATE=1900-01-01", 0, "E_DATE = 01/01/1900"},
     {"I_DATE=12/31/2078", 0, "E_DATE = 12/31/2078"},
     {"I_DATE=2023-02-29", 2, "'2023-02-29' is not a valid date"},
+    // text is the date or time it means, or refused naming the forms taken,
+    // never read by its digits alone; years as written
+    {"I_DATE=01:02:03", 2, "'01:02:03' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY."},
+    {"I_DATE=1/1/1", 2, "'1/1/1' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY."},
+    {"I_DATE=12/31/0024", 0, "E_DATE = 12/31/0024\n"},
+    {"I_TIME=3.7", 2, "'3.7' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"'I_TIME=1 2 3'", 2, "'1 2 3' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"I_TIME=2024-02-29", 2, "'2024-02-29' is not a valid time: it takes HH:MM:SS or HH:MM."},
+    {"I_TIME=7:05", 0, "E_TIME = 07:05:00\n"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {

@@ -11,6 +11,7 @@
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "library_fixture.h"
+#include "typed_dates.h"
 #include "value_adapter_test_support.h"
 
 namespace kavrel::test {
@@ -113,6 +114,39 @@ TEST_F(DateText, ATimeReadsBackFromItsTextInEveryLocale) {
     date.Hold(Chars(u"080000"));
     EXPECT_THROW(date.adapter.SetAsString(u"12/30/1899"), ConvertError);
     EXPECT_EQ(date.bytes, Chars(u"080000"));
+  }
+}
+
+// Dates and times typed as text through SetAsString, in each locale: the
+// value the text means, or a ConvertError naming the forms taken, and the
+// value as it was.
+TEST_F(DateText, ATypedDateOrTimeIsTheValueItMeansOrIsRefused) {
+  for (const char* locale : TypedDateLocales()) {
+    LocaleScope scope(locale);
+    for (const TypedDateCase& c : TypedDateCases()) {
+      SCOPED_TRACE(std::string(locale) + ": '" + c.text + "'");
+      const bool isDate = c.kind == DateTimeKind::Date;
+      const std::u16string before = isDate ? u"20000101" : u"120000";
+      FakeOwner target;
+      target.Define(isDate ? dtDateQM : dtTimeQM, CharBytes(isDate ? 8 : 6));
+      target.Hold(Chars(before));
+      std::string message = "<no error>";
+      try {
+        target.adapter.SetAsString(FromUtf8(c.text));
+      } catch (const ConvertError& e) {
+        message = e.what();
+      }
+      if (const char* expected = ExpectedIn(c, locale)) {
+        EXPECT_EQ(message, "<no error>");
+        EXPECT_EQ(target.bytes, Chars(FromUtf8(expected)));
+      } else {
+        EXPECT_NE(message.find(std::string("'") + c.text + "' is not a valid " + (isDate ? "date" : "time") +
+                               ": it takes " + FormsIn(c.kind, locale) + "."),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(target.bytes, Chars(before));
+      }
+    }
   }
 }
 

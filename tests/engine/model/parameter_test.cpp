@@ -258,7 +258,7 @@ TEST_F(Parameters, ConversionErrorsSayWhereTheValueIs) {
     when->SetAsString(u"not a date");
     ADD_FAILURE() << "no conversion error";
   } catch (const ConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'not a date' is not a valid date [function Z_ORDER, parameter WHEN, type dtDateQM]");
+    EXPECT_EQ(e.Message(), u"'not a date' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY. [function Z_ORDER, parameter WHEN, type dtDateQM]");
     // The same as fields, beside the message.
     const auto* failure = dynamic_cast<const TKavrelValueFailureQM*>(&e);
     ASSERT_NE(failure, nullptr);
@@ -267,7 +267,7 @@ TEST_F(Parameters, ConversionErrorsSayWhereTheValueIs) {
     EXPECT_FALSE(failure->Place().Table);
     EXPECT_FALSE(failure->Place().Field);
     EXPECT_EQ(failure->DataType(), dtDateQM);
-    EXPECT_EQ(failure->Reason(), u"'not a date' is not a valid date");
+    EXPECT_EQ(failure->Reason(), u"'not a date' is not a valid date: it takes YYYY-MM-DD or MM/DD/YYYY.");
   }
   // Without a function the parameter alone names the place.
   TKavrelParameterQM loose;

@@ -188,6 +188,48 @@ TEST(DateTimeText, DaysSince18991230InTheSettingsFormats) {
   EXPECT_FALSE(TryTextToDateTime(u"2023-02-29", parsed, German()));
 }
 
+// The readers take the format's own separators, whichever they are, and
+// ISO 8601 besides; the forms a refusal names follow the format.
+TEST(DateTimeText, FormatsWithOtherSeparatorsReadTheirOwnTextAndIso) {
+  FormatSettings dotted = German();
+  dotted.LongTimeFormat = u"hh.nn.ss";
+  const struct {
+    const char16_t* text;
+    bool isDate;
+    double expected;  // < 0: refused
+  } cases[] = {
+      {u"29.02.2024", true, EncodeDateTime(2024, 2, 29)},
+      {u"1.2.49", true, EncodeDateTime(2049, 2, 1)},
+      {u"29/02/2024", true, -1},
+      {u"29-02-2024", true, -1},
+      {u"2024-02-29", true, EncodeDateTime(2024, 2, 29)},
+      {u"29.02.2024 13.05", true, EncodeDateTime(2024, 2, 29)},
+      {u"13.05.09", false, EncodeDateTime(1899, 12, 30, 13, 5, 9)},
+      {u"13.05", false, EncodeDateTime(1899, 12, 30, 13, 5)},
+      {u"13:05:09", false, EncodeDateTime(1899, 12, 30, 13, 5, 9)},
+      {u"13,05", false, -1},
+      {u"13.05:09", false, -1},
+      {u"29.02.2024 13.05.09", false, EncodeDateTime(1899, 12, 30, 13, 5, 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    double value = -1;
+    const bool read = c.isDate ? TryTextToDate(c.text, value, dotted) : TryTextToTime(c.text, value, dotted);
+    EXPECT_EQ(read, c.expected >= 0);
+    if (read) {
+      EXPECT_NEAR(value, c.expected, 1e-9);
+    }
+  }
+  EXPECT_EQ(DateTextForms(dotted), u"YYYY-MM-DD or DD.MM.YYYY");
+  EXPECT_EQ(TimeTextForms(dotted), u"HH.MM.SS, HH.MM, HH:MM:SS or HH:MM");
+  EXPECT_EQ(DateTextForms(InvariantFormatSettings()), u"YYYY-MM-DD");
+  EXPECT_EQ(TimeTextForms(InvariantFormatSettings()), u"HH:MM:SS or HH:MM");
+  // A date before 1899-12-30 with a time still gives its own day.
+  double days = 0;
+  ASSERT_TRUE(TryTextToDate(u"1899-12-29 12:00", days, dotted));
+  EXPECT_EQ(days, EncodeDateTime(1899, 12, 29));
+}
+
 TEST(AnsiCodePage, Windows1252WithQuestionMarksForTheRest) {
   const std::u16string text = u"A\u00E9\u20AC\u0152\u4E2D\U0001F600";
   EXPECT_EQ(UnicodeToAnsi(text), std::string("A\xE9\x80\x8C??"));

@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "../functions/function_test_support.h"
 #include "execute/function_execute_dialog.h"
@@ -24,6 +26,7 @@
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/platform/format_settings.h"
+#include "typed_dates.h"
 #include "typed_numbers.h"
 
 namespace kavrel::test {
@@ -118,6 +121,36 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
   }
   static void Type(QWidget& AWidget, const QString& AText) {
     for (const QChar ch : AText) QTest::sendKeyEvent(QTest::Click, &AWidget, Qt::Key_unknown, QString(ch), {});
+  }
+  // Types a text key by key into a cell of the import grid and leaves it by
+  // Tab. The one message that refused it, which leaves the text in its
+  // editor and the cell current until Escape abandons it; nothing when the
+  // cell took the text.
+  std::optional<QString> TypeIntoImport(data::DataSetGrid& AGrid, const QString& AColumn, const QString& AText) {
+    const QModelIndex cell = AGrid.model()->index(0, Column(AGrid, AColumn));
+    const QPointer<QLineEdit> editor = EditCell(AGrid, cell);
+    if (editor == nullptr) return QStringLiteral("<no editor>");
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(*editor, AText);
+    EXPECT_EQ(editor->text(), AText);
+    const qsizetype shown = messages_.errors.size();
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    if (messages_.errors.size() == shown) {
+      EXPECT_EQ(AGrid.indexWidget(cell), nullptr) << "the text stays without a message";
+      return std::nullopt;
+    }
+    EXPECT_EQ(messages_.errors.size(), shown + 1) << messages_.errors.join('\n').toStdString();
+    if (editor == nullptr || AGrid.indexWidget(cell) != editor) {
+      ADD_FAILURE() << "the refused text left its editor";
+      return messages_.errors.back();
+    }
+    EXPECT_EQ(editor->text(), AText);
+    EXPECT_EQ(AGrid.currentIndex(), cell);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AGrid.indexWidget(cell), nullptr);
+    return messages_.errors.back();
   }
   static void Click(data::DataSetGrid& AGrid, const QModelIndex& ACell) {
     QTest::mouseClick(AGrid.viewport(), Qt::LeftButton, {}, AGrid.visualRect(ACell).center());
@@ -466,35 +499,63 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
       const QString text = QString::fromLatin1(c.text);
       SCOPED_TRACE(std::string(locale) + ": " + c.text);
       const auto [input, output] = columns(c.kind);
-      const QModelIndex cell = grid.model()->index(0, Column(grid, input));
-      QLineEdit* editor = EditCell(grid, cell);
-      ASSERT_NE(editor, nullptr);
-      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-      Type(*editor, text);
-      EXPECT_EQ(editor->text(), text);
-      const qsizetype shown = messages_.errors.size();
-      QTest::keyClick(editor, Qt::Key_Tab);
-      QCoreApplication::processEvents();
+      const std::optional<QString> refusal = TypeIntoImport(grid, input, text);
       const std::optional<double> expected = ExpectedIn(c, locale);
       if (!expected) {
-        ASSERT_EQ(messages_.errors.size(), shown + 1) << "taken as " << cell.data().toString().toStdString();
-        const QString message = messages_.errors.back();
+        ASSERT_TRUE(refusal) << "taken as " << grid.model()->index(0, Column(grid, input)).data().toString().toStdString();
+        const QString& message = *refusal;
         EXPECT_TRUE(message.startsWith(input)) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("'%1' is not valid here").arg(text))) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("written as 1234"))) << message.toStdString();
-        ASSERT_EQ(grid.indexWidget(cell), editor);
-        EXPECT_EQ(editor->text(), text);
-        EXPECT_EQ(grid.currentIndex(), cell);
-        QTest::keyClick(editor, Qt::Key_Escape);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(grid.indexWidget(cell), nullptr);
         continue;
       }
-      EXPECT_EQ(messages_.errors.size(), shown) << messages_.errors.join('\n').toStdString();
-      EXPECT_EQ(grid.indexWidget(cell), nullptr);
+      EXPECT_FALSE(refusal) << refusal->toStdString();
       dialog.btnExecute->click();
       const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output));
       EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), *expected);
+    }
+  }
+}
+
+// Dates and times typed into the import grid key by key, in each locale:
+// the module gets the value the text means, or the text is refused with one
+// message naming the forms it takes and stays in its cell (then abandoned
+// by Escape). No text is read by its digits alone: "1/1/1" is no date.
+TEST_F(ExecuteRefusalsTest, ATypedDateOrTimeArrivesAsTheValueItMeansOrIsRefused) {
+  for (const char* locale : TypedDateLocales()) {
+    LocaleScope scope(locale);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid& grid = *dialog.dbgImport;
+    for (const TypedDateCase& c : TypedDateCases()) {
+      const bool isDate = c.kind == DateTimeKind::Date;
+      const QString text = QString::fromLatin1(c.text);
+      const QString input = isDate ? QStringLiteral("I_DATE") : QStringLiteral("I_TIME");
+      SCOPED_TRACE(std::string(locale) + ": '" + c.text + "'");
+      const std::optional<QString> refusal = TypeIntoImport(grid, input, text);
+      const char* expected = ExpectedIn(c, locale);
+      if (expected == nullptr) {
+        ASSERT_TRUE(refusal) << "taken as " << grid.model()->index(0, Column(grid, input)).data().toString().toStdString();
+        EXPECT_TRUE(refusal->contains(QStringLiteral("'%1' is not a valid %2 for field '%3': it takes %4.")
+                                          .arg(text.trimmed(), isDate ? QStringLiteral("date") : QStringLiteral("time"),
+                                               input, QString::fromStdString(FormsIn(c.kind, locale)))))
+            << refusal->toStdString();
+        continue;
+      }
+      EXPECT_FALSE(refusal) << refusal->toStdString();
+      dialog.btnExecute->click();
+      const QString output = isDate ? QStringLiteral("E_DATE") : QStringLiteral("E_TIME");
+      const QVariant arrived =
+          dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, output)).data(Qt::EditRole);
+      const QString raw = QString::fromLatin1(expected);
+      if (isDate) {
+        EXPECT_EQ(arrived, QDate(raw.left(4).toInt(), raw.mid(4, 2).toInt(), raw.mid(6).toInt()));
+      } else {
+        EXPECT_EQ(arrived, QTime(raw.left(2).toInt(), raw.mid(2, 2).toInt(), raw.mid(4).toInt()));
+      }
     }
   }
 }

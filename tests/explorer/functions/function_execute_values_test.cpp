@@ -113,7 +113,7 @@ TEST_F(ExecuteValuesTest, ValuesTypedIntoTheGridReachTheModuleAsTyped) {
        "'2023-02-29' is not a valid date for field 'I_DATE': it takes YYYY-MM-DD or MM/DD/YYYY."},
       {"month 13", "Z_KV_ECHO_ALL_TYPES", "I_DATE", "13/31/2024", "E_DATE", "", "is not a valid date"},
       {"hour 25", "Z_KV_ECHO_ALL_TYPES", "I_TIME", "25:00:00", "E_TIME", "",
-       "'25:00:00' is not a valid time for field 'I_TIME': it takes HH:MM:SS."},
+       "'25:00:00' is not a valid time for field 'I_TIME': it takes HH:MM:SS or HH:MM."},
       {"component of a structure in a structure", "Z_KV_ECHO_NESTED", "PERSON.ADDRESS.STREET", "Main St",
        "PERSON_OUT", "", nullptr},
   };

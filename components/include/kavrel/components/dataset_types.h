@@ -170,6 +170,8 @@ inline constexpr char kBlobStreamType[] = "Cannot access to field '%1' using TKa
 inline constexpr char kFieldConvert[] = "Value %1 cannot be converted for field '%2' (%3).";
 inline constexpr char kFieldNumber[] =
     "Value %1 cannot be converted for field '%2' (%3): it takes a number written as %4.";
+inline constexpr char kFieldDateTime[] =
+    "Value %1 cannot be converted for field '%2' (%3): it takes a %4 written as %5.";
 inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
 inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
 inline constexpr char kFieldDecimals[] =

@@ -64,10 +64,30 @@ std::u16string DateToText(double value, const FormatSettings& fs);
 std::u16string TimeToText(double value, const FormatSettings& fs);
 std::u16string DateTimeToText(double value, const FormatSettings& fs);
 std::u16string DateTimeToText(double value);
-// Text in the short date format or in ISO 8601 (2024-02-29), optionally
-// followed by a time in the long time format's order (hours, minutes,
-// seconds; "T" may stand between: 2024-02-29T13:05:09).
+
+// The one reading of typed dates and times; false for any other text.
+// A date: the short date format with its own separators (day and month of
+// one or two digits; a year of four digits as written, or of two, 1950 to
+// 2049), or ISO 8601 YYYY-MM-DD. A time: the long time format, with or
+// without its seconds (hours of one or two digits, minutes and seconds of
+// two), or ISO 8601 HH:MM:SS or HH:MM. A date may go on with a time after
+// blanks, or after "T" behind an ISO 8601 date (2024-02-29T13:05:09).
+// Blanks around the text are ignored.
+//
+// A date with its optional time of day.
 bool TryTextToDateTime(std::u16string_view text, double& value, const FormatSettings& fs);
+// A date; a date and time gives its date.
+bool TryTextToDate(std::u16string_view text, double& days, const FormatSettings& fs);
+// A time of day; a date and time gives its time, a date alone is no time.
+bool TryTextToTime(std::u16string_view text, double& value, const FormatSettings& fs);
+// The same, throwing ConvertError "'x' is not a valid date: it takes
+// YYYY-MM-DD or MM/DD/YYYY." for any other text.
+double TextToDate(std::u16string_view text, const FormatSettings& fs);
+double TextToTime(std::u16string_view text, const FormatSettings& fs);
+// The forms taken, for a message: "YYYY-MM-DD or MM/DD/YYYY",
+// "HH:MM:SS or HH:MM".
+std::u16string DateTextForms(const FormatSettings& fs);
+std::u16string TimeTextForms(const FormatSettings& fs);
 
 }  // namespace kavrel
 
