@@ -70,6 +70,9 @@ void CheckConnectionParameters(const QString& text) {
 }
 
 QString WithoutPasswords(const QString& text) {
+  // Only a PASSWD pair carries a password; the mask also covers what follows
+  // an unclosed quote, which a text without that key need not lose.
+  if (!text.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive)) return text;
   return QString::fromStdU16String(detail::KavrelMaskPasswords(text.toStdU16String()));
 }
 

@@ -19,7 +19,8 @@ namespace kavrel::connections {
 // message never holds a value: one may be the password.
 void CheckConnectionParameters(const QString& text);
 
-// The text as a message may quote it: every PASSWD value masked.
+// The text as a message may quote it: every PASSWD value masked (and,
+// where the text names PASSWD, what follows a quote never closed).
 QString WithoutPasswords(const QString& text);
 
 }  // namespace kavrel::connections
