@@ -3,6 +3,7 @@
 #include <QMetaProperty>
 #include <cstring>
 
+#include "connections/connection_parameters.h"
 #include "kavrel/client/alias.h"
 
 namespace kavrel {
@@ -57,7 +58,11 @@ QString AliasProperties::GetConnectionString() const {
 }
 
 void AliasProperties::SetConnectionString(const QString& value) {
-  if (alias_) alias_->SetConnectionString(value.toStdU16String());
+  if (!alias_) return;
+  // Refused whole, the alias keeps its lines: a key the connection does
+  // not take would otherwise be dropped without a word.
+  connections::CheckConnectionParameters(value);
+  alias_->SetConnectionString(value.toStdU16String());
 }
 
 enum AliasProperties::PasswordMode AliasProperties::GetPasswordMode() const {

@@ -19,6 +19,7 @@
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel::designer {
 namespace {
@@ -46,6 +47,22 @@ class ShowingScope {
 const ComponentHost::DesignerServices* g_designer = nullptr;
 
 [[noreturn]] void Fail(const QString& message) { throw EKavrelExceptionQM(message.toStdU16String()); }
+
+// A text refused while designing: the property sheet shows the component's
+// value again, so the message is the only place left that holds what was
+// typed. It names the property and quotes the text whole (as `shown` makes
+// it fit for a message), to be copied from there.
+[[noreturn]] void FailRefused(std::exception_ptr reason, const QString& where, const QString& text,
+                              QString (*shown)(const QString&)) {
+  try {
+    std::rethrow_exception(reason);
+  } catch (const EKavrelExceptionQM& e) {
+    const std::u16string quoted = (shown ? shown(text) : text).toStdU16String();
+    Fail(QStringLiteral("%1: %2 The text that was not taken: %3")
+             .arg(where, QString::fromStdU16String(e.Message()),
+                  QString::fromStdU16String(QuotedText(quoted, quoted.size()))));
+  }
+}
 
 // The object that holds the last part of `path` and that part's property.
 struct Target {
@@ -276,7 +293,8 @@ std::optional<QString> ComponentHost::TypedText(const char* path) const {
   return std::nullopt;
 }
 
-void ComponentHost::SetText(const char* property, const char* path, const QString& text) {
+void ComponentHost::SetText(const char* property, const char* path, const QString& text,
+                            QString (*shown)(const QString&)) {
   const QString key = QLatin1String(path);
   // The component's own value, written back into the property after a
   // refusal: the component has it already.
@@ -284,7 +302,8 @@ void ComponentHost::SetText(const char* property, const char* path, const QStrin
   // Typed in a property editor (a text at every key): taken once the
   // editing is finished, so that a text refused then leaves the component
   // with the value it had before the editing, not with one typed on the way.
-  auto take = [this, key, text, name = QByteArray(property)] {
+  const QString where = objectName() + QLatin1Char('.') + QLatin1String(property);
+  auto take = [this, key, text, shown, name = QByteArray(property)] {
     if (typed_.value(key) != text) return;  // replaced meanwhile
     typed_.remove(key);
     const QByteArray latin = key.toLatin1();
@@ -306,7 +325,7 @@ void ComponentHost::SetText(const char* property, const char* path, const QStrin
         setProperty(name.constData(), shown);
       }
     }
-    std::rethrow_exception(reason);
+    FailRefused(reason, objectName() + QLatin1Char('.') + QLatin1String(name), text, shown);
   };
   if (designing_ && component_ && CheckWhenEdited(key, text, take)) {
     typed_.insert(key, text);
@@ -314,7 +333,14 @@ void ComponentHost::SetText(const char* property, const char* path, const QStrin
   }
   typed_.remove(key);
   edited_checks_.remove(key);
-  Apply([&] { Write(path, text); });
+  Apply([&] {
+    try {
+      Write(path, text);
+    } catch (...) {
+      if (!designing_) throw;
+      FailRefused(std::current_exception(), where, text, shown);
+    }
+  });
 }
 
 int ComponentHost::ReadEnum(const char* path) const {

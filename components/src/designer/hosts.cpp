@@ -1,5 +1,6 @@
 #include "kavrel/designer/hosts.h"
 
+#include "connections/connection_parameters.h"
 #include "kavrel/client/alias.h"
 #include "kavrel/components/persistents.h"
 
@@ -8,6 +9,8 @@ namespace kavrel::designer {
 ClientConnectionHost::ClientConnectionHost(QWidget* parent) : ComponentHost(parent, "TKavrelvClientConnectionQM") {
   if (!Component()) setLoginPrompt(true);
 }
+
+QString ClientConnectionHost::ParamsShown(const QString& text) { return connections::WithoutPasswords(text); }
 
 QString ClientConnectionHost::StoredParams() const {
   // The form never receives the password: the string is rebuilt without

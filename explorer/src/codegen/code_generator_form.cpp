@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "codegen/code_generator.h"
 #include "codegen/code_text.h"
@@ -170,6 +171,12 @@ TfrmKavrelFunctionCodeGeneratorQM::TfrmKavrelFunctionCodeGeneratorQM(QWidget* AP
   layout->addWidget(pnlStructuredTypes, 1);
   layout->addWidget(pnlControl);
 
+  // What Generate uses is what the fields show: the grid follows them as
+  // they are typed.
+  for (QLineEdit* edit : {edtFunctionName, edtTableName, edtStructureName, edtFunctionClass, edtTableClass,
+                          edtStructureClass}) {
+    connect(edit, &QLineEdit::textChanged, this, gui::GuardedSlot([this] { ApplyTemplates(); }));
+  }
   connect(btnGenerate, &QPushButton::clicked, this, gui::GuardedSlot([this] { GenerateSources(); }));
   connect(btnReloadMap, &QPushButton::clicked, this, gui::GuardedSlot([this] { FillTypeGrid(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -276,7 +283,85 @@ void TfrmKavrelFunctionCodeGeneratorQM::LoadStructuredTypes() {
   }
 }
 
+namespace {
+
+// A cell's text as the dialog made it from a field; a cell whose text
+// differs from it was edited in the grid.
+constexpr int kMadeRole = Qt::UserRole;
+// The kind of a row's object ("fnc", "tab", "str"), on its class cell.
+constexpr int kKindRole = Qt::UserRole + 1;
+
+// A name the template of a kind makes a class name of; "Z" is no word any
+// identifier rule sets apart.
+constexpr std::u16string_view kSampleName = u"Z";
+
+bool IsIdentifier(std::u16string_view AName) { return !AName.empty() && KavrelSafeIdentifier(AName) == AName; }
+
+// A base class as the generator takes it: a name, or names joined by "::".
+bool IsClassName(std::u16string_view AName) {
+  if (AName.substr(0, 2) == u"::") AName.remove_prefix(2);
+  for (;;) {
+    const std::size_t sep = AName.find(u"::");
+    if (!IsIdentifier(AName.substr(0, sep))) return false;
+    if (sep == std::u16string_view::npos) return true;
+    AName.remove_prefix(sep + 2);
+  }
+}
+
+}  // namespace
+
+TfrmKavrelFunctionCodeGeneratorQM::KindFields TfrmKavrelFunctionCodeGeneratorQM::FieldsOf(
+    std::u16string_view AKind) const {
+  if (AKind == u"fnc") return {edtFunctionName, edtFunctionClass, u"Function"};
+  if (AKind == u"tab") return {edtTableName, edtTableClass, u"Table"};
+  return {edtStructureName, edtStructureClass, u"Structure"};
+}
+
+void TfrmKavrelFunctionCodeGeneratorQM::CheckTemplates() const {
+  for (const std::u16string_view kind : {u"fnc", u"tab", u"str"}) {
+    const KindFields fields = FieldsOf(kind);
+    const std::u16string name = U(fields.Name->text());
+    const std::u16string made = KavrelFormatNameTemplate(name, kSampleName);
+    if (!IsIdentifier(made)) {
+      KavrelRaiseException(Format(
+          u"The %s name template %s does not make a C++ class name: with an object's name for %%s, it must give "
+          u"letters, digits and \"_\" only, not starting with a digit, and no C++ keyword. Nothing is generated.",
+          fields.Title, QuotedText(name)));
+    }
+    const std::u16string base = U(fields.Base->text().trimmed());
+    if (!base.empty() && !IsClassName(base)) {
+      KavrelRaiseException(Format(
+          u"The %s base class %s is no C++ class name: letters, digits and \"_\" only, not starting with a digit, "
+          u"parts of a qualified name joined by \"::\". Nothing is generated.",
+          fields.Title, QuotedText(base)));
+    }
+  }
+}
+
+void TfrmKavrelFunctionCodeGeneratorQM::ApplyTemplates() {
+  // Follow a cell only where its new text is known: a template still being
+  // typed ("T%") leaves it as it is, Generate refuses it.
+  auto follow = [](QTableWidgetItem* AItem, const std::optional<QString>& AText) {
+    if (AItem == nullptr || !AText || AItem->text() != AItem->data(kMadeRole).toString()) return;
+    AItem->setText(*AText);
+    AItem->setData(kMadeRole, *AText);
+  };
+  for (int row = 0; row < grdStructuredType->rowCount(); ++row) {
+    QTableWidgetItem* classItem = grdStructuredType->item(row, 2);
+    if (classItem == nullptr) continue;
+    const KindFields fields = FieldsOf(U(classItem->data(kKindRole).toString()));
+    std::optional<QString> className;
+    try {
+      className = Q(KavrelFormatNameTemplate(U(fields.Name->text()), Cell(row, 0)));
+    } catch (const EKavrelExceptionQM&) {
+    }
+    follow(classItem, className);
+    follow(grdStructuredType->item(row, 3), fields.Base->text());
+  }
+}
+
 void TfrmKavrelFunctionCodeGeneratorQM::FillTypeGrid() {
+  CheckTemplates();
   grdStructuredType->setRowCount(static_cast<int>(FTypes.size()));
   int row = 0;
   for (const std::u16string& entry : FTypes) {
@@ -299,7 +384,10 @@ void TfrmKavrelFunctionCodeGeneratorQM::FillTypeGrid() {
     const QString cells[] = {Q(name), type, className, baseClass, Q(u"qmKavrel" + FFunctionName),
                              QStringLiteral("Y")};
     for (int column = 0; column < 6; ++column) {
-      grdStructuredType->setItem(row, column, new QTableWidgetItem(cells[column]));
+      auto* item = new QTableWidgetItem(cells[column]);
+      item->setData(kMadeRole, cells[column]);
+      if (column == 2) item->setData(kKindRole, Q(kind));
+      grdStructuredType->setItem(row, column, item);
     }
     ++row;
   }
@@ -311,6 +399,8 @@ std::u16string TfrmKavrelFunctionCodeGeneratorQM::Cell(int ARow, int AColumn) co
 }
 
 void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
+  CheckTemplates();
+  ApplyTemplates();
   explorer::WaitScope wait(FBeginWait, FEndWait);
   TKavrelMemIniFileQM settings;
   std::vector<TKavrelGeneratedUnitQM> units;

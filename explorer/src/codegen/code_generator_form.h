@@ -91,6 +91,21 @@ class TfrmKavrelFunctionCodeGeneratorQM : public QDialog {
   struct LessText {
     bool operator()(const std::u16string& A, const std::u16string& B) const;
   };
+  // The template and base-class fields of a row's kind ("fnc", "tab",
+  // "str") and how a message names them.
+  struct KindFields {
+    QLineEdit* Name;
+    QLineEdit* Base;
+    const char16_t* Title;
+  };
+  KindFields FieldsOf(std::u16string_view AKind) const;
+  // Throws EKavrelExceptionQM, naming the field, for a name template that
+  // does not make a C++ class name or a base class that is none.
+  void CheckTemplates() const;
+  // The grid's class names and base classes that are still those the
+  // fields made follow the fields; names edited in the grid stay. A field
+  // that is not valid (yet) changes nothing.
+  void ApplyTemplates();
   // Runs FormActivate once for a burst of show and activation events.
   void QueueActivate();
   std::u16string Cell(int ARow, int AColumn) const;

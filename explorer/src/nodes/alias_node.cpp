@@ -1,6 +1,7 @@
 #include "nodes/alias_node.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QTimer>
 
 #include "kavrel/client/alias.h"
@@ -58,6 +59,14 @@ TKavrelAliasNodeQM::~TKavrelAliasNodeQM() {
 TfrmKavrelBaseNodeQM* TKavrelAliasNodeQM::CreateFrame() { return new TfrmKavrelAliasNodeQM(this); }
 
 void TKavrelAliasNodeQM::InternalOpen() {
+  // The library would be handed text it cannot use as a code page and
+  // connect all the same, with a code page of its own choosing.
+  if (const TKavrelAliasQM* alias = Alias()) {
+    if (const QString error = CodePageError(QString::fromStdU16String(alias->CODEPAGE())); !error.isEmpty()) {
+      throw PlainError(Format(u"Connection alias %s is not opened: %s", Name().toStdU16String(),
+                              error.toStdU16String()));
+    }
+  }
   TKavrelBaseNodeQM::InternalOpen();
   if (!FConnection) {
     FConnection = std::make_unique<TKavrelvClientConnectionQM>();
@@ -133,6 +142,17 @@ void TKavrelAliasNodeQM::CloseDroppedConnection() {
   FDropTimer->stop();
   SetActive(false);
   Clear();
+}
+
+QString TKavrelAliasNodeQM::CodePageError(const QString& ACodePage) {
+  const QString text = ACodePage.trimmed();
+  if (text.isEmpty()) return {};
+  const bool digits =
+      text.size() <= 4 && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  if (digits) return {};
+  return QStringLiteral("The Code Page %1 is no code-page number: give the number of the code page, up to four "
+                        "digits (such as 1100), or leave the field empty.")
+      .arg(QString::fromStdU16String(QuotedText(ACodePage.toStdU16String())));
 }
 
 QString TKavrelAliasNodeQM::NameError(const QString& AName) {

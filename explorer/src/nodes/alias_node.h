@@ -23,7 +23,8 @@
 // many aliases stays small in memory.
 //
 // Throws PlainError for an empty or duplicate name and for a name the alias
-// file cannot hold (NameError); what connecting throws
+// file cannot hold (NameError), and from Open for an alias whose stored
+// code page is none (CodePageError; an older file may hold one); what connecting throws
 // (EKavrelExceptionQM, EKavrelAbortQM when the login is refused) passes out
 // of Open with the node closed; storage failures pass through.
 #ifndef KAVREL_EXPLORER_NODES_ALIAS_NODE_H
@@ -54,6 +55,11 @@ class TKavrelAliasNodeQM : public TKavrelBaseNodeQM {
 
   // True while a dropped connection waits to close the node.
   bool DropPending() const { return FDropPending; }
+
+  // Why ACodePage cannot be an alias's code page, as the message that
+  // refuses it; empty when it can. A code page is the number of one of
+  // SAP's code pages, up to four digits ("1100", "4103"), or nothing.
+  static QString CodePageError(const QString& ACodePage);
 
   // Why AName cannot name a stored alias (the alias file's rule,
   // KavrelAliasNameError), as the message that refuses it; empty when it

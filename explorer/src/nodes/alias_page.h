@@ -14,7 +14,8 @@
 // hint option. Connect saves the page and the node before connecting, so
 // that the connection uses what the page shows.
 //
-// Throws from SaveData what the node's SetName throws (PlainError).
+// Throws from SaveData what the node's SetName throws (PlainError), and
+// PlainError for a Code Page that is no code-page number (nothing taken).
 #ifndef KAVREL_EXPLORER_NODES_ALIAS_PAGE_H
 #define KAVREL_EXPLORER_NODES_ALIAS_PAGE_H
 

@@ -16,6 +16,7 @@
 #include "kavrel/components/client_connection_component.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/types/data_format.h"
 #include "nodes/alias_node.h"
 #include "nodes/alias_page.h"
@@ -130,6 +131,11 @@ void TfrmKavrelAliasNodeQM::LoadData() {
 void TfrmKavrelAliasNodeQM::SaveData() {
   TKavrelAliasNodeQM* node = ObjectNode();
   if (node == nullptr) return;
+  // Checked before anything is taken: the page keeps the typed text, the
+  // alias what it had.
+  if (const QString error = TKavrelAliasNodeQM::CodePageError(edtCodepage->text()); !error.isEmpty()) {
+    throw PlainError(error.toStdU16String());
+  }
   node->SetName(edtName->text());
   if (TKavrelAliasQM* alias = node->Alias()) {
     alias->SetDEST(Trimmed(cbDestination->currentText()));

@@ -283,6 +283,33 @@ TEST_F(FormStoreTest, AConnectionStringWithAnUnclosedQuoteIsRefused) {
   }
 }
 
+// A key the connection parameters do not take would be dropped from the
+// connection and from every form written afterwards: a form that holds one
+// is refused, naming it, and so is setting it on the component.
+TEST_F(FormStoreTest, AConnectionStringWithAKeyTheConnectionDoesNotTakeIsRefused) {
+  const QString connection_string = QStringLiteral("ASHOST=sapdemo SYSNR=00 SAPROUTER=/H/r/S/3299");
+  const QJsonObject entry{{"class", "TKavrelvClientConnectionQM"},
+                          {"name", "C"},
+                          {"properties", QJsonObject{{"Params", QJsonObject{{"ConnectionString", connection_string}}}}}};
+  QObject owner;
+  forms::FormStore store(&owner);
+  try {
+    store.load(QJsonDocument(QJsonObject{{"version", 1}, {"components", QJsonArray{entry}}}).toJson());
+    ADD_FAILURE() << "loaded";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(QString::fromStdU16String(e.Message()),
+              QStringLiteral("C.Params.ConnectionString: The connection string is not taken: the connection "
+                             "parameters do not take the key SAPROUTER."));
+  }
+  EXPECT_TRUE(owner.children().isEmpty());
+
+  TKavrelvClientConnectionQM set(&owner_);
+  set.ParamsProperties()->SetConnectionString(test::DemoParams());
+  EXPECT_THROW(set.ParamsProperties()->SetConnectionString(connection_string), EKavrelExceptionQM);
+  EXPECT_EQ(set.Params()->ASHOST(), u"sapdemo");
+  EXPECT_TRUE(forms::FormStore::write({&set}).contains("USER=DEMO")) << "the parameters stay as they were";
+}
+
 // The older "Connected" and Active: applied once loading has finished, the
 // value read last wins.
 TEST_F(FormStoreTest, ConnectedAndActiveInEitherOrderEndWithTheLastOne) {

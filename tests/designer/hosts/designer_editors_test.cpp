@@ -249,6 +249,9 @@ TEST_F(DesignerEditorsTest, AQuotedParamsValueIsTypedKeyByKeyAndAnUnclosedOneRef
     ASSERT_EQ(gui_->errors.size(), 1);
     EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("double quote that is not closed")))
         << gui_->errors[0].toStdString();
+    // The field shows the Params again: the message keeps what was typed.
+    EXPECT_TRUE(gui_->errors[0].endsWith(QStringLiteral("The text that was not taken: 'ASHOST=\"other host'")))
+        << gui_->errors[0].toStdString();
     EXPECT_EQ(host->property("Params").toString(), taken);
     EXPECT_EQ(connection->Params()->Value(u"ASHOST"), u"sap demo");
     EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("other host")));
@@ -264,6 +267,60 @@ TEST_F(DesignerEditorsTest, AQuotedParamsValueIsTypedKeyByKeyAndAnUnclosedOneRef
   EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("double quote that is not closed")))
       << gui_->errors[0].toStdString();
   EXPECT_EQ(designer_.Host(QStringLiteral("Connection1"))->property("Params").toString(), QString());
+}
+
+// Keys that the connection parameters do not take would be dropped from
+// the component and the saved form: typed key by key, the whole text is
+// refused once the editing is finished, with one message that names them
+// all and quotes what was typed; keys they take are kept.
+TEST_F(DesignerEditorsTest, ParamsWithKeysTheConnectionDoesNotTakeAreRefusedNamingThem) {
+  const QString before = QStringLiteral("ASHOST=sapdemo SYSNR=00");
+  const QString typed = QString::fromUtf8(
+      "ASHOST=x GWHOST=\"a\\b\" FOO=bar LANG=DE TRACE=1 SAPROUTER=\"/H/a b/S/3299\" SNC_QOP=9 X=\u65e5\u672c");
+  const QString taken = QStringLiteral("ASHOST=x GWHOST=\"a\\b\" LANG=DE RFC_TRACE=1 TRACE=1 SNC_QOP=9");
+  designer_.Open(TextForm());
+  gui_->errors.clear();
+  QWidget* host = designer_.Host(QStringLiteral("Connection1"));
+  auto* connection = ComponentOf<TKavrelvClientConnectionQM>(host);
+  ASSERT_NE(connection, nullptr);
+  auto type = [this, host](const QString& text) {
+    QLineEdit* edit = designer_.EditText(host, QStringLiteral("Params"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), {});
+    ASSERT_EQ(edit->text(), text);
+    ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+
+  type(before);
+  ASSERT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+  const QString shown = host->property("Params").toString();
+
+  type(typed);
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_EQ(gui_->errors[0],
+            QStringLiteral("Connection1.Params: The connection string is not taken: the connection parameters do not "
+                           "take the keys FOO, TRACE, SAPROUTER, X. A trace is asked for with RFC_TRACE=1, which also "
+                           "gives TRACE. The text that was not taken: '") +
+                typed + QLatin1Char('\''));
+  EXPECT_EQ(host->property("Params").toString(), shown);
+  EXPECT_EQ(designer_.EditText(host, QStringLiteral("Params"))->text(), shown);
+  EXPECT_EQ(connection->Params()->Value(u"ASHOST"), u"sapdemo");
+  EXPECT_EQ(connection->Params()->Value(u"LANG"), u"");
+  EXPECT_FALSE(designer_.Saved().contains(QStringLiteral("LANG=DE")));
+
+  // The same pairs without the keys the parameters do not take, TRACE as
+  // the copy of RFC_TRACE that a built connection string carries.
+  gui_->errors.clear();
+  type(taken);
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+  EXPECT_EQ(connection->Params()->Value(u"GWHOST"), u"a\\b");
+  EXPECT_EQ(connection->Params()->Value(u"SNC_QOP"), u"9");
+  EXPECT_TRUE(connection->Params()->RFC_TRACE());
+  EXPECT_TRUE(designer_.Saved().contains(QStringLiteral("LANG=DE ASHOST=x GWHOST=a\\b SNC_QOP=9 RFC_TRACE=1 TRACE=1")))
+      << designer_.Saved().toStdString();
 }
 
 // A reference to a component that is not on the form, or not of the kind

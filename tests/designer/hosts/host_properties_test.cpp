@@ -61,6 +61,49 @@ TEST_F(HostProperties, ParamsWithAnUnclosedQuoteAreRefused) {
   }
 }
 
+// Params set otherwise than typed (a form opened, an undo, a paste) are
+// taken or refused at once; a refusal names every key the connection
+// parameters do not take and quotes the text, its password masked.
+TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
+  struct Case {
+    const char* params;
+    const char* message;  // after "Connection1.Params: "; "" when taken
+  };
+  const Case cases[] = {
+      {"ashost=h Sysnr=00 RFC_TRACE=0 TRACE=0", ""},  // any letter case; TRACE as RFC_TRACE's copy
+      {"ASHOST=h TRACE=1",
+       "The connection string is not taken: the connection parameters do not take the key TRACE. A trace is asked "
+       "for with RFC_TRACE=1, which also gives TRACE. The text that was not taken: 'ASHOST=h TRACE=1'"},
+      {"ASHOST=h RFC_TRACE=1 TRACE=0 trace=1",
+       "The connection string is not taken: the connection parameters do not take the key TRACE. A trace is asked "
+       "for with RFC_TRACE=1, which also gives TRACE. The text that was not taken: 'ASHOST=h RFC_TRACE=1 TRACE=0 "
+       "trace=1'"},
+      {"USER=DEMO PASSWD=Secret-0815 SAPROUTER=/H/r/S/3299 foo=1 Foo=2",
+       "The connection string is not taken: the connection parameters do not take the keys SAPROUTER, foo. The text "
+       "that was not taken: 'USER=DEMO PASSWD=******** SAPROUTER=/H/r/S/3299 foo=1 Foo=2'"},
+      {"ASHOST=sap demo",
+       "The connection string is not taken: 1 item is no KEY=value pair. A value with blanks is written "
+       "KEY=\"value\". The text that was not taken: 'ASHOST=sap demo'"},
+  };
+  ComponentHost::DesignTimeScope designing;
+  ClientConnectionHost host;
+  host.setObjectName(QStringLiteral("Connection1"));
+  const QString before = QStringLiteral("ASHOST=sapdemo SYSNR=00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    host.setParams(before);
+    gui_->errors.clear();
+    host.setParams(QString::fromUtf8(c.params));
+    if (*c.message == 0) {
+      EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+      EXPECT_NE(host.Params(), before);
+      continue;
+    }
+    EXPECT_EQ(gui_->errors, QStringList{QStringLiteral("Connection1.Params: ") + QString::fromUtf8(c.message)});
+    EXPECT_EQ(host.Params(), before);
+  }
+}
+
 TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
   QWidget form, other_form;
   auto* connection = new ClientConnectionHost(&form);

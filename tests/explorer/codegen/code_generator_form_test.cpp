@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QTimer>
 #include <deque>
@@ -123,6 +124,63 @@ TEST_F(CodeGeneratorForm, RefreshTakesTheTemplatesAgainAndDropsEdits) {
   form->btnReloadMap->click();
   ASSERT_EQ(FGui->errors.size(), 1);
   EXPECT_TRUE(FGui->errors[0].contains(QStringLiteral("T%n%s")));
+}
+
+// Generate takes the templates and base classes as the fields show them,
+// without Refresh: the grid's names follow the fields as they are typed,
+// except names edited in the grid. A field that makes no C++ class name is
+// refused, naming it, and nothing is written.
+TEST_F(CodeGeneratorForm, GenerateUsesTheTemplatesTheFieldsShow) {
+  auto form = Activated(u"Z_KV_ECHO_STRUCT", false);
+  const fs::path folder = FDir / "typed";
+  form->edtOutputDir->setText(QString::fromStdString(folder.string()));
+  auto type = [](QLineEdit* AEdit, const char* AText) {
+    AEdit->setFocus();
+    AEdit->selectAll();
+    QTest::keyClick(AEdit, Qt::Key_Delete);
+    QTest::keyClicks(AEdit, QString::fromUtf8(AText));
+  };
+  struct Refused {
+    QLineEdit* Field;
+    const char* Text;
+    const char* Message;  // its start
+  } refused[] = {
+      {form->edtFunctionName, "T%s-Q", "The Function name template 'T%s-Q' does not make a C++ class name"},
+      {form->edtStructureName, "9%s", "The Structure name template '9%s' does not make a C++ class name"},
+      {form->edtTableName, "", "The Table name template '' does not make a C++ class name"},
+      {form->edtTableClass, "kavrel::Table QM", "The Table base class 'kavrel::Table QM' is no C++ class name"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.Text);
+    const QString kept = c.Field->text();
+    FGui->errors.clear();
+    type(c.Field, c.Text);
+    form->btnGenerate->click();
+    ASSERT_EQ(FGui->errors.size(), 1);
+    EXPECT_TRUE(FGui->errors[0].startsWith(QString::fromUtf8(c.Message))) << FGui->errors[0].toStdString();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    c.Field->setText(kept);
+  }
+
+  FGui->errors.clear();
+  form->grdStructuredType->item(0, 2)->setText(QStringLiteral("TOwnStructure"));  // edited in the grid
+  type(form->edtFunctionName, "T%sQ");
+  type(form->edtStructureName, "TS%s");
+  type(form->edtTableClass, "kavrel::TKavrelTableQM");
+  const std::vector<Row> rows = Grid(*form->grdStructuredType);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][2], "TOwnStructure");
+  EXPECT_EQ(rows[1][2], "TKavrelZKV_ALLTYPESTableQM");
+  EXPECT_EQ(rows[1][3], "kavrel::TKavrelTableQM");
+  EXPECT_EQ(rows[2][2], "TZ_KV_ECHO_STRUCTQ");
+  form->btnGenerate->click();
+  EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  const std::string unit = ReadFile(folder / "qmKavrelZ_KV_ECHO_STRUCT.h");
+  EXPECT_NE(unit.find("class TZ_KV_ECHO_STRUCTQ : public kavrel::TKavrelFunctionQM {"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("class TOwnStructure : public kavrel::TKavrelParameterQM {"), std::string::npos);
+  EXPECT_NE(unit.find("class TKavrelZKV_ALLTYPESTableQM : public kavrel::TKavrelTableQM {"), std::string::npos);
 }
 
 TEST_F(CodeGeneratorForm, AFailedInterfaceReadIsShownAndTriedAgainOnTheNextActivation) {

@@ -23,6 +23,7 @@
 #include "nodes/alias_page.h"
 #include "nodes/root_node.h"
 #include "options/explorer_options.h"
+#include "scripted_gui.h"
 #include "test_env.h"
 
 namespace kavrel {
@@ -292,6 +293,56 @@ TEST_F(AliasPageTest, ClosedPageIsEditableWithoutInfoTabAndOffersTheConnectionMe
                                    QStringLiteral("Delete"), QStringLiteral("Rename")}));
   EXPECT_TRUE(page_->actConnectionOpen->isEnabled());
   EXPECT_FALSE(page_->actConnectionClose->isEnabled());
+}
+
+// A code page is a number: text that is none is refused when the page is
+// saved, naming the field, and the page keeps it while the alias keeps its
+// value. An alias that an older file stored with such a code page is not
+// connected (the library would connect with a code page of its own).
+TEST_F(AliasPageTest, ACodePageThatIsNoNumberIsRefused) {
+  test::ScopedGui gui;
+  Open("[X]\nTYPE=3\nASHOST=sapdemo\nSYSNR=00\nCODEPAGE=12x\n");
+  EXPECT_EQ(page_->edtCodepage->text(), QStringLiteral("12x"));
+  page_->actConnectionOpen->trigger();
+  EXPECT_EQ(gui->errors, QStringList{QStringLiteral(
+                             "Connection alias X is not opened: The Code Page '12x' is no code-page number: give the "
+                             "number of the code page, up to four digits (such as 1100), or leave the field empty.")});
+  EXPECT_FALSE(node_->Active());
+
+  struct Case {
+    const char* typed;
+    const char16_t* stored;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"4x10", nullptr}, {"12345", nullptr}, {"-100", nullptr}, {"\u0661\u0661\u0660\u0660", nullptr},
+      {" 1100 ", u"1100"}, {"8000", u"8000"}, {"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::u16string before = node_->Alias()->CODEPAGE();
+    page_->edtCodepage->selectAll();
+    QTest::keyClick(page_->edtCodepage, Qt::Key_Delete);
+    for (const QChar ch : QString::fromUtf8(c.typed))
+      QTest::sendKeyEvent(QTest::Click, page_->edtCodepage, Qt::Key_unknown, QString(ch), {});
+    ASSERT_TRUE(page_->Modified());
+    if (c.stored == nullptr) {
+      try {
+        page_->SaveData();
+        ADD_FAILURE() << "taken";
+      } catch (const PlainError& e) {
+        EXPECT_TRUE(QString::fromStdU16String(e.Message()).startsWith(QStringLiteral("The Code Page '") +
+                                                                      QString::fromUtf8(c.typed) + QStringLiteral("' is no")))
+            << e.what();
+      }
+      EXPECT_EQ(page_->edtCodepage->text(), QString::fromUtf8(c.typed));
+      EXPECT_EQ(node_->Alias()->CODEPAGE(), before);
+    } else {
+      page_->SaveData();
+      node_->Save();
+      EXPECT_EQ(node_->Alias()->CODEPAGE(), c.stored);
+      EXPECT_EQ(Stored(u"X", u"CODEPAGE"), c.stored);
+    }
+  }
 }
 
 }  // namespace

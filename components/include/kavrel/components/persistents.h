@@ -82,7 +82,9 @@ class AliasProperties : public Persistent {
   void SetName(const QString& value);
   // Throw EKavrelExceptionQM for a value the connection string cannot
   // carry, and for a string with a double quote never closed (see the
-  // engine's alias).
+  // engine's alias). Setting also refuses a string with a key that is none
+  // of the alias keys (TRACE only as the copy of RFC_TRACE) or an item that
+  // is no KEY=value pair, naming the keys; the alias then keeps its lines.
   QString GetConnectionString() const;
   void SetConnectionString(const QString& value);
   enum PasswordMode GetPasswordMode() const;

@@ -152,8 +152,12 @@ class ComponentHost : public QWidget {
   // the component's message, the component keeps the value it had before
   // the editing and the host's `property` shows that value again. Set
   // otherwise (a form read, an undo, a paste) it is taken or refused at
-  // once.
-  void SetText(const char* property, const char* path, const QString& text);
+  // once. While designing, the message of a refusal names the property and
+  // quotes the refused text whole, so that it can be copied from there (the
+  // property sheet shows the component's value again): as `shown` gives it
+  // (a text that may hold a password, masked), or as it is.
+  void SetText(const char* property, const char* path, const QString& text,
+               QString (*shown)(const QString&) = nullptr);
   // The text typed for `path` that the component has not taken (yet).
   std::optional<QString> TypedText(const char* path) const;
   // Reference properties: the name is kept and resolved when it can be.

@@ -39,7 +39,7 @@ class ClientConnectionHost : public ComponentHost {
   QString AliasName() const { return Get("AliasName").toString(); }
   void setAliasName(const QString& value) { Set("AliasName", value); }
   QString Params() const { return StoredParams(); }
-  void setParams(const QString& value) { SetText("Params", "Params.ConnectionString", value); }
+  void setParams(const QString& value) { SetText("Params", "Params.ConnectionString", value, &ParamsShown); }
   QString ParamsName() const { return Get("Params.Name").toString(); }
   void setParamsName(const QString& value) { Set("Params.Name", value); }
   kavrel::AliasProperties::PasswordMode ParamsPasswordMode() const {
@@ -59,6 +59,8 @@ class ClientConnectionHost : public ComponentHost {
   void setWaitCursor(Qt::CursorShape value) { SetEnum("WaitCursor", value); }
   void setWaitCursor(const QString& keys) { SetEnumKeys<Qt::CursorShape>("WaitCursor", keys); }
 
+  // Params as a message may quote them: the password masked.
+  static QString ParamsShown(const QString& text);
   // The connection string as a form keeps it: without the password (while
   // it is typed, the typed text so; a text that is not taken yet as typed).
   QString StoredParams() const;

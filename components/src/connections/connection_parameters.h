@@ -1,0 +1,28 @@
+// What a client connection's Params take as a connection string.
+//
+// The alias behind Params keeps any line, but only the alias keys reach
+// the connection (kavrel/client/alias.h): a pair of another key would be
+// dropped from the string the connection opens with, and from every form
+// that stores Params, without a word. Such text is refused whole instead.
+#ifndef KAVREL_COMPONENTS_CONNECTIONS_CONNECTION_PARAMETERS_H
+#define KAVREL_COMPONENTS_CONNECTIONS_CONNECTION_PARAMETERS_H
+
+#include <QString>
+
+namespace kavrel::connections {
+
+// Throws EKavrelExceptionQM when the connection string `text` holds a
+// pair whose key the connection parameters do not take (every such key
+// named in one message), an item that is no KEY=value pair, or a double
+// quote that is not closed. TRACE is taken where it repeats RFC_TRACE's
+// value, as a connection string built from an alias carries it. The
+// message never holds a value: one may be the password.
+void CheckConnectionParameters(const QString& text);
+
+// The text as a message may quote it: every PASSWD value masked (and,
+// where the text names PASSWD, what follows a quote never closed).
+QString WithoutPasswords(const QString& text);
+
+}  // namespace kavrel::connections
+
+#endif  // KAVREL_COMPONENTS_CONNECTIONS_CONNECTION_PARAMETERS_H
