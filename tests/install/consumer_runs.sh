@@ -11,9 +11,10 @@ use_stage consumer-runs
 consumer=$(consumer_build)
 
 # The checked-in wrapper units are what the code generator writes today (its
-# time stamp aside).
+# time stamp aside, which must still keep the year's four digits).
 for width in "utf16|units" "8bit|units8"; do
   unit=examples/consumer/units/${width%|*}/qmKavrelSTFC_CONNECTION.h
+  grep -Eq '^/\* Time: \[[^]]*\b[0-9]{4}\b' "$source/$unit" || fail "$unit: its time stamp lacks a four-digit year"
   fresh=$build/tests/explorer/codegen/compiled/${width#*|}/qmKavrelSTFC_CONNECTION.h
   [[ -e $fresh ]] || continue
   if ! diff -u -I '^/\* Time: \[' "$source/$unit" "$fresh" >"$work/unit.diff"; then
