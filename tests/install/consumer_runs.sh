@@ -45,9 +45,7 @@ pc_flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs 
 "$cxx" -std=c++20 -O0 -Wall -Wextra -Werror -I"$source/examples/consumer/units/utf16" \
   "$source/examples/consumer/engine_call.cpp" -o "$work/engine_call_pkgconfig" $pc_flags
 
-export KAVREL_REGISTRY_DIR=$work/registry XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$KAVREL_REGISTRY_DIR" "$XDG_CONFIG_HOME"
-export LD_LIBRARY_PATH=$prefix/$libdir/kavrel/rfcsim
+use_standin
 # The demo aliases keep no password: the programs read it (and nothing else).
 for program in kavrel_consumer_engine kavrel_consumer_engine8bit; do
   out=$(echo kavrel-demo | "$consumer/$program" "$aliases" Demo "from $program") \

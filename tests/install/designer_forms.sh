@@ -11,9 +11,7 @@ source "$(dirname "$0")/staged.sh"
 use_stage forms
 consumer=$(consumer_build)
 
-export KAVREL_REGISTRY_DIR=$work/registry XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$KAVREL_REGISTRY_DIR" "$XDG_CONFIG_HOME"
-export LD_LIBRARY_PATH=$prefix/$libdir/kavrel/rfcsim
+use_standin
 for program in kavrel_consumer_form kavrel_consumer_form8bit; do
   out=$(echo kavrel-demo | timeout 60 "$consumer/$program" "$aliases" --quit) || fail "$program: exit $?"
   grep -q "^3 rows of" <<<"$out" || fail "$program printed: $out"

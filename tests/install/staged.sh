@@ -44,6 +44,14 @@ use_stage() {
   mkdir -p "$work"
 }
 
+# The programs run as a user runs them: on the staged stand-in, offscreen,
+# with a registry and settings of this test's own.
+use_standin() {
+  export KAVREL_REGISTRY_DIR=$work/registry XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
+  mkdir -p "$KAVREL_REGISTRY_DIR" "$XDG_CONFIG_HOME"
+  export LD_LIBRARY_PATH=$prefix/$libdir/kavrel/rfcsim
+}
+
 # The folder the consumer was built in (build_consumer.sh).
 consumer_build() {
   echo "$stage/consumer"

@@ -9,9 +9,7 @@
 source "$(dirname "$0")/staged.sh"
 use_stage programs
 
-export KAVREL_REGISTRY_DIR=$work/registry XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$KAVREL_REGISTRY_DIR" "$XDG_CONFIG_HOME"
-export LD_LIBRARY_PATH=$prefix/$libdir/kavrel/rfcsim
+use_standin
 # A program that starts stays up: each must have Qt's offscreen platform
 # loaded within 30 seconds and still run two seconds later (its window
 # built, in the event loop), with no file of the build folder mapped.
