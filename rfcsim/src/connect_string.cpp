@@ -47,7 +47,7 @@ bool ParseConnectString(const std::string& text, ConnectParams* params, std::str
 
 bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error) {
   const char* env = std::getenv("RFC_INI");
-  std::string path = env != nullptr && *env != 0 ? env : "saprfc.ini";
+  std::string path = env != nullptr && *env != 0 ? env : "SAPRFC.INI";
   std::ifstream in(path);
   if (!in) {
     *error = "destination " + dest + " cannot be resolved: no ini file " + path;

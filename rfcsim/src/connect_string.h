@@ -15,9 +15,11 @@ using ConnectParams = std::map<std::string, std::string>;  // upper-case keys
 bool ParseConnectString(const std::string& text, ConnectParams* params, std::string* error);
 
 // Adds the entries of destination `dest` from the ini file named by the
-// environment variable RFC_INI (else saprfc.ini in the current folder) for
-// every key the string did not give. The file holds blocks that start with
-// DEST=<name> followed by KEY=value lines; "#" and ";" start comments.
+// environment variable RFC_INI (else SAPRFC.INI in the current folder, in
+// those capitals: the name the engine reports to applications) for every
+// key the string did not give. The file holds blocks that start with
+// DEST=<name> followed by KEY=value lines; "#" and ";" start comments. The
+// error names the file that was looked for.
 bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error);
 
 }  // namespace rfcsim

@@ -156,10 +156,10 @@ void KavrelLoadLib() {
     detail::KavrelGetLibVersion(loadedFile);
     KavrelBaseTrace(u"FKavrelLibVersion = " + IntToStr(FKavrelLibVersion));
     KavrelBaseTrace(u"Initializing entry points of RFC - begin");
-    ForEachEntryPoint([](auto& variable, const char* name, int minVersion) {
+    ForEachEntryPoint([&loadedFile](auto& variable, const char* name, int minVersion) {
       using Pointer = std::remove_reference_t<decltype(variable)>;
       variable = FKavrelLibVersion >= minVersion
-                     ? reinterpret_cast<Pointer>(detail::KavrelGetProcAddress(name))
+                     ? reinterpret_cast<Pointer>(detail::KavrelGetProcAddress(name, loadedFile))
                      : nullptr;
     });
   } catch (...) {

@@ -24,8 +24,9 @@ inline constexpr const char* kEntryPointSuffix = "";
 inline constexpr const char* kEntryPointSuffix = "U";
 #endif
 // Address of name + kEntryPointSuffix in the loaded library; throws when
-// missing.
-void* KavrelGetProcAddress(const char* name);
+// missing, naming loadedFile (the file that was loaded, which the system's
+// search may have found under another folder than the name suggests).
+void* KavrelGetProcAddress(const char* name, const std::string& loadedFile);
 
 }  // namespace kavrel::detail
 

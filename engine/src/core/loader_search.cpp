@@ -117,14 +117,16 @@ std::optional<std::vector<std::string>> SystemSearchFolders() {
   return folders;
 }
 
-// The items of a library path, split at ":" (empty ones included).
+// The items of LD_LIBRARY_PATH, split where the system's search splits
+// them: at ":" and at ";" alike (empty ones included). An item read whole
+// across a ";" would hide the "$ORIGIN" or relative item after it.
 std::vector<std::string> PathItems(const std::string& path) {
   std::vector<std::string> items;
   for (std::string rest = path;;) {
-    const std::size_t colon = rest.find(':');
-    items.push_back(rest.substr(0, colon));
-    if (colon == std::string::npos) break;
-    rest.erase(0, colon + 1);
+    const std::size_t separator = rest.find_first_of(":;");
+    items.push_back(rest.substr(0, separator));
+    if (separator == std::string::npos) break;
+    rest.erase(0, separator + 1);
   }
   return items;
 }
@@ -368,14 +370,14 @@ void KavrelGetLibVersion(const std::string& loadedFile) {
   _RFCTYPE_max_value = FKavrelLibVersion < 60 ? RFCTYPE_MAX_ELEMENTARY_46 : RFCTYPE_MAX_ELEMENTARY;
 }
 
-void* KavrelGetProcAddress(const char* name) {
+void* KavrelGetProcAddress(const char* name, const std::string& loadedFile) {
   const std::string symbol = std::string(name) + kEntryPointSuffix;
   ::dlerror();
   void* address = ::dlsym(FKavrelhDll, symbol.c_str());
   if (address == nullptr)
     throw EKavrelExceptionQM(
         Format(std::u16string(kLoadFailurePrefix) + u"Entry point [%s] was not found in SAP RFC library - [%s]",
-               symbol, ShortText(FKavrelDllFileName, kQuotedPathLength)));
+               symbol, ShortText(FromUtf8(loadedFile), kQuotedPathLength)));
   return address;
 }
 

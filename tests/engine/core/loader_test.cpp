@@ -94,7 +94,7 @@ struct LoaderCase {
   std::vector<std::string> path;
   const char16_t* dllFileName;
   int version;           // 0: the load fails
-  const char16_t* error;  // part of the failure message
+  const char16_t* error;  // part of the failure message; "@": the first folder
   const char16_t* trace;  // a line that must have been traced
 };
 
@@ -150,7 +150,10 @@ TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
       EXPECT_EQ(e.Message().rfind(u"Could not initialize Kavo engine.\r\nSAP RFC library is required on the machine.\r\n"
                                   u"Please install SAP RFC library or contact technical support.\r\n\r\nReason : ", 0),
                 0u) << e.what();
-      EXPECT_NE(e.Message().find(c.error), std::u16string::npos) << e.what();
+      std::u16string error = c.error;
+      if (const std::size_t at = error.find(u'@'); at != std::u16string::npos)
+        error.replace(at, 1, FromUtf8(Folder(c.path.front()).string()));
+      EXPECT_NE(e.Message().find(error), std::u16string::npos) << e.what();
     }
     EXPECT_FALSE(FKavrelInitialized);
     // Nothing stays mapped or bound after a failed load.
@@ -202,7 +205,8 @@ const LoaderCase kCases[] = {
     {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
     {"OnlyATruncatedLibrary", {"cut100k"}, u"" KAVREL_TEST_STANDIN, 0, u"cut100k/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
-     u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [" KAVREL_TEST_STANDIN u"]", nullptr},
+     u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
+     nullptr},
     {"NothingLoadable", {"empty"}, u"librfc32u_absent.so", 0,
      u"Error when loading SAP RFC library - [librfc32u_absent.so]. ", u"LoadKavrelDll - Error: "},
 };
@@ -378,14 +382,18 @@ INSTANTIATE_TEST_SUITE_P(Start, LoaderStart, ::testing::ValuesIn(kStartCases),
 // "$ORIGIN" in LD_LIBRARY_PATH stands for the program's own folder, where
 // whoever can write beside the program could plant a library. The engine
 // skips such items as it skips relative ones, and the system's search (which
-// puts the program's folder in their place) must not reach them either. A
-// copy of this test program in "@/bin" is started, with libraries planted
-// in "@/bin" and "@/lib" that leave a mark when loaded; the load goes on to
-// the program's RUNPATH, which holds the default stand-in.
+// puts the program's folder in their place) must not reach them either. The
+// system's search splits the path at ";" as well as at ":", so an item after
+// a ";" is an item of its own. A copy of this test program in "@/bin" is
+// started, directly or through a symlink in "@/link", in the current folder
+// "@/cwd", with libraries planted in all of these and in "@/lib" that leave a
+// mark when loaded; the load goes on to the program's RUNPATH, which holds
+// the default stand-in.
 struct OriginCase {
   const char* name;
   const char* path;       // LD_LIBRARY_PATH the program starts with
   const char* laterPath;  // LD_LIBRARY_PATH set before the load; null: none
+  bool throughLink;       // started as @/link/loader_test, a symlink
 };
 
 void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
@@ -396,28 +404,42 @@ TEST_P(LoaderOriginItem, NeverReachesThePlantedLibrary) {
   if (LoadAsStartedProgram()) return;
   const OriginCase& c = GetParam();
   test::TempDir dir;
-  for (const char* sub : {"bin", "lib", "cwd", "empty"}) fs::create_directory(dir / sub);
+  for (const char* sub : {"bin", "lib", "link", "cwd", "empty"}) fs::create_directory(dir / sub);
   fs::copy_file("/proc/self/exe", dir / "bin" / "loader_test", fs::copy_options::none);
   fs::permissions(dir / "bin" / "loader_test", fs::perms::owner_all);
-  for (const char* sub : {"bin", "lib"}) fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir / sub / KAVREL_TEST_STANDIN);
+  for (const char* sub : {"bin", "lib", "link", "cwd"}) fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir / sub / KAVREL_TEST_STANDIN);
+  fs::create_symlink(dir / "bin" / "loader_test", dir / "link" / "loader_test");
   std::vector<std::string> env = {"KAVREL_TEST_PLANTED_MARK=" + (dir / "mark").string()};
   if (c.laterPath != nullptr) env.push_back("KAVREL_TEST_LOAD_PATH=" + WithFolder(c.laterPath, dir.path()));
 
-  const std::string outcome = StartAndLoad(dir / "bin" / "loader_test", dir / "cwd", WithFolder(c.path, dir.path()),
-                                           KAVREL_TEST_STANDIN, dir / "outcome", env);
+  const std::string outcome = StartAndLoad(dir / (c.throughLink ? "link" : "bin") / "loader_test", dir / "cwd",
+                                           WithFolder(c.path, dir.path()), KAVREL_TEST_STANDIN, dir / "outcome", env);
   EXPECT_FALSE(fs::exists(dir / "mark")) << "the planted library was loaded";
   EXPECT_EQ(outcome, "loaded 72");
 }
 
 const OriginCase kOriginCases[] = {
-    {"Origin", "$ORIGIN", nullptr},
-    {"OriginInBraces", "${ORIGIN}", nullptr},
-    {"OriginWithSlash", "$ORIGIN/", nullptr},
-    {"BesideTheProgramsFolder", "$ORIGIN/../lib", nullptr},
-    {"BracesBesideTheProgramsFolder", "${ORIGIN}/../lib", nullptr},
-    {"AfterAnEmptyFolder", "@/empty:$ORIGIN", nullptr},
+    {"Origin", "$ORIGIN", nullptr, false},
+    {"OriginInBraces", "${ORIGIN}", nullptr, false},
+    {"OriginWithSlash", "$ORIGIN/", nullptr, false},
+    {"BesideTheProgramsFolder", "$ORIGIN/../lib", nullptr, false},
+    {"BracesBesideTheProgramsFolder", "${ORIGIN}/../lib", nullptr, false},
+    {"AfterAnEmptyFolder", "@/empty:$ORIGIN", nullptr, false},
+    // ";" separates items as ":" does.
+    {"AfterASemicolon", "/nonexistent;$ORIGIN", nullptr, false},
+    {"BeforeASemicolon", "$ORIGIN;/usr/lib", nullptr, false},
+    {"BracesBackIntoTheProgramsFolderAfterASemicolon", "/nonexistent;${ORIGIN}/../bin", nullptr, false},
+    {"BetweenBothSeparators", "@/empty;$ORIGIN/../lib:/nonexistent", nullptr, false},
+    {"EmptyItemBetweenSemicolons", "/nonexistent;;@/empty", nullptr, false},
+    {"RelativeItemAfterASemicolon", "@/empty;.", nullptr, false},
+    // The program's folder is the folder of its file, not of the symlink it
+    // was started through.
+    {"AfterASemicolonThroughASymlink", "/nonexistent;$ORIGIN", nullptr, true},
+    {"BeforeASemicolonThroughASymlink", "$ORIGIN;/usr/lib", nullptr, true},
+    {"BracesAfterASemicolonThroughASymlink", "/nonexistent;${ORIGIN}/../bin", nullptr, true},
     // The system's search goes by the path the program started with.
-    {"PathChangedBeforeTheLoad", "$ORIGIN:$ORIGIN/../lib", "@/empty"},
+    {"PathChangedBeforeTheLoad", "$ORIGIN:$ORIGIN/../lib", "@/empty", false},
+    {"PathWithSemicolonsChangedBeforeTheLoad", "/nonexistent;$ORIGIN;$ORIGIN/../lib", "@/empty", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, LoaderOriginItem, ::testing::ValuesIn(kOriginCases),

@@ -1,8 +1,11 @@
 // Registered servers end to end through the stand-in's gateway: calls from
 // an engine client and from the control interface, failures raised to the
 // caller, the worker thread's handling of its own failures.
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "kavrel/client/client_connection.h"
 #include "kavrel/conn/function.h"
@@ -128,6 +131,54 @@ TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
   std::u16string echo;
   EXPECT_EQ(ControlCall(u"KAVINI", u"z_kv_srv_echo", u"", {}, &echo), RFC_OK);
   EXPECT_EQ(echo, u"Z_KV_SRV_ECHO");
+}
+
+// Without RFC_INI the library reads SAPRFC.INI in the current folder, by
+// that name exactly. A destination it cannot find fails the registration
+// without failing Start: the connection's error handlers get a message
+// naming the file looked in, and the connection stays inactive.
+TEST_F(ServerCalls, IniDestinationComesFromSapRfcIniInTheCurrentFolder) {
+  const struct {
+    const char* name;
+    const char* file;       // written in the current folder
+    const char16_t* dest;
+    const char16_t* error;  // part of the error reported; null: registers
+  } cases[] = {
+      {"the file by its name", "SAPRFC.INI", u"KAVDEST", nullptr},
+      {"another case is another file", "saprfc.ini", u"KAVDEST", u"no ini file SAPRFC.INI"},
+      {"a destination the file lacks", "SAPRFC.INI", u"OTHER", u"destination OTHER is not defined in SAPRFC.INI"},
+  };
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  ScopedEnv noRfcIni("RFC_INI", std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ofstream(dir / c.file) << "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\nGWHOST=gwhost\nGWSERV=sapgw00\n";
+    std::filesystem::current_path(dir.path());
+    TestServer server(u"unused");
+    server.connection->CommandLine().SetIniDest(c.dest);
+    std::mutex lock;
+    std::vector<std::u16string> errors;
+    server.connection->OnErrorEvent().Add(Key(), [&](void*, const std::exception& E, TKavrelErrorActionQM&) {
+      std::lock_guard<std::mutex> g(lock);
+      errors.push_back(detail::KavrelExceptionMessage(E));
+    });
+    EXPECT_NO_THROW(App().Start());
+    std::filesystem::current_path(oldCwd);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(server.connection->Active());
+      EXPECT_EQ(RfcSimRegistrations(u"KAVINI"), 1u);
+    } else {
+      ASSERT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !errors.empty();
+      }));
+      EXPECT_NE(errors.front().find(c.error), std::u16string::npos) << ToUtf8(errors.front());
+      EXPECT_FALSE(server.connection->Active());
+      EXPECT_EQ(RfcSimRegistrations(u"KAVINI"), 0u);
+    }
+    App().Stop();
+  }
 }
 
 TEST_F(ServerCalls, FailingDataTransferInsideAHandlerIsReportedAndTheServerGoesOn) {

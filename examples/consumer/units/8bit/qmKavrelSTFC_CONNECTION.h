@@ -10,7 +10,7 @@
 /* -------------------------------------------------------------------------- */
 /* SAP system: [DEMO/001/ 00/sapdemo]                                         */
 /* Encoding: [BPC:2/Gen:ANSI]                                                 */
-/* Time: [12/15/26 04:48:02]                                                  */
+/* Time: [12/15/2026 18:49:55]                                                */
 /* SAP functions:                                                             */
 /*   [STFC_CONNECTION]                                                        */
 /* SAP structures as tables:                                                  */

@@ -10,7 +10,7 @@
 /* -------------------------------------------------------------------------- */
 /* SAP system: [DEMO/001/ 00/sapdemo]                                         */
 /* Encoding: [BPC:2/Gen:UCS2]                                                 */
-/* Time: [12/15/26 04:48:00]                                                  */
+/* Time: [12/15/2026 18:49:53]                                                */
 /* SAP functions:                                                             */
 /*   [STFC_CONNECTION]                                                        */
 /* SAP structures as tables:                                                  */
