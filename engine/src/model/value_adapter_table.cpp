@@ -270,7 +270,7 @@ std::string TextToUnits(std::u16string_view text) {
 #if KAVREL_SAP_UC_SIZE == 1
   // A "?" in place of a character would reach SAP as another value; the
   // adapter adds where the value is to the error.
-  return UnicodeToAnsiChecked(text, u"Value");
+  return UnicodeToAnsiChecked(text, u"The value");
 #else
   std::string bytes(text.size() * 2, '\0');
   for (std::size_t k = 0; k < text.size(); ++k) {
