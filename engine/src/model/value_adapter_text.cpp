@@ -1,5 +1,7 @@
 // Rows of the character types: C (text), N (digits), D (YYYYMMDD) and T
 // (HHMMSS), all held as UTF-16 characters.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "kavrel/core/exceptions.h"
@@ -134,34 +136,84 @@ std::uint64_t NumHigh(const AdapterState& s) {
   return high;
 }
 
+// The largest number of the field as text: its digits all nines, or the
+// largest unsigned 64-bit number for a field without a size.
+std::u16string NumTop(const AdapterState& s) {
+  const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
+  if (digits == 0) return FromUtf8(std::to_string(UINT64_MAX));
+  return std::u16string(digits, u'9');
+}
+
 // A number that does not fit the field's digits, or one below zero, is
-// refused with the range (-1 would otherwise be 18446744073709551615).
-[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, std::uint64_t high) {
-  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM),
-                            FromUtf8(std::to_string(high))));
+// refused with the field's range (-1 would otherwise be
+// 18446744073709551615).
+[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, const AdapterState& s) {
+  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM), NumTop(s)));
+}
+
+// Whole number text of ASCII digits alone, as an N field of 20 or more
+// digits takes it beyond the 64-bit numbers.
+bool AllDigits(std::u16string_view text) {
+  return !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+}
+
+// A number of the other setters for a field whose nines pass the signed
+// 64-bit numbers (19 digits and more): a double up to the field's nines
+// keeps its digits, a negative number is refused with the field's range.
+HostValue WideNum(const AdapterState& s, const HostValue& v) {
+  HostValue form;
+  if (v.column == HostColumn::Double || v.column == HostColumn::Date || v.column == HostColumn::Time) {
+    const double r = std::nearbyint(v.x);  // half to even; NaN never fits
+    const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
+    const double above = digits == 0 ? 0x1p64 : std::pow(10.0, digits);
+    if (!(r >= 0 && r < above)) RaiseNumOutOfRange(FloatToText(v.x, InvariantFormatSettings()), s);
+    if (r < 0x1p64) {
+      form.u = static_cast<std::uint64_t>(r);
+    } else {
+      char digitsText[400];
+      std::snprintf(digitsText, sizeof digitsText, "%.0f", r);
+      form.text = FromUtf8(digitsText);
+    }
+    return form;
+  }
+  try {
+    form.u = static_cast<std::uint64_t>(HostToRoundedIn(v, dtNumQM, 0, INT64_MAX));
+  } catch (const ConvertError&) {
+    const std::int64_t i = HostToRoundedIn(v, dtNumQM, INT64_MIN, INT64_MAX);
+    RaiseNumOutOfRange(v.column == HostColumn::BCD ? CurrToText(v.i, InvariantFormatSettings()) : IntToStr(i), s);
+  }
+  return form;
 }
 
 std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
-    case HostColumn::VarString:
-      form.u = TextToUInt64(v.text);
+    case HostColumn::VarString: {
+      std::u16string digits = v.text;
+      KavrelTrimAll(digits, u' ');
+      // Beyond the 64-bit numbers the digits are laid out as they are (the
+      // field's length decides).
+      if (s.size / KAVREL_SAP_UC_SIZE > 19 && AllDigits(digits) && !TryTextToUInt64(v.text, form.u)) {
+        form.text = digits;
+      } else {
+        form.u = TextToUInt64(v.text);
+      }
       break;
+    }
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.u, sizeof form.u);
       break;
     case HostColumn::Struct:
       return std::nullopt;
     case HostColumn::Number:
-      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), NumHigh(s));
+      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), s);
       form.u = v.u;
       break;
     default: {
       const std::uint64_t high = NumHigh(s);
-      const std::int64_t i = HostToRoundedIn(
-          v, dtNumQM, 0, high > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(high));
-      form.u = static_cast<std::uint64_t>(i);
+      if (high > INT64_MAX) return WideNum(s, v);
+      form.u = static_cast<std::uint64_t>(HostToRoundedIn(v, dtNumQM, 0, static_cast<std::int64_t>(high)));
       break;
     }
   }
@@ -169,7 +221,7 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
 }
 
 std::string LayoutNum(const AdapterState& s, const HostValue& form) {
-  return TextStep(s, FromUtf8(std::to_string(form.u)), u'0', true, kMsgNumberTooLong);
+  return TextStep(s, form.text.empty() ? FromUtf8(std::to_string(form.u)) : form.text, u'0', true, kMsgNumberTooLong);
 }
 
 // --- D and T ----------------------------------------------------------------
