@@ -48,7 +48,7 @@ struct Place {
   // What the place says of the text: the message of what it throws.
   std::function<void(CallerTextMessage&, const std::u16string&)> use;
   // kavrel_call's arguments: the message is what it prints.
-  std::function<std::string(const std::string&)> arguments;
+  std::function<std::string(const std::string&)> arguments = {};
 };
 
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
@@ -178,7 +178,7 @@ const Place kPlaces[] = {
        list.SetFileName(t.AliasFile());
        list.AliasByName(text);
      }},
-    {"AliasFileName", u"Alias name 'Demo' was not found: the alias file",
+    {"AliasFileName", u"/A",
      [](CallerTextMessage& t, const std::u16string& text) {
        TKavrelClientConnectionQM c;
        c.SetAliasFileName(t.Folder() + u"/" + text);
@@ -266,7 +266,7 @@ const Place kPlaces[] = {
            QStringLiteral(R"("class": "TKavrelvFunctionQM", "name": "F", "properties": {"Connection": %1})").arg(Json(text)));
      }},
     // --- kavrel_call
-    {"CallAliasName", u"kavrel_call: cannot connect with alias 'A", {},
+    {"CallAliasName", u"kavrel_call: cannot connect with alias ", {},
      [](const std::string& text) { return "--alias " + Arg(text) + " Z_KV_ECHO_ALL_TYPES"; }},
     {"CallFunctionName", u"kavrel_call: cannot read the interface of ", {},
      [](const std::string& text) { return Arg(text); }},
@@ -277,7 +277,7 @@ const Place kPlaces[] = {
     {"CallValue", u"kavrel_call: value of I_INT4: ", {},
      [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_INT4=" + text); }},
     {"CallRawValue", u"is not hexadecimal bytes", {},
-     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_RAW4=" + text); }},
+     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_RAW4=G" + text); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, CallerTextMessage, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kTexts)),

@@ -72,6 +72,11 @@ const CallCase kCallCases[] = {
     {"I_DATE=1900-01-01", 0, "E_DATE = 01/01/1900"},
     {"I_DATE=12/31/2078", 0, "E_DATE = 12/31/2078"},
     {"I_DATE=2023-02-29", 2, "'2023-02-29' is not a valid date"},
+    // values are printed on one line: control characters as the escapes of
+    // the shell's $'...', a backslash doubled, so the text reads back
+    {"'I_STRING=one\ntwo\x1b[2J'", 0, "E_STRING = one\\ntwo\\x1b[2J\n"},
+    {"'I_STRING=C:\\temp\\n'", 0, "E_STRING = C:\\\\temp\\\\n\n"},
+    {"'I_CHAR10=a\tb\r'", 0, "E_CHAR10 = a\\tb\\r\n"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {

@@ -108,11 +108,17 @@ TEST_F(ClientConnection, AliasValuesAreOverriddenByNonEmptyParams) {
   }
 }
 
-TEST_F(ClientConnection, AliasNameWithoutAnyStorageUsesParamsAlone) {
+// A named alias is never left out without a word: with no alias file to
+// look it up in, the open is refused (the message: lookup_wording_test);
+// without the name, Params alone connect.
+TEST_F(ClientConnection, AliasNameWithoutAnyStorageIsRefusedParamsAloneConnect) {
   TKavrelClientConnectionQM c;
   EXPECT_TRUE(c.AliasFileName().empty());  // no "CfgFile" in the fresh registry
   c.SetAliasName(u"Nowhere");
   FullLogon(c);
+  EXPECT_THROW(c.Open(), EKavrelExceptionQM);
+  EXPECT_FALSE(c.Active());
+  c.SetAliasName(u"");
   c.Open();
   EXPECT_TRUE(c.Active());
 }

@@ -44,14 +44,16 @@ TEST_F(LookupWording, SaysWhyTheNameCannotBeFound) {
          f.SetName(u"STFC_CONNECTION");
          f.OutParameterByName(u"ECHOTEXT");
        },
-       u"Parameter with name 'ECHOTEXT' was not found: function 'STFC_CONNECTION' is not prepared"},
+       u"Parameter with name 'ECHOTEXT' was not found: function 'STFC_CONNECTION' is not prepared (SetPrepared "
+       u"reads its interface)."},
       {"table of a function that is not prepared",
        [] {
          TKavrelFunctionQM f;
          f.SetName(u"RFC_READ_TABLE");
          f.TableByName(u"DATA");
        },
-       u"Table with name 'DATA' was not found: function 'RFC_READ_TABLE' is not prepared"},
+       u"Table with name 'DATA' was not found: function 'RFC_READ_TABLE' is not prepared (SetPrepared reads its "
+       u"interface)."},
       {"a name the prepared function lacks",
        [] {
          TKavrelClientConnectionQM c;

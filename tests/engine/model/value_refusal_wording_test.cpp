@@ -30,7 +30,7 @@ TEST_F(ValueRefusalWording, NamesTheValueAndWhatTheFieldTakes) {
     std::int32_t decimals;
     std::function<void(TKavrelValueAdapterQM&)> set;
     std::string message;  // part of it; empty: taken, and stored as `stored`
-    std::u16string stored;
+    std::u16string stored = {};
   } rows[] = {
       {"NUMC(20) from twenty nines", dtNumQM, CharBytes(20), 0,
        [&](auto& a) { a.SetAsString(FromUtf8(nines20)); }, "", FromUtf8(nines20)},
