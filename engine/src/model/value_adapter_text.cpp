@@ -157,32 +157,17 @@ bool AllDigits(std::u16string_view text) {
   return !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
 }
 
-// A number of the other setters for a field whose nines pass the signed
-// 64-bit numbers (19 digits and more): a double up to the field's nines
-// keeps its digits, a negative number is refused with the field's range.
-HostValue WideNum(const AdapterState& s, const HostValue& v) {
-  HostValue form;
-  if (v.column == HostColumn::Double || v.column == HostColumn::Date || v.column == HostColumn::Time) {
-    const double r = std::nearbyint(v.x);  // half to even; NaN never fits
-    const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
-    const double above = digits == 0 ? 0x1p64 : std::pow(10.0, digits);
-    if (!(r >= 0 && r < above)) RaiseNumOutOfRange(FloatToText(v.x, InvariantFormatSettings()), s);
-    if (r < 0x1p64) {
-      form.u = static_cast<std::uint64_t>(r);
-    } else {
-      char digitsText[400];
-      std::snprintf(digitsText, sizeof digitsText, "%.0f", r);
-      form.text = FromUtf8(digitsText);
-    }
-    return form;
-  }
-  try {
-    form.u = static_cast<std::uint64_t>(HostToRoundedIn(v, dtNumQM, 0, INT64_MAX));
-  } catch (const ConvertError&) {
-    const std::int64_t i = HostToRoundedIn(v, dtNumQM, INT64_MIN, INT64_MAX);
-    RaiseNumOutOfRange(v.column == HostColumn::BCD ? CurrToText(v.i, InvariantFormatSettings()) : IntToStr(i), s);
-  }
-  return form;
+// A double beyond the unsigned 64-bit numbers for a field of more digits:
+// its digits, when it lies within the field's nines.
+bool WideDigits(const AdapterState& s, const HostValue& v, std::u16string& digits) {
+  if (v.column != HostColumn::Double && v.column != HostColumn::Date && v.column != HostColumn::Time) return false;
+  const std::uint32_t n = s.size / KAVREL_SAP_UC_SIZE;
+  const double r = std::nearbyint(v.x);  // half to even; NaN never fits
+  if (n <= 19 || !(r >= 0x1p64 && r < std::pow(10.0, n))) return false;
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", r);
+  digits = FromUtf8(text);
+  return true;
 }
 
 std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
@@ -206,16 +191,13 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
       break;
     case HostColumn::Struct:
       return std::nullopt;
-    case HostColumn::Number:
-      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), s);
-      form.u = v.u;
+    default:
+      // Unsigned whichever setter the number comes from: a field of 19 or
+      // 20 digits reaches beyond the signed range, and a refusal names the
+      // field's own top.
+      if (HostToUnsigned(v, form.u) && form.u <= NumHigh(s)) break;
+      if (!WideDigits(s, v, form.text)) RaiseNumOutOfRange(HostShown(v), s);
       break;
-    default: {
-      const std::uint64_t high = NumHigh(s);
-      if (high > INT64_MAX) return WideNum(s, v);
-      form.u = static_cast<std::uint64_t>(HostToRoundedIn(v, dtNumQM, 0, static_cast<std::int64_t>(high)));
-      break;
-    }
   }
   return form;
 }
