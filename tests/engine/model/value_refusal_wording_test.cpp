@@ -36,6 +36,8 @@ TEST_F(ValueRefusalWording, NamesTheValueAndWhatTheFieldTakes) {
        [&](auto& a) { a.SetAsString(FromUtf8(nines20)); }, "", FromUtf8(nines20)},
       {"NUMC(20) from a double above the signed 64-bit numbers", dtNumQM, CharBytes(20), 0,
        [](auto& a) { a.SetAsDouble(1e19); }, "", u"10000000000000000000"},
+      {"NUMC(20) from a double above the unsigned 64-bit numbers", dtNumQM, CharBytes(20), 0,
+       [](auto& a) { a.SetAsDouble(5e19); }, "", u"50000000000000000000"},
       {"NUMC(20) from a double above its nines", dtNumQM, CharBytes(20), 0, [](auto& a) { a.SetAsDouble(1e20); },
        "is out of the range of dtNumQM (0 to " + nines20 + ")."},
       {"NUMC(20) from a negative integer", dtNumQM, CharBytes(20), 0, [](auto& a) { a.SetAsInteger(-1); },
