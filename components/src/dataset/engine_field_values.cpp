@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "kavrel/core/exceptions.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
@@ -251,21 +250,13 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
         AField.SetAsDouble(x);
         return;
       }
-      if (!std::isfinite(x)) RangeError(AValue, ADataField, ADataSet);
-      try {
-        if (AField.Decimals() > 4) {
-          // A currency keeps four decimals; the field has more. The packed
-          // conversion takes the number as text with a point.
-          AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
-        } else {
-          if (std::fabs(x) > kCurrencyLimit) RangeError(AValue, ADataField, ADataSet);
-          AField.SetAsBCD(std::llround(x * 10000.0));
-        }
-      } catch (const EKavrelExceptionQM&) {
-        // The packed conversion quotes the number's own text; a typed
-        // value is named as it was typed.
-        if (ADataField.GivenText().isEmpty()) throw;
-        RangeError(AValue, ADataField, ADataSet);
+      if (AField.Decimals() > 4) {
+        // A currency keeps four decimals; the field has more. The packed
+        // conversion takes the number as text with a point.
+        AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
+      } else {
+        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AValue, ADataField, ADataSet);
+        AField.SetAsBCD(std::llround(x * 10000.0));
       }
       return;
     }

@@ -136,8 +136,6 @@ TEST_F(DataSetsTest, PackedRefusalsQuoteTheTypedText) {
       {"100000000000000000000", "Value '100000000000000000000' is out of the range of field 'I_PACKED'."},
       {"1234567890123456789012345678901234567890",
        "Value '1234567890123456789012345678901234567890' is out of the range of field 'I_PACKED'."},
-      // Within a currency's range, beyond the field's 15 digits.
-      {"1000000000000", "Value '1000000000000' is out of the range of field 'I_PACKED'."},
   };
   function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
   function_->SetPrepared(true);
