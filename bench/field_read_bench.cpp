@@ -82,6 +82,15 @@ void BM_ReadInt(benchmark::State& s) {
 void BM_ReadFloat(benchmark::State& s) {
   Run(s, [](Record& r) { benchmark::DoNotOptimize(r.real->AsDouble()); });
 }
+// A float's text: 3.25 needs few digits, 0.1+0.2 the most a double takes
+// (17) to read back.
+constexpr double kFloats[] = {3.25, 0.1 + 0.2};
+void BM_ReadFloatAsString(benchmark::State& s) {
+  Run(s, [x = kFloats[s.range(0)]](Record& r) {
+    r.real->SetAsDouble(x);
+    benchmark::DoNotOptimize(r.real->AsString());
+  });
+}
 void BM_ReadPackedAsBCD(benchmark::State& s) {
   Run(s, [](Record& r) { benchmark::DoNotOptimize(r.packed->AsBCD()); });
 }
@@ -104,6 +113,7 @@ BENCHMARK(BM_ReadDate);
 BENCHMARK(BM_ReadTime);
 BENCHMARK(BM_ReadInt);
 BENCHMARK(BM_ReadFloat);
+BENCHMARK(BM_ReadFloatAsString)->DenseRange(0, 1);
 BENCHMARK(BM_ReadPackedAsBCD);
 BENCHMARK(BM_ReadPackedAsString);
 BENCHMARK(BM_WritePackedAsBCD);

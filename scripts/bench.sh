@@ -48,6 +48,7 @@ singles=(
   "Field read, TIME AsTime (reads/s)|field_read_bench:BM_ReadTime||20000000"
   "Field read, INT AsInteger (reads/s)|field_read_bench:BM_ReadInt||20000000"
   "Field read, FLOAT AsDouble (reads/s)|field_read_bench:BM_ReadFloat||20000000"
+  "Field write and text, FLOAT of 17 digits (values/s)|field_read_bench:BM_ReadFloatAsString/1||"
   "Field read, packed AsBCD (reads/s)|field_read_bench:BM_ReadPackedAsBCD||"
   "Field write, packed SetAsBCD (writes/s)|field_read_bench:BM_WritePackedAsBCD||"
   "Table reader, rows held / row data|table_reader_bench:BM_TableReader|held_per_row_data|"

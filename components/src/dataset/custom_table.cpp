@@ -3,7 +3,9 @@
 // values.
 #include "kavrel/components/custom_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine_field_values.h"
 #include "kavrel/conn/structure_cache.h"
@@ -455,6 +457,20 @@ bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value
   if (Value == nullptr || Field.IsBlob()) return !slice.Field->IsNull();
   *Value = detail::ReadEngineValue(*slice.Field, Field);
   return Value->isValid();
+}
+
+QString TKavrelvCustomTableQM::TypedNumberRefusal(const Field& Field, const QString& Text) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  if (engineField == nullptr || engineField->DataType() != dtBCDQM) return {};
+  const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
+  const std::optional<int> typed = detail::TypedDecimals(Text);
+  if (!typed || *typed <= decimals) return {};
+  // Two digits a byte, the last half byte holds the sign.
+  const int digits = static_cast<int>(engineField->DataSize()) * 2 - 1;
+  return QString::fromLatin1(msg::kFieldDecimals)
+      .arg(QuotedQText(Text.trimmed()), Field.DisplayName())
+      .arg(std::max(0, digits - decimals))
+      .arg(decimals);
 }
 
 void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {

@@ -371,6 +371,8 @@ void DataSet::SetCalcFieldData(Field& field, const QVariant* value) {
       value != nullptr ? field.Convert(*value) : QVariant();
 }
 
+QString DataSet::TypedNumberRefusal(const Field&, const QString&) { return {}; }
+
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;
   if (!GetFieldData(field, &value)) value = QVariant();

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -287,6 +288,30 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
     default:
       return;
   }
+}
+
+std::optional<int> TypedDecimals(const QString& AText) {
+  std::string ascii;
+  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::WithExponent, ascii)) {
+    return std::nullopt;
+  }
+  // "-1234.500e-2": the digits after the point but its trailing zeros,
+  // less the exponent.
+  const std::size_t exponentAt = ascii.find_first_of("eE");
+  const std::string mantissa = ascii.substr(0, exponentAt);
+  int exponent = 0;
+  if (exponentAt != std::string::npos) {
+    const std::string digits = ascii.substr(exponentAt + 1);
+    // An exponent beyond any field's decimals says enough by its size.
+    exponent = digits.size() > 6 ? (digits.front() == '-' ? -1000000 : 1000000) : std::stoi(digits);
+  }
+  const std::size_t point = mantissa.find('.');
+  int decimals = 0;
+  if (point != std::string::npos) {
+    const std::size_t last = mantissa.find_last_not_of('0');
+    if (last != std::string::npos && last > point) decimals = static_cast<int>(last - point);
+  }
+  return std::max(0, decimals - exponent);
 }
 
 }  // namespace kavrel::detail

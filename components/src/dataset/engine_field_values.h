@@ -5,6 +5,7 @@
 #define KAVREL_COMPONENTS_SRC_DATASET_ENGINE_FIELD_VALUES_H
 
 #include <QVariant>
+#include <optional>
 
 #include "day_numbers.h"
 #include "kavrel/components/dataset_fields.h"
@@ -41,6 +42,10 @@ QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADat
 // the field (through ADataSet); the engine's own checks raise its messages.
 void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
                       const QObject* ADataSet);
+
+// The decimals a number typed in the process-wide formats means, trailing
+// zeros aside ("1.2300" has 2, "1.5E3" none); empty when it is no number.
+std::optional<int> TypedDecimals(const QString& AText);
 
 }  // namespace kavrel::detail
 

@@ -162,6 +162,13 @@ QVariant Field::Convert(const QVariant& value) const {
         const auto formats = CurrentFormatSettings();
         std::int64_t parsed = 0;
         if (!TryTextToInt64(value.toString().toStdU16String(), parsed, *formats)) {
+          // A whole number beyond every integer's range is out of this
+          // field's range too, as one just beyond it is.
+          std::string digits;
+          if (ReadNumberText(value.toString().toStdU16String(), *formats, NumberForm::Whole, digits)) {
+            DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(QString::fromStdString(digits), DisplayName()),
+                          dataSet_);
+          }
           return notNumber(NumberTextForms(*formats, NumberForm::Whole));
         }
         ok = true;

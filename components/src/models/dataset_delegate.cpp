@@ -226,6 +226,11 @@ bool DataSetDelegate::eventFilter(QObject* object, QEvent* event) {
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
+bool DataSetDelegate::Pending(QWidget* editor) const {
+  const auto* edit = dynamic_cast<CheckedEdit*>(editor);
+  return edit != nullptr && edit->taken != edit->text();
+}
+
 bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
   auto* edit = dynamic_cast<CheckedEdit*>(editor);
   if (edit == nullptr || edit->taken == edit->text()) return true;

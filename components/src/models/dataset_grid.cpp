@@ -129,6 +129,18 @@ bool DataSetGrid::FinishEditing() {
   return true;
 }
 
+bool DataSetGrid::EditAccepted(bool remindAgain) {
+  QWidget* editor = indexWidget(currentIndex());
+  auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
+  return editor == nullptr || delegate == nullptr || delegate->Accepts(editor, remindAgain);
+}
+
+bool DataSetGrid::EditPending() const {
+  QWidget* editor = indexWidget(currentIndex());
+  const auto* delegate = qobject_cast<const DataSetDelegate*>(itemDelegate());
+  return editor != nullptr && delegate != nullptr && delegate->Pending(editor);
+}
+
 void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QWidget* editor = previous.isValid() ? indexWidget(previous) : nullptr;
   auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());

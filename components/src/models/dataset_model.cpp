@@ -178,6 +178,13 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         dataSet->SetRecNo(index.row() + 1);
         dataSet->Edit();
       }
+      // A number typed with more decimals than the field holds would be
+      // stored rounded: the grid refuses it instead.
+      if (value.typeId() == QMetaType::QString) {
+        if (const QString refusal = dataSet->TypedNumberRefusal(*field, value.toString()); !refusal.isEmpty()) {
+          DatabaseError(refusal, dataSet);
+        }
+      }
       field->SetValue(value);
       dataSet->Post();
     } catch (...) {

@@ -1,12 +1,15 @@
 // Rows of the machine numbers: F (8-byte double), I (4-byte), s (2-byte)
 // and b (1-byte unsigned) integers, in the partner's byte order, or as
 // number text in a row read in text form.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "model/value_adapter_table.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
 #include "kavrel/util/utils.h"
 
 namespace kavrel::detail {
@@ -83,7 +86,7 @@ std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.x = TextToFloat(v.text);
+      form.x = IsEmptyText(v.text) ? 0.0 : TextToFloat(v.text);
       break;
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.x, sizeof form.x);
@@ -93,6 +96,11 @@ std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
     default:
       form.x = HostToDouble(v);
       break;
+  }
+  // A float's text reads back as the same float; infinities and NaN have
+  // no text that does.
+  if (!std::isfinite(form.x)) {
+    throw ConvertError(Format(u"Value %s is not a finite number", FloatToText(form.x)));
   }
   return form;
 }
@@ -112,7 +120,7 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
       HostValue number;
       number.column = HostColumn::Int64;
       // Read wide, so that text beyond 32 bits is refused with the range.
-      number.i = TextToInt64(v.text);
+      number.i = IsEmptyText(v.text) ? 0 : TextToInt64(v.text);
       form.i = HostToRoundedIn(number, type, low, high);
       break;
     }

@@ -59,9 +59,11 @@ Variant ReadBCD(const AdapterState& s, RawValue raw) {
       return Variant(TextToInt32(*text));
     case bmInt64:
       // Negative numbers of 10 to 19 digits read as signed; the others keep
-      // the unsigned kind.
+      // the unsigned kind. Nineteen nines with a minus are below the
+      // smallest signed 64-bit number: those keep their exact text.
       if (text->front() == u'-') {
-        return Variant(TextToInt64(*text));
+        std::int64_t value = 0;
+        return TryTextToInt64(*text, value) ? Variant(value) : Variant(*text);
       }
       return Variant(TextToUInt64(*text));
     case bmCurrency:
@@ -91,7 +93,8 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.text = PointText(v.text);
+      // Zero reads as empty text, and empty text as zero.
+      form.text = IsEmptyText(v.text) ? std::u16string(u"0") : PointText(v.text);
       break;
     case HostColumn::Bytes:
       form.text = PointText(UnitsToText(v.bytes));

@@ -136,6 +136,10 @@ void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse) {
 
 // --- host values ------------------------------------------------------------
 
+bool IsEmptyText(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
+}
+
 std::u16string HostToLocaleText(const HostValue& v) {
   const auto fs = CurrentFormatSettings();
   switch (v.column) {

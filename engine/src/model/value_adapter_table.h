@@ -49,6 +49,8 @@ struct HostValue {
   // SetAsByte: its 8 bits are the byte of a b target (AsByte reads 200 as
   // -56, and -56 writes 200 back); every other target takes the value.
   bool byteBits = false;
+  // Empty text into a date: the blank date, which no day count stands for.
+  bool blank = false;
 };
 
 // What the conversions read of the adapter, taken once per access.
@@ -150,6 +152,10 @@ bool DirectCurrencyPacked(std::uint32_t size, std::int32_t decimals, std::int64_
                           std::string& bytes);
 
 // --- host values --------------------------------------------------------
+
+// Text that is empty or only blanks, tabs and line breaks: it reads as the
+// initial value of a number, date or time, the value whose text is empty.
+bool IsEmptyText(std::u16string_view text);
 
 // Integer, Number, Double, Date, Time, BCD, Int64 as text in the locale's
 // formats (C, STRING, XMLDATA targets).

@@ -182,7 +182,7 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
       if (s.size / KAVREL_SAP_UC_SIZE > 19 && AllDigits(digits) && !TryTextToUInt64(v.text, form.u)) {
         form.text = digits;
       } else {
-        form.u = TextToUInt64(v.text);
+        form.u = IsEmptyText(v.text) ? 0 : TextToUInt64(v.text);
       }
       break;
     }
@@ -241,6 +241,11 @@ std::optional<HostValue> ConvertDateTime(const HostValue& v, bool time) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString: {
+      if (IsEmptyText(v.text)) {
+        // The blank date and midnight, whose texts are empty.
+        form.blank = !time;
+        break;
+      }
       const auto fs = CurrentFormatSettings();
       // A time also takes a date and time text by its time of day: the
       // text AsString gave before a time was written as its time alone
@@ -274,6 +279,7 @@ std::optional<HostValue> ConvertTime(const AdapterState&, const HostValue& v) {
 }
 
 std::string LayoutDate(const AdapterState&, const HostValue& form) {
+  if (form.blank) return TextToUnits(u"00000000");
   int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
   DecodeDateTime(form.x, y, m, d, h, n, sec, ms);
   return TextToUnits(Padded(y, 4) + Padded(m, 2) + Padded(d, 2));

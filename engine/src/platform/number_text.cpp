@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -123,34 +121,56 @@ std::u16string FloatToText(double value, const FormatSettings& fs) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
   if (value == 0) return u"0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
-  std::string_view text(buf);
+  // The shortest digits that read back as the value: up to 17, and the same
+  // 15 or fewer that rounding to 15 digits gives wherever those suffice.
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
   const bool negative = text[0] == '-';
   if (negative) text.remove_prefix(1);
   const std::size_t epos = text.find('e');
-  std::string digits;
+  char digits[24];
+  std::size_t count = 0;
   for (char c : text.substr(0, epos))
-    if (c != '.') digits += c;
-  int exponent = std::atoi(std::string(text.substr(epos + 1)).c_str());
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = negative ? "-" : "";
-  const std::string sep = ToUtf8(std::u16string(1, fs.DecimalSeparator));
+    if (c != '.') digits[count++] = c;
+  int exponent = 0;
+  std::string_view e = text.substr(epos + 1);
+  if (e.front() == '+') e.remove_prefix(1);
+  std::from_chars(e.data(), e.data() + e.size(), exponent);
+  const std::string_view d(digits, count);
+  char16_t out[48];
+  std::size_t n = 0;
+  const auto put = [&](std::string_view s) {
+    for (char c : s) out[n++] = static_cast<char16_t>(c);
+  };
+  if (negative) out[n++] = u'-';
   if (exponent < -4 || exponent >= 15) {
-    out += digits[0];
-    if (digits.size() > 1) out += sep + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out[n++] = static_cast<char16_t>(d[0]);
+    if (d.size() > 1) {
+      out[n++] = fs.DecimalSeparator;
+      put(d.substr(1));
+    }
+    out[n++] = u'E';
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, exponent);
+    put(std::string_view(ebuf, static_cast<std::size_t>(er.ptr - ebuf)));
   } else if (exponent >= 0) {
     const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intLen) {
-      out += digits + std::string(intLen - digits.size(), '0');
+    if (d.size() <= intLen) {
+      put(d);
+      for (std::size_t k = d.size(); k < intLen; ++k) out[n++] = u'0';
     } else {
-      out += digits.substr(0, intLen) + sep + digits.substr(intLen);
+      put(d.substr(0, intLen));
+      out[n++] = fs.DecimalSeparator;
+      put(d.substr(intLen));
     }
   } else {
-    out += "0" + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out[n++] = u'0';
+    out[n++] = fs.DecimalSeparator;
+    for (int k = -exponent - 1; k > 0; --k) out[n++] = u'0';
+    put(d);
   }
-  return FromUtf8(out);
+  return std::u16string(out, n);
 }
 
 std::u16string FloatToText(double value) { return FloatToText(value, *CurrentFormatSettings()); }

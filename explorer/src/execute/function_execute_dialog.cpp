@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/conn/function.h"
+#include "execute/page_hold.h"
 #include "shell/images.h"
 #include "shell/modal.h"
 #include "shell/wait_scope.h"
@@ -142,6 +145,10 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   controls->addStretch(1);
   btnExecute = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("&Execute"), pnlControls);
   btnExecute->setDefault(true);
+  // A click leaves the focus where it is: Execute itself hands a cell's
+  // text over or shows its refusal, once.
+  btnExecute->setFocusPolicy(Qt::TabFocus);
+  btnExecute->installEventFilter(this);
   btnOk = new QPushButton(QStringLiteral("&Close"), pnlControls);
   btnOk->setAutoDefault(false);
   controls->addWidget(btnExecute);
@@ -153,6 +160,7 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
     if (FormCloseQuery()) accept();
   });
   connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
+  FPageHold = new explorer::PageHold(pcMainPages, [this](QWidget* APage) { return GridsOf(APage); });
   // A value a grid does not take is named as the user sees it, with its
   // ABAP type and what it takes.
   FPreviousWording = gui::SetExceptionWording([this](std::exception_ptr AError) {
@@ -293,19 +301,59 @@ void TfrmKavrelFunctionExecuteQM::ShowTab(QWidget* ATab, bool AVisible) {
 void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
   const QList<QListWidgetItem*> selected = lvTables->selectedItems();
   const int index = selected.isEmpty() ? -1 : lvTables->row(selected.first());
+  if (index == FShownTable) return;
+  // A table whose cell holds a refused text stays (the click's focus
+  // change showed the refusal).
+  if (FShownTable >= 0 && !TableGrids.at(static_cast<std::size_t>(FShownTable))->EditAccepted(false)) {
+    const QSignalBlocker quiet(lvTables);
+    lvTables->setCurrentRow(FShownTable);
+    return;
+  }
+  FShownTable = index;
   // Page 0 is the empty page; table i is page i + 1.
   pcTables->setCurrentIndex(index + 1);
 }
 
+std::vector<data::DataSetGrid*> TfrmKavrelFunctionExecuteQM::GridsOf(QWidget* APage) const {
+  if (APage == tsImport) return {dbgImport};
+  if (APage == tsExport) return {dbgExport};
+  if (APage == tsTables && FShownTable >= 0) return {TableGrids.at(static_cast<std::size_t>(FShownTable))};
+  return {};
+}
+
+void TfrmKavrelFunctionExecuteQM::ShowGrid(data::DataSetGrid* AGrid) {
+  if (AGrid == dbgImport) {
+    pcMainPages->setCurrentWidget(tsImport);
+    return;
+  }
+  const auto table = std::find(TableGrids.begin(), TableGrids.end(), AGrid);
+  if (table == TableGrids.end()) return;
+  pcMainPages->setCurrentWidget(tsTables);
+  lvTables->setCurrentRow(static_cast<int>(table - TableGrids.begin()));
+}
+
 bool TfrmKavrelFunctionExecuteQM::CellEditsAccepted() {
-  std::vector<data::DataSetGrid*> grids{dbgImport};
+  // The page shown first: its cell is the one the user looks at.
+  std::vector<data::DataSetGrid*> grids = GridsOf(pcMainPages->currentWidget());
+  grids.push_back(dbgImport);
   grids.insert(grids.end(), TableGrids.begin(), TableGrids.end());
   for (data::DataSetGrid* grid : grids) {
-    auto* delegate = qobject_cast<data::DataSetDelegate*>(grid->itemDelegate());
-    QWidget* editor = grid->indexWidget(grid->currentIndex());
-    if (delegate != nullptr && editor != nullptr && !delegate->Accepts(editor, false)) return false;
+    // The export grid's values are not sent.
+    if (grid == dbgExport || !grid->EditPending()) continue;
+    if (!grid->isVisible()) ShowGrid(grid);
+    if (!grid->EditAccepted()) return false;
   }
   return true;
+}
+
+bool TfrmKavrelFunctionExecuteQM::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // Alt+E clicks Execute without taking the focus from a cell being typed
+  // in, as a click does: the cell's refusal then shows once, from Execute.
+  if (AWatched == btnExecute && AEvent->type() == QEvent::Shortcut && btnExecute->isEnabled()) {
+    btnExecute->animateClick();
+    return true;
+  }
+  return QDialog::eventFilter(AWatched, AEvent);
 }
 
 void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {

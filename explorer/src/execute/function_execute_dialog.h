@@ -21,7 +21,12 @@
 // Execute shows any failure of the setup through the error display and
 // returns false; a failed execution shows its error and the dialog stays
 // open. A cell still being typed in goes in before a call; while its text
-// is refused, the dialog does not call the module.
+// is refused, the dialog does not call the module: it shows the cell's page
+// and the refusal again.
+//
+// While a cell holds a text its field refused, the pages stay: Alt+I,
+// Alt+X, Alt+T, a click on a tab or on another table in the list show the
+// refusal again, and the cell keeps its editor, its text and the keys.
 //
 // When the connection closes (the partner dropped it, a system failure)
 // the function component lets go of its datasets: the grids then keep
@@ -55,6 +60,9 @@ class TKavrelvTableQM;
 namespace data {
 class DataSetGrid;
 class DataSetModel;
+}
+namespace explorer {
+class PageHold;
 }
 
 class TfrmKavrelFunctionExecuteQM : public QDialog {
@@ -118,6 +126,7 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
   data::DataSetGrid* MakeGrid(QWidget* AParent, data::DataSetModel* AModel, const QString& AHint);
@@ -131,8 +140,14 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   // Each grid shows a read-only copy of what its model shows now.
   void KeepGridContents();
   // Hands what the grids' open cell editors hold to their fields; false
-  // when a text was refused (shown once) and stays in its editor.
+  // when a text was refused: its page and cell come to the front, and the
+  // refusal shows (again).
   bool CellEditsAccepted();
+  // The grids a page of pcMainPages shows: on the tables' page the one of
+  // the table selected.
+  std::vector<data::DataSetGrid*> GridsOf(QWidget* APage) const;
+  // Brings AGrid's page (and table) to the front.
+  void ShowGrid(data::DataSetGrid* AGrid);
   // The type of a grid's column, for the wording of values it does not
   // take: ADataSet names a table's dataset, empty for the parameters.
   std::optional<explorer::ValueType> ColumnType(const QString& ADataSet, const QString& AField) const;
@@ -142,6 +157,9 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   bool FShowConfirmations = true;
   // The page pcTables shows when no table is selected.
   QWidget* FNoTablePage = nullptr;
+  // The table shown in pcTables (its row in lvTables), -1 for none.
+  int FShownTable = -1;
+  explorer::PageHold* FPageHold = nullptr;
   TKavrelvClientConnectionQM* FConnection = nullptr;
   bool FConnectionClosed = false;
   // The error display's wording while this dialog lives, and the one before.

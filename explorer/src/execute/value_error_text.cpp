@@ -6,6 +6,8 @@
 #include "kavrel/components/dataset_types.h"
 #include "kavrel/model/value_place.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
 #include "kavrel/rfc_api.h"
 
 namespace kavrel::explorer {
@@ -54,6 +56,13 @@ QString DoesNotFit(const QString& ASubject, const QString& AValue, const ValueTy
   return QStringLiteral("%1: %2 does not fit; it takes %3.").arg(ASubject, AValue, CapacityText(AType));
 }
 
+// A NUMC's text with anything but digits in it: a sign, a point, a letter.
+QString DigitsOnly(const QString& ASubject, const QString& AValue, const ValueType& AType) {
+  return QStringLiteral("%1: %2 is not valid here; it takes digits only, %3, written as %4.")
+      .arg(ASubject, AValue, CapacityText(AType),
+           QString::fromStdU16String(NumberTextForms(*CurrentFormatSettings(), NumberForm::Whole)));
+}
+
 QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
   const ValueType type{AFailure.DataType(), AFailure.DataSize(), AFailure.Decimals()};
   const QString subject = PlaceSubject(AFailure.Place(), type);
@@ -77,6 +86,7 @@ QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& ARe
   if (const auto parts = MatchMessage(data::msg::kFieldNumber, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
+    if (type->DataType == dtNumQM) return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
     return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
         .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type), (*parts)[4]);
   }
@@ -89,6 +99,17 @@ QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& ARe
   }
   // "Value %1 is out of the range of field '%2'."
   if (const auto parts = MatchMessage(data::msg::kFieldRange, AMessage)) {
+    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
+    if (!type) return {};
+    // A NUMC holds no sign: a negative number is no NUMC at all.
+    if (type->DataType == dtNumQM && (*parts)[1].startsWith(QLatin1Char('-'))) {
+      return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
+    }
+    return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
+  }
+  // "Value %1 does not fit field '%2': it takes a number of at most %3
+  // digits before the decimal point and %4 after it.", %1 quoted
+  if (const auto parts = MatchMessage(data::msg::kFieldDecimals, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
     return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);

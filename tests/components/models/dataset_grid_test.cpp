@@ -17,6 +17,7 @@
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/platform/format_settings.h"
 #include "scripted_gui.h"
+#include "typed_numbers.h"
 
 namespace kavrel {
 namespace {
@@ -149,6 +150,72 @@ TEST_F(GridTest, ADataSetThatTakesNoRowsIsLeftAsItWas) {
   EXPECT_FALSE(FGrid.AppendRowAction()->isEnabled());
   EXPECT_FALSE(FGrid.DeleteRowAction()->isEnabled());
   FGrid.ContextMenu()->hide();
+}
+
+// A packed number typed with more decimals than its column holds is
+// refused in the grid (the text stays for correction), never stored
+// rounded; trailing zeros are no decimals. A program's own write keeps the
+// rounding.
+TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnIsRefused) {
+  struct PackedCase {
+    const char* locale;
+    const char* typed;
+    double stored;        // the value afterwards
+    const char* refusal;  // the message, or null when the text is taken
+  };
+  const PackedCase cases[] = {
+      {"C", "12.505", 1.0,
+       "Value '12.505' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the decimal "
+       "point and 2 after it."},
+      {"C", "12.5000", 12.5, nullptr},
+      {"C", "1.25E1", 12.5, nullptr},
+      {"C", "1.2505E1", 1.0,
+       "Value '1.2505E1' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the decimal "
+       "point and 2 after it."},
+      {"en_GB.UTF-8", "1,234.5678", 1.0,
+       "Value '1,234.5678' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the "
+       "decimal point and 2 after it."},
+      {"en_GB.UTF-8", "1,234.50", 1234.5, nullptr},
+  };
+  Show(1);
+  int amount = 0;
+  while (amount < FModel.columnCount() && FModel.FieldAt(amount)->FieldName() != QStringLiteral("AMOUNT")) ++amount;
+  const QModelIndex cell = FModel.index(0, amount);
+  for (const PackedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ": " + c.typed);
+    test::NumericLocaleScope locale(c.locale);
+    FGui->errors.clear();
+    FDataSet->First();
+    FDataSet->Edit();
+    FDataSet->FieldByName(QStringLiteral("AMOUNT"))->SetValue(1.0);
+    FDataSet->Post();
+    FGrid.setCurrentIndex(cell);
+    FGrid.edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(FGrid.indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(cell.data(Qt::EditRole).toDouble(), c.stored);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join('\n').toStdString();
+      EXPECT_EQ(FGrid.indexWidget(cell), nullptr);
+      continue;
+    }
+    EXPECT_EQ(FGui->errors, QStringList{QString::fromUtf8(c.refusal)});
+    ASSERT_EQ(FGrid.indexWidget(cell), editor);
+    EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed));
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+  }
+  // Written by the program, the field rounds as the engine does.
+  FDataSet->Edit();
+  FDataSet->FieldByName(QStringLiteral("AMOUNT"))->SetValue(QStringLiteral("12.505"));
+  FDataSet->Post();
+  EXPECT_DOUBLE_EQ(cell.data(Qt::EditRole).toDouble(), 12.51);
 }
 
 TEST_F(GridTest, ColumnsAreWideEnoughForTheirCaptions) {

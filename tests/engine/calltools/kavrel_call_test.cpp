@@ -88,6 +88,49 @@ TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {
   }
 }
 
+// What the tool prints for the echoed values is what it takes as input: each
+// printed E_X value given back as I_X prints the same again. Zero, midnight
+// and the blank date print as empty values, and empty values read back.
+TEST(KavrelCallTool, PrintedValuesReadBackAsTheSameValues) {
+  const char* const kRows[] = {
+      "I_INT4=0 I_TIME=00:00:00 I_DATE= I_FLOAT=0 I_PACKED=0 I_NUMC6=0 I_INT1=0 I_INT2=0",
+      "I_INT4=-2147483648 I_INT2=-32768 I_INT1=255 I_TIME=23:59:59 I_DATE=9999-12-31 I_NUMC6=999999",
+      "I_FLOAT=0.30000000000000004 I_PACKED=-12.5 I_DATE=0001-01-01 I_RAW4=0A1BFF01 I_XSTRING=CAFE",
+      "I_FLOAT=1.7976931348623157E308 I_CHAR10=abc I_STRING=x",
+      "I_FLOAT=9007199254740993",
+  };
+  for (const char* row : kRows) {
+    SCOPED_TRACE(row);
+    const ToolRun first = RunTool("Z_KV_ECHO_ALL_TYPES", row);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    // "  E_INT4 = value" lines become "'I_INT4=value'".
+    std::string args;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = first.output.find("  E_", at)) != std::string::npos;) {
+      const std::size_t end = first.output.find('\n', at);
+      const std::string line = first.output.substr(at + 2, end - at - 2);
+      const std::size_t eq = line.find(" = ");
+      at = end;
+      if (eq == std::string::npos || line.find('.') < eq) continue;
+      args += " 'I_" + line.substr(2, eq - 2) + "=" + line.substr(eq + 3) + "'";
+      ++lines;
+    }
+    ASSERT_GT(lines, 0u) << first.output;
+    const ToolRun second = RunTool("Z_KV_ECHO_ALL_TYPES", args);
+    ASSERT_EQ(second.exitCode, 0) << args << "\n" << second.output;
+    const auto echoed = [](const std::string& out) {
+      std::string lines;
+      for (std::size_t at = 0; (at = out.find("  E_", at)) != std::string::npos;) {
+        const std::size_t end = out.find('\n', at);
+        lines += out.substr(at, end - at) + "\n";
+        at = end;
+      }
+      return lines;
+    };
+    EXPECT_EQ(echoed(second.output), echoed(first.output)) << args;
+  }
+}
+
 // A name or value of 120,000 characters (about as long as one argument may
 // be) is quoted by its first characters and its length, wherever the tool
 // or the engine names it.

@@ -10,8 +10,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +43,7 @@ struct RefusalCase {
   QString mended;
   const char* result;  // the export column that shows what the module got
   QString arrived;
+  const char* locale = nullptr;  // the process's numbers, when not the default
 };
 
 // The error display as the explorer shows it: a modal message box, with
@@ -144,6 +147,38 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "ID (INT4) in ROWS: 99999999999 does not fit; it takes a whole number from -2147483648 to "
        "2147483647.",
        "7", "COUNT", "2"},  // Down added a row after the mended one
+      // A packed number is taken with the decimals it holds, never rounded;
+      // trailing zeros beyond them change nothing.
+      {"packed number with more decimals", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1.2345", Exit::Tab,
+       "I_PACKED (P(8,3)): '1.2345' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
+       "1.2300", "E_PACKED", "1.23"},  // the cell shows 1.23
+      {"packed number with more decimals in a structure", "Z_KV_ECHO_STRUCT", false, "IMPORTSTRUCT.PACKED", "2.0005",
+       Exit::Return,
+       "IMPORTSTRUCT.PACKED (P(8,3)): '2.0005' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
+       "2.5", "ECHOSTRUCT.PACKED", "2.5"},
+      {"packed number with more decimals in a table", "Z_KV_CONSUME_ROWS", true, "AMOUNT", "12.505", Exit::Tab,
+       "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
+       "decimal point and 2 after it.",
+       "12.5", "TOTAL", "12.5"},
+      {"packed number with more decimals under grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
+       "1,234.5678", Exit::Tab,
+       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
+       "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
+      // One wording for each refusal: a NUMC takes digits only; a whole
+      // number out of range does not fit, however long.
+      {"negative NUMC", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "-1", Exit::Tab,
+       "I_NUMC6 (NUMC(6)): -1 is not valid here; it takes digits only, at most 6 digits, written as 1234.", "1",
+       "E_NUMC6", "1"},
+      {"NUMC with a letter", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "12a", Exit::Tab,
+       "I_NUMC6 (NUMC(6)): '12a' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "12",
+       "E_NUMC6", "12"},
+      {"whole number of 23 digits", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "12345678901234567890123", Exit::Tab,
+       "I_INT4 (INT4): 12345678901234567890123 does not fit; it takes a whole number from -2147483648 to "
+       "2147483647.",
+       "-5", "E_INT4", "-5"},
 #if KAVREL_SAP_UC_SIZE == 1
       {"character the code page lacks", "Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "Ωmega", Exit::Tab,
        "I_CHAR10 (CHAR(10)): The value 'Ωmega': the character 'Ω' (U+03A9) has no place in code page 1252.", "Omega",
@@ -155,6 +190,8 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<NumericLocaleScope> locale;
+    if (c.locale != nullptr) locale.emplace(c.locale);
     messages_.errors.clear();
     TfrmKavrelFunctionExecuteQM dialog;
     dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
@@ -193,20 +230,25 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
     QCoreApplication::processEvents();
     EXPECT_EQ(messages_.errors.size(), 1);
     EXPECT_EQ(QApplication::focusWidget(), editor);
-    // Execute (Alt+E) while the text is refused: no call that would put
-    // the results in its place, and no second message.
+    // Execute while the text is refused: no call that would put the
+    // results in its place; the refusal shows again, naming the cell.
     dialog.btnExecute->click();
     EXPECT_TRUE(dialog.lblExecTime->isHidden());
-    EXPECT_EQ(messages_.errors.size(), 1);
+    ASSERT_EQ(messages_.errors.size(), 2);
+    EXPECT_EQ(messages_.errors.back(), c.shown);
     ASSERT_EQ(grid->indexWidget(cell), editor);
     EXPECT_EQ(editor->text(), c.typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
 
     TypeAndLeave(*grid, *editor, c.mended, c.exit);
-    EXPECT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(messages_.errors.size(), 2) << messages_.errors.join('\n').toStdString();
     EXPECT_EQ(grid->indexWidget(cell), nullptr);
-    EXPECT_EQ(cell.data().toString(), c.mended);
+    if (cell.data().toString() != c.mended) {
+      EXPECT_DOUBLE_EQ(cell.data(Qt::EditRole).toDouble(), c.mended.toDouble());
+    }
     dialog.btnExecute->click();
-    EXPECT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(messages_.errors.size(), 2) << messages_.errors.join('\n').toStdString();
     const QModelIndex result =
         dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QString::fromLatin1(c.result)));
     EXPECT_EQ(result.data().toString(), c.arrived);
@@ -271,6 +313,130 @@ TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefuse
   EXPECT_EQ(grid.currentIndex(), int4);
   EXPECT_EQ(boxes.errors.size(), 2);
   gui::SetGui(&messages_);
+}
+
+// Another page asked for while a cell holds a refused text: the page and
+// the cell stay, the refusal shows again at once (over the page of the
+// cell), and the keys that follow reach the cell. Execute then names the
+// cell again instead of doing nothing.
+TEST_F(ExecuteRefusalsTest, APageChangeIsHeldWhileACellTextIsRefused) {
+  enum class Way { AltX, AltT, ClickTab, CtrlTab, ClickTable };
+  struct PageCase {
+    const char* name;
+    const char* function;
+    bool inTable;  // the first table's cell (a row added by Down), else the import grid's
+    const char* column;
+    QString typed;
+    bool leaveFirst;  // Tab before asking for the page: refused once already
+    Way way;
+    QString shown;
+  };
+  const QString raw = QStringLiteral(
+      "I_RAW4 (RAW(4)): the value does not fit; it takes at most 4 bytes (8 hexadecimal digits).");
+  const QString birth = QStringLiteral("'2023-02-29' is not a valid date for field 'PERSON.BIRTH'");
+  const std::vector<PageCase> cases = {
+      {"Alt+X", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::AltX, raw},
+      {"Alt+T", "Z_KV_ECHO_STRUCT", false, "IMPORTSTRUCT.RAW4", "4142434445", true, Way::AltT,
+       "IMPORTSTRUCT.RAW4 (RAW(4)): the value does not fit"},
+      {"a click on a tab", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::ClickTab, raw},
+      {"Ctrl+Tab", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::CtrlTab, raw},
+      {"Alt+X from the tables", "Z_KV_CONSUME_ROWS", true, "ID", "99999999999", true, Way::AltX,
+       "ID (INT4) in ROWS: 99999999999 does not fit; it takes a whole number from -2147483648 to 2147483647."},
+      {"a nested date never left, Alt+T", "Z_KV_ECHO_NESTED", false, "PERSON.BIRTH", "2023-02-29", false, Way::AltT,
+       birth},
+      {"another table clicked", "Z_KV_TABLES_ONLY", true, "ID", "99999999999", true, Way::ClickTable,
+       "ID (INT4) in ROWS: 99999999999 does not fit"},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    data::DataSetGrid* grid = dialog.dbgImport;
+    if (c.inTable) {
+      dialog.pcMainPages->setCurrentWidget(dialog.tsTables);
+      grid = dialog.TableGrids.at(0);
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_Down);
+      ASSERT_EQ(grid->model()->rowCount(), 1);
+    }
+    QWidget* page = dialog.pcMainPages->currentWidget();
+    const QModelIndex cell = grid->model()->index(0, Column(*grid, QString::fromLatin1(c.column)));
+    QLineEdit* editor = EditCell(*grid, cell);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(*editor, c.typed);
+    if (c.leaveFirst) {
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
+    }
+    const qsizetype before = messages_.errors.size();
+    QWidget* asked = page == dialog.tsImport ? dialog.tsExport : dialog.tsImport;
+    switch (c.way) {
+      case Way::AltX:
+        asked = dialog.tsExport;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+        break;
+      case Way::AltT:
+        asked = dialog.tsTables;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+        break;
+      case Way::CtrlTab: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); break;
+      case Way::ClickTab: {
+        QTabBar* bar = dialog.pcMainPages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(dialog.pcMainPages->indexOf(asked)).center());
+        break;
+      }
+      case Way::ClickTable: {
+        asked = page;
+        QListWidget* list = dialog.lvTables;
+        ASSERT_GE(list->count(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        break;
+      }
+    }
+    // The message at once, before the page could change.
+    ASSERT_EQ(messages_.errors.size(), before + 1) << messages_.errors.join('\n').toStdString();
+    EXPECT_TRUE(messages_.errors.back().startsWith(c.shown)) << messages_.errors.back().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.pcMainPages->currentWidget(), page);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->currentIndex(), cell);
+    ASSERT_EQ(grid->indexWidget(cell), editor);
+    EXPECT_EQ(editor->text(), c.typed);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    // The next keys go on in the cell.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    Type(*QApplication::focusWidget(), QStringLiteral("9"));
+    EXPECT_EQ(editor->text(), c.typed + QStringLiteral("9"));
+    // Execute (by Alt+E where the page was asked for by a key): no call,
+    // the refusal names the cell again, and the cell keeps the keys.
+    if (c.way == Way::ClickTab || c.way == Way::ClickTable) {
+      dialog.btnExecute->click();
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return messages_.errors.size() > before + 1; }));
+    }
+    EXPECT_TRUE(dialog.lblExecTime->isHidden());
+    EXPECT_EQ(messages_.errors.size(), before + 2) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog.pcMainPages->currentWidget(), page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Given up by Escape, the page changes as asked.
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    if (c.way == Way::AltX || c.way == Way::AltT) {
+      const Qt::Key key = c.way == Way::AltX ? Qt::Key_X : Qt::Key_T;
+      QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+      EXPECT_EQ(dialog.pcMainPages->currentWidget(), asked);
+    }
+    EXPECT_EQ(messages_.errors.size(), before + 2);
+  }
 }
 
 // Numbers typed into the import grid key by key, in each locale: the
@@ -400,10 +566,10 @@ TEST_F(ExecuteRefusalsTest, TypedBytesArriveAsTheBytesTheyMeanOrAreRefused) {
       EXPECT_EQ(editor->text(), c.typed);
       EXPECT_EQ(grid->currentIndex(), cell);
       EXPECT_EQ(QApplication::focusWidget(), editor);
-      // Execute while the text is refused: no call, no second message.
+      // Execute while the text is refused: no call, the refusal again.
       dialog.btnExecute->click();
       EXPECT_TRUE(dialog.lblExecTime->isHidden());
-      EXPECT_EQ(messages_.errors.size(), 1);
+      EXPECT_EQ(messages_.errors.size(), 2);
       EXPECT_EQ(editor->text(), c.typed);
       QTest::keyClick(editor, Qt::Key_Escape);
       QCoreApplication::processEvents();

@@ -252,6 +252,31 @@ TEST_F(FunctionExecuteTest, EveryPageIsReachedByItsKeyFromInsideAGrid) {
   }
 }
 
+// Execute by keys alone: Alt+E from inside a grid calls the module and
+// leaves the focus where the user types; Tab reaches the button, and Space
+// presses it.
+TEST_F(FunctionExecuteTest, ExecuteIsPressedByKeysAndReachedByTab) {
+  auto dialog = Dialog(QStringLiteral("Z_KV_ECHO_TEXT"));
+  dialog->show();
+  QApplication::setActiveWindow(dialog.get());
+  QWidget* grid = QApplication::focusWidget();
+  ASSERT_EQ(grid, dialog->dbgImport);
+  const auto echo = [&dialog] { return dialog->tabExportParams->FieldByName(QStringLiteral("ECHO"))->AsString(); };
+  Type(dialog->tabImportParams, "TEXT", QStringLiteral("by Alt+E"));
+  QTest::keyClick(grid, Qt::Key_E, Qt::AltModifier);
+  // The button shows itself pressed for a moment before it clicks.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return echo() == QStringLiteral("by Alt+E"); }));
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+
+  Type(dialog->tabImportParams, "TEXT", QStringLiteral("by Space"));
+  dialog->btnOk->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dialog->btnOk, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->btnExecute);
+  QTest::keyClick(dialog->btnExecute, Qt::Key_Space);
+  EXPECT_EQ(echo(), QStringLiteral("by Space"));
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join(QStringLiteral("\n")).toStdString();
+}
+
 TEST_F(FunctionExecuteTest, TheDialogOpensWithTheFocusInTheFirstGrid) {
   for (const auto& [name, grid] :
        std::initializer_list<std::pair<const char*, QTableView* (*)(TfrmKavrelFunctionExecuteQM&)>>{

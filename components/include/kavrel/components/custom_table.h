@@ -102,6 +102,8 @@ class TKavrelvCustomTableQM : public data::DataSet {
   int CompareBookmarks(const data::Bookmark& B1, const data::Bookmark& B2) const override;
   bool ReadRecord(int ARecNo, data::RecordBuffer& ABuffer) override;
   void SetFieldData(data::Field& Field, const QVariant* Value) override;
+  // A packed number's text with more decimals than the field holds.
+  QString TypedNumberRefusal(const data::Field& Field, const QString& Text) override;
 
   // Points the engine fields (and the components of the structures among
   // them, when given) at a record buffer while it lives.

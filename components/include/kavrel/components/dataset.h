@@ -173,6 +173,11 @@ class DataSet : public Component {
   virtual QVariant FieldValue(const Field& field);
   // Writes *value (null: clears the field).
   virtual void SetFieldData(Field& field, const QVariant* value) = 0;
+  // Why a number typed into a grid for field would not be stored as typed
+  // (a fixed-point field would round its decimals); empty when it would,
+  // or when the text is no number (the field says so as it converts it).
+  // The grids refuse such a text; a program's write keeps rounding.
+  virtual QString TypedNumberRefusal(const Field& field, const QString& text);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)

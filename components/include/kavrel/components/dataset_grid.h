@@ -53,6 +53,13 @@ class DataSetGrid : public QTableView {
   bool AppendRow();
   // Deletes the current row (after the question); false when none went.
   bool DeleteRow();
+  // Hands the open cell editor's text to its field, as leaving the cell
+  // does; a text refused before is refused again, with its message unless
+  // remindAgain is false. False when refused: the editor keeps the text and
+  // the focus. True without an open editor.
+  bool EditAccepted(bool remindAgain = true);
+  // Whether an open cell editor holds a text not handed to its field yet.
+  bool EditPending() const;
 
   QAction* AppendRowAction() const { return acAppendRow_; }
   QAction* DeleteRowAction() const { return acDeleteRow_; }

@@ -102,6 +102,9 @@ class DataSetDelegate : public QStyledItemDelegate {
   // keeps its text and the focus. remindAgain false: a text refused before
   // is not reported a second time.
   bool Accepts(QWidget* editor, bool remindAgain = true);
+  // Whether editor holds a text not handed to the model yet (new, or
+  // refused).
+  bool Pending(QWidget* editor) const;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;

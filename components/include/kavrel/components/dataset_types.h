@@ -172,6 +172,9 @@ inline constexpr char kFieldNumber[] =
     "Value %1 cannot be converted for field '%2' (%3): it takes a number written as %4.";
 inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
 inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
+inline constexpr char kFieldDecimals[] =
+    "Value %1 does not fit field '%2': it takes a number of at most %3 digits before the decimal point and %4 "
+    "after it.";
 inline constexpr char kBlobRecordGone[] =
     "The record of field '%1' was left before its value was written back; the value is lost.";
 inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";

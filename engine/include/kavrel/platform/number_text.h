@@ -1,7 +1,7 @@
 // Numbers, dates and times as text, in the formats of a FormatSettings.
 //
-// Floats use the general format: at most 15 significant digits, trailing
-// zeros dropped, fixed notation for decimal exponents -5 < e < 15, else
+// Floats use the general format: the fewest significant digits that read
+// back as the same double (15 or fewer where they suffice, at most 17), fixed notation for decimal exponents -5 < e < 15, else
 // scientific without padding ("1E20", "1.5E-5"). Currency is exact: up to
 // four decimals, trailing zeros dropped. No thousands separators are
 // written. Parsing accepts surrounding blanks and throws ConvertError for
