@@ -14,7 +14,10 @@
 // and tables and the time the call took. Logon values the alias lacks (the
 // password: alias files never hold it in clear text) are asked for on the
 // terminal, or read one per line from standard input when that is no
-// terminal.
+// terminal. Everything it prints stays on its line: control characters of
+// names and values are written as \t, \n, \r, \x1b (below U+0080 and DEL)
+// or \u0085 (U+0080 to U+009F), and a backslash of a value as \\, the
+// escapes of the shell's $'...'.
 //
 // Exit codes: 0 done, 2 bad command line, 3 logon or connection failure
 // (also when the RFC library cannot be loaded), 4 the call failed.
@@ -45,6 +48,13 @@ using namespace kavrel;
 namespace {
 
 constexpr int kMaxRowsShown = 20;
+
+// A name of the SAP system's as it is printed: on one line.
+std::string Line(const std::u16string& name) { return ToUtf8(EscapedControls(name)); }
+
+// An error's text on one line: the SAP system's own texts may break lines
+// or hold control sequences too.
+std::string Line(const std::exception& e) { return Line(FromUtf8(e.what())); }
 
 struct Options {
   std::string aliasFile = "examples/demo-aliases.ini";
@@ -230,16 +240,16 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
   }
   if (p == nullptr) {
     std::fprintf(stderr, "kavrel_call: %s has no import parameter %s; its imports are:",
-                 ToUtf8(f.Name()).c_str(), ShortText(name.substr(0, dot)).c_str());
+                 ToUtf8(ShortText(f.Name())).c_str(), ShortText(name.substr(0, dot)).c_str());
     for (int i = 0; i < f.InParams().Count(); ++i)
-      std::fprintf(stderr, " %s", ToUtf8(f.InParams().Parameters(i)->Name()).c_str());
+      std::fprintf(stderr, " %s", Line(f.InParams().Parameters(i)->Name()).c_str());
     std::fprintf(stderr, "\n");
     return false;
   }
   if (dot == std::string::npos) return SetTyped(*p, name, value);
   TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1)));
   if (field == nullptr) {
-    std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", ToUtf8(p->Name()).c_str(),
+    std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", Line(p->Name()).c_str(),
                  ShortText(name.substr(dot + 1)).c_str());
     return false;
   }
@@ -247,10 +257,13 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
 }
 
 // A value as it is printed: RAW and XSTRING as hexadecimal digits, the form
-// they are entered in.
+// they are entered in; text on one line, its control characters and
+// backslashes escaped, so that no value forges a line or reaches the
+// terminal as a control sequence.
 template <class T>
 std::string Shown(const T& value) {
-  if (value.DataType() != dtByteQM && value.DataType() != dtXStringQM) return ToUtf8(value.AsString());
+  if (value.DataType() != dtByteQM && value.DataType() != dtXStringQM)
+    return ToUtf8(EscapedControls(value.AsString(), Backslashes::kDoubled));
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   for (const unsigned char byte : value.AsBytes()) {
@@ -263,26 +276,26 @@ std::string Shown(const T& value) {
 void PrintResults(const TKavrelFunctionQM& f) {
   for (int i = 0; i < f.OutParams().Count(); ++i) {
     const TKavrelParameterQM* p = f.OutParams().Parameters(i);
-    const std::string name = ToUtf8(p->Name());
+    const std::string name = Line(p->Name());
     if (p->SubFields().Count() == 0) {
       std::printf("  %s = %s\n", name.c_str(), Shown(*p).c_str());
       continue;
     }
     for (int k = 0; k < p->SubFields().Count(); ++k) {
       const TKavrelFieldQM* field = p->SubFields().Fields(k);
-      std::printf("  %s.%s = %s\n", name.c_str(), ToUtf8(field->Name()).c_str(), Shown(*field).c_str());
+      std::printf("  %s.%s = %s\n", name.c_str(), Line(field->Name()).c_str(), Shown(*field).c_str());
     }
   }
   for (int i = 0; i < f.Tables().Count(); ++i) {
     TKavrelTableQM* t = f.Tables().Tables(i);
-    std::printf("  table %s: %d rows\n", ToUtf8(t->Name()).c_str(), t->RecordCount());
+    std::printf("  table %s: %d rows\n", Line(t->Name()).c_str(), t->RecordCount());
     int shown = 0;
     for (t->First(); !t->Eof() && shown < kMaxRowsShown; t->Next(), ++shown) {
       std::string row;
       for (int k = 0; k < t->Fields().Count(); ++k) {
         const TKavrelFieldQM* field = t->Fields().Fields(k);
         if (k > 0) row += " | ";
-        row += ToUtf8(field->Name()) + "=" + Shown(*field);
+        row += Line(field->Name()) + "=" + Shown(*field);
       }
       std::printf("    %s\n", row.c_str());
     }
@@ -315,7 +328,7 @@ int main(int argc, char** argv) {
     try {
       made.emplace();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), Line(e).c_str());
       return 3;
     }
     TKavrelClientConnectionQM& connection = *made;
@@ -327,13 +340,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kavrel_call: logon cancelled\n");
       return 3;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), Line(e).c_str());
       return 3;
     }
-    std::printf("Connected to %s, client %s, user %s (host %s)\n",
-                ToUtf8(connection.Attributes().SystemID()).c_str(), ToUtf8(connection.Attributes().Client()).c_str(),
-                ToUtf8(connection.Attributes().User()).c_str(),
-                ToUtf8(connection.Attributes().PartnerHost()).c_str());
+    std::printf("Connected to %s, client %s, user %s (host %s)\n", Line(connection.Attributes().SystemID()).c_str(),
+                Line(connection.Attributes().Client()).c_str(), Line(connection.Attributes().User()).c_str(),
+                Line(connection.Attributes().PartnerHost()).c_str());
 
     TKavrelFunctionQM f;
     f.SetName(FromUtf8(o.function));
@@ -341,14 +353,14 @@ int main(int argc, char** argv) {
     try {
       f.SetPrepared(true);  // reads the interface from the SAP system
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot read the interface of %s: %s\n", ShortText(o.function).c_str(), e.what());
+      std::fprintf(stderr, "kavrel_call: cannot read the interface of %s: %s\n", ShortText(o.function).c_str(), Line(e).c_str());
       return 4;
     }
     for (const auto& [name, value] : o.values) {
       try {
         if (!SetImport(f, name, value)) return 2;
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", ShortText(name).c_str(), e.what());
+        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", ShortText(name).c_str(), Line(e).c_str());
         return 2;
       }
     }
@@ -359,19 +371,19 @@ int main(int argc, char** argv) {
     } catch (const EKavrelCustomExceptionQM& e) {
       // The module's own text, when it gave one, beside the exception's name.
       std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", ShortText(o.function).c_str(), MillisecondsSince(start),
-                   ToUtf8(e.Description()).c_str());
+                   Line(e.Description()).c_str());
       return 4;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kavrel_call: %s failed after %.1f ms: %s\n", ShortText(o.function).c_str(), MillisecondsSince(start),
-                   e.what());
+                   Line(e).c_str());
       return 4;
     }
     const double elapsed = MillisecondsSince(start);
-    std::printf("%s\n", o.function.c_str());
+    std::printf("%s\n", Line(FromUtf8(o.function)).c_str());
     PrintResults(f);
     std::printf("Elapsed: %.3f ms\n", elapsed);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kavrel_call: %s\n", e.what());
+    std::fprintf(stderr, "kavrel_call: %s\n", Line(e).c_str());
     return 4;
   }
   return 0;

@@ -28,9 +28,11 @@ constexpr bool kWideChar = KAVREL_SAP_UC_SIZE == 2;
 constexpr data::FieldType kCharString = kWideChar ? data::ftWideString : data::ftString;
 constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMemo;
 
+// The value as it was typed when it was given as text, not the number it
+// was read as (1e+20 for "100000000000000000000").
 [[noreturn]] void RangeError(const QVariant& AValue, const data::Field& AField, const QObject* ADataSet) {
-  data::DatabaseError(QString::fromLatin1(data::msg::kFieldRange).arg(AValue.toString(), AField.DisplayName()),
-                      ADataSet);
+  const QString shown = AField.GivenText().isEmpty() ? AValue.toString() : data::QuotedQText(AField.GivenText());
+  data::DatabaseError(QString::fromLatin1(data::msg::kFieldRange).arg(shown, AField.DisplayName()), ADataSet);
 }
 
 // The largest double whose ten-thousandths fit a signed 64-bit currency.
@@ -247,7 +249,9 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
       const double x = AValue.toDouble();
       if (type != dtBCDQM) {
         AField.SetAsDouble(x);
-      } else if (AField.Decimals() > 4) {
+        return;
+      }
+      if (AField.Decimals() > 4) {
         // A currency keeps four decimals; the field has more. The packed
         // conversion takes the number as text with a point.
         AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());

@@ -305,6 +305,11 @@ void Field::SetValue(const QVariant& value) {
     stream->Commit();
     return;
   }
+  struct Given {
+    QString& text;
+    ~Given() { text.clear(); }
+  } given{givenText_};
+  if (value.typeId() == QMetaType::QString) givenText_ = value.toString();
   dataSet_->SetFieldData(*this, converted.isValid() ? &converted : nullptr);
 }
 

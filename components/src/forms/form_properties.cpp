@@ -54,7 +54,7 @@ bool IsEnumValue(const QMetaEnum& e, int value) {
 // characters and its length) with its control characters escaped.
 [[noreturn]] void NoEnumValue(const QMetaEnum& e, const QString& where, const QString& value) {
   FormError(QStringLiteral("%1: %2 is no value of %3.")
-                .arg(where, EscapedControls(data::QuotedQText(value)), QString::fromLatin1(e.name())));
+                .arg(where, data::QuotedQText(value), QString::fromLatin1(e.name())));
 }
 
 // The node of a property's value; nullopt when nothing is written for it.
@@ -179,7 +179,7 @@ QVariant PlainValue(const QMetaProperty& property, const OrderedNode& node, cons
       // is refused, never wrapped.
       if (!(d >= range.low && d < range.above)) {
         FormError(QStringLiteral("%1: %2 is out of the range of %3.")
-                      .arg(where, Written(node), QLatin1String(property.typeName())));
+                      .arg(where, QuotedText(Written(node)), QLatin1String(property.typeName())));
       }
       QVariant v = d < 0 ? QVariant(static_cast<qlonglong>(d)) : QVariant(static_cast<qulonglong>(d));
       v.convert(property.metaType());
@@ -271,7 +271,7 @@ OrderedNode WriteProperties(const Persistent& object, const QString& where) {
 
 std::optional<QString> ReadProperty(Persistent& object, const QString& name, const OrderedNode& value,
                                     const QString& where, QMetaProperty* reference_property) {
-  const QString at = QStringLiteral("%1.%2").arg(where, name);
+  const QString at = QStringLiteral("%1.%2").arg(where, QuotedText(name));
   const QMetaProperty property = FindProperty(object, name);
   if (!property.isValid()) {
     bool defined = false;

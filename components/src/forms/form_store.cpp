@@ -48,9 +48,9 @@ Component* FindByName(const QList<Component*>& components, const QString& name) 
   return nullptr;
 }
 
-// How messages name a component: its name, else its class.
+// How messages name a component: its name, else its class, short.
 QString NameOf(const Component& c) {
-  return c.objectName().isEmpty() ? StoredClassName(*c.metaObject()) : c.objectName();
+  return detail::QuotedText(c.objectName().isEmpty() ? StoredClassName(*c.metaObject()) : c.objectName());
 }
 
 // The version a form gives, as written, when this build cannot read it.
@@ -62,8 +62,9 @@ void CheckVersion(const OrderedNode& root) {
   const QString written = version->kind == OrderedNode::Scalar ? QString::fromUtf8(version->text)
                                                                : QStringLiteral("(not a number)");
   if (!number || std::trunc(v) != v || v < 1)
-    FormError(QStringLiteral("The form's version %1 is not valid.").arg(written));
-  if (v > kFormVersion) FormError(QStringLiteral("The form was written by a newer version (%1).").arg(written));
+    FormError(QStringLiteral("The form's version %1 is not valid.").arg(detail::QuotedText(written)));
+  if (v > kFormVersion)
+    FormError(QStringLiteral("The form was written by a newer version (%1).").arg(detail::QuotedText(written)));
 }
 
 // Calls loaded() on every component, connection components first; the
@@ -131,7 +132,7 @@ QByteArray FormStore::write(const QList<Component*>& components) {
     if (const Component* first = FindByName(components.first(i), name)) {
       FormError(QStringLiteral("The components %1 and %2 have the same name (letter case aside); a form holds one "
                                "component of a name.")
-                    .arg(first->objectName(), name));
+                    .arg(detail::QuotedText(first->objectName()), detail::QuotedText(name)));
     }
   }
   OrderedNode list;
@@ -198,9 +199,10 @@ QList<Component*> FormStore::load(const QByteArray& form) {
                            QString::number(entry.Member(QStringLiteral("name"))->offset),
                            detail::CodePoint(*control)));
       }
-      const QString where = name.isEmpty() ? class_name : name;
+      // Messages name the component short, whatever the form gives.
+      const QString where = detail::QuotedText(name.isEmpty() ? class_name : name);
       ComponentFactory factory = FindComponentClass(class_name);
-      if (!factory) FormError(QStringLiteral("%1: the class %2 is unknown.").arg(where, class_name));
+      if (!factory) FormError(QStringLiteral("%1: the class %2 is unknown.").arg(where, detail::QuotedText(class_name)));
       if (!name.isEmpty() && (FindByName(created, name) || FindByName(existing, name)))
         FormError(QStringLiteral("%1: a component of this name exists already.").arg(where));
 

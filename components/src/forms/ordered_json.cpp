@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel::forms::detail {
 
@@ -123,23 +124,11 @@ std::optional<char16_t> FirstControlCharacter(const QString& text) {
   return std::nullopt;
 }
 
-QString EscapedControls(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c.category() == QChar::Other_Control) {
-      escaped += QStringLiteral("\\u") + Hex4(c.unicode());
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 QString QuotedText(const QString& text) {
   constexpr qsizetype kShown = 40;
   // A surrogate pair is not split.
   const qsizetype shown = text.size() > kShown && text[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown;
-  QString quoted = EscapedControls(text.left(shown));
+  QString quoted = QString::fromStdU16String(EscapedControls(text.left(shown).toStdU16String()));
   if (text.size() > shown) quoted += QStringLiteral("... (%1 characters)").arg(text.size());
   return quoted;
 }

@@ -53,12 +53,10 @@ std::optional<char16_t> FirstControlCharacter(const QString& text);
 // How messages name a character: "U+001F".
 QString CodePoint(char16_t c);
 
-// The text with its control characters as \uXXXX escapes, so that nothing
-// cuts a message that shows it short.
-QString EscapedControls(const QString& text);
-// A caller's text as a message quotes it: control characters as \uXXXX
-// escapes, so that nothing cuts the message short, and at most the first
-// 40 characters, with the length, of a longer text.
+// A caller's text as a message quotes it: control characters escaped as
+// kavrel::EscapedControls writes them (\n, \x00), so that nothing cuts the
+// message short, and at most the first 40 characters, with the length, of
+// a longer text.
 QString QuotedText(const QString& text);
 
 // The node as indented JSON text, members in their order.

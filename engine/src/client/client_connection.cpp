@@ -5,8 +5,10 @@
 
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/core/messages.h"
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/text.h"
 #include "kavrel/util/secure_wipe.h"
 
 namespace kavrel {
@@ -146,12 +148,22 @@ void TKavrelClientConnectionQM::MergeAlias() {
   if (!FAliasName.empty()) {
     const std::u16string storageName =
         FAliasFileName.empty() ? TKavrelEnvironmentQM::ReadCfgFileName() : FAliasFileName;
-    if (!storageName.empty()) {
-      std::unique_ptr<TKavrelCustomAliasListQM> storage = CreateAliasStorage();
-      storage->SetFileName(storageName);
-      storage->Open();
-      FResultAlias->Assign(storage->AliasByName(FAliasName));
+    if (storageName.empty()) {
+      // No file to look the alias up in: Params alone make the connection
+      // where they say where to connect. Otherwise the open would fail later,
+      // after the logon was asked for, on a parameter the alias would have
+      // given.
+      const TKavrelAliasQM& p = *FParams;
+      if (p.HasValue(u"ASHOST") || p.HasValue(u"MSHOST") || p.HasValue(u"DEST") || p.HasValue(u"TPNAME")) {
+        FResultAlias->OverrideBy(FParams.get());
+        return;
+      }
+      KavrelRaiseException(Format(KavrelMsgNoAliasFile, QuotedText(FAliasName)));
     }
+    std::unique_ptr<TKavrelCustomAliasListQM> storage = CreateAliasStorage();
+    storage->SetFileName(storageName);
+    storage->Open();
+    FResultAlias->Assign(storage->AliasByName(FAliasName));
   }
   FResultAlias->OverrideBy(FParams.get());
 }

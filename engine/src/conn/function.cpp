@@ -21,6 +21,32 @@ std::u16string MessageOf(const std::exception& E) {
 
 }  // namespace
 
+// Before the function is prepared its lists are empty unless its interface
+// is defined in code: a name not found then says so rather than blame the
+// name.
+void TKavrelFunctionQM::CheckNameLookup(std::u16string_view AKind, std::u16string_view AName) const {
+  if (!Prepared() && FInParams->Count() + FOutParams->Count() + FTables->Count() == 0)
+    KavrelRaiseException(Format(KavrelMsgNotPreparedNotFound, AKind, QuotedText(AName), QuotedText(Name())));
+}
+
+TKavrelParameterQM* TKavrelFunctionQM::InParameterByName(std::u16string_view AName) const {
+  if (TKavrelParameterQM* p = FInParams->FindParameter(AName)) return p;
+  CheckNameLookup(u"Parameter", AName);
+  return FInParams->ParameterByName(AName);
+}
+
+TKavrelParameterQM* TKavrelFunctionQM::OutParameterByName(std::u16string_view AName) const {
+  if (TKavrelParameterQM* p = FOutParams->FindParameter(AName)) return p;
+  CheckNameLookup(u"Parameter", AName);
+  return FOutParams->ParameterByName(AName);
+}
+
+TKavrelTableQM* TKavrelFunctionQM::TableByName(std::u16string_view AName) const {
+  if (TKavrelTableQM* t = FTables->FindTable(AName)) return t;
+  CheckNameLookup(u"Table", AName);
+  return FTables->TableByName(AName);
+}
+
 TKavrelFunctionQM::TKavrelFunctionQM()
     : FInParams(std::make_unique<TKavrelParametersListQM>(this)),
       FOutParams(std::make_unique<TKavrelParametersListQM>(this)),

@@ -75,8 +75,8 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
   // to another file, a file another user made first).
   const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(ToUtf8(name), FAppend ? poAppendQM : poReplaceQM);
   if (file.fd < 0) {
-    throw StreamError(Format(FAppend ? u"Cannot open file \"%s\". %s" : u"Cannot create file \"%s\". %s", name,
-                             file.error));
+    throw StreamError(Format(FAppend ? u"Cannot open file %s. %s" : u"Cannot create file %s. %s",
+                             QuotedText(name, kQuotedPathLength), file.error));
   }
   FFile = file.fd;
   if (!FAppend || file.created) {

@@ -137,6 +137,10 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
       throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, QuotedText(form.text)), e.RFCCode());
     }
     throw;
+  } catch (const ConvertError&) {
+    // The 8-bit build hands the library code page 1252 text: a character
+    // that code page lacks (a full-width digit) is no digit either.
+    throw ConvertError(Format(kMsgPackedNotANumber, QuotedText(form.text)));
   }
   return std::string(reinterpret_cast<const char*>(buffer), outLen);
 }

@@ -35,7 +35,7 @@ std::optional<HostValue> ConvertStructure(const AdapterState&, const HostValue& 
       // character components in the 8-bit build): a "?" in place of a
       // character would reach SAP as another value. The adapter adds where
       // the value is to the error.
-      form.bytes = UnicodeToAnsiChecked(v.text, u"Value");
+      form.bytes = UnicodeToAnsiChecked(v.text, u"The value");
       break;
     case HostColumn::Bytes:
     case HostColumn::Struct:

@@ -306,7 +306,7 @@ std::string TextToUnits(std::u16string_view text) {
 #if KAVREL_SAP_UC_SIZE == 1
   // A "?" in place of a character would reach SAP as another value; the
   // adapter adds where the value is to the error.
-  return UnicodeToAnsiChecked(text, u"Value");
+  return UnicodeToAnsiChecked(text, u"The value");
 #else
   std::string bytes(text.size() * 2, '\0');
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -356,18 +356,15 @@ std::string TextStep(const AdapterState& s, const std::u16string& text, char16_t
                      bool fillLeft, const char16_t* message) {
   const std::size_t n = KAVREL_SAP_UC_SIZE * text.size();
   CheckLength(s, n, message);
+  // The text is converted before it is padded, so that a refusal of the
+  // conversion quotes the caller's value, not the padded field.
+  std::string units = TextToUnits(text);
   if (s.size != 0 && n < s.size) {
     const std::size_t chars = s.size / KAVREL_SAP_UC_SIZE;
-    std::u16string padded;
-    padded.reserve(chars);
-    if (fillLeft) {
-      padded.append(chars - text.size(), fill).append(text);
-    } else {
-      padded.append(text).append(chars - text.size(), fill);
-    }
-    return TextToUnits(padded);
+    const std::string fillUnits = TextToUnits(std::u16string(chars - text.size(), fill));
+    return fillLeft ? fillUnits + units : units + fillUnits;
   }
-  return TextToUnits(text);
+  return units;
 }
 
 std::string ByteStep(const AdapterState& s, const std::string& bytes, char fill,

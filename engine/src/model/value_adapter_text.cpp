@@ -1,5 +1,7 @@
 // Rows of the character types: C (text), N (digits), D (YYYYMMDD) and T
 // (HHMMSS), all held as UTF-16 characters.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "kavrel/core/exceptions.h"
@@ -86,20 +88,56 @@ std::uint64_t NumHigh(const AdapterState& s) {
   return high;
 }
 
+// The largest number of the field as text: its digits all nines, or the
+// largest unsigned 64-bit number for a field without a size.
+std::u16string NumTop(const AdapterState& s) {
+  const std::uint32_t digits = s.size / KAVREL_SAP_UC_SIZE;
+  if (digits == 0) return FromUtf8(std::to_string(UINT64_MAX));
+  return std::u16string(digits, u'9');
+}
+
 // A number that does not fit the field's digits, or one below zero, is
-// refused with the range (-1 would otherwise be 18446744073709551615).
-[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, std::uint64_t high) {
-  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM),
-                            FromUtf8(std::to_string(high))));
+// refused with the field's range (-1 would otherwise be
+// 18446744073709551615).
+[[noreturn]] void RaiseNumOutOfRange(const std::u16string& shown, const AdapterState& s) {
+  throw ConvertError(Format(kMsgOutOfRangeUnsigned, shown, KavrelDataType2Str(dtNumQM), NumTop(s)));
+}
+
+// Whole number text of ASCII digits alone, as an N field of 20 or more
+// digits takes it beyond the 64-bit numbers.
+bool AllDigits(std::u16string_view text) {
+  return !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+}
+
+// A double beyond the unsigned 64-bit numbers for a field of more digits:
+// its digits, when it lies within the field's nines.
+bool WideDigits(const AdapterState& s, const HostValue& v, std::u16string& digits) {
+  if (v.column != HostColumn::Double && v.column != HostColumn::Date && v.column != HostColumn::Time) return false;
+  const std::uint32_t n = s.size / KAVREL_SAP_UC_SIZE;
+  const double r = std::nearbyint(v.x);  // half to even; NaN never fits
+  if (n <= 19 || !(r >= 0x1p64 && r < std::pow(10.0, n))) return false;
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", r);
+  digits = FromUtf8(text);
+  return true;
 }
 
 std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
-    case HostColumn::VarString:
-      form.u = IsEmptyText(v.text) ? 0 : TextToUInt64(v.text);
+    case HostColumn::VarString: {
+      std::u16string digits = v.text;
+      KavrelTrimAll(digits, u' ');
+      // Beyond the 64-bit numbers the digits are laid out as they are (the
+      // field's length decides).
+      if (s.size / KAVREL_SAP_UC_SIZE > 19 && AllDigits(digits) && !TryTextToUInt64(v.text, form.u)) {
+        form.text = digits;
+      } else {
+        form.u = IsEmptyText(v.text) ? 0 : TextToUInt64(v.text);
+      }
       break;
+    }
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.u, sizeof form.u);
       break;
@@ -109,14 +147,15 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
       // Unsigned whichever setter the number comes from: a field of 19 or
       // 20 digits reaches beyond the signed range, and a refusal names the
       // field's own top.
-      if (!HostToUnsigned(v, form.u) || form.u > NumHigh(s)) RaiseNumOutOfRange(HostShown(v), NumHigh(s));
+      if (HostToUnsigned(v, form.u) && form.u <= NumHigh(s)) break;
+      if (!WideDigits(s, v, form.text)) RaiseNumOutOfRange(HostShown(v), s);
       break;
   }
   return form;
 }
 
 std::string LayoutNum(const AdapterState& s, const HostValue& form) {
-  return TextStep(s, FromUtf8(std::to_string(form.u)), u'0', true, kMsgNumberTooLong);
+  return TextStep(s, form.text.empty() ? FromUtf8(std::to_string(form.u)) : form.text, u'0', true, kMsgNumberTooLong);
 }
 
 // --- D and T ----------------------------------------------------------------

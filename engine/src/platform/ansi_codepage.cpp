@@ -63,8 +63,8 @@ std::string UnicodeToAnsiChecked(std::u16string_view text, std::u16string_view w
     const unsigned code = n == 2 ? 0x10000u + ((unsigned(text[i]) - 0xD800u) << 10) +
                                        (unsigned(text[i + 1]) - 0xDC00u)
                                  : unsigned(text[i]);
-    throw ConvertError(Format(u"%s: the character '%s' (U+%.4X) has no place in code page 1252.",
-                              what, text.substr(i, n), code));
+    throw ConvertError(Format(u"%s %s: the character %s (U+%.4X) has no place in code page 1252.", what,
+                              QuotedText(text), QuotedText(text.substr(i, n)), code));
   }
   return out;
 }

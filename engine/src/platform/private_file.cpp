@@ -27,6 +27,8 @@ std::u16string ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 TKavrelPrivateFileQM KavrelOpenPrivateFile(const std::string& fileName, TKavrelPrivateOpenQM how) {
   // O_NONBLOCK: a FIFO in the file's place fails at once instead of
   // waiting for a reader; regular files ignore the flag.
+  // The system would take the name up to its first U+0000: another file.
+  if (fileName.find('\0') != std::string::npos) return Failed(-1, u"a file name holds no U+0000 character");
   const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (how == poAppendQM ? O_APPEND : 0);
   // The name may appear or go between the two opens: a few rounds settle it.
   for (int round = 0; round < 4; ++round) {

@@ -135,17 +135,51 @@ std::u16string IntToStr(std::int64_t value) {
   return std::u16string(s.begin(), s.end());
 }
 
+namespace {
+
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void AppendEscaped(std::u16string& out, char16_t c) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  switch (c) {
+    case u'\t': out += u"\\t"; return;
+    case u'\n': out += u"\\n"; return;
+    case u'\r': out += u"\\r"; return;
+    default: break;
+  }
+  // C1 characters are two bytes in UTF-8: \u0085, not the byte \x85.
+  out += c >= 0x80 ? u"\\u00" : u"\\x";
+  out.push_back(kDigits[(c >> 4) & 15]);
+  out.push_back(kDigits[c & 15]);
+}
+
+}  // namespace
+
+std::u16string EscapedControls(std::u16string_view text, Backslashes backslashes) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (IsControl(c)) {
+      AppendEscaped(out, c);
+    } else {
+      if (c == u'\\' && backslashes == Backslashes::kDoubled) out.push_back(c);
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::u16string QuotedText(std::u16string_view text, std::size_t shown) {
-  if (text.size() <= shown) return u"'" + std::u16string(text) + u"'";
+  if (text.size() <= shown) return u"'" + EscapedControls(text) + u"'";
   if (shown > 0 && text[shown - 1] >= 0xD800 && text[shown - 1] <= 0xDBFF) --shown;
-  return u"'" + std::u16string(text.substr(0, shown)) + u"...' (" + IntToStr(static_cast<std::int64_t>(text.size())) +
+  return u"'" + EscapedControls(text.substr(0, shown)) + u"...' (" + IntToStr(static_cast<std::int64_t>(text.size())) +
          u" characters)";
 }
 
 std::string QuotedText(std::string_view utf8, std::size_t shown) { return ToUtf8(QuotedText(FromUtf8(utf8), shown)); }
 
 std::u16string ShortText(std::u16string_view text, std::size_t shown) {
-  return text.size() <= shown ? std::u16string(text) : QuotedText(text, shown);
+  return text.size() <= shown ? EscapedControls(text) : QuotedText(text, shown);
 }
 
 std::string ShortText(std::string_view utf8, std::size_t shown) { return ToUtf8(ShortText(FromUtf8(utf8), shown)); }

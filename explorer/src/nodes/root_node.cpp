@@ -136,7 +136,7 @@ bool TKavrelRootNodeQM::HasChangesToWrite() const {
 
 void EnsureAliasFileFolder(const QString& AFileName) {
   const QString folder = QFileInfo(AFileName).absolutePath();
-  if (!QDir().mkpath(folder)) throw PlainError(QStringLiteral("Cannot create folder \"%1\".").arg(folder).toStdU16String());
+  if (!QDir().mkpath(folder)) throw PlainError(u"Cannot create folder " + QuotedText(folder.toStdU16String(), kQuotedPathLength) + u".");
 }
 
 }  // namespace kavrel

@@ -178,7 +178,8 @@ void CheckTraceFileCanBeCreated(const std::u16string& AName) {
   // existing file keeps its content.
   const TKavrelPrivateFileQM file = KavrelOpenPrivateFile(path, poAppendQM);
   if (file.fd < 0) {
-    throw StreamError(Format(u"Cannot create file \"%s\". %s", AName.empty() ? u"./Kavrel…" : AName, file.error));
+    throw StreamError(Format(u"Cannot create file %s. %s",
+                             QuotedText(AName.empty() ? u"./Kavrel…" : AName, kQuotedPathLength), file.error));
   }
   ::close(file.fd);
   if (file.created) ::unlink(path.c_str());

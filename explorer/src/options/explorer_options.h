@@ -79,7 +79,7 @@ class TKavrelExplorerOptionsQM {
 
 namespace explorer {
 
-// Raises StreamError with the engine's text ("Cannot create file "<name>".
+// Raises StreamError with the engine's text ("Cannot create file '<name>'.
 // <reason>") when the engine could not create its trace file of that name
 // (empty: its generated name in the current folder). Leaves no file behind
 // that was not there before.

@@ -126,6 +126,32 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
   }
 }
 
+// A packed number typed beyond what the field holds is refused naming the
+// text that was typed, not the double it was read as (1e+20).
+TEST_F(DataSetsTest, PackedRefusalsQuoteTheTypedText) {
+  const struct {
+    const char* typed;
+    const char* error;
+  } cases[] = {
+      {"100000000000000000000", "Value '100000000000000000000' is out of the range of field 'I_PACKED'."},
+      {"1234567890123456789012345678901234567890",
+       "Value '1234567890123456789012345678901234567890' is out of the range of field 'I_PACKED'."},
+  };
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  function_->SetPrepared(true);
+  auto* params = On<TKavrelvParamsQM>(function_);
+  params->SetParamKinds(TKavrelvParamsQM::ipIn);
+  params->Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    params->Edit();
+    const std::string error = test::ErrorOf([&] { params->FieldByName("I_PACKED")->SetValue(QString::fromLatin1(c.typed)); });
+    params->Cancel();
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  delete params;
+}
+
 // Numbers of every QVariant kind typed into a grid cell: taken where the
 // field's type holds them, refused otherwise with the number as it was
 // given. Read as signed, quint64 max would be -1: a cell of an INT2 that

@@ -81,6 +81,11 @@ const CallCase kCallCases[] = {
     {"'I_TIME=1 2 3'", 2, "'1 2 3' is not a valid time: it takes HH:MM:SS or HH:MM."},
     {"I_TIME=2024-02-29", 2, "'2024-02-29' is not a valid time: it takes HH:MM:SS or HH:MM."},
     {"I_TIME=7:05", 0, "E_TIME = 07:05:00\n"},
+    // values are printed on one line: control characters as the escapes of
+    // the shell's $'...', a backslash doubled, so the text reads back
+    {"'I_STRING=one\ntwo\x1b[2J'", 0, "E_STRING = one\\ntwo\\x1b[2J\n"},
+    {"'I_STRING=C:\\temp\\n'", 0, "E_STRING = C:\\\\temp\\\\n\n"},
+    {"'I_CHAR10=a\tb\r'", 0, "E_CHAR10 = a\\tb\\r\n"},
 };
 
 TEST(KavrelCallTool, ValuesAreCheckedAgainstTheirTypes) {

@@ -411,7 +411,7 @@ TEST_F(AliasStorage, SavesOnlyWhatReadsBackTheSame) {
       if (c.refusal != nullptr) {
         const std::string error = test::ErrorOf<EKavrelExceptionQM>([&] { list->Modify(alias); });
         EXPECT_NE(error.find(ToUtf8(c.refusal)), std::string::npos) << error;
-        EXPECT_NE(error.find("'" + ToUtf8(c.alias) + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(ToUtf8(QuotedText(c.alias))), std::string::npos) << error;
         EXPECT_NE(error.find(ToUtf8(c.key)), std::string::npos) << error;
         EXPECT_EQ(FileText(), file_before);
         EXPECT_EQ(test::ReadFile(dir_.path() / "registry.reg"), registry_before);

@@ -108,13 +108,26 @@ TEST_F(ClientConnection, AliasValuesAreOverriddenByNonEmptyParams) {
   }
 }
 
-TEST_F(ClientConnection, AliasNameWithoutAnyStorageUsesParamsAlone) {
+// A named alias with no alias file to look it up in: Params that say where
+// to connect make the connection alone; without them the open is refused at
+// once, before the logon is asked for (the message: lookup_wording_test).
+TEST_F(ClientConnection, AliasNameWithoutAnyStorageUsesParamsAloneOrIsRefused) {
+  {
+    TKavrelClientConnectionQM c;
+    EXPECT_TRUE(c.AliasFileName().empty());  // no "CfgFile" in the fresh registry
+    c.SetAliasName(u"Nowhere");
+    FullLogon(c);
+    c.Open();
+    EXPECT_TRUE(c.Active());
+  }
   TKavrelClientConnectionQM c;
-  EXPECT_TRUE(c.AliasFileName().empty());  // no "CfgFile" in the fresh registry
   c.SetAliasName(u"Nowhere");
-  FullLogon(c);
-  c.Open();
-  EXPECT_TRUE(c.Active());
+  c.Params()->SetConnectionString(u"CLIENT=001 USER=DEMO");
+  int asked = 0;
+  c.SetOnLogin([&](void*, TKavrelAliasQM*) { ++asked; });
+  EXPECT_THROW(c.Open(), EKavrelExceptionQM);
+  EXPECT_FALSE(c.Active());
+  EXPECT_EQ(asked, 0);
 }
 
 // An alias that is not in its file, and a file that is not there: each

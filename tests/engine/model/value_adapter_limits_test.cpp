@@ -231,7 +231,7 @@ TEST_F(IntegerRange, EverySetterTakesTheBoundariesAndRefusesWhatDoesNotFit) {
       {"NUMC(3)", dtNumQM, CharBytes(3), 0, 999, "dtNumQM (0 to 999)"},
       {"NUMC(10)", dtNumQM, CharBytes(10), 0, 9999999999, "dtNumQM (0 to 9999999999)"},
       {"NUMC(19)", dtNumQM, CharBytes(19), 0, kNines19, "dtNumQM (0 to 9999999999999999999)"},
-      {"NUMC(20)", dtNumQM, CharBytes(20), 0, kUInt64Max, "dtNumQM (0 to 18446744073709551615)"},
+      {"NUMC(20)", dtNumQM, CharBytes(20), 0, kUInt64Max, "dtNumQM (0 to 99999999999999999999)"},
       {"P(3,0)", dtBCDQM, 3, -99999, 99999, nullptr},
       {"P(10,0)", dtBCDQM, 10, -kNines19, kNines19, nullptr},
       {"FLOAT", dtFloatQM, 8, kInt64Min, kUInt64Max, nullptr},

@@ -214,10 +214,10 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "-5", "E_INT4", "-5"},
 #if KAVREL_SAP_UC_SIZE == 1
       {"character the code page lacks", "Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "Ωmega", Exit::Tab,
-       "I_CHAR10 (CHAR(10)): Value: the character 'Ω' (U+03A9) has no place in code page 1252.", "Omega",
+       "I_CHAR10 (CHAR(10)): The value 'Ωmega': the character 'Ω' (U+03A9) has no place in code page 1252.", "Omega",
        "E_CHAR10", "Omega"},
       {"character the code page lacks in a table", "Z_KV_CONSUME_ROWS", true, "NAME", "Ωmega", Exit::Return,
-       "NAME (CHAR(20)) in row 1 of ROWS: Value: the character 'Ω' (U+03A9) has no place in code page 1252.",
+       "NAME (CHAR(20)) in row 1 of ROWS: The value 'Ωmega': the character 'Ω' (U+03A9) has no place in code page 1252.",
        "Omega", "COUNT", "1"},
 #endif
   };

@@ -153,7 +153,7 @@ TEST(OptionsDialog, AFailedApplyIsShownAndTheDialogComesBackWithoutTracing) {
   TKavrelExplorerOptionsQM options;
   // Stands for the main window's handler, which switches tracing on.
   options.OnChangeEvent().Add(TKavrelMethodKeyQM::Of(&options, nullptr), [&](void*) {
-    if (options.Tracing()) throw PlainError(u"Cannot create file \"/nope/x.trc\".");
+    if (options.Tracing()) throw PlainError(u"Cannot create file '/nope/x.trc'.");
   });
   int runs = 0;
   bool traceCheckedOnSecondRun = true;
@@ -172,7 +172,7 @@ TEST(OptionsDialog, AFailedApplyIsShownAndTheDialogComesBackWithoutTracing) {
   });
   EXPECT_TRUE(TfrmKavrelExplorerOptionsQM::Execute(options));
   EXPECT_EQ(runs, 2);
-  EXPECT_EQ(gui->errors, QStringList{QStringLiteral("Cannot create file \"/nope/x.trc\".")});
+  EXPECT_EQ(gui->errors, QStringList{QStringLiteral("Cannot create file '/nope/x.trc'.")});
   EXPECT_FALSE(traceCheckedOnSecondRun);
   EXPECT_FALSE(traceEditEnabledOnSecondRun);
   EXPECT_FALSE(options.Tracing());

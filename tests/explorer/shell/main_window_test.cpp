@@ -598,7 +598,7 @@ TEST_F(MainWindowTest, ATraceFileThatCannotBeMadeIsReportedWhenTracingIsSwitched
     }
     ASSERT_EQ(gui_->errors.size(), 1);
     EXPECT_EQ(gui_->errors[0].left(static_cast<int>(std::strlen(c.shown))), QString::fromLatin1(c.shown));
-    EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(badName)))
+    EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Cannot create file '%1'. No such file or directory").arg(badName)))
         << gui_->errors[0].toStdString();
     bool active = true;
     std::u16string name;
@@ -713,7 +713,7 @@ TEST_F(MainWindowTest, CancelAfterARefusedTraceFileKeepsTheRunningTrace) {
   });
   Run(window_->actToolsOptions);
   ASSERT_EQ(gui_->errors.size(), 1);
-  EXPECT_EQ(gui_->errors[0], QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(badName));
+  EXPECT_EQ(gui_->errors[0], QStringLiteral("Cannot create file '%1'. No such file or directory").arg(badName));
   gui_->errors.clear();
   Run(window_->actToolsOptions);
   EXPECT_EQ(shown, (QStringList{"1 " + oldName, "0 " + badName, "1 " + oldName}));

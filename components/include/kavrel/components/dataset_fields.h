@@ -159,6 +159,9 @@ class Field {
   // the field) and writes it. Raises EDatabaseError when the dataset is not
   // editing, the field is read-only or the value does not convert.
   void SetValue(const QVariant& value);
+  // While SetValue writes a value given as text, that text (refusals of the
+  // converted value quote what was typed); empty otherwise.
+  const QString& GivenText() const { return givenText_; }
   void Clear() { SetValue(QVariant()); }
   QString AsString() const;
   void SetAsString(const QString& value) { SetValue(value); }
@@ -199,6 +202,7 @@ class Field {
   QString lookupKeyFields_;
   QString lookupResultField_;
   ValidateEvent onValidate_;
+  QString givenText_;
 };
 
 // The names of a ';'-separated field list, trimmed, empty names dropped.

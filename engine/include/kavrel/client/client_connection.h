@@ -34,7 +34,8 @@
 // KavrelMsgTransactionIdMalformed (RestoreTransaction with anything but 24 characters 0-9, A-F;
 // a longer text is quoted by its first 40 characters and its length, as QuotedText does),
 // KavrelMsgAliasNotFound (a missing alias, from the storage; KavrelMsgAliasFileMissing when the
-// alias file does not exist), and for a call or close while a call
+// alias file does not exist; KavrelMsgNoAliasFile when AliasName is set and
+// no alias file is, before the logon is asked for), and for a call or close while a call
 // runs on the same thread; EKavrelAbortQM when the login callback is refused; library failures from
 // the traced wrappers.
 #ifndef KAVREL_CLIENT_CLIENT_CONNECTION_H

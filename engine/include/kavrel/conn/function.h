@@ -76,11 +76,12 @@ class TKavrelFunctionQM : public TKavrelRemoteObjectQM,
   TKavrelParameterQM* FindInParameter(std::u16string_view AName) const { return FInParams->FindParameter(AName); }
   TKavrelParameterQM* FindOutParameter(std::u16string_view AName) const { return FOutParams->FindParameter(AName); }
   TKavrelTableQM* FindTable(std::u16string_view AName) const { return FTables->FindTable(AName); }
-  TKavrelParameterQM* InParameterByName(std::u16string_view AName) const { return FInParams->ParameterByName(AName); }
-  TKavrelParameterQM* OutParameterByName(std::u16string_view AName) const {
-    return FOutParams->ParameterByName(AName);
-  }
-  TKavrelTableQM* TableByName(std::u16string_view AName) const { return FTables->TableByName(AName); }
+  // Raise KavrelMsgParameterNotFound / KavrelMsgTableNotFound, or
+  // KavrelMsgNotPreparedNotFound when the function is not prepared and its
+  // interface not defined in code (it has no parameters and tables yet).
+  TKavrelParameterQM* InParameterByName(std::u16string_view AName) const;
+  TKavrelParameterQM* OutParameterByName(std::u16string_view AName) const;
+  TKavrelTableQM* TableByName(std::u16string_view AName) const;
 
   // InParams, OutParams, then Tables.
   virtual void CheckDefinition();
@@ -119,6 +120,9 @@ class TKavrelFunctionQM : public TKavrelRemoteObjectQM,
   void DefineTable(TKavrelTableQM& APARAMS, TKavrelTablesListQM& AList);
 
  private:
+  // Raises KavrelMsgNotPreparedNotFound when the function has no interface yet.
+  void CheckNameLookup(std::u16string_view AKind, std::u16string_view AName) const;
+
   // Reads the interface from the SAP system into the three lists.
   void ReadInterface();
   // The call lock of the connection the call runs over: a client

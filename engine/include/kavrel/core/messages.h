@@ -23,6 +23,9 @@ inline constexpr char16_t KavrelMsgFieldListEmpty[] = u"Field list is empty.";
 inline constexpr char16_t KavrelMsgFieldNotFound[] = u"Field with name %s was not found.";
 inline constexpr char16_t KavrelMsgParameterNotFound[] = u"Parameter with name %s was not found.";
 inline constexpr char16_t KavrelMsgTableNotFound[] = u"Table with name %s was not found.";
+// A lookup by name on a function that has no interface yet.
+inline constexpr char16_t KavrelMsgNotPreparedNotFound[] =
+    u"%s with name %s was not found: function %s is not prepared (SetPrepared reads its interface).";
 inline constexpr char16_t KavrelMsgTableMustBeInactive[] = u"Table must be inactive to perform operation.";
 inline constexpr char16_t KavrelMsgTableMustBeBrowsing[] = u"Table must be in browsing state to perform operation.";
 inline constexpr char16_t KavrelMsgTableNotOpen[] =
@@ -61,6 +64,9 @@ inline constexpr char16_t KavrelMsgTransactionIdMalformed[] =
 inline constexpr char16_t KavrelMsgAliasNotUnique[] = u"Alias name %s is not unique.";
 inline constexpr char16_t KavrelMsgAliasNotFound[] = u"Alias name %s was not found.";
 inline constexpr char16_t KavrelMsgAliasFileMissing[] = u"Alias name %s was not found: the alias file %s does not exist.";
+inline constexpr char16_t KavrelMsgNoAliasFile[] =
+    u"Alias name %s cannot be looked up: no alias file is set (AliasFileName, or the default alias file of the "
+    u"registry).";
 
 // --- server -----------------------------------------------------------------------
 inline constexpr char16_t KavrelMsgServerConnectionNotOpened[] = u"Connection cannot be opened.";

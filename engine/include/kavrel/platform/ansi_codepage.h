@@ -12,7 +12,8 @@ namespace kavrel {
 
 std::string UnicodeToAnsi(std::u16string_view text);
 // As UnicodeToAnsi, but the first character the code page cannot hold throws
-// ConvertError naming `what` (a field, a parameter) and the character.
+// ConvertError naming `what` (a field, "The value"), the text, quoted short,
+// and the character.
 std::string UnicodeToAnsiChecked(std::u16string_view text, std::u16string_view what);
 std::u16string AnsiToUnicode(std::string_view bytes);
 

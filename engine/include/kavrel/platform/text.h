@@ -73,7 +73,18 @@ std::u16string Format(std::u16string_view format, const Args&... args) {
 // Integer to decimal UTF-16 text.
 std::u16string IntToStr(std::int64_t value);
 
-// A caller's name or value as a message quotes it, in single quotes. Up to
+// The text on one line: its control characters (U+0000 to U+001F, U+007F
+// to U+009F) as the escapes C and the shell's $'...' take: \t, \n, \r,
+// \x1b for the other ones below U+0080 (DEL too), \u0085 for those above.
+// kDoubled also doubles each backslash, so that the escaped text reads back
+// as the text it was; messages leave them single (a registry key reads
+// better so).
+enum class Backslashes { kSingle, kDoubled };
+std::u16string EscapedControls(std::u16string_view text, Backslashes backslashes = Backslashes::kSingle);
+
+// A caller's name or value as a message quotes it, in single quotes, its
+// control characters escaped (EscapedControls), so that the message stays on
+// one line and a U+0000 does not end what() early. Up to
 // `shown` characters (UTF-16 units) it is quoted whole; a longer text only
 // by its first ones, then its length: 'ABC...' (1000000 characters). A
 // surrogate pair is never split, so the quote stays valid text. Every
@@ -88,7 +99,8 @@ std::u16string QuotedText(std::u16string_view text, std::size_t shown = kQuotedT
 // sequence is never split, and the length counts characters as above.
 std::string QuotedText(std::string_view utf8, std::size_t shown = kQuotedTextLength);
 // For a message that names a caller's text without quotes: a short text
-// as it is, a longer one as QuotedText gives it.
+// as it is (its control characters escaped), a longer one as QuotedText
+// gives it.
 std::u16string ShortText(std::u16string_view text, std::size_t shown = kQuotedTextLength);
 std::string ShortText(std::string_view utf8, std::size_t shown = kQuotedTextLength);
 

@@ -1,0 +1,289 @@
+// Every place that names a caller's text in a message (the engine, the
+// tracer, the datasets, the form store, kavrel_call) quotes it short and on
+// one line: a long text by its first characters and its length, a line
+// break, an ESC or a U+0000 as an escape. The message still says where the
+// text was refused, and what() carries all of it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "datasets_fixture.h"
+#include "kavrel/client/alias_list.h"
+#include "kavrel/client/client_connection.h"
+#include "kavrel/components/form_store.h"
+#include "kavrel/conn/function.h"
+#include "kavrel/core/environment.h"
+#include "kavrel/model/parameter.h"
+#include "kavrel/platform/text.h"
+#include "test_env.h"
+
+namespace kavrel {
+namespace {
+
+// The texts each place is given, and what its message shows of them.
+struct CallerText {
+  const char* name;
+  std::u16string text;
+  std::u16string shown;  // part of the message that stands for the text
+};
+
+const CallerText kTexts[] = {
+    {"Long", u"A" + std::u16string(999999, u'7'), u" characters)"},
+    {"LineBreak", u"A\nConnected to KVD", u"A\\nConnected to KVD"},
+    {"Esc", u"A\x1b[2JB", u"A\\x1b[2JB"},
+    {"Nul", std::u16string(u"A\0B", 3), u"A\\x00B"},
+};
+
+class CallerTextMessage;
+
+struct Place {
+  const char* name;
+  const char16_t* names;  // part of the message that says where the text was refused
+  // What the place says of the text: the message of what it throws.
+  std::function<void(CallerTextMessage&, const std::u16string&)> use;
+  // kavrel_call's arguments: the message is what it prints.
+  std::function<std::string(const std::string&)> arguments = {};
+};
+
+void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const CallerText& t, std::ostream* os) { *os << t.name; }
+
+class CallerTextMessage : public test::DataSetsTest,
+                          public ::testing::WithParamInterface<std::tuple<Place, CallerText>> {
+ public:
+  // An alias file that holds the alias Demo.
+  std::u16string AliasFile() const {
+    const auto file = dir_.path() / "aliases.ini";
+    std::ofstream(file) << "[Demo]\nASHOST=sapdemo\n";
+    return FromUtf8(file.string());
+  }
+  std::u16string Folder() const { return FromUtf8(dir_.path().string()); }
+
+  // The parameters dataset of the echo function's imports, in edit state.
+  TKavrelvParamsQM* Imports() {
+    function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+    function_->SetPrepared(true);
+    auto* params = On<TKavrelvParamsQM>(function_);
+    params->SetParamKinds(TKavrelvParamsQM::ipIn);
+    params->Open();
+    params->Edit();
+    return params;
+  }
+
+  // A form of one component, its JSON members given whole.
+  void LoadForm(const QString& members) {
+    forms::FormStore store(owner_.get());
+    store.load(QStringLiteral(R"({"version": 1, "components": [{%1}]})").arg(members).toUtf8());
+  }
+};
+
+// The text as a JSON string, with its quotes.
+QString Json(const std::u16string& text) {
+  QString json = QStringLiteral("\"");
+  for (const char16_t c : text) {
+    if (c < 0x20 || c == u'"' || c == u'\\') {
+      json += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0'));
+    } else {
+      json += QChar(c);
+    }
+  }
+  return json + QStringLiteral("\"");
+}
+
+// The echo function of the demo system, prepared, on an open connection.
+struct Echo {
+  Echo() {
+    connection.Params()->SetConnectionString(test::DemoConnectionString());
+    connection.Open();
+    function.SetName(u"Z_KV_ECHO_ALL_TYPES");
+    function.SetConnection(&connection);
+    function.SetPrepared(true);
+  }
+  TKavrelClientConnectionQM connection;
+  TKavrelFunctionQM function;
+};
+
+void SetValue(const char16_t* parameter, const std::u16string& text) {
+  Echo echo;
+  echo.function.InParameterByName(parameter)->SetAsString(text);
+}
+
+void SetDataSetValue(CallerTextMessage& t, const char* field, const std::u16string& text) {
+  t.Imports()->FieldByName(QString::fromLatin1(field))->SetValue(QString::fromStdU16String(text));
+}
+
+// What kavrel_call prints, on its standard output and error, run as a user
+// runs it against the demo system (the password on its standard input).
+std::string RunCallTool(const std::string& arguments) {
+  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
+                              "' | LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL "' " +
+                              arguments + " 2>&1";
+  std::string output;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+// A text as one argument of the shell (it holds no single quote).
+std::string Arg(const std::string& text) { return "'" + text + "'"; }
+
+TEST_P(CallerTextMessage, QuotesTheTextShortAndOnOneLine) {
+  const auto& [place, given] = GetParam();
+  std::u16string text = given.text;
+  std::u16string message;
+  if (place.arguments) {
+    // A program argument holds no U+0000, and at most 128 KiB.
+    if (text.find(u'\0') != std::u16string::npos) GTEST_SKIP() << "a program argument holds no U+0000";
+    if (text.size() > 120000) text.resize(120000);
+    const std::string output = RunCallTool(place.arguments(ToUtf8(text)));
+    // Each line is the tool's own: no text of the caller's starts one.
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = output.substr(start, end - start);
+      EXPECT_TRUE(line.starts_with("kavrel_call: ") || line.starts_with("Connected to ")) << line.substr(0, 300);
+    }
+    message = FromUtf8(output.substr(0, output.empty() ? 0 : output.size() - 1));
+  } else {
+    try {
+      place.use(*this, text);
+      FAIL() << "the text was taken";
+    } catch (const std::exception& e) {
+      message = FromUtf8(e.what());
+    }
+  }
+  const std::string shown = ToUtf8(message.substr(0, 300));
+  EXPECT_LT(message.size(), 1024u) << shown;
+  EXPECT_NE(message.find(place.names), std::u16string::npos) << shown;
+  EXPECT_NE(message.find(given.shown), std::u16string::npos) << shown;
+  for (const char16_t c : message) {
+    if (place.arguments && c == u'\n') continue;  // the tool's own lines, checked above
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7f && c <= 0x9f)) << "U+" << std::hex << int{c} << " in: " << shown;
+  }
+}
+
+const Place kPlaces[] = {
+    // --- the engine
+    {"AliasName", u"was not found",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       TKavrelFileAliasListQM list;
+       list.SetFileName(t.AliasFile());
+       list.AliasByName(text);
+     }},
+    {"AliasFileName", u"/A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       TKavrelClientConnectionQM c;
+       c.SetAliasFileName(t.Folder() + u"/" + text);
+       c.SetAliasName(u"Demo");
+       c.Open();
+     }},
+    {"AliasNameOfAConnection", u"was not found",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       TKavrelClientConnectionQM c;
+       c.SetAliasFileName(t.AliasFile());
+       c.SetAliasName(text);
+       c.Open();
+     }},
+    {"AliasNameWithoutAliasFile", u"cannot be looked up: no alias file is set",
+     [](CallerTextMessage&, const std::u16string& text) {
+       TKavrelClientConnectionQM c;
+       c.SetAliasName(text);
+       c.Open();
+     }},
+    {"ParameterName", u"Parameter with name 'A",
+     [](CallerTextMessage&, const std::u16string& text) {
+       Echo echo;
+       echo.function.InParameterByName(text);
+     }},
+    {"TableName", u"Table with name 'A",
+     [](CallerTextMessage&, const std::u16string& text) {
+       Echo echo;
+       echo.function.TableByName(text);
+     }},
+    {"FieldName", u"Field with name 'A",
+     [](CallerTextMessage&, const std::u16string& text) {
+       Echo echo;
+       echo.function.InParameterByName(u"I_STRUCT")->SubFields().FieldByName(text);
+     }},
+    {"FunctionNameBeforePrepare", u"is not prepared",
+     [](CallerTextMessage&, const std::u16string& text) {
+       TKavrelFunctionQM function;
+       function.SetName(text);
+       function.InParameterByName(text);
+     }},
+    {"TransactionId", u"is not a transaction ID",
+     [](CallerTextMessage&, const std::u16string& text) {
+       Echo echo;
+       echo.connection.RestoreTransaction(text);
+     }},
+    {"Int4Value", u"is not a valid", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_INT4", text); }},
+    {"Int2Value", u"is not a valid", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_INT2", text); }},
+    {"DateValue", u"is not a valid date", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_DATE", text); }},
+    {"TimeValue", u"is not a valid time", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_TIME", text); }},
+    {"FloatValue", u"is not a valid", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_FLOAT", text); }},
+    {"NumcValue", u"'A", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_NUMC6", text); }},
+    {"PackedValue", u"is not a number", [](CallerTextMessage&, const std::u16string& text) { SetValue(u"I_PACKED", text); }},
+    // --- the tracer
+    {"TraceFileName", u"Cannot create file '",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       struct TracingOff {
+         ~TracingOff() { KavrelSetTracing(false); }  // the engine keeps the setting
+       } off;
+       KavrelSetTracing(true, t.Folder() + u"/" + text + u"/x.trc");
+       Echo echo;
+     }},
+    // --- the datasets
+    {"DataSetFieldName", u"Field 'A",
+     [](CallerTextMessage& t, const std::u16string& text) { t.Imports()->FieldByName(QString::fromStdU16String(text)); }},
+    {"DataSetInt4Value", u"I_INT4", [](CallerTextMessage& t, const std::u16string& text) { SetDataSetValue(t, "I_INT4", text); }},
+    {"DataSetDateValue", u"I_DATE", [](CallerTextMessage& t, const std::u16string& text) { SetDataSetValue(t, "I_DATE", text); }},
+    {"DataSetNumcValue", u"I_NUMC6", [](CallerTextMessage& t, const std::u16string& text) { SetDataSetValue(t, "I_NUMC6", text); }},
+    {"DataSetPackedValue", u"I_PACKED", [](CallerTextMessage& t, const std::u16string& text) { SetDataSetValue(t, "I_PACKED", text); }},
+    // --- the form store
+    {"FormClassName", u"F: the class A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       t.LoadForm(QStringLiteral(R"("class": %1, "name": "F")").arg(Json(text)));
+     }},
+    {"FormComponentName", u"A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       t.LoadForm(QStringLiteral(R"("class": "TKavrelvFunctionQM", "name": %1, "properties": {"NoSuch": 1})").arg(Json(text)));
+     }},
+    {"FormPropertyName", u"A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       t.LoadForm(QStringLiteral(R"("class": "TKavrelvFunctionQM", "name": "F", "properties": {%1: 1})").arg(Json(text)));
+     }},
+    {"FormReference", u"F.Connection: there is no component named 'A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       t.LoadForm(
+           QStringLiteral(R"("class": "TKavrelvFunctionQM", "name": "F", "properties": {"Connection": %1})").arg(Json(text)));
+     }},
+    // --- kavrel_call
+    {"CallAliasName", u"kavrel_call: cannot connect with alias ", {},
+     [](const std::string& text) { return "--alias " + Arg(text) + " Z_KV_ECHO_ALL_TYPES"; }},
+    {"CallFunctionName", u"kavrel_call: cannot read the interface of ", {},
+     [](const std::string& text) { return Arg(text); }},
+    {"CallImportName", u"has no import parameter ", {},
+     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg(text + "=1"); }},
+    {"CallFieldName", u"kavrel_call: parameter I_STRUCT has no field ", {},
+     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_STRUCT." + text + "=1"); }},
+    {"CallValue", u"kavrel_call: value of I_INT4: ", {},
+     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_INT4=" + text); }},
+    {"CallRawValue", u"is not hexadecimal bytes", {},
+     [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_RAW4=G" + text); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, CallerTextMessage, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kTexts)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace kavrel
