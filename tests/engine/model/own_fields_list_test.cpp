@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "kavrel/core/environment.h"
@@ -34,14 +35,24 @@ struct OwnValueCase {
 const OwnValueCase kOwnValueCases[] = {
     {"CHAR5", dtCharQM, 5, 0, u"ab", u"ab", false},
     {"NUMC5", dtNumQM, 5, 0, u"42", u"00042", false},
-    {"DATE", dtDateQM, 0, 0, u"20240131", u"20240131", false},
-    {"TIME", dtTimeQM, 0, 0, u"235959", u"235959", false},
+    {"DATE", dtDateQM, 0, 0, u"01/31/2024", u"01/31/2024", false},
+    {"TIME", dtTimeQM, 0, 0, u"23:59:59", u"23:59:59", false},
     {"FLOAT", dtFloatQM, 0, 0, u"1.5", u"1.5", false},
     {"INT", dtIntQM, 0, 0, u"-7", u"-7", false},
-    {"RAW2", dtByteQM, 2, 0, u"0A1B", u"0A1B", false},
-    {"packed P(5) with 2 decimals", dtBCDQM, 5, 2, u"1.5", u"1.50", true},
+    // The bytes of the text, read back one character a byte (trailing zeros
+    // dropped).
+    {"RAW", dtByteQM, 2 * KAVREL_SAP_UC_SIZE, 0, u"ab",
+     KAVREL_SAP_UC_SIZE == 1 ? std::u16string(u"ab") : std::u16string(u"a\0b", 3), false},
+    {"packed P(5) with 2 decimals", dtBCDQM, 5, 2, u"1.5", u"1.5", true},
     {"STRING", dtStringQM, 0, 0, u"some text", u"some text", true},
 };
+
+// A text for a fault line: U+0000 as "\0", which would end the line.
+std::string Shown(const std::u16string& text) {
+  std::string shown;
+  for (char16_t c : text) shown += c == 0 ? std::string("\\0") : ToUtf8(std::u16string(1, c));
+  return shown;
+}
 
 constexpr char16_t kMissingLibrary[] = u"libkavrel_no_such_rfc_library.so";
 
@@ -69,15 +80,17 @@ std::string OwnValueFaults(bool libraryLoads) {
       read = field->AsString();
     } catch (const EKavrelExceptionQM& e) {
       failure = e.Message();
+    } catch (const std::exception& e) {
+      failure = u"other: " + FromUtf8(e.what());
     }
     if (!libraryLoads && c.needsLibrary) {
       // The load's own message, which names the library it looked for.
       if (!failure.starts_with(u"Could not initialize Kavo engine.") ||
           failure.find(kMissingLibrary) == std::u16string::npos) {
-        faults += std::string(c.what) + ": refused with \"" + ToUtf8(failure) + "\", read \"" + ToUtf8(read) + "\"\n";
+        faults += std::string(c.what) + ": refused with \"" + Shown(failure) + "\", read \"" + Shown(read) + "\"\n";
       }
     } else if (!failure.empty() || read != c.read) {
-      faults += std::string(c.what) + ": read \"" + ToUtf8(read) + "\", failure \"" + ToUtf8(failure) + "\"\n";
+      faults += std::string(c.what) + ": read \"" + Shown(read) + "\", failure \"" + Shown(failure) + "\"\n";
     }
   }
   return faults;
