@@ -69,7 +69,12 @@ bool ValuesEqual(const Variant& AEngine, const QVariant& AKey) {
     if (keyType == QMetaType::LongLong || keyType == QMetaType::ULongLong || keyType == QMetaType::Int) {
       if (AEngine.Kind() != VariantKind::Double && AEngine.Kind() != VariantKind::Currency &&
           AEngine.Kind() != VariantKind::DateTime && AEngine.Kind() != VariantKind::Text) {
-        return AEngine.ToInt64() == AKey.toLongLong();
+        // Compared with their signs: quint64 max is no -1, and an unsigned
+        // engine value above the signed range is no negative number.
+        const bool keyNegative = keyType != QMetaType::ULongLong && AKey.toLongLong() < 0;
+        const bool engineNegative = AEngine.Kind() != VariantKind::UInt64 && AEngine.ToInt64() < 0;
+        if (keyNegative || engineNegative) return keyNegative && engineNegative && AEngine.ToInt64() == AKey.toLongLong();
+        return AEngine.ToUInt64() == AKey.toULongLong();
       }
     }
     if (AEngine.Kind() == VariantKind::Text) {

@@ -78,6 +78,21 @@ QString Field::DisplayName() const { return displayLabel_.isEmpty() ? FullName()
 
 namespace {
 
+// The unsigned integer kinds of a QVariant, whose values may lie above
+// the signed 64-bit range.
+bool IsUnsignedKind(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TextToDays(const QString& text, double& days) {
   return TryTextToDateTime(text.trimmed().toStdU16String(), days, *CurrentFormatSettings());
 }
@@ -153,8 +168,18 @@ QVariant Field::Convert(const QVariant& value) const {
         i = parsed;
       } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double x = std::nearbyint(value.toDouble());
-        ok = std::isfinite(x) && std::fabs(x) < 9.2e18;
+        if (std::isfinite(x) && !(x >= -0x1p63 && x < 0x1p63)) {
+          DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(value.toString(), DisplayName()), dataSet_);
+        }
+        ok = std::isfinite(x);
         if (ok) i = static_cast<qint64>(x);
+      } else if (IsUnsignedKind(value)) {
+        // Read as unsigned: toLongLong would give quint64 max as -1.
+        const qulonglong u = value.toULongLong(&ok);
+        if (ok && u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
+          DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(value.toString(), DisplayName()), dataSet_);
+        }
+        i = static_cast<qint64>(u);
       } else {
         i = value.toLongLong(&ok);
       }
@@ -166,7 +191,9 @@ QVariant Field::Convert(const QVariant& value) const {
                           : type_ == ftInteger ? std::numeric_limits<qint32>::max()
                                                : std::numeric_limits<qint64>::max();
       if (i < low || i > high) {
-        DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(i).arg(DisplayName()), dataSet_);
+        // The number as it was given (40000.4, not the 40000 it rounds to).
+        const QString given = isText ? QString::number(i) : value.toString();
+        DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(given, DisplayName()), dataSet_);
       }
       if (type_ == ftLargeint) return QVariant::fromValue<qlonglong>(i);
       return static_cast<int>(i);

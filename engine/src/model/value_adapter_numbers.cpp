@@ -111,7 +111,8 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
     case HostColumn::VarString: {
       HostValue number;
       number.column = HostColumn::Int64;
-      number.i = TextToInt32(v.text);
+      // Read wide, so that text beyond 32 bits is refused with the range.
+      number.i = TextToInt64(v.text);
       form.i = HostToRoundedIn(number, type, low, high);
       break;
     }

@@ -194,8 +194,7 @@ constexpr std::int64_t kScale[] = {10000, 1000, 100, 10, 1};
 // both take the locale's decimal separator into account: the digits are
 // worked directly only when neither can make a difference.
 bool DirectAllowed(std::int32_t decimals) {
-  return decimals >= 0 && decimals <= 4 && !TKavrelEnvironmentQM::Tracing() &&
-         CurrentFormatSettings()->DecimalSeparator == u'.';
+  return decimals >= 0 && decimals <= 4 && !TKavrelEnvironmentQM::Tracing() && CurrentDecimalSeparator() == u'.';
 }
 
 }  // namespace

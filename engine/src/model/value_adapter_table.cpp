@@ -213,41 +213,73 @@ std::int64_t RoundCurrency(std::int64_t cy) {
 
 }  // namespace
 
+std::u16string HostShown(const HostValue& v) {
+  switch (v.column) {
+    case HostColumn::BCD:
+      return CurrToText(v.i, InvariantFormatSettings());
+    case HostColumn::Integer:
+    case HostColumn::Int64:
+      return IntToStr(v.i);
+    case HostColumn::Number:
+      return FromUtf8(std::to_string(v.u));
+    default:
+      return FloatToText(v.x, InvariantFormatSettings());
+  }
+}
+
 std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
                              std::int64_t high) {
   std::int64_t i = 0;
   bool fits = false;
-  std::u16string shown;
   switch (v.column) {
     case HostColumn::BCD:
       i = RoundCurrency(v.i);
       fits = i >= low && i <= high;
-      shown = CurrToText(v.i, InvariantFormatSettings());
       break;
     case HostColumn::Integer:
     case HostColumn::Int64:
       i = v.i;
       fits = i >= low && i <= high;
-      shown = IntToStr(v.i);
       break;
     case HostColumn::Number:
       fits = low <= 0 && v.u <= static_cast<std::uint64_t>(high);
       if (fits) i = static_cast<std::int64_t>(v.u);
-      shown = FromUtf8(std::to_string(v.u));
       break;
     default: {
       const double r = std::nearbyint(v.x);  // half to even; NaN never fits
-      fits = r >= static_cast<double>(low) && r <= static_cast<double>(high);
+      // high + 1 is exact as a double even for the signed 64-bit top, which
+      // high itself is not.
+      fits = r >= static_cast<double>(low) && r < static_cast<double>(high) + 1.0;
       if (fits) i = static_cast<std::int64_t>(r);
-      shown = FloatToText(v.x, InvariantFormatSettings());
       break;
     }
   }
   if (!fits) {
-    throw ConvertError(Format(kMsgOutOfRange, shown, KavrelDataType2Str(type),
+    throw ConvertError(Format(kMsgOutOfRange, HostShown(v), KavrelDataType2Str(type),
                               static_cast<long long>(low), static_cast<long long>(high)));
   }
   return i;
+}
+
+bool HostToUnsigned(const HostValue& v, std::uint64_t& u) {
+  switch (v.column) {
+    case HostColumn::Number:
+      u = v.u;
+      return true;
+    case HostColumn::BCD:
+    case HostColumn::Integer:
+    case HostColumn::Int64: {
+      const std::int64_t i = v.column == HostColumn::BCD ? RoundCurrency(v.i) : v.i;
+      u = static_cast<std::uint64_t>(i);
+      return i >= 0;
+    }
+    default: {
+      const double r = std::nearbyint(v.x);  // NaN never fits
+      if (!(r >= 0 && r < 0x1p64)) return false;
+      u = static_cast<std::uint64_t>(r);
+      return true;
+    }
+  }
 }
 
 std::string HostToMachineBytes(const HostValue& v) {

@@ -19,19 +19,20 @@
 namespace kavrel::detail {
 
 // The setter a host value comes from: the columns of the write conversions.
-// Int64 carries signed 64-bit variants that do not fit into 32 bits.
+// Int64 carries signed 64-bit numbers: SetAsInt64 and variants wider than
+// 32 bits.
 enum class HostColumn : std::uint8_t {
   String,     // SetAsString
   VarString,  // SetAsVarString, SetAsXMLString
   Bytes,      // SetAsBytes, SetAsVarBytes
   Struct,     // SetAsStruct
   Integer,    // SetAsInteger, SetAsWord, SetAsByte (widened with sign)
-  Number,     // SetAsNumber
+  Number,     // SetAsNumber of the adapter and a parameter (unsigned)
   Double,     // SetAsDouble
   Date,       // SetAsDate
   Time,       // SetAsTime
   BCD,        // SetAsBCD (currency)
-  Int64,      // signed 64-bit variant
+  Int64,      // SetAsInt64 (a field's SetAsNumber), wide signed variants
 };
 
 // One value on its way to the owner: a setter's host value, and after the
@@ -163,6 +164,13 @@ double HostToDouble(const HostValue& v);
 // bits it would be another number (300 into a b would store 44).
 std::int64_t HostToRoundedIn(const HostValue& v, TKavrelDataTypeQM type, std::int64_t low,
                              std::int64_t high);
+// A number of any setter as a refusal names it: integers and currency as
+// they are, floats, dates and times in the invariant general format.
+std::u16string HostShown(const HostValue& v);
+// A number of any setter as an unsigned 64-bit number (floats, date-times
+// and currency rounded half to even); false when it is negative or beyond
+// the unsigned range.
+bool HostToUnsigned(const HostValue& v, std::uint64_t& u);
 // A double as plain decimal text with a point, never an exponent (packed
 // targets); ConvertError for infinities and NaN.
 std::u16string PlainDecimalText(double x);

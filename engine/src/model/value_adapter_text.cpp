@@ -153,17 +153,12 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
       break;
     case HostColumn::Struct:
       return std::nullopt;
-    case HostColumn::Number:
-      if (v.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(v.u)), NumHigh(s));
-      form.u = v.u;
+    default:
+      // Unsigned whichever setter the number comes from: a field of 19 or
+      // 20 digits reaches beyond the signed range, and a refusal names the
+      // field's own top.
+      if (!HostToUnsigned(v, form.u) || form.u > NumHigh(s)) RaiseNumOutOfRange(HostShown(v), NumHigh(s));
       break;
-    default: {
-      const std::uint64_t high = NumHigh(s);
-      const std::int64_t i = HostToRoundedIn(
-          v, dtNumQM, 0, high > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(high));
-      form.u = static_cast<std::uint64_t>(i);
-      break;
-    }
   }
   return form;
 }

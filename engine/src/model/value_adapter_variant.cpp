@@ -1,7 +1,9 @@
 // The value adapter's variant side: the typed getters, each the raw value as
 // a variant converted to the host type (the empty value for null), AsNumber,
 // and SetAsVariant, which dispatches on the variant's kind.
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/value_adapter.h"
@@ -12,6 +14,67 @@
 #include "kavrel/util/utils.h"
 
 namespace kavrel {
+
+namespace {
+
+bool IsRealKind(const Variant& v) {
+  return v.Kind() == VariantKind::Double || v.Kind() == VariantKind::DateTime;
+}
+
+// A number as a refusal names it: floats in the invariant general format.
+std::u16string ShownNumber(const Variant& v) {
+  switch (v.Kind()) {
+    case VariantKind::Double:
+    case VariantKind::DateTime:
+      return FloatToText(v.ToDouble(), InvariantFormatSettings());
+    case VariantKind::UInt64:
+      return FromUtf8(std::to_string(v.ToUInt64()));
+    case VariantKind::Currency:
+      return CurrToText(v.ToCurrency(), InvariantFormatSettings());
+    default:
+      return IntToStr(v.ToInt64());
+  }
+}
+
+// A read value as a whole number within [low, high] for a getter of that
+// range (what names it in the message): floats and dates rounded half to
+// even, currency as the variant rounds it. A number outside raises a
+// ConvertError naming it and the range; its low bits would be another
+// number. Text goes through other, the variant's own conversion.
+template <class Other>
+std::int64_t WholeIn(const Variant& v, std::int64_t low, std::int64_t high, const char16_t* what,
+                     Other other) {
+  bool fits = false;
+  std::int64_t i = 0;
+  switch (v.Kind()) {
+    case VariantKind::Double:
+    case VariantKind::DateTime: {
+      const double r = std::nearbyint(v.ToDouble());  // NaN never fits
+      // high + 1 is exact as a double for the 32- and 64-bit tops.
+      fits = r >= static_cast<double>(low) && r < static_cast<double>(high) + 1.0;
+      if (fits) i = static_cast<std::int64_t>(r);
+      break;
+    }
+    case VariantKind::UInt64:
+      fits = high >= 0 && v.ToUInt64() <= static_cast<std::uint64_t>(high);
+      if (fits) i = static_cast<std::int64_t>(v.ToUInt64());
+      break;
+    case VariantKind::Text:
+    case VariantKind::Bytes:
+      return other();
+    default:
+      i = v.ToInt64();
+      fits = i >= low && i <= high;
+      break;
+  }
+  if (!fits) {
+    throw ConvertError(Format(detail::kMsgOutOfRange, ShownNumber(v), std::u16string(what),
+                              static_cast<long long>(low), static_cast<long long>(high)));
+  }
+  return i;
+}
+
+}  // namespace
 
 // The typed getters take the direct path of the types they are mostly used
 // with (the text of a character value, machine integers and doubles, dates,
@@ -99,7 +162,10 @@ std::int32_t TKavrelValueAdapterQM::AsInteger() const {
       return digits;
     }
     const Variant v = ConvertRaw(type, raw);
-    return v.IsNull() ? 0 : v.ToInt32();
+    if (v.IsNull()) return 0;
+    return static_cast<std::int32_t>(WholeIn(v, std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max(), u"a 32-bit integer",
+                                              [&v] { return std::int64_t{v.ToInt32()}; }));
   });
 }
 
@@ -179,8 +245,9 @@ Variant TKavrelValueAdapterQM::NumberVariant() const {
     }
     return Variant(TextToUInt64(*text));
   }
-  const Variant v = detail::RulesOf(type).read(state, raw);
-  return v.IsNull() ? v : Variant(v.ToInt32());
+  // Any other type as it reads: AsNumber and AsInt64 hold it to their own
+  // ranges (a FLOAT of 3e9 is a 64-bit number, not an Int32 overflow).
+  return detail::RulesOf(type).read(state, raw);
 }
 
 std::uint64_t TKavrelValueAdapterQM::AsNumber() const {
@@ -195,7 +262,20 @@ std::uint64_t TKavrelValueAdapterQM::ReadNumber() const {
   if (v.Kind() == VariantKind::UInt64) {
     return v.ToUInt64();
   }
-  const std::int64_t i = v.ToInt64();
+  if (IsRealKind(v)) {
+    // Rounded as the other integer getters round; a negative float is
+    // refused below as a negative integer is.
+    const double r = std::nearbyint(v.ToDouble());
+    if (r >= 0x1p63 && r < 0x1p64) return static_cast<std::uint64_t>(r);
+    if (!(r >= -0x1p63 && r < 0x1p63)) {
+      throw ConvertError(Format(detail::kMsgOutOfRangeUnsigned, ShownNumber(v),
+                                std::u16string(u"an unsigned 64-bit number"),
+                                std::u16string(u"18446744073709551615")));
+    }
+  }
+  const std::int64_t i = WholeIn(v, std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max(), u"a signed 64-bit number",
+                                 [&v] { return v.ToInt64(); });
   if (i < 0) {
     // Its bits taken as unsigned would be a huge different number.
     throw ConvertError(Format(detail::kMsgNegativeNumber, IntToStr(i)));
@@ -206,7 +286,9 @@ std::uint64_t TKavrelValueAdapterQM::ReadNumber() const {
 std::int64_t TKavrelValueAdapterQM::AsInt64() const {
   return Placed([this] {
     const Variant v = NumberVariant();
-    return v.IsNull() ? std::int64_t{0} : v.ToInt64();
+    if (v.IsNull()) return std::int64_t{0};
+    return WholeIn(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                   u"a signed 64-bit number", [&v] { return v.ToInt64(); });
   });
 }
 

@@ -69,8 +69,21 @@ std::shared_ptr<const FormatSettings> CurrentFormatSettings() {
   return std::atomic_load(&Slot());
 }
 
+namespace {
+
+// The decimal separator of the settings in Slot, kept beside them.
+std::atomic<char16_t>& SeparatorSlot() {
+  static std::atomic<char16_t> separator{CurrentFormatSettings()->DecimalSeparator};
+  return separator;
+}
+
+}  // namespace
+
+char16_t CurrentDecimalSeparator() { return SeparatorSlot().load(std::memory_order_relaxed); }
+
 void SetCurrentFormatSettings(const FormatSettings& settings) {
   std::atomic_store(&Slot(), std::make_shared<const FormatSettings>(settings));
+  SeparatorSlot().store(settings.DecimalSeparator, std::memory_order_relaxed);
 }
 
 void ResetCurrentFormatSettings() { SetCurrentFormatSettings(LocaleFormatSettings()); }

@@ -2,6 +2,8 @@
 // by the options, Null against initial values; lookup and calculated fields.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kavrel/core/exceptions.h"
 #include "local_table.h"
 
@@ -17,7 +19,8 @@ class Search : public test::LocalTableTest {
   void SetUp() override {
     Define({{"NAME", dtCharQM, 20}, {"CODE", dtCharQM, 4}, {"NUM", dtIntQM, 0}});
     FDataSet->Open();
-    Fill({{"ABC", "A", 1}, {"abc", "B", 2}, {"xabc", "A", 3}, {QVariant(), "C", QVariant()}, {"abd", "B", 5}});
+    Fill({{"ABC", "A", 1}, {"abc", "B", 2}, {"xabc", "A", 3}, {QVariant(), "C", QVariant()}, {"abd", "B", 5},
+          {"neg", "D", -1}});
   }
 };
 
@@ -47,6 +50,10 @@ TEST_F(Search, LocateOptionsAndKeys) {
       {"number", "NUM", 5, none, 5},
       {"number as text", "NUM", "3", none, 3},
       {"number as a double", "NUM", 2.0, none, 2},
+      // Numbers compare with their signs: quint64 max read as signed is -1.
+      {"negative number", "NUM", QVariant::fromValue(qlonglong{-1}), none, 6},
+      {"unsigned number", "NUM", QVariant::fromValue(qulonglong{5}), none, 5},
+      {"quint64 max is no -1", "NUM", QVariant::fromValue(std::numeric_limits<quint64>::max()), none, 0},
       {"text that is no number", "NUM", "three", none, 0},
       {"one key in a list", "NAME", QVariantList{"abd"}, none, 5},
       {"two keys in one row", "NAME;CODE", QVariantList{"abc", "B"}, none, 2},

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "datasets_fixture.h"
+#include "kavrel/components/dataset_model.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 
@@ -121,6 +124,66 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
     }
     delete params;
   }
+}
+
+// Numbers of every QVariant kind typed into a grid cell: taken where the
+// field's type holds them, refused otherwise with the number as it was
+// given. Read as signed, quint64 max would be -1: a cell of an INT2 that
+// took it would read -1, and a refusal would name -1.
+TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
+  struct Case {
+    const char* field;
+    QVariant typed;
+    QVariant shown;     // what the cell reads after the edit; invalid: refused
+    const char* named;  // the number a refusal names
+  };
+  const qulonglong top = std::numeric_limits<quint64>::max();
+  const std::vector<Case> cases = {
+      {"I_INT2", QVariant::fromValue(top), {}, "18446744073709551615"},
+      {"I_INT4", QVariant::fromValue(top), {}, "18446744073709551615"},
+      {"I_INT1", QVariant::fromValue(top), {}, "18446744073709551615"},
+      {"I_NUMC6", QVariant::fromValue(top), {}, "18446744073709551615"},
+      {"I_INT4", QVariant::fromValue(qulonglong{2147483647}), 2147483647, nullptr},
+      {"I_INT4", QVariant::fromValue(uint{4000000000u}), {}, "4000000000"},
+      {"I_INT4", QVariant::fromValue(std::numeric_limits<qlonglong>::min()), {}, "-9223372036854775808"},
+      {"I_INT2", QVariant::fromValue(qlonglong{-5}), -5, nullptr},
+      {"I_INT2", QVariant(40000.4), {}, "40000.4"},
+      {"I_INT2", QVariant(1e19), {}, "1e+19"},
+      {"I_INT4", QVariant(-2.5), -2, nullptr},
+      {"I_INT1", QVariant(true), 1, nullptr},
+      {"I_INT1", QVariant::fromValue(uint{255}), 255, nullptr},
+      {"I_INT1", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
+      {"I_NUMC6", QVariant::fromValue(qulonglong{999999}), 999999, nullptr},
+      {"I_NUMC6", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
+  };
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  auto* params = On<TKavrelvParamsQM>(function_);
+  params->SetParamKinds(TKavrelvParamsQM::ipIn);
+  params->Open();
+  data::DataSetModel model;
+  model.SetDataSet(params);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed.typeName() + " " + c.typed.toString().toStdString());
+    int column = 0;
+    while (column < model.columnCount() && model.FieldAt(column)->FieldName() != QLatin1String(c.field)) ++column;
+    ASSERT_LT(column, model.columnCount());
+    const QModelIndex cell = model.index(0, column);
+    ASSERT_TRUE(model.setData(cell, 7, Qt::EditRole));
+    gui_->errors.clear();
+    const bool taken = model.setData(cell, c.typed, Qt::EditRole);
+    if (c.shown.isValid()) {
+      EXPECT_TRUE(taken);
+      EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+      EXPECT_EQ(cell.data(Qt::EditRole).toLongLong(), c.shown.toLongLong());
+    } else {
+      EXPECT_FALSE(taken);
+      ASSERT_EQ(gui_->errors.size(), 1);
+      EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Value %1 ").arg(QLatin1String(c.named))))
+          << gui_->errors[0].toStdString();
+      EXPECT_EQ(cell.data(Qt::EditRole).toLongLong(), 7);
+    }
+  }
+  gui_->errors.clear();
 }
 
 // Dates and times set as text: ISO 8601 or the current formats (here the C

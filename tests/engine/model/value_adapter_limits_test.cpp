@@ -5,11 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kavrel/core/exceptions.h"
+#include "kavrel/model/field.h"
+#include "kavrel/platform/format_settings.h"
+#include "kavrel/platform/number_text.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 #include "library_fixture.h"
@@ -85,17 +92,52 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, IntegerFromFloat, ::testing::ValuesIn(kInte
                            return name;
                          });
 
-// Every setter holds a number to the range of its target: cut to the
-// target's low bits, 300 would store 44 in an INT1 and 70000 4464 in an
-// INT2, and the program would send those.
-enum class IntSetter { Integer, Word, Byte, Number, Double, BCD, Variant, String };
+// Every setter holds a number to the range of its target, with its sign:
+// cut to the target's low bits, 300 would store 44 in an INT1 and 70000
+// 4464 in an INT2; taken as unsigned, -1 would store 18446744073709551615
+// in a NUMC(20) and 1.84467440737096E19 in a FLOAT. The table's values are
+// wider than any setter: from the signed 64-bit bottom to the unsigned top.
+using Wide = __int128;
+
+constexpr Wide kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr Wide kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr Wide kUInt64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr Wide kNines19 = Wide{9999999999999999999ull};
+
+std::string WideText(Wide v) {
+  if (v == 0) return "0";
+  const bool negative = v < 0;
+  std::string digits;
+  for (; v != 0; v /= 10) digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -(v % 10) : v % 10)));
+  return negative ? "-" + digits : digits;
+}
+
+// The number a text holds: digits with leading zeros (NUMC), a sign in
+// front (INT, packed), no text for 0 (the initial value reads empty);
+// nullopt for any other text.
+std::optional<Wide> WideOf(const std::u16string& text) {
+  if (text.empty()) return 0;
+  std::size_t k = 0;
+  const bool negative = !text.empty() && text[0] == u'-';
+  if (negative) k = 1;
+  if (k == text.size()) return std::nullopt;
+  Wide v = 0;
+  for (; k < text.size(); ++k) {
+    if (text[k] < u'0' || text[k] > u'9') return std::nullopt;
+    v = v * 10 + (text[k] - u'0');
+  }
+  return negative ? -v : v;
+}
+
+enum class IntSetter { Integer, Word, Byte, Number, FieldNumber, Double, BCD, Variant, String };
 
 const char* NameOf(IntSetter setter) {
   switch (setter) {
     case IntSetter::Integer: return "SetAsInteger";
     case IntSetter::Word: return "SetAsWord";
     case IntSetter::Byte: return "SetAsByte";
-    case IntSetter::Number: return "SetAsNumber";
+    case IntSetter::Number: return "SetAsNumber (unsigned)";
+    case IntSetter::FieldNumber: return "field SetAsNumber (signed)";
     case IntSetter::Double: return "SetAsDouble";
     case IntSetter::BCD: return "SetAsBCD";
     case IntSetter::Variant: return "SetAsVariant";
@@ -105,37 +147,48 @@ const char* NameOf(IntSetter setter) {
 }
 
 // Writes value through the setter; false when the setter's own type cannot
-// carry it (SetAsWord of 70000), so there is nothing to try.
-bool WriteThrough(TKavrelValueAdapterQM& a, IntSetter setter, std::int64_t value) {
-  const auto within = [value](std::int64_t low, std::int64_t high) { return value >= low && value <= high; };
+// carry it exactly (SetAsWord of 70000, SetAsDouble beyond 2^53), so there
+// is nothing to try.
+bool WriteThrough(TKavrelFieldQM& f, IntSetter setter, Wide value) {
+  const auto within = [value](Wide low, Wide high) { return value >= low && value <= high; };
   switch (setter) {
     case IntSetter::Integer:
       if (!within(INT32_MIN, INT32_MAX)) return false;
-      a.SetAsInteger(static_cast<std::int32_t>(value));
+      f.SetAsInteger(static_cast<std::int32_t>(value));
       return true;
     case IntSetter::Word:
       if (!within(INT16_MIN, INT16_MAX)) return false;
-      a.SetAsWord(static_cast<std::int16_t>(value));
+      f.SetAsWord(static_cast<std::int16_t>(value));
       return true;
     case IntSetter::Byte:
       if (!within(INT8_MIN, INT8_MAX)) return false;
-      a.SetAsByte(static_cast<std::int8_t>(value));
+      f.SetAsByte(static_cast<std::int8_t>(value));
       return true;
-    case IntSetter::Number:
-      if (value < 0) return false;
-      a.SetAsNumber(static_cast<std::uint64_t>(value));
+    case IntSetter::Number:  // the adapter's and a parameter's
+      if (!within(0, kUInt64Max)) return false;
+      f.ValueAdapter().SetAsNumber(static_cast<std::uint64_t>(value));
+      return true;
+    case IntSetter::FieldNumber:
+      if (!within(kInt64Min, kInt64Max)) return false;
+      f.SetAsNumber(static_cast<std::int64_t>(value));
       return true;
     case IntSetter::Double:
-      a.SetAsDouble(static_cast<double>(value));
+      if (!within(-(Wide{1} << 53), Wide{1} << 53)) return false;
+      f.SetAsDouble(static_cast<double>(value));
       return true;
     case IntSetter::BCD:
-      a.SetAsBCD(value * 10000);
+      if (!within(-kInt64Max / 10000, kInt64Max / 10000)) return false;
+      f.SetAsBCD(static_cast<std::int64_t>(value) * 10000);
       return true;
     case IntSetter::Variant:
-      a.SetAsVariant(Variant(value));
+      if (within(kInt64Min, kInt64Max)) {
+        f.SetAsVariant(Variant(static_cast<std::int64_t>(value)));
+      } else {
+        f.SetAsVariant(Variant(static_cast<std::uint64_t>(value)));
+      }
       return true;
     case IntSetter::String:
-      a.SetAsString(IntToStr(value));
+      f.SetAsString(FromUtf8(WideText(value)));
       return true;
   }
   return false;
@@ -153,61 +206,168 @@ std::string RefusalOf(const std::function<void()>& action) {
   return "<none>";
 }
 
+// How a refusal may spell the number it was given: as it is, or as the
+// float or currency the setter carried it in.
+std::vector<std::string> Spellings(IntSetter setter, Wide value) {
+  std::vector<std::string> spellings = {WideText(value)};
+  if (setter == IntSetter::Double) spellings.push_back(ToUtf8(FloatToText(static_cast<double>(value), InvariantFormatSettings())));
+  return spellings;
+}
+
 class IntegerRange : public LibraryTest {};
 
 TEST_F(IntegerRange, EverySetterTakesTheBoundariesAndRefusesWhatDoesNotFit) {
   struct Target {
+    const char* name;
     TKavrelDataTypeQM type;
     std::uint32_t size;
-    std::int64_t low, high;
-    std::vector<std::int64_t> outside;  // low bits of these would be another number
+    Wide low, high;  // what it holds; a FLOAT holds every number, rounded
+    const char* range;  // the range a range refusal names; nullptr: packed's own message
   };
   const Target targets[] = {
-      {dtInt1QM, 1, 0, 255, {-1, 256, 300, -128, 65536 + 7}},
-      {dtInt2QM, 2, -32768, 32767, {-32769, 32768, 70000, 65536 + 7, -70000}},
-      {dtIntQM, 4, INT32_MIN, INT32_MAX,
-       {std::int64_t{INT32_MIN} - 1, std::int64_t{INT32_MAX} + 1, (std::int64_t{1} << 32) + 7}},
-      {dtNumQM, CharBytes(3), 0, 999, {-1, 1000, -128, 70000}},
+      {"INT1", dtInt1QM, 1, 0, 255, "dtInt1QM (0 to 255)"},
+      {"INT2", dtInt2QM, 2, -32768, 32767, "dtInt2QM (-32768 to 32767)"},
+      {"INT4", dtIntQM, 4, INT32_MIN, INT32_MAX, "dtIntQM (-2147483648 to 2147483647)"},
+      {"NUMC(3)", dtNumQM, CharBytes(3), 0, 999, "dtNumQM (0 to 999)"},
+      {"NUMC(10)", dtNumQM, CharBytes(10), 0, 9999999999, "dtNumQM (0 to 9999999999)"},
+      {"NUMC(19)", dtNumQM, CharBytes(19), 0, kNines19, "dtNumQM (0 to 9999999999999999999)"},
+      {"NUMC(20)", dtNumQM, CharBytes(20), 0, kUInt64Max, "dtNumQM (0 to 18446744073709551615)"},
+      {"P(3,0)", dtBCDQM, 3, -99999, 99999, nullptr},
+      {"P(10,0)", dtBCDQM, 10, -kNines19, kNines19, nullptr},
+      {"FLOAT", dtFloatQM, 8, kInt64Min, kUInt64Max, nullptr},
   };
-  const IntSetter setters[] = {IntSetter::Integer, IntSetter::Word,   IntSetter::Byte,
-                               IntSetter::Number,  IntSetter::Double, IntSetter::BCD,
-                               IntSetter::Variant, IntSetter::String};
-  for (const Target& target : targets) {
-    const std::string type = ToUtf8(KavrelDataType2Str(target.type));
+  const IntSetter setters[] = {IntSetter::Integer, IntSetter::Word,        IntSetter::Byte,
+                               IntSetter::Number,  IntSetter::FieldNumber, IntSetter::Double,
+                               IntSetter::BCD,     IntSetter::Variant,     IntSetter::String};
+  std::vector<Wide> values = {0,
+                              1,
+                              -1,
+                              -5,
+                              -128,
+                              3000000000,
+                              (Wide{1} << 32) + 7,  // low bits: 7
+                              65536 + 7,
+                              -9000000000000000000,
+                              kInt64Min,
+                              kInt64Min + 1,
+                              kInt64Max,
+                              kInt64Max + 1,
+                              kUInt64Max,
+                              kUInt64Max - 4};  // -5 read as unsigned
+  for (const Target& t : targets) {
+    if (t.type == dtFloatQM) continue;
+    for (const Wide edge : {t.low, t.high}) {
+      values.insert(values.end(), {edge - 1, edge, edge + 1});
+    }
+  }
+  for (const Target& t : targets) {
+    TKavrelFieldsListQM list(nullptr);
+    TKavrelFieldQM* field = list.AddField();
+    field->SetName(u"COUNT");
+    field->SetDataType(t.type);
+    field->SetDataSize(t.size);
     for (const IntSetter setter : setters) {
       // SetAsByte into an INT1 writes its byte's bits: see the write table.
-      if (setter == IntSetter::Byte && target.type == dtInt1QM) continue;
-      std::vector<std::pair<std::int64_t, bool>> values = {{target.low, true}, {target.high, true}};
-      for (const std::int64_t v : target.outside) values.emplace_back(v, false);
-      for (const auto& [given, fits] : values) {
-        const std::int64_t value = given;  // a lambda below takes it (clang 14 captures no binding)
-        SCOPED_TRACE(type + " " + NameOf(setter) + " " + std::to_string(value));
-        FakeOwner owner;
-        owner.Define(target.type, target.size);
-        owner.adapter.SetOnGetPlace([] { return std::u16string(u"field COUNT"); });
-        owner.adapter.SetAsInteger(7);
-        const std::string before = owner.bytes;
+      if (setter == IntSetter::Byte && t.type == dtInt1QM) continue;
+      for (const Wide value : values) {
+        if (value < kInt64Min || value > kUInt64Max) continue;
+        SCOPED_TRACE(std::string(t.name) + " " + NameOf(setter) + " " + WideText(value));
+        field->SetAsInteger(7);
+        const std::string before(static_cast<const char*>(field->GetRfcData()), field->DataSize());
         bool tried = false;
-        const std::string message = RefusalOf([&] { tried = WriteThrough(owner.adapter, setter, value); });
+        const std::string message = RefusalOf([&] { tried = WriteThrough(*field, setter, value); });
         if (!tried) continue;
-        if (fits) {
+        if (value >= t.low && value <= t.high) {
           EXPECT_EQ(message, "<none>");
-          EXPECT_EQ(owner.adapter.AsVariant().IsNull() ? 0 : owner.adapter.AsInt64(), value);
+          if (t.type == dtFloatQM) {
+            EXPECT_EQ(field->AsDouble(), static_cast<double>(value));
+            continue;
+          }
+          EXPECT_EQ(WideOf(field->AsString()), std::optional<Wide>(value)) << ToUtf8(field->AsString());
+          // The 64-bit getters read it back exactly, or refuse it naming it.
+          const std::string signedRead = RefusalOf([&] { EXPECT_EQ(Wide{field->AsNumber()}, value); });
+          if (value < kInt64Min || value > kInt64Max) {
+            EXPECT_THAT(signedRead, HasSubstr("Value " + WideText(value) + " is out of the range of"));
+          } else {
+            EXPECT_EQ(signedRead, "<none>");
+          }
+          const std::string unsignedRead =
+              RefusalOf([&] { EXPECT_EQ(Wide{field->ValueAdapter().AsNumber()}, value); });
+          if (value < 0) {
+            EXPECT_THAT(unsignedRead, HasSubstr("Value " + WideText(value) + " is negative"));
+          } else {
+            EXPECT_EQ(unsignedRead, "<none>");
+          }
           continue;
         }
-        EXPECT_EQ(owner.bytes, before);
-        EXPECT_THAT(message, HasSubstr(" [field COUNT, type " + type + "]"));
-        if (setter == IntSetter::String && target.type == dtNumQM) {
-          // Number text keeps the N field's length message.
+        const std::string current(static_cast<const char*>(field->GetRfcData()), field->DataSize());
+        EXPECT_EQ(current, before);
+        EXPECT_THAT(message, HasSubstr(" [field COUNT, type " + ToUtf8(KavrelDataType2Str(t.type)) + "]"));
+        if (setter == IntSetter::String && t.type == dtNumQM) {
+          // Number text keeps the N field's own messages: its length, or
+          // what it is not.
           EXPECT_THAT(message, ::testing::AnyOf(HasSubstr("Number is too long"), HasSubstr("is not a valid")));
           continue;
         }
-        EXPECT_THAT(message, HasSubstr("Value " + std::to_string(value) + " is out of the range of " + type +
-                                       " (" + std::to_string(target.low) + " to " +
-                                       std::to_string(target.high) + ")."));
+        // The number given, never its low bits or its unsigned reading.
+        const std::vector<std::string> spellings = Spellings(setter, value);
+        EXPECT_TRUE(std::any_of(spellings.begin(), spellings.end(), [&](const std::string& given) {
+          return message.find("Value " + given + " ") != std::string::npos ||
+                 message.find("'" + given + "'") != std::string::npos;
+        })) << message;
+        // Text beyond the signed 64-bit range is no integer to begin with.
+        if (setter == IntSetter::String && message.find("is not a valid integer") != std::string::npos) continue;
+        if (t.range != nullptr) {
+          EXPECT_THAT(message, HasSubstr(" is out of the range of " + std::string(t.range) + "."));
+        }
       }
     }
   }
+}
+
+// A field's signed AsNumber and the adapter's unsigned one read a FLOAT as
+// a whole number, rounded half to even as AsInteger rounds; beyond their
+// range they refuse it, naming it.
+TEST_F(IntegerRange, FloatsReadAsWholeNumbersOfSixtyFourBits) {
+  struct Row {
+    double stored;
+    const char* asSigned;    // the value, or the start of the refusal
+    const char* asUnsigned;
+  };
+  const Row rows[] = {
+      {3e9, "3000000000", "3000000000"},
+      {-3e9, "-3000000000", "Value -3000000000 is negative"},
+      {2.5, "2", "2"},
+      {3.5, "4", "4"},
+      {-2.5, "-2", "Value -2 is negative"},
+      {1e19, "Value 1E19 is out of the range of a signed 64-bit number", "10000000000000000000"},
+      {1e20, "Value 1E20 is out of the range of a signed 64-bit number",
+       "Value 1E20 is out of the range of an unsigned 64-bit number"},
+      {-1e19, "Value -1E19 is out of the range of a signed 64-bit number",
+       "Value -1E19 is out of the range of an unsigned 64-bit number"},
+  };
+  TKavrelFieldsListQM list(nullptr);
+  TKavrelFieldQM* field = list.AddField();
+  field->SetName(u"RATE");
+  field->SetDataType(dtFloatQM);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    field->SetAsDouble(row.stored);
+    const auto read = [](const std::function<std::string()>& getter) {
+      try {
+        return getter();
+      } catch (const ConvertError& e) {
+        return std::string(e.what());
+      }
+    };
+    EXPECT_THAT(read([&] { return std::to_string(field->AsNumber()); }), ::testing::StartsWith(row.asSigned));
+    EXPECT_THAT(read([&] { return std::to_string(field->ValueAdapter().AsNumber()); }),
+                ::testing::StartsWith(row.asUnsigned));
+  }
+  // AsInteger names the number it cannot hold as well.
+  field->SetAsDouble(3e9);
+  EXPECT_THAT(RefusalOf([&] { (void)field->AsInteger(); }),
+              HasSubstr("Value 3000000000 is out of the range of a 32-bit integer (-2147483648 to 2147483647)."));
 }
 
 class IntegerFromText : public LibraryTest {};

@@ -104,9 +104,11 @@ class TKavrelFieldQM : public TKavrelListObjectQM, public TKavrelTypedValueQM<TK
   // --- values ---------------------------------------------------------
   // The other typed accessors come from TKavrelTypedValueQM.
   // Signed: a negative packed number reads with its sign; an N value above
-  // the signed range raises ConvertError instead of turning negative.
+  // the signed range raises ConvertError instead of turning negative. A
+  // negative number is written with its sign: a FLOAT or packed field
+  // takes it, an N field refuses it.
   std::int64_t AsNumber() const { return FValueAdapter->AsInt64(); }
-  void SetAsNumber(std::int64_t v) { FValueAdapter->SetAsNumber(static_cast<std::uint64_t>(v)); }
+  void SetAsNumber(std::int64_t v) { FValueAdapter->SetAsInt64(v); }
   // A failing conversion is tried once more; the second failure propagates.
   std::int64_t AsBCD() const;
 

@@ -166,10 +166,12 @@ class TKavrelValueAdapterQM {
   std::int8_t AsByte() const;
   std::int16_t AsWord() const;
   // N digits, packed numbers of 10 to 19 digits exactly, other values as a
-  // 32-bit integer. A negative value raises ConvertError: its bits read as
-  // unsigned would be another number.
+  // whole number (floats, dates and currency rounded half to even). A
+  // negative value raises ConvertError: its bits read as unsigned would be
+  // another number; so does one beyond the unsigned 64-bit range.
   std::uint64_t AsNumber() const;
-  // The same value signed; ConvertError above the signed 64-bit range.
+  // The same value signed; ConvertError, naming the value, outside the
+  // signed 64-bit range.
   std::int64_t AsInt64() const;
   double AsDouble() const;
   double AsDate() const;
@@ -196,6 +198,10 @@ class TKavrelValueAdapterQM {
   void SetAsWord(std::int16_t value);
   void SetAsByte(std::int8_t value);
   void SetAsNumber(std::uint64_t value);
+  // A signed 64-bit number, with its sign: what a field's SetAsNumber and
+  // a wide signed variant write. A target that takes no negative number
+  // (N, b) refuses one, naming it.
+  void SetAsInt64(std::int64_t value);
   void SetAsDouble(double value);
   void SetAsDate(double value);
   void SetAsTime(double value);
@@ -248,10 +254,8 @@ class TKavrelValueAdapterQM {
   // Converts a setter's host value to the target type and writes it.
   void SetHost(const detail::HostValue& value, TKavrelDataTypeQM natural);
   void CheckDataType(TKavrelDataTypeQM type, RFC_TYPEHANDLE handle) const;
-  // Signed 64-bit values beyond 32 bits (from variants).
-  void SetAsInt64(std::int64_t value);
-  // What AsNumber and AsInt64 read: null, a 32-bit, signed or unsigned
-  // 64-bit integer.
+  // What AsNumber and AsInt64 read: null, N digits and wide packed numbers
+  // as signed or unsigned 64-bit integers, other types as they read.
   Variant NumberVariant() const;
 
   TKavrelValueAdapterGetEventQM FOnGetData;

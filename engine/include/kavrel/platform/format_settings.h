@@ -29,6 +29,10 @@ struct FormatSettings {
 // The settings in force; the pointer keeps them alive while the caller
 // reads them, even when a test replaces them meanwhile.
 std::shared_ptr<const FormatSettings> CurrentFormatSettings();
+// The current settings' decimal separator alone, without taking a share of
+// the settings (which locks): for the paths that only ask whether it is a
+// point, at every value they read.
+char16_t CurrentDecimalSeparator();
 void SetCurrentFormatSettings(const FormatSettings& settings);
 // Reads the settings from the C library's current locale again.
 void ResetCurrentFormatSettings();
