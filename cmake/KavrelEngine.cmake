@@ -38,6 +38,7 @@ set(KAVREL_ENGINE_LAYERS
 # them, so the engine behaves the same however little of it a program uses.
 set(KAVREL_ENGINE_REGISTRATIONS
   kavrel_registers_engine_raiser        # core/exceptions.cpp
+  kavrel_registers_library_level        # core/loader.cpp
   kavrel_registers_structure_cache      # conn/structure_cache.cpp
   kavrel_registers_interface_reader)    # stdfunc/std_functions.cpp
 

@@ -24,9 +24,11 @@ QString Hex4(char16_t c) { return QString::number(c, 16).toUpper().rightJustifie
 
 // Walks a text that QJsonDocument has already accepted, so its syntax needs
 // no checks of its own; scalars are decoded by Qt as well. What Qt takes
-// without a word is refused here: a key given twice in one object (Qt keeps
-// one of them) and a key with a control character (a property name read up
-// to a U+0000 would name another property).
+// without a word is refused here: a key given twice in one object, in the
+// same or another case (Qt keeps one of them; the store, which reads names
+// without regard to case, took the first or the last) and a key with a
+// control character (a property name read up to a U+0000 would name
+// another property).
 class Walker {
  public:
   // `base`: the offset of the text in the form (a byte order mark before it).
@@ -83,11 +85,14 @@ class Walker {
       Refuse(QStringLiteral("The form's key \"%1\" at offset %2 holds a control character (%3).")
                  .arg(QuotedText(key), QString::number(at), CodePoint(*control)));
     }
-    if (const auto first = keys.constFind(key); first != keys.cend()) {
+    // The store reads names without regard to case, so "Name" after
+    // "name" is the same key given again.
+    const QString folded = key.toCaseFolded();
+    if (const auto first = keys.constFind(folded); first != keys.cend()) {
       Refuse(QStringLiteral("The form gives the key \"%1\" twice in one object (at offsets %2 and %3).")
                  .arg(QuotedText(key), QString::number(first.value()), QString::number(at)));
     }
-    keys.insert(key, at);
+    keys.insert(folded, at);
   }
   void Blanks() {
     while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;

@@ -43,8 +43,8 @@ struct OrderedNode::Member {
 // Parses a whole document; a leading UTF-8 byte order mark is skipped.
 // Throws EKavrelExceptionQM with the offset (bytes from the start of the
 // form) and Qt's description when the text is no valid JSON, and with the
-// offset and the key when an object gives a key twice (QJsonDocument would
-// keep one of them without a word) or a key holds a control character.
+// offsets and the key when an object gives a key twice, also in another
+// case (QJsonDocument would keep one of them without a word) or a key holds a control character.
 OrderedNode ParseOrderedJson(const QByteArray& text);
 
 // Whether a text holds a control character (U+0000 to U+001F, U+007F to

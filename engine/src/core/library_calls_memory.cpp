@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/library_calls_internal.h"
+#include "core/loader_internal.h"
 #include "kavrel/util/string_builder.h"
 
 namespace kavrel {
@@ -52,9 +53,14 @@ void TKavrelLibraryCallsQM::RfcResizeXString(RFC_XSTRING& xstring, std::uint32_t
   CheckCallReceiveResult(rc, nullptr);
 }
 
+// The packed conversions need no connection: a value of a program's own
+// record converts before the first connection, or after the last one took
+// an unloadable library away. Each call holds the library bound (a pin).
+
 int TKavrelLibraryCallsQM::RfcConvertBCDToChar(const unsigned char* _in, std::uint32_t in_len,
                                                int decs, TKavrelStringBuilderQM& _out,
                                                std::uint32_t out_len) {
+  const TKavrelLibraryPinQM library;
   KAVREL_TRACE(u"RfcConvertBCDToChar(_in=" + Bytes8(_in, in_len) +
                Format(u", in_len=%d, decs=%d, out_len=%d)", int(in_len), decs, int(out_len)));
   // The library writes up to out_len characters into the builder's buffer;
@@ -69,6 +75,7 @@ int TKavrelLibraryCallsQM::RfcConvertBCDToChar(const unsigned char* _in, std::ui
 
 int TKavrelLibraryCallsQM::RfcConvertCharToBCD(const std::u16string& _in, std::uint32_t in_len,
                                                int& pdecs, RFC_BCD& _out, std::uint32_t out_len) {
+  const TKavrelLibraryPinQM library;
   KAVREL_TRACE(u"RfcConvertCharToBCD(_in=" + _in +
                Format(u", in_len=%d, pdecs=$%.8X, out_len=%d)", int(in_len), unsigned(pdecs),
                       int(out_len)));

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <type_traits>
 
 #include "kavrel/platform/text.h"
@@ -143,7 +144,49 @@ void ClearEntryPoints() {
   ForEachEntryPoint([](auto& variable, const char*, int) { variable = nullptr; });
 }
 
+// FKavrelInitialized for readers that do not take the library lock (the
+// conversions' pins), and the number of conversions running on a pin.
+std::atomic<bool> libraryBound{false};
+std::atomic<int> libraryPins{0};
+
+// The type maps' way to the library's level: bound once, the level stays
+// for the rest of the process, also after an unload.
+int BindForLibraryLevel() {
+  std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
+  if (_RFCTYPE_max_value == 0) KavrelLoadLib();
+  return _RFCTYPE_max_value;
+}
+
+struct LibraryLevelInstaller {
+  LibraryLevelInstaller() noexcept { FKavrelLibraryLevelProc.store(&BindForLibraryLevel); }
+};
+const LibraryLevelInstaller libraryLevelInstaller;
+
 }  // namespace
+
+// Asked for in every program that links the engine (cmake/KavrelEngine.cmake),
+// so that the type maps find the installer above in place.
+extern "C" void kavrel_registers_library_level() {}
+
+namespace detail {
+
+TKavrelLibraryPinQM::TKavrelLibraryPinQM() {
+  // Counted before the check: an unload that clears libraryBound after it
+  // sees this pin and keeps the library (see KavrelUnLoadLib).
+  libraryPins.fetch_add(1);
+  if (libraryBound.load()) return;
+  try {
+    std::lock_guard<std::recursive_mutex> lock(FKavrelLock());
+    KavrelLoadLib();
+  } catch (...) {
+    libraryPins.fetch_sub(1);
+    throw;
+  }
+}
+
+TKavrelLibraryPinQM::~TKavrelLibraryPinQM() { libraryPins.fetch_sub(1); }
+
+}  // namespace detail
 
 void KavrelLoadLib() {
   using detail::KavrelBaseTrace;
@@ -173,10 +216,18 @@ void KavrelLoadLib() {
   }
   KavrelBaseTrace(u"Initializing entry points of RFC - end");
   FKavrelInitialized = true;
+  libraryBound.store(true);
 }
 
 void KavrelUnLoadLib() {
   if (!FKavrelInitialized) return;
+  // A conversion that runs on a pin calls into the library right now: it
+  // stays bound until a later unload.
+  libraryBound.store(false);
+  if (libraryPins.load() != 0) {
+    libraryBound.store(true);
+    return;
+  }
   ::dlclose(FKavrelhDll);
   FKavrelInitialized = false;
 }

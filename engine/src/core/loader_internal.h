@@ -28,6 +28,19 @@ inline constexpr const char* kEntryPointSuffix = "U";
 // search may have found under another folder than the name suggests).
 void* KavrelGetProcAddress(const char* name, const std::string& loadedFile);
 
+// Keeps the library bound for one call of a conversion that needs no
+// connection (a packed number of a program's own record, which may run
+// before the first connection or after an unloading last one): binds it
+// when none is bound, and keeps KavrelUnLoadLib from closing it until the
+// call is over. Throws what KavrelLoadLib throws, naming the library.
+class TKavrelLibraryPinQM {
+ public:
+  TKavrelLibraryPinQM();
+  ~TKavrelLibraryPinQM();
+  TKavrelLibraryPinQM(const TKavrelLibraryPinQM&) = delete;
+  TKavrelLibraryPinQM& operator=(const TKavrelLibraryPinQM&) = delete;
+};
+
 }  // namespace kavrel::detail
 
 #endif  // KAVREL_SRC_CORE_LOADER_INTERNAL_H

@@ -68,7 +68,20 @@ std::u16string KavrelParameterType2Str(TKavrelParameterTypeQM type) {
 RFC_TYPEHANDLE KavrelDataType2TypeHandle(TKavrelDataTypeQM type) { return Row(type).code; }
 
 TKavrelDataTypeQM KavrelTypeHandle2DataType(RFC_TYPEHANDLE code) {
-  return KavrelTypeHandle2DataType(code, _RFCTYPE_max_value);
+  int maxValue = _RFCTYPE_max_value;
+  if (maxValue == 0) {
+    // No library bound yet (a program's own record before its first
+    // connection). Only the codes 28 to 30 mean something else below
+    // version 60; every other code means the same to every library.
+    if (code < RFCTYPE_MAX_ELEMENTARY_46 || code >= RFCTYPE_MAX_ELEMENTARY) {
+      maxValue = RFCTYPE_MAX_ELEMENTARY;
+    } else if (TKavrelLibraryLevelProcQM proc = FKavrelLibraryLevelProc.load()) {
+      maxValue = proc();
+    } else {
+      detail::RaiseEngineError(Format(u"The RFC library is not loaded: the type code %d cannot be told.", int(code)));
+    }
+  }
+  return KavrelTypeHandle2DataType(code, maxValue);
 }
 
 TKavrelDataTypeQM KavrelTypeHandle2DataType(RFC_TYPEHANDLE code, int maxValue) {

@@ -426,7 +426,7 @@ TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
     const char* what;
     QByteArray form;
     // The message; %1 and %2 are the offsets of the first and the second
-    // `marker` in the form (a name: %1 only).
+    // `marker` in the form, found without regard to case (a name: %1 only).
     const char* message;
     QByteArray marker;
   } cases[] = {
@@ -443,6 +443,22 @@ TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
        R"(The form gives the key "name" twice in one object (at offsets %1 and %2).)", R"("n)"},
       {"offsets count a byte order mark", bom + R"({"components": [], "components": []})",
        R"(The form gives the key "components" twice in one object (at offsets %1 and %2).)", R"("components")"},
+      // Names are read without regard to case: a key in another case is
+      // the same key again (the message names it as given the second time).
+      {"a key in another case at the top", R"({"components": [], "Components": []})",
+       R"(The form gives the key "Components" twice in one object (at offsets %1 and %2).)", R"("components")"},
+      {"class and CLASS", Form(R"({"class":"TTestFunctionQM","CLASS":"TKavrelvClientConnectionQM","name":"F"})"),
+       R"(The form gives the key "CLASS" twice in one object (at offsets %1 and %2).)", R"("class")"},
+      {"name and NAME", Form(R"({"class":"TTestFunctionQM","name":"F","NAME":"G"})"),
+       R"(The form gives the key "NAME" twice in one object (at offsets %1 and %2).)", R"("name")"},
+      {"properties and Properties",
+       Form(R"({"class":"TTestFunctionQM","name":"F","properties":{"RowCount":1},"Properties":{"RowCount":2}})"),
+       R"(The form gives the key "Properties" twice in one object (at offsets %1 and %2).)", R"("properties")"},
+      {"a property in another case", Form(Function("F", R"("ObjName": "X", "objname": "Y")")),
+       R"(The form gives the key "objname" twice in one object (at offsets %1 and %2).)", R"("objname")"},
+      {"a key in another case in a nested object",
+       Form(Connection("C", R"("Params": {"DataFormat": {"IntType": "itBigEndian", "INTTYPE": "itLittleEndian"}})")),
+       R"(The form gives the key "INTTYPE" twice in one object (at offsets %1 and %2).)", R"("inttype")"},
       {"U+0000 in a property key", Form(Function("F", R"("RowCount\u0000x": 5)")),
        R"(The form's key "RowCount\x00x" at offset %1 holds a control character (U+0000).)", R"("RowCount)"},
       {"U+0000 in a name", Form(Function(R"(A\u0000B)", "")),
@@ -467,8 +483,9 @@ TEST_F(FormStoreTest, AKeyGivenTwiceOrANameWithAControlCharacterIsRefused) {
     SCOPED_TRACE(tc.what);
     QString expected = QString::fromUtf8(tc.message);
     if (!tc.marker.isEmpty()) {
-      const qsizetype first = tc.form.indexOf(tc.marker);
-      const qsizetype second = tc.form.indexOf(tc.marker, first + 1);
+      const QByteArray form = tc.form.toLower();
+      const qsizetype first = form.indexOf(tc.marker.toLower());
+      const qsizetype second = form.indexOf(tc.marker.toLower(), first + 1);
       ASSERT_GE(first, 0);
       expected = expected.contains(QLatin1String("%2")) ? expected.arg(first).arg(second) : expected.arg(first);
     }

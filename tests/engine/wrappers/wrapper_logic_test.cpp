@@ -8,6 +8,7 @@
 #include "kavrel/core/library_calls.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/util/string_builder.h"
+#include "library_fixture.h"
 #include "wrappers_support.h"
 
 namespace kavrel {
@@ -150,7 +151,11 @@ int FakeBcdToChar(unsigned char*, std::uint32_t, int, rfc_char_t* out, std::uint
   return RFC_BCD_INVALID_CHAR;
 }
 
-TEST(FixedMessages, AttributeAndConversionFailuresCarryTheirTexts) {
+// The packed conversions bind the library when none is bound: the fakes
+// go in over a bound one.
+using FixedMessages = test::LibraryTest;
+
+TEST_F(FixedMessages, AttributeAndConversionFailuresCarryTheirTexts) {
   ScopedValue<TKavrelGetAttributesQM> attr(kavrel::RfcGetAttributes, &FakeGetAttributes);
   RFC_ATTRIBUTES attributes{};
   EXPECT_EQ(NativeMessage([&] { Calls::RfcGetAttributes(1, attributes); }),

@@ -47,8 +47,9 @@ std::recursive_mutex& FKavrelLock();
 // number, or when an entry point is missing; a library that loaded but did
 // not bind is closed again and every entry point is null.
 void KavrelLoadLib();
-// Closes the library when it is bound; the entry points keep their (then
-// invalid) values.
+// Closes the library when it is bound and no packed-number conversion is
+// calling into it at that moment (it then stays bound until a later unload);
+// the entry points keep their (then invalid) values.
 void KavrelUnLoadLib();
 // mt32Bit / mt64Bit by ELF class, mtOther for another class, mtUnknown for a
 // file that is not ELF or cannot be read.

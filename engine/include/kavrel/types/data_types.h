@@ -55,6 +55,9 @@ RFC_TYPEHANDLE KavrelDataType2TypeHandle(TKavrelDataTypeQM type);
 
 // RFC type code -> data type. Codes at or above the loader's
 // _RFCTYPE_max_value, and 17, are structures; unknown codes give dtNullQM.
+// Before any library is bound, the codes 28 to 30 (whose kind depends on the
+// library's version) bind it first (FKavrelLibraryLevelProc) and throw
+// EKavrelExceptionQM when none loads; the others need no library.
 TKavrelDataTypeQM KavrelTypeHandle2DataType(RFC_TYPEHANDLE code);
 // The same with an explicit highest elementary code (28 or 31).
 TKavrelDataTypeQM KavrelTypeHandle2DataType(RFC_TYPEHANDLE code, int maxValue);

@@ -5,10 +5,19 @@
 #ifndef KAVREL_TYPES_LIBRARY_LEVEL_H
 #define KAVREL_TYPES_LIBRARY_LEVEL_H
 
+#include <atomic>
+
 namespace kavrel {
 
 extern int FKavrelLibVersion;   // 46 without a version section
-extern int _RFCTYPE_max_value;  // 28 below version 60, else 31
+extern int _RFCTYPE_max_value;  // 28 below version 60, else 31; 0 until a library is bound
+
+// Binds the library when none has been bound yet in this process and gives
+// _RFCTYPE_max_value; throws EKavrelExceptionQM, naming the library, when
+// none loads. The loader sets it; the type maps call it for the codes whose
+// kind depends on the library (28 to 30) while no library has been bound.
+using TKavrelLibraryLevelProcQM = int (*)();
+extern std::atomic<TKavrelLibraryLevelProcQM> FKavrelLibraryLevelProc;
 
 }  // namespace kavrel
 
