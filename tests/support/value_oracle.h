@@ -278,6 +278,16 @@ inline std::optional<strict::Number> ExactOf(const NumberInput& n) {
     }
     default: {
       if (!std::isfinite(n.x)) return std::nullopt;
+      if (std::fabs(n.x) >= 0x1p53) {
+        // A whole number beyond the doubles' exact integers: its shortest
+        // text ends in zeros that stand for digits it holds; a type with room
+        // for them takes them all.
+        char whole[400];
+        const auto end = std::to_chars(whole, whole + sizeof whole, std::fabs(n.x), std::chars_format::fixed, 0).ptr;
+        r.negative = n.x < 0;
+        r.whole.assign(whole, end);
+        break;
+      }
       char buffer[40];
       const auto end = std::to_chars(buffer, buffer + sizeof buffer, n.x, std::chars_format::scientific).ptr;
       std::string_view t(buffer, static_cast<std::size_t>(end - buffer));

@@ -106,7 +106,12 @@ QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& ARe
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
     if (!type) return {};
     // A NUMC holds no sign: a negative number is no NUMC at all.
-    if (type->DataType == dtNumQM && (*parts)[1].startsWith(QLatin1Char('-'))) {
+    // The value is quoted where it was typed text.
+    QString value = (*parts)[1];
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))) {
+      value = value.mid(1, value.size() - 2);
+    }
+    if (type->DataType == dtNumQM && value.startsWith(QLatin1Char('-'))) {
       return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
     }
     return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);

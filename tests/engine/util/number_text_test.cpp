@@ -257,7 +257,8 @@ TEST(AnsiCodePage, CheckedConversionNamesWhatAndTheCharacter) {
       (void)UnicodeToAnsiChecked(c.text, u"Field NAME1");
       ADD_FAILURE() << "converted: " << ToUtf8(c.text);
     } catch (const ConvertError& e) {
-      EXPECT_EQ(e.Message().rfind(u"Field NAME1: ", 0), 0u) << e.what();
+      // What, then the value quoted, then the character.
+      EXPECT_EQ(e.Message().rfind(u"Field NAME1 '" + c.text + u"': ", 0), 0u) << e.what();
       EXPECT_NE(e.Message().find(c.shown), std::u16string::npos) << e.what();
     }
   }

@@ -203,7 +203,7 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.
       {"negative NUMC", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "-1", Exit::Tab,
-       "I_NUMC6 (NUMC(6)): -1 is not valid here; it takes digits only, at most 6 digits, written as 1234.", "1",
+       "I_NUMC6 (NUMC(6)): '-1' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "1",
        "E_NUMC6", "1"},
       {"NUMC with a letter", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "12a", Exit::Tab,
        "I_NUMC6 (NUMC(6)): '12a' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "12",
