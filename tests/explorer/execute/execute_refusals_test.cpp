@@ -78,6 +78,19 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
     ResetCurrentFormatSettings();
     FunctionNodesTest::TearDown();
   }
+  // Shows the dialog of AFunction and gives the grid of its import page,
+  // or of its first table with one row added.
+  data::DataSetGrid* OpenGrid(TfrmKavrelFunctionExecuteQM& ADialog, const char* AFunction, bool AInTable) {
+    ADialog.Setup(connection_.get(), QString::fromLatin1(AFunction), {}, {});
+    ADialog.show();
+    QApplication::setActiveWindow(&ADialog);
+    if (!AInTable) return ADialog.dbgImport;
+    ADialog.pcMainPages->setCurrentWidget(ADialog.tsTables);
+    data::DataSetGrid* grid = ADialog.TableGrids.at(0);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    return grid;
+  }
   static int Column(const data::DataSetGrid& AGrid, const QString& AName) {
     const data::DataSetModel* model = AGrid.GridModel();
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -227,15 +240,8 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
     if (c.locale != nullptr) locale.emplace(c.locale);
     messages_.errors.clear();
     TfrmKavrelFunctionExecuteQM dialog;
-    dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    data::DataSetGrid* grid = dialog.dbgImport;
+    data::DataSetGrid* grid = OpenGrid(dialog, c.function, c.inTable);
     if (c.inTable) {
-      dialog.pcMainPages->setCurrentWidget(dialog.tsTables);
-      grid = dialog.TableGrids.at(0);
-      grid->setFocus();
-      QTest::keyClick(grid, Qt::Key_Down);
       ASSERT_EQ(grid->model()->rowCount(), 1);
     }
     const QModelIndex cell = grid->model()->index(0, Column(*grid, QString::fromLatin1(c.column)));
@@ -384,15 +390,8 @@ TEST_F(ExecuteRefusalsTest, APageChangeIsHeldWhileACellTextIsRefused) {
     SCOPED_TRACE(c.name);
     messages_.errors.clear();
     TfrmKavrelFunctionExecuteQM dialog;
-    dialog.Setup(connection_.get(), QString::fromLatin1(c.function), {}, {});
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    data::DataSetGrid* grid = dialog.dbgImport;
+    data::DataSetGrid* grid = OpenGrid(dialog, c.function, c.inTable);
     if (c.inTable) {
-      dialog.pcMainPages->setCurrentWidget(dialog.tsTables);
-      grid = dialog.TableGrids.at(0);
-      grid->setFocus();
-      QTest::keyClick(grid, Qt::Key_Down);
       ASSERT_EQ(grid->model()->rowCount(), 1);
     }
     QWidget* page = dialog.pcMainPages->currentWidget();
