@@ -86,7 +86,8 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
   if (groups > 0 && run != 3) return std::nullopt;
   std::string fraction;
   bool separator = false;
-  if (form != Form::Whole && i < t.size() && t[i] == f.decimal) {
+  // A packed number also takes SAP's own point for its decimal point.
+  if (form != Form::Whole && i < t.size() && (t[i] == f.decimal || (form == Form::Packed && t[i] == u'.'))) {
     separator = true;
     for (++i; i < t.size() && IsDigitChar(t[i]); ++i) fraction += static_cast<char>(t[i]);
   }

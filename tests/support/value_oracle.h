@@ -189,7 +189,17 @@ std::optional<std::string> CheckText(V& v, const TypeCase& c, const std::u16stri
     why = e.what();
   }
   const std::string now = Taken(v, c.type);
-  const std::string shown = c.name + std::string(" '") + ToUtf8(text) + "'";
+  // Control characters escaped, so that the whole text shows.
+  std::u16string printable;
+  for (const char16_t ch : text) {
+    if (ch < 0x20 || ch == 0x7F) {
+      static const char16_t hex[] = u"0123456789abcdef";
+      printable += {u'\\', u'x', hex[ch >> 4], hex[ch & 0xF]};
+    } else {
+      printable += ch;
+    }
+  }
+  const std::string shown = c.name + std::string(" '") + ToUtf8(printable) + "'";
   if (accepted && !expected) return shown + ": taken as " + now + ", the reader refuses it";
   if (!accepted && expected) return shown + ": refused (" + why + "), the reader gives " + *expected;
   if (accepted && !rounded && now != *expected) return shown + ": holds " + now + ", the reader gives " + *expected;

@@ -93,8 +93,23 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      // Zero reads as empty text, and empty text as zero.
-      form.text = IsEmptyText(v.text) ? std::u16string(u"0") : PointText(v.text);
+      // Zero reads as empty text, and empty text as zero. The library reads
+      // the text up to its first U+0000: a control character (other than the
+      // blanks, tabs and line breaks around a number) makes it no number.
+      if (std::any_of(v.text.begin(), v.text.end(), [](char16_t c) {
+            return (c < u' ' && c != u'\t' && c != u'\n' && c != u'\r') || c == u'\x7F';
+          })) {
+        throw ConvertError(Format(kMsgPackedNotANumber, QuotedText(v.text)));
+      }
+      if (IsEmptyText(v.text)) {
+        form.text = u"0";
+      } else {
+        // The blanks, tabs and line breaks around the number are no part of
+        // it; the library takes blanks alone.
+        const std::size_t first = v.text.find_first_not_of(u" \t\n\r");
+        const std::size_t last = v.text.find_last_not_of(u" \t\n\r");
+        form.text = PointText(v.text.substr(first, last - first + 1));
+      }
       break;
     case HostColumn::Bytes:
       form.text = PointText(UnitsToText(v.bytes));

@@ -137,7 +137,10 @@ void ReadMachine(RawValue raw, void* value, std::size_t width, bool reverse) {
 // --- host values ------------------------------------------------------------
 
 bool IsEmptyText(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
+  // Blanks, tabs and line breaks alone, as the number and date readers trim
+  // them; any other control character is no part of a value's text.
+  return std::all_of(text.begin(), text.end(),
+                     [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
 }
 
 std::u16string HostToLocaleText(const HostValue& v) {

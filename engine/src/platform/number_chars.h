@@ -6,10 +6,14 @@
 
 namespace kavrel::detail {
 
-// The text without the blanks and control characters around it.
+// Blanks, tabs and line breaks: what may stand around a number's text. Any
+// other control character (U+0000 among them) makes the text no number.
+inline bool IsNumberBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// The text without the blanks, tabs and line breaks around it.
 inline std::u16string_view TrimBlanks(std::u16string_view s) {
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+  while (!s.empty() && IsNumberBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsNumberBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 

@@ -12,8 +12,8 @@
 namespace kavrel::explorer {
 
 PageHold::PageHold(QTabWidget* APages, GridsOfPage AGridsOf)
-    : QObject(APages), FPages(APages), FGridsOf(std::move(AGridsOf)) {
-  FPages->tabBar()->installEventFilter(this);
+    : QObject(APages), FPages(APages), FBar(APages->tabBar()), FGridsOf(std::move(AGridsOf)) {
+  FBar->installEventFilter(this);
 }
 
 bool PageHold::PageMayChange() {
@@ -26,7 +26,7 @@ bool PageHold::PageMayChange() {
 }
 
 int PageHold::RequestedPage(QEvent* AEvent) const {
-  const QTabBar* bar = FPages->tabBar();
+  const QTabBar* bar = FBar;
   switch (AEvent->type()) {
     case QEvent::Shortcut: {
       // The tab bar's mnemonics: Alt+I, Alt+X, Alt+T.
@@ -55,9 +55,12 @@ int PageHold::RequestedPage(QEvent* AEvent) const {
 }
 
 bool PageHold::eventFilter(QObject* AWatched, QEvent* AEvent) {
-  if (AWatched == FPages->tabBar()) {
+  // The tab bar is compared by the pointer kept at the start: while the tab
+  // widget is destroyed its bar still sends events, and the tab widget is no
+  // QTabWidget any more. Only the events that ask for a page reach further.
+  if (AWatched == FBar) {
     const int page = RequestedPage(AEvent);
-    const QTabBar* bar = FPages->tabBar();
+    const QTabBar* bar = FBar;
     if (page >= 0 && page != bar->currentIndex() && bar->isTabEnabled(page) && !PageMayChange()) {
       AEvent->accept();
       return true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QTabBar;
 class QTabWidget;
 class QWidget;
 
@@ -43,6 +44,7 @@ class PageHold : public QObject {
   int RequestedPage(QEvent* AEvent) const;
 
   QTabWidget* FPages;
+  QTabBar* FBar;
   GridsOfPage FGridsOf;
 };
 

@@ -365,7 +365,9 @@ TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
     std::mt19937_64 random(kSeed);
     std::vector<std::u16string> texts = {u"", u"  ", u"0", u"-0", u"+1", u"1.", u".5", u"1,234", u"1,234,567",
                                          u"12,34", u"1e3", u"1E+3", u"99/99/99", u"2024-02-29", u"24:00",
-                                         u"13:05:09", u"13:05", u"1.7976931348623157E308", u"1e999"};
+                                         u"13:05:09", u"13:05", u"1.7976931348623157E308", u"1e999",
+                                         // U+0000 is no blank, before the digits or among them
+                                         std::u16string(u"\0\0\0" u"323", 6), std::u16string(u"095\0" u"1", 5)};
     for (int k = 0; k < 400; ++k) texts.push_back(RandomText(random, f));
     for (int k = 0; k < 400; ++k) texts.push_back(WellFormedText(random, f));
     for (const TypeCase& c : kTableTypes) {
