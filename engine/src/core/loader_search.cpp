@@ -1,9 +1,12 @@
 // Finding, checking and loading the RFC library file, and its version.
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -137,6 +140,56 @@ bool NamesProgramFolder(const std::string& item) {
   return item.find("$ORIGIN") != std::string::npos || item.find("${ORIGIN}") != std::string::npos;
 }
 
+// What the system's loader puts in place of "$PLATFORM" (the processor
+// family the kernel names, "x86_64") and "$LIB" (set when the loader was
+// built, asked of it when the engine was built); empty when unknown.
+std::string TokenValue(std::string_view name) {
+  if (name == "PLATFORM") {
+    const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
+    return platform != nullptr ? platform : "";
+  }
+  return KAVREL_LOADER_DST_LIB;
+}
+
+// An item with "$PLATFORM", "${PLATFORM}", "$LIB" and "${LIB}" expanded as
+// the system's loader expands them: a name without braces ends before the
+// next character that is no letter, digit or "_" ("$LIBX" is no token), one
+// in braces at its "}"; other "$" text stays as written. nullopt when a
+// token's value is unknown: the item is then skipped.
+std::optional<std::string> ExpandedItem(const std::string& item) {
+  std::string expanded;
+  for (std::size_t at = 0; at < item.size();) {
+    if (item[at] == '$') {
+      std::size_t length = 0;
+      std::string_view token;
+      for (const std::string_view name : {std::string_view("PLATFORM"), std::string_view("LIB")}) {
+        const std::string_view rest = std::string_view(item).substr(at + 1);
+        if (rest.size() >= name.size() + 2 && rest[0] == '{' && rest.substr(1, name.size()) == name &&
+            rest[name.size() + 1] == '}') {
+          length = name.size() + 3;
+        } else if (rest.substr(0, name.size()) == name &&
+                   (rest.size() == name.size() ||
+                    (!std::isalnum(static_cast<unsigned char>(rest[name.size()])) && rest[name.size()] != '_'))) {
+          length = name.size() + 1;
+        }
+        if (length != 0) {
+          token = name;
+          break;
+        }
+      }
+      if (length != 0) {
+        const std::string value = TokenValue(token);
+        if (value.empty()) return std::nullopt;
+        expanded += value;
+        at += length;
+        continue;
+      }
+    }
+    expanded += item[at++];
+  }
+  return expanded;
+}
+
 // An empty item means the current folder, a relative one a folder below or
 // beside it, and "$ORIGIN" the program's folder: whoever can write to where
 // the program runs or lies could plant a library there under the RFC
@@ -145,19 +198,30 @@ bool SkippedItem(const std::string& item) {
   return item.empty() || item.front() != '/' || NamesProgramFolder(item);
 }
 
+constexpr std::string_view kLibraryPathName = "LD_LIBRARY_PATH=";
+
+// LD_LIBRARY_PATH as it stands now. A program may be started with the
+// variable twice (execve takes any list); the system's loader goes by the
+// last entry, so the last one is read here too (getenv reads the first).
+std::string CurrentLibraryPath() {
+  std::string path;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, kLibraryPathName.size()) == kLibraryPathName)
+      path = *entry + kLibraryPathName.size();
+  return path;
+}
+
 // LD_LIBRARY_PATH as the program was started with it, which is what the
-// system's search goes by (it reads the variable once, at start); the
-// current value when the start environment cannot be read.
+// system's search goes by (it reads the variable once, at start, and takes
+// its last entry); the current value when the start environment cannot be
+// read.
 std::string StartLibraryPath() {
   std::ifstream in("/proc/self/environ", std::ios::binary);
-  if (!in) {
-    const char* path = std::getenv("LD_LIBRARY_PATH");
-    return path != nullptr ? path : "";
-  }
-  constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+  if (!in) return CurrentLibraryPath();
+  std::string path;
   for (std::string entry; std::getline(in, entry, '\0');)
-    if (entry.compare(0, kName.size(), kName) == 0) return entry.substr(kName.size());
-  return {};
+    if (entry.compare(0, kLibraryPathName.size(), kLibraryPathName) == 0) path = entry.substr(kLibraryPathName.size());
+  return path;
 }
 
 // The folder an item naming the program's folder stands for in the system's
@@ -233,6 +297,28 @@ class Search {
     return true;
   }
 
+  // Checks the files of the name in the folders of the system's search, in
+  // its order, up to the first it would take (a library of this machine,
+  // whole): a FIFO, a folder or a damaged library of this machine before it
+  // is noted. A file of another machine it reads the header of and passes
+  // over.
+  void CheckSystemSearch(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+      const std::string candidate = InFolder(folder, fileName_);
+      struct stat st{};
+      if (::stat(candidate.c_str(), &st) != 0) continue;
+      const std::u16string kind = KavrelNonRegularFileKind(candidate);
+      if (!kind.empty()) {
+        Note(NotALibraryText(candidate, kind));
+        return;
+      }
+      const auto ident = KavrelReadElfIdentity(candidate);
+      if (!ident || !(*ident == KavrelProcessElfIdentity())) continue;
+      if (!KavrelElfSegmentsWithinFile(candidate)) Note(DamagedText(candidate));
+      return;
+    }
+  }
+
   // The first file the system's search must not meet; empty when none.
   std::u16string Unusable() const { return unusable_.empty() ? std::u16string() : unusable_.front(); }
   const std::string& Loaded() const { return loaded_; }
@@ -277,12 +363,20 @@ std::string LoadKavrelDll() {
   Search search(fileName);
   bool relativeItem = false;
 
-  const char* pathValue = std::getenv("LD_LIBRARY_PATH");
-  const std::string path = pathValue != nullptr ? pathValue : "";
+  const std::string path = CurrentLibraryPath();
   if (!path.empty()) {
     const std::vector<std::string> items = PathItems(path);
     KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
-    for (const std::string& item : items) {
+    for (const std::string& written : items) {
+      // The folder the system's loader would search for the item: the one
+      // that is checked and loaded from.
+      const std::optional<std::string> expanded = ExpandedItem(written);
+      if (!expanded) {
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
+                        u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
+        continue;
+      }
+      const std::string& item = *expanded;
       if (SkippedItem(item)) {
         relativeItem = true;
         KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) +
@@ -335,6 +429,13 @@ std::string LoadKavrelDll() {
     }
   }
 
+  // The system's search goes through its folders as its loader expanded
+  // them ($LIB, $PLATFORM): a FIFO or a damaged file of the name there,
+  // before the library it would take, must not be met.
+  if (bareName) {
+    if (const auto folders = SystemSearchFolders()) search.CheckSystemSearch(*folders);
+    if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
+  }
   void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
