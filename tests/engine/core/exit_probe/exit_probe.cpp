@@ -7,7 +7,8 @@
 //   uses    letters, used in this order:
 //           T  tracing on, into <folder>/probe.trc
 //           E  the application's own use of the environment, never given back
-//           S  the server application, started and stopped
+//           S  the server application, started and stopped, and a server
+//              connection registered with it, kept
 //           C  a client connection and a call that describes structures (the
 //              structure cache), both kept
 //           R  a registry key written and read, the registry object kept
@@ -35,6 +36,7 @@
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/server/server_application.h"
+#include "kavrel/server/server_connection.h"
 #include "rfcsim/control.h"
 
 namespace {
@@ -46,6 +48,7 @@ struct Kept {
   std::unique_ptr<TKavrelFunctionQM> function;
   std::unique_ptr<TKavrelRegistryQM> registry;
   std::unique_ptr<TKavrelCustomAliasListQM> aliases;
+  std::unique_ptr<TKavrelServerConnectionQM> server;
 };
 
 // Made before every static of the engine (which the program links), so it
@@ -89,6 +92,7 @@ void Use(char use, Kept& kept, const std::string& folder) {
     case 'S':
       KavrelServerApplication()->Start();
       KavrelServerApplication()->Stop();
+      kept.server = std::make_unique<TKavrelServerConnectionQM>();
       break;
     case 'C': UseClient(kept); break;
     case 'R': UseRegistry(kept); break;
