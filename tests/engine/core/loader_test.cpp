@@ -485,14 +485,20 @@ void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 class LoaderToken : public ::testing::TestWithParam<TokenCase> {};
 
 // The folders the system's loader puts in place of "$LIB" and "$PLATFORM",
-// as the search list of a program started with "/$LIB:/$PLATFORM" shows.
-std::pair<std::string, std::string> TokenFolders(const fs::path& dir) {
-  const std::string list = StartAndLoad("/proc/self/exe", dir, "/$LIB:/$PLATFORM", "", dir / "search_list",
-                                        {"KAVREL_TEST_SEARCH_LIST=1"});
-  const std::size_t end = list.find('\n');
-  const std::size_t second = list.find('\n', end + 1);
-  if (list.empty() || list[0] != '/' || end == std::string::npos || second == std::string::npos) return {};
-  return {list.substr(1, end - 1), list.substr(end + 2, second - end - 2)};
+// as the search list of a program started with "/$LIB:/$PLATFORM" shows
+// (asked once per test program).
+std::pair<std::string, std::string> TokenFolders() {
+  static const std::pair<std::string, std::string> folders = [] {
+    test::TempDir dir;
+    const std::string list = StartAndLoad("/proc/self/exe", dir.path(), "/$LIB:/$PLATFORM", "", dir / "search_list",
+                                          {"KAVREL_TEST_SEARCH_LIST=1"});
+    const std::size_t end = list.find('\n');
+    const std::size_t second = list.find('\n', end + 1);
+    if (list.empty() || list[0] != '/' || end == std::string::npos || second == std::string::npos)
+      return std::pair<std::string, std::string>();
+    return std::pair<std::string, std::string>(list.substr(1, end - 1), list.substr(end + 2, second - end - 2));
+  }();
+  return folders;
 }
 
 TEST_P(LoaderToken, ChecksTheFolderTheSystemsLoaderSearches) {
@@ -500,7 +506,7 @@ TEST_P(LoaderToken, ChecksTheFolderTheSystemsLoaderSearches) {
   const TokenCase& c = GetParam();
   test::TempDir dir;
   fs::create_directory(dir / "cwd");
-  const std::pair<std::string, std::string> folders = TokenFolders(dir / "cwd");
+  const std::pair<std::string, std::string> folders = TokenFolders();
   const std::string lib = folders.first;
   const std::string platform = folders.second;
   ASSERT_FALSE(lib.empty() || lib.find('$') != std::string::npos) << lib;
