@@ -1,5 +1,6 @@
 #include "connections/connection_parameters.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <string>
@@ -20,6 +21,9 @@ std::u16string_view Trim(std::u16string_view v) {
   return v;
 }
 
+// How many refused keys a message names.
+constexpr qsizetype kRefusedKeysShown = 10;
+
 bool IsAliasKey(std::u16string_view key) {
   return std::any_of(std::begin(detail::kAliasKeys), std::end(detail::kAliasKeys),
                      [key](std::u16string_view known) { return SameText(key, known); });
@@ -34,6 +38,7 @@ void CheckConnectionParameters(const QString& text) {
   parsed.SetConnectionString(text.toStdU16String());
   const std::u16string_view trace = Trim(detail::AliasLineValue(parsed.Lines(), u"RFC_TRACE"));
   QStringList refused;
+  QSet<QString> refusedFolded;  // each key once, whatever its case
   bool traceRefused = false;
   int noPairs = 0;
   for (const std::u16string& line : parsed.Lines()) {
@@ -49,12 +54,19 @@ void CheckConnectionParameters(const QString& text) {
       traceRefused = true;
     }
     const QString name = QString::fromStdU16String(ShortText(key));
-    if (!refused.contains(name, Qt::CaseInsensitive)) refused << name;
+    if (!refusedFolded.contains(name.toCaseFolded())) {
+      refusedFolded.insert(name.toCaseFolded());
+      refused << name;
+    }
   }
   if (refused.isEmpty() && noPairs == 0) return;
   QStringList reasons;
   if (!refused.isEmpty()) {
-    QString keys = refused.join(QStringLiteral(", "));
+    // The first keys name the fault; a text of thousands of them would bury
+    // it, so the rest are counted.
+    QString keys = refused.mid(0, kRefusedKeysShown).join(QStringLiteral(", "));
+    if (refused.size() > kRefusedKeysShown)
+      keys += QStringLiteral(" and %1 more").arg(refused.size() - kRefusedKeysShown);
     reasons << (refused.size() == 1 ? QStringLiteral("the connection parameters do not take the key %1")
                                     : QStringLiteral("the connection parameters do not take the keys %1"))
                    .arg(keys);

@@ -37,6 +37,10 @@ void KavrelBaseTrace(const std::u16string& msg) {
 
 namespace {
 
+// A file or folder of the environment as the trace names it: on one line,
+// and a long one by its first characters and its length.
+std::u16string PathText(const std::string& path) { return ShortText(FromUtf8(path), kQuotedPathLength); }
+
 TKavrelMachineTypeQM MachineTypeOf(const TKavrelElfIdentityQM& ident) {
   switch (ident.elfClass) {
     case 1: return mt32Bit;
@@ -50,7 +54,7 @@ TKavrelMachineTypeQM MachineTypeOf(const TKavrelElfIdentityQM& ident) {
 TKavrelMachineTypeQM CheckMachine(const std::string& fileName, bool& loadable) {
   loadable = false;
   KavrelBaseTrace(u"KavrelGetLibMachineType - begin");
-  KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + FromUtf8(fileName));
+  KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + PathText(fileName));
   // Only a readable regular file is read: a FIFO under the name must not
   // stall the caller.
   std::error_code ec;
@@ -78,6 +82,13 @@ std::u16string DamagedText(const std::string& fileName) {
 
 std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
   return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is " + kind + u", not a library.";
+}
+
+// A library the search passed over because this process cannot load it.
+std::u16string OtherMachineText(const std::string& fileName, TKavrelMachineTypeQM type) {
+  const char16_t* kind = type == mt32Bit ? u"32-bit" : type == mt64Bit ? u"64-bit" : u"other ELF class";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is a library for another machine (" + kind +
+         u"): this program cannot load it.";
 }
 
 std::u16string Trimmed(std::u16string text) {
@@ -268,13 +279,13 @@ class Search {
   bool TryFolder(const std::string& folder) {
     const std::string candidate = InFolder(folder, fileName_);
     if (!tried_.insert(candidate).second) return false;
-    KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + FromUtf8(candidate));
+    KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + PathText(candidate));
     if (!Verified(candidate)) {
       KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
       return false;
     }
     KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
-    KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + FromUtf8(candidate) + u")");
+    KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + PathText(candidate) + u")");
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       ::dlerror();  // a candidate that does not load: on with the next
@@ -322,6 +333,8 @@ class Search {
   // The first file the system's search must not meet; empty when none.
   std::u16string Unusable() const { return unusable_.empty() ? std::u16string() : unusable_.front(); }
   const std::string& Loaded() const { return loaded_; }
+  // The first library passed over as one for another machine; empty when none.
+  const std::u16string& OtherMachine() const { return otherMachine_; }
 
  private:
   bool Note(std::u16string text) {
@@ -337,7 +350,8 @@ class Search {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(candidate, ec)) return false;
     bool loadable = false;
-    CheckMachine(candidate, loadable);
+    const TKavrelMachineTypeQM type = CheckMachine(candidate, loadable);
+    if (!loadable && type != mtUnknown && otherMachine_.empty()) otherMachine_ = OtherMachineText(candidate, type);
     if (loadable && !KavrelElfSegmentsWithinFile(candidate)) return Note(DamagedText(candidate));
     return loadable;
   }
@@ -346,12 +360,20 @@ class Search {
   std::string loaded_;
   std::set<std::string> tried_;
   std::vector<std::u16string> unusable_;
+  std::u16string otherMachine_;
 };
 
 [[noreturn]] void RaiseLoadFailure(const std::u16string& text) {
   KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
   throw EKavrelExceptionQM(Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
                                   ShortText(FKavrelDllFileName, kQuotedPathLength), text));
+}
+
+// A failure's text, with the library for another machine that the search
+// passed over, when there was one.
+std::u16string WithOtherMachine(const std::u16string& text, const Search& search) {
+  if (search.OtherMachine().empty()) return text;
+  return text.empty() ? search.OtherMachine() : text + u" " + search.OtherMachine();
 }
 
 }  // namespace
@@ -379,7 +401,7 @@ std::string LoadKavrelDll() {
       const std::string& item = *expanded;
       if (SkippedItem(item)) {
         relativeItem = true;
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) +
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
                         (NamesProgramFolder(item)
                              ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
                              : u"': the current folder, or a folder relative to it, is never searched"));
@@ -393,7 +415,7 @@ std::string LoadKavrelDll() {
     KavrelBaseTrace(u"LoadKavrelDll - end");
     return search.Loaded();
   }
-  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + FKavrelDllFileName + u")");
+  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + ShortText(FKavrelDllFileName, kQuotedPathLength) + u")");
   const bool bareName = fileName.find('/') == std::string::npos;
   if (!bareName) search.Usable(fileName);
   // The system's search takes LD_LIBRARY_PATH too: it would stall on a FIFO
@@ -421,9 +443,11 @@ std::string LoadKavrelDll() {
       if (FKavrelhDll == nullptr)
         RaiseLoadFailure(!search.Unusable().empty()
                              ? search.Unusable()
-                             : u"No loadable file of that name is in the folders of the system's search; the current "
-                               u"folder, the program's folder and the folders relative to them, which empty, relative "
-                               u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.");
+                             : WithOtherMachine(
+                                   u"No loadable file of that name is in the folders of the system's search; the current "
+                                   u"folder, the program's folder and the folders relative to them, which empty, relative "
+                                   u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.",
+                                   search));
       KavrelBaseTrace(u"LoadKavrelDll - end");
       return search.Loaded();
     }
@@ -439,7 +463,9 @@ std::string LoadKavrelDll() {
   void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
-    RaiseLoadFailure(Trimmed(FromUtf8(error != nullptr ? error : "")));
+    // The system's search passes over a library for another machine as if
+    // it were not there ("No such file or directory"): the message says so.
+    RaiseLoadFailure(WithOtherMachine(Trimmed(FromUtf8(error != nullptr ? error : "")), search));
   }
   FKavrelhDll = handle;
   // The system search may have found any file: the version must come from
