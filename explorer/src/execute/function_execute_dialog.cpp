@@ -431,12 +431,12 @@ void TfrmKavrelFunctionExecuteQM::RestoreUserPlace(const UserPlace& APlace) {
         model->index(std::min(row, model->rowCount() - 1), std::min(column, model->columnCount() - 1));
     if (grids[i]->currentIndex() != cell) grids[i]->setCurrentIndex(cell);
   }
-  // The grid whose cell (or editor) had the focus has it again; any other
-  // widget that had it keeps it.
-  if (APlace.grid != nullptr && APlace.grid->isVisible()) {
-    APlace.grid->setFocus(Qt::OtherFocusReason);
-  } else if (APlace.focus != nullptr && APlace.focus->isVisible() && APlace.focus->isEnabled()) {
+  // What had the focus has it again (Execute was disabled meanwhile); a
+  // cell's editor the results closed gives it to its grid.
+  if (APlace.focus != nullptr && APlace.focus->isVisible() && APlace.focus->isEnabled()) {
     APlace.focus->setFocus(Qt::OtherFocusReason);
+  } else if (APlace.grid != nullptr && APlace.grid->isVisible()) {
+    APlace.grid->setFocus(Qt::OtherFocusReason);
   }
 }
 

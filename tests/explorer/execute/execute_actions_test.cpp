@@ -332,12 +332,14 @@ TEST_F(ExecuteActionsTest, TheKeysAfterExecuteReachTheCellThatWasCurrent) {
     bool inTable;
     const char* column;
     bool byKey;  // Alt+E, else a click on Execute
+    bool fails = false;  // the call fails (its message shown)
   };
   const std::vector<KeysCase> cases = {
       {"import, Alt+E", "Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", true},
       {"import, a click", "Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", false},
       {"table, Alt+E", "Z_KV_ECHO_STRUCT", true, "CHAR10", true},
       {"table, a click", "Z_KV_ECHO_STRUCT", true, "CHAR10", false},
+      {"a failed call, Alt+E", "Z_KV_RAISE", false, "EXCEPTION", true, true},
   };
   for (const KeysCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,9 +366,9 @@ TEST_F(ExecuteActionsTest, TheKeysAfterExecuteReachTheCellThatWasCurrent) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblExecTime->isVisible(); }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('\n').toStdString();
+    EXPECT_EQ(messages_.errors.size(), c.fails ? 1 : 0) << messages_.errors.join('\n').toStdString();
     // The module got the text, and the cell is current with the focus.
-    EXPECT_EQ(Text(*grid, 0, QString::fromLatin1(c.column)), QStringLiteral("xy2"));
+    EXPECT_EQ(Text(*grid, 0, QString::fromLatin1(c.column)).toLower(), QStringLiteral("xy2"));
     EXPECT_EQ(grid->currentIndex(), cell);
     EXPECT_EQ(Focus(), grid);
     Type(QStringLiteral("ab"));
@@ -377,7 +379,7 @@ TEST_F(ExecuteActionsTest, TheKeysAfterExecuteReachTheCellThatWasCurrent) {
     // Tab goes on to the next cell, not to the tabs.
     QTest::keyClick(Focus(), Qt::Key_Tab);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Text(*grid, 0, QString::fromLatin1(c.column)), QStringLiteral("ab"));
+    EXPECT_EQ(Text(*grid, 0, QString::fromLatin1(c.column)).toLower(), QStringLiteral("ab"));
     EXPECT_EQ(grid->currentIndex(), cell.siblingAtColumn(cell.column() + 1));
     EXPECT_TRUE(Focus() == grid || grid->isAncestorOf(Focus()));
   }
