@@ -228,8 +228,7 @@ class ExecuteActionsTest : public FunctionNodesTest {
     const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
     attempt.act();
     // A button's mnemonic clicks it a moment later.
-    static_cast<void>(
-        QTest::qWaitFor([&] { return messages_.errors.size() > 1; }, attempt.quietAllowed ? 150 : 1000));
+    if (!attempt.quietAllowed) static_cast<void>(QTest::qWaitFor([&] { return messages_.errors.size() > 1; }, 1000));
     QCoreApplication::processEvents();
 
     if (QWidget* popup = QApplication::activePopupWidget()) {
