@@ -185,7 +185,8 @@ class ExecuteActionsTest : public FunctionNodesTest {
       if (!list->isVisible()) continue;
       for (int i = 0; i < list->count(); ++i) {
         if (i == list->currentRow()) continue;
-        attempts.push_back({QStringLiteral("item '%1' of %2 clicked").arg(list->item(i)->text(), named(list)), [list, i] {
+        const QString name = QStringLiteral("item '%1' of %2 clicked").arg(list->item(i)->text(), named(list));
+        attempts.push_back({name, [list, i] {
                               QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                                 list->visualItemRect(list->item(i)).center());
                             },
@@ -298,7 +299,8 @@ TEST_F(ExecuteActionsTest, TheMenuActsOnTheRowClicked) {
   QTest::keyClick(grid->ContextMenu(), Qt::Key_D);  // "&Delete Row"
   QCoreApplication::processEvents();
   ASSERT_EQ(messages_.questions.size(), 1);
-  EXPECT_TRUE(messages_.questions.front().startsWith(QStringLiteral("Confirm|Delete record?\n\nRow 2 of ROWS: CHAR10 r2")))
+  EXPECT_TRUE(messages_.questions.front().startsWith(
+      QStringLiteral("Confirm|Delete record?\n\nRow 2 of ROWS: CHAR10 r2")))
       << messages_.questions.front().toStdString();
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(Text(*grid, 0, QStringLiteral("CHAR10")), QStringLiteral("r1"));
@@ -316,7 +318,8 @@ TEST_F(ExecuteActionsTest, TheMenuActsOnTheRowClicked) {
   messages_.answers = {gui::Answer::Cancel};
   QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
   ASSERT_EQ(messages_.questions.size(), 2);
-  EXPECT_TRUE(messages_.questions.back().startsWith(QStringLiteral("Confirm|Delete record?\n\nRow 1 of ROWS: CHAR10 r1")))
+  EXPECT_TRUE(messages_.questions.back().startsWith(
+      QStringLiteral("Confirm|Delete record?\n\nRow 1 of ROWS: CHAR10 r1")))
       << messages_.questions.back().toStdString();
   EXPECT_EQ(grid->model()->rowCount(), 2);
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('\n').toStdString();
