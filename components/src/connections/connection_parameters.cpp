@@ -34,24 +34,44 @@ void CheckConnectionParameters(const QString& text) {
   parsed.SetConnectionString(text.toStdU16String());
   const std::u16string_view trace = Trim(detail::AliasLineValue(parsed.Lines(), u"RFC_TRACE"));
   QStringList refused;
+  QStringList given;   // the keys taken, as first written
+  QStringList twice;   // keys taken that are given more than once
+  QStringList noPairs;  // the items that are no KEY=value pair, as a message shows them
   bool traceRefused = false;
-  int noPairs = 0;
+  // The items after a PASSWD key up to the next pair may be its value,
+  // split at a blank ("PASSWD = secret"): they are named masked.
+  bool afterPassword = false;
   for (const std::u16string& line : parsed.Lines()) {
     const std::size_t eq = line.find(u'=');
-    if (eq == std::u16string::npos) {
-      ++noPairs;
+    const std::u16string_view key =
+        Trim(eq == std::u16string::npos ? std::u16string_view(line) : std::u16string_view(line).substr(0, eq));
+    if (eq == std::u16string::npos || key.empty()) {
+      noPairs << (afterPassword ? QStringLiteral("********") : QString::fromStdU16String(QuotedText(line)));
+      if (SameText(key, u"PASSWD")) afterPassword = true;
       continue;
     }
-    const std::u16string_view key = Trim(std::u16string_view(line).substr(0, eq));
-    if (IsAliasKey(key)) continue;
+    afterPassword = SameText(key, u"PASSWD");
+    const QString name = QString::fromStdU16String(ShortText(key));
+    if (IsAliasKey(key)) {
+      // The alias keeps the first of two pairs of one key: the value typed
+      // last would be lost without a word.
+      const auto first = std::find_if(given.cbegin(), given.cend(), [&name](const QString& AKey) {
+        return AKey.compare(name, Qt::CaseInsensitive) == 0;
+      });
+      if (first == given.cend()) {
+        given << name;
+      } else if (!twice.contains(*first)) {
+        twice << *first;
+      }
+      continue;
+    }
     if (SameText(key, u"TRACE")) {
       if (!trace.empty() && Trim(std::u16string_view(line).substr(eq + 1)) == trace) continue;
       traceRefused = true;
     }
-    const QString name = QString::fromStdU16String(ShortText(key));
     if (!refused.contains(name, Qt::CaseInsensitive)) refused << name;
   }
-  if (refused.isEmpty() && noPairs == 0) return;
+  if (refused.isEmpty() && twice.isEmpty() && noPairs.isEmpty()) return;
   QStringList reasons;
   if (!refused.isEmpty()) {
     QString keys = refused.join(QStringLiteral(", "));
@@ -59,13 +79,20 @@ void CheckConnectionParameters(const QString& text) {
                                     : QStringLiteral("the connection parameters do not take the keys %1"))
                    .arg(keys);
   }
-  if (noPairs > 0) {
-    reasons << (noPairs == 1 ? QStringLiteral("1 item is no KEY=value pair")
-                             : QStringLiteral("%1 items are no KEY=value pair").arg(noPairs));
+  if (!twice.isEmpty()) {
+    reasons << (twice.size() == 1 ? QStringLiteral("the key %1 is given more than once")
+                                  : QStringLiteral("the keys %1 are given more than once"))
+                   .arg(twice.join(QStringLiteral(", ")));
+  }
+  if (!noPairs.isEmpty()) {
+    reasons << (noPairs.size() == 1 ? QStringLiteral("1 item is no KEY=value pair: %1")
+                                    : QStringLiteral("%1 items are no KEY=value pair: %2").arg(noPairs.size()))
+                   .arg(noPairs.join(QStringLiteral(", ")));
   }
   QString message = QStringLiteral("The connection string is not taken: %1.").arg(reasons.join(QStringLiteral("; ")));
   if (traceRefused) message += QStringLiteral(" A trace is asked for with RFC_TRACE=1, which also gives TRACE.");
-  if (noPairs > 0) message += QStringLiteral(" A value with blanks is written KEY=\"value\".");
+  if (!twice.isEmpty()) message += QStringLiteral(" Each key is given once.");
+  if (!noPairs.isEmpty()) message += QStringLiteral(" A value with blanks is written KEY=\"value\".");
   throw EKavrelExceptionQM(message.toStdU16String());
 }
 
@@ -73,7 +100,30 @@ QString WithoutPasswords(const QString& text) {
   // Only a PASSWD pair carries a password; the mask also covers what follows
   // an unclosed quote, which a text without that key need not lose.
   if (!text.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive)) return text;
-  return QString::fromStdU16String(detail::KavrelMaskPasswords(text.toStdU16String()));
+  // A PASSWD key whose value is not in its pair ("PASSWD = secret",
+  // "PASSWD= secret"): the items after it may be the password split at a
+  // blank. Nothing after the key is shown.
+  const std::u16string s = text.toStdU16String();
+  bool inQuote = false;
+  for (std::size_t i = 0; i < s.size();) {
+    if (!inQuote && s[i] <= u' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    for (; i < s.size() && (inQuote || s[i] > u' '); ++i) {
+      if (s[i] == u'"') inQuote = !inQuote;
+    }
+    std::u16string item = s.substr(start, i - start);
+    std::erase(item, u'"');
+    const std::size_t eq = item.find(u'=');
+    const std::u16string_view key = Trim(std::u16string_view(item).substr(0, eq));
+    const bool valueGiven = eq != std::u16string::npos && eq + 1 < item.size();
+    if (SameText(key, u"PASSWD") && !valueGiven) {
+      return QString::fromStdU16String(s.substr(0, i)) + QStringLiteral(" ********");
+    }
+  }
+  return QString::fromStdU16String(detail::KavrelMaskPasswords(s));
 }
 
 }  // namespace kavrel::connections
