@@ -32,15 +32,24 @@ constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMem
 // was read as (1e+20 for "100000000000000000000"), and as the caller gave it
 // otherwise (255.5, not the 256 it rounds to). A sign in a NUMC makes no
 // NUMC at all; any other value out of range does not fit.
-[[noreturn]] void RangeError(const QVariant& AValue, const data::Field& AField, const QObject* ADataSet,
-                             data::ValueRefusal::Kind AKind = data::ValueRefusal::DoesNotFit) {
+// The refusal names the type of the engine field it was refused for.
+data::ValueRefusal TypedRefusal(data::ValueRefusal ARefusal, const TKavrelFieldQM& AEngineField) {
+  ARefusal.dataType = AEngineField.DataType();
+  ARefusal.dataSize = AEngineField.DataSize();
+  ARefusal.decimals = AEngineField.Decimals();
+  return ARefusal;
+}
+
+[[noreturn]] void RangeError(const TKavrelFieldQM& AEngineField, const QVariant& AValue, const data::Field& AField,
+                             const QObject* ADataSet, data::ValueRefusal::Kind AKind = data::ValueRefusal::DoesNotFit) {
   const bool typed = !AField.GivenText().isEmpty();
   const QString given = typed                          ? AField.GivenText()
                         : AField.GivenValue().isValid() ? AField.GivenValue().toString()
                                                         : AValue.toString();
   data::RefuseValue(
       QString::fromLatin1(data::msg::kFieldRange).arg(typed ? data::QuotedQText(given) : given, AField.DisplayName()),
-      data::ValueRefusal{AKind, QString(), AField.DisplayName(), given, typed, QString()}, ADataSet);
+      TypedRefusal(data::ValueRefusal{AKind, QString(), AField.DisplayName(), given, typed, QString()}, AEngineField),
+      ADataSet);
 }
 
 // A NUMC of n digits holds 0 to 10^n - 1: a larger number is refused here,
@@ -48,10 +57,10 @@ constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMem
 // rounded to.
 void CheckNumc(const TKavrelFieldQM& AField, qlonglong AValue, const QVariant& AGiven, const data::Field& ADataField,
                const QObject* ADataSet) {
-  if (AValue < 0) RangeError(AGiven, ADataField, ADataSet, data::ValueRefusal::NotValid);
+  if (AValue < 0) RangeError(AField, AGiven, ADataField, ADataSet, data::ValueRefusal::NotValid);
   qlonglong top = 1;
   for (std::uint32_t i = 0; i < AField.CharacterSize() && top <= AValue; ++i) top *= 10;
-  if (AValue >= top) RangeError(AGiven, ADataField, ADataSet);
+  if (AValue >= top) RangeError(AField, AGiven, ADataField, ADataSet);
 }
 
 // The largest double whose ten-thousandths fit a signed 64-bit currency.
@@ -234,12 +243,13 @@ void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Fie
   if (!ok) {
     data::RefuseValue(QString::fromLatin1(data::msg::kFieldConvert)
                           .arg(data::QuotedQText(AText), ADataField.DisplayName(), QStringLiteral("NUMC")),
-                      data::ValueRefusal{data::ValueRefusal::NotValid, QString(), ADataField.DisplayName(), AText,
-                                         true, QString()},
+                      TypedRefusal(data::ValueRefusal{data::ValueRefusal::NotValid, QString(),
+                                                      ADataField.DisplayName(), AText, true, QString()},
+                                   AField),
                       ADataSet);
   }
   // Digits only, more than the field holds.
-  if (digits.size() > static_cast<qsizetype>(AField.CharacterSize())) RangeError(AText, ADataField, ADataSet);
+  if (digits.size() > static_cast<qsizetype>(AField.CharacterSize())) RangeError(AField, AText, ADataField, ADataSet);
   AField.ValueAdapter().CheckRO();
   const QString padded = digits.rightJustified(static_cast<qsizetype>(AField.CharacterSize()), QLatin1Char('0'));
   const KavrelApiString text = KavrelToApiText(padded.toStdU16String(), ADataField.DisplayName().toStdU16String());
@@ -279,7 +289,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
         // conversion takes the number as text with a point.
         AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
       } else {
-        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AValue, ADataField, ADataSet);
+        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AField, AValue, ADataField, ADataSet);
         AField.SetAsBCD(std::llround(x * 10000.0));
       }
       return;
@@ -287,7 +297,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
     case data::ftSmallint:
     case data::ftInteger: {
       const int i = AValue.toInt();
-      if (type == dtInt1QM && (i < 0 || i > 255)) RangeError(AValue, ADataField, ADataSet);
+      if (type == dtInt1QM && (i < 0 || i > 255)) RangeError(AField, AValue, ADataField, ADataSet);
       if (type == dtNumQM) CheckNumc(AField, i, AValue, ADataField, ADataSet);
       AField.SetAsInteger(i);
       return;
@@ -305,7 +315,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
       if (type == dtByteQM && AField.DataSize() > 0 && bytes.size() > static_cast<qsizetype>(AField.DataSize())) {
         data::RefuseValue(data::LengthRefusal(data::ftVarBytes, static_cast<int>(AField.DataSize()),
                                               ADataField.DisplayName(), AValue),
-                          data::LengthRefusalOf(ADataField.DisplayName(), AValue), ADataSet);
+                          TypedRefusal(data::LengthRefusalOf(ADataField.DisplayName(), AValue), AField), ADataSet);
       }
       AField.SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       return;

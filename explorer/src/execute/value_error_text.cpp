@@ -71,7 +71,12 @@ QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
 // value as given (typed text quoted) and the forms it takes.
 QString DataSetRefusalText(const data::ValueRefusal& ARefusal, const ValueTypeResolver& AResolve) {
   if (ARefusal.kind == data::ValueRefusal::NotRefused) return {};
-  const std::optional<ValueType> type = AResolve ? AResolve(ARefusal.dataSet, ARefusal.field) : std::nullopt;
+  // The type the dataset refused the value for, else the column's.
+  const std::optional<ValueType> type =
+      ARefusal.dataType != dtNullQM ? std::optional<ValueType>(ValueType{ARefusal.dataType, ARefusal.dataSize,
+                                                                         ARefusal.decimals})
+      : AResolve                    ? AResolve(ARefusal.dataSet, ARefusal.field)
+                                    : std::nullopt;
   if (!type) return {};
   const QString subject = Subject(ARefusal.field, *type, ARefusal.dataSet);
   const QString given = ARefusal.givenAsText ? data::QuotedQText(ARefusal.given) : ARefusal.given;

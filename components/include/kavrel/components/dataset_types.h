@@ -18,6 +18,7 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/types/data_types.h"
 
 class QObject;
 
@@ -153,6 +154,12 @@ struct ValueRefusal {
   QString given;
   bool givenAsText = false;  // given is typed text, which a message quotes
   QString forms;             // the forms a text may take ("1234.5 or 1.5E3"); empty when none are named
+  // The type of the value the field writes, where the dataset refused it
+  // for that type (a NUMC's digits, an INT1's range); dtNullQM otherwise.
+  // Data size in bytes, as the engine holds it.
+  TKavrelDataTypeQM dataType = dtNullQM;
+  std::uint32_t dataSize = 0;
+  std::int32_t decimals = 0;
 };
 
 // An error of the dataset layer. Raised through DatabaseError, which puts
