@@ -101,10 +101,12 @@ QString WithoutPasswords(const QString& text) {
   // an unclosed quote, which a text without that key need not lose.
   if (!text.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive)) return text;
   // A PASSWD key whose value is not in its pair ("PASSWD = secret",
-  // "PASSWD= secret"): the items after it may be the password split at a
-  // blank. Nothing after the key is shown.
+  // "PASSWD= secret"), or a PASSWD pair followed by an item that is no pair
+  // ("PASSWD=sec ret"): the items after it may be the password split at a
+  // blank. Nothing after the key, or the pair, is shown.
   const std::u16string s = text.toStdU16String();
   bool inQuote = false;
+  std::size_t afterPasswordPair = std::u16string::npos;
   for (std::size_t i = 0; i < s.size();) {
     if (!inQuote && s[i] <= u' ') {
       ++i;
@@ -119,9 +121,15 @@ QString WithoutPasswords(const QString& text) {
     const std::size_t eq = item.find(u'=');
     const std::u16string_view key = Trim(std::u16string_view(item).substr(0, eq));
     const bool valueGiven = eq != std::u16string::npos && eq + 1 < item.size();
+    if (afterPasswordPair != std::u16string::npos && (eq == std::u16string::npos || key.empty())) {
+      return QString::fromStdU16String(detail::KavrelMaskPasswords(s.substr(0, afterPasswordPair))) +
+             QStringLiteral(" ********");
+    }
+    afterPasswordPair = std::u16string::npos;
     if (SameText(key, u"PASSWD") && !valueGiven) {
       return QString::fromStdU16String(s.substr(0, i)) + QStringLiteral(" ********");
     }
+    if (SameText(key, u"PASSWD")) afterPasswordPair = i;
   }
   return QString::fromStdU16String(detail::KavrelMaskPasswords(s));
 }

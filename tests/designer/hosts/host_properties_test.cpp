@@ -99,6 +99,9 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
       {"ASHOST=h PASSWD = Secret-0815",
        "The connection string is not taken: 3 items are no KEY=value pair: 'PASSWD', ********, ********. A value "
        "with blanks is written KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD ********'"},
+      {"ASHOST=h PASSWD=Secret 0815 LANG=EN",
+       "The connection string is not taken: 1 item is no KEY=value pair: ********. A value with blanks is written "
+       "KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD=******** ********'"},
       // The value typed last would be lost: a key given twice is refused, in
       // any letter case.
       {"ASHOST=a SYSNR=00 ashost=b",
