@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "consumer/read_line.h"
@@ -41,6 +42,7 @@
 #include "kavrel/model/field.h"
 #include "kavrel/model/parameter.h"
 #include "kavrel/model/table.h"
+#include "kavrel/platform/elf_file.h"
 #include "kavrel/platform/text.h"
 
 using namespace kavrel;
@@ -74,8 +76,17 @@ void Usage(std::FILE* out) {
                "example: kavrel_call STFC_CONNECTION REQUTEXT=\"hello\"\n");
 }
 
+// A name as the duplicate check compares it: its letters a-z upper-case
+// (SameText's rule; the bytes of other characters are 0x80 and above).
+std::string FoldedName(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 // False (with a message) for a command line that cannot be used.
 bool ParseArgs(int argc, char** argv, Options& o) {
+  std::unordered_set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
@@ -101,11 +112,18 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         return false;
       }
       const std::string name = a.substr(0, eq);
-      for (const auto& given : o.values) {
-        if (SameText(FromUtf8(given.first), FromUtf8(name))) {
-          std::fprintf(stderr, "kavrel_call: %s is given more than once\n", ShortText(name).c_str());
-          return false;
-        }
+      const std::size_t dot = name.find('.');
+      if (dot == 0 || dot + 1 == name.size()) {
+        std::fprintf(stderr, "kavrel_call: %s: the %s name is empty\n", QuotedText(a).c_str(),
+                     dot == 0 ? "parameter" : "field");
+        return false;
+      }
+      // Names are one name whatever the case of their letters a-z, as the
+      // module's interface compares them; a set keeps the check linear in
+      // the number of arguments.
+      if (!given.insert(FoldedName(name)).second) {
+        std::fprintf(stderr, "kavrel_call: %s is given more than once\n", ShortText(name).c_str());
+        return false;
       }
       // Invalid UTF-8 would reach the call as U+FFFD, without a word.
       const std::string value = a.substr(eq + 1);
@@ -316,7 +334,14 @@ int main(int argc, char** argv) {
   // not an exception that ends the program.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(o.aliasFile, ec)) {
-    std::fprintf(stderr, "kavrel_call: alias file %s not found\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str());
+    // Something else under the name is named for what it is.
+    const std::u16string kind = KavrelNonRegularFileKind(o.aliasFile);
+    if (!kind.empty()) {
+      std::fprintf(stderr, "kavrel_call: alias file %s is %s, not a file\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str(),
+                   ToUtf8(kind).c_str());
+    } else {
+      std::fprintf(stderr, "kavrel_call: alias file %s not found\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str());
+    }
     return 2;
   }
   FKavrelLoginCallBack = &AskLogon;

@@ -4,6 +4,7 @@
 #ifndef RFCSIM_CONNECT_STRING_H
 #define RFCSIM_CONNECT_STRING_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -19,7 +20,10 @@ bool ParseConnectString(const std::string& text, ConnectParams* params, std::str
 // those capitals: the name the engine reports to applications) for every
 // key the string did not give. The file holds blocks that start with
 // DEST=<name> followed by KEY=value lines; "#" and ";" start comments. The
-// error names the file that was looked for.
+// error names the file that was looked for. Only a regular file of at most
+// kMaxIniFileBytes is read; a FIFO, a folder or a device under the name is
+// refused, naming what it is, and so is a larger file.
+inline constexpr std::size_t kMaxIniFileBytes = 1024 * 1024;
 bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error);
 
 }  // namespace rfcsim

@@ -2,10 +2,15 @@
 // attributes, closing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "sim_test_util.h"
 
@@ -99,6 +104,54 @@ TEST_F(ConnectionTest, DestinationComesFromTheIniFile) {
   EXPECT_EQ(std::u16string(a.partner_host), u"demo host");
   RfcCloseU(h);
   EXPECT_EQ(Open(u"DEST=MISSING " + DemoLogon(), &info), 0u);
+}
+
+// Only a regular ini file is read, and only up to a bound: a FIFO under the
+// name (named by RFC_INI, or SAPRFC.INI in the current folder) would stall
+// every connection with a DEST, and a device such as /dev/zero would be
+// read without end. Each is refused with a message that names the file and
+// what it is.
+TEST_F(ConnectionTest, DestinationIniFileThatIsNoBoundedRegularFileIsRefused) {
+  kavrel::test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "SAPRFC.INI").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.ini");
+  // One byte over the bound, with the destination in its first line.
+  std::string large = "DEST=DEMO1\nTYPE=A\nASHOST=h\nSYSNR=00\n";
+  large.resize(1024 * 1024 + 1, '#');
+  std::ofstream(dir / "large.ini", std::ios::binary) << large;
+  large.resize(1024 * 1024);
+  std::ofstream(dir / "bound.ini", std::ios::binary) << large;
+  struct Case {
+    std::optional<std::string> rfcIni;  // nullopt: unset, SAPRFC.INI of the current folder
+    const char* message;                // "": the connection opens
+  } cases[] = {
+      {(dir / "fifo.ini").string(), "fifo.ini is a FIFO, not a regular file"},
+      {std::nullopt, "SAPRFC.INI is a FIFO, not a regular file"},
+      {"/dev/zero", "/dev/zero is a device, not a regular file"},
+      {(dir / "folder.ini").string(), "folder.ini is a folder, not a regular file"},
+      {(dir / "large.ini").string(), "large.ini is larger than 1048576 bytes"},
+      {(dir / "bound.ini").string(), ""},
+  };
+  const auto oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ::alarm(20);  // a read that waits ends the test program instead of hanging
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rfcIni.value_or("SAPRFC.INI"));
+    kavrel::test::ScopedEnv rfcIni("RFC_INI", c.rfcIni);
+    RFC_ERROR_INFO_EX info{};
+    const RFC_HANDLE h = Open(u"DEST=DEMO1 " + DemoLogon(), &info);
+    if (*c.message == 0) {
+      EXPECT_NE(h, 0u) << N(info.message);
+      RfcCloseU(h);
+      continue;
+    }
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(std::u16string(info.key), u"INVALID_PARAMETER");
+    EXPECT_NE(N(info.message).find(c.message), std::string::npos) << N(info.message);
+  }
+  ::alarm(0);
+  std::filesystem::current_path(oldCwd);
 }
 
 TEST_F(ConnectionTest, AttributesAreFilledAndScriptable) {

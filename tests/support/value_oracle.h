@@ -149,8 +149,11 @@ inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_vie
     }
     case dtNumQM: {
       if (empty) return std::string(c.characters, '0');
+      // Digits only: no sign, not even before zero.
+      const std::u16string_view digits = strict::Trimmed(text);
+      if (digits.front() == u'+' || digits.front() == u'-') return std::nullopt;
       const auto i = strict::ReadNumber(text, f, strict::Form::Whole);
-      if (!i || (i->negative && !i->IsZero()) || i->whole.size() > c.characters) return std::nullopt;
+      if (!i || i->whole.size() > c.characters) return std::nullopt;
       return std::string(c.characters - i->whole.size(), '0') + i->whole;
     }
     default:

@@ -1,5 +1,6 @@
 #include "connections/connection_parameters.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <string>
@@ -20,6 +21,9 @@ std::u16string_view Trim(std::u16string_view v) {
   return v;
 }
 
+// How many refused keys a message names.
+constexpr qsizetype kRefusedKeysShown = 10;
+
 bool IsAliasKey(std::u16string_view key) {
   return std::any_of(std::begin(detail::kAliasKeys), std::end(detail::kAliasKeys),
                      [key](std::u16string_view known) { return SameText(key, known); });
@@ -34,8 +38,10 @@ void CheckConnectionParameters(const QString& text) {
   parsed.SetConnectionString(text.toStdU16String());
   const std::u16string_view trace = Trim(detail::AliasLineValue(parsed.Lines(), u"RFC_TRACE"));
   QStringList refused;
-  QStringList given;   // the keys taken, as first written
-  QStringList twice;   // keys taken that are given more than once
+  QSet<QString> refusedFolded;  // each key once, whatever its case
+  QSet<QString> givenFolded;    // the keys taken so far
+  QStringList twice;            // keys taken that are given more than once, as first met again
+  QSet<QString> twiceFolded;
   QStringList noPairs;  // the items that are no KEY=value pair, as a message shows them
   bool traceRefused = false;
   // The items after a PASSWD key up to the next pair may be its value,
@@ -55,13 +61,14 @@ void CheckConnectionParameters(const QString& text) {
     if (IsAliasKey(key)) {
       // The alias keeps the first of two pairs of one key: the value typed
       // last would be lost without a word.
-      const auto first = std::find_if(given.cbegin(), given.cend(), [&name](const QString& AKey) {
-        return AKey.compare(name, Qt::CaseInsensitive) == 0;
-      });
-      if (first == given.cend()) {
-        given << name;
-      } else if (!twice.contains(*first)) {
-        twice << *first;
+      const QString folded = name.toCaseFolded();
+      if (givenFolded.contains(folded)) {
+        if (!twiceFolded.contains(folded)) {
+          twiceFolded.insert(folded);
+          twice << name.toUpper();
+        }
+      } else {
+        givenFolded.insert(folded);
       }
       continue;
     }
@@ -69,25 +76,34 @@ void CheckConnectionParameters(const QString& text) {
       if (!trace.empty() && Trim(std::u16string_view(line).substr(eq + 1)) == trace) continue;
       traceRefused = true;
     }
-    if (!refused.contains(name, Qt::CaseInsensitive)) refused << name;
+    if (!refusedFolded.contains(name.toCaseFolded())) {
+      refusedFolded.insert(name.toCaseFolded());
+      refused << name;
+    }
   }
   if (refused.isEmpty() && twice.isEmpty() && noPairs.isEmpty()) return;
+  // The first names of a list name the fault; a text of thousands of them
+  // would bury it, so the rest are counted.
+  const auto listed = [](const QStringList& AList) {
+    QString names = AList.mid(0, kRefusedKeysShown).join(QStringLiteral(", "));
+    if (AList.size() > kRefusedKeysShown) names += QStringLiteral(" and %1 more").arg(AList.size() - kRefusedKeysShown);
+    return names;
+  };
   QStringList reasons;
   if (!refused.isEmpty()) {
-    QString keys = refused.join(QStringLiteral(", "));
     reasons << (refused.size() == 1 ? QStringLiteral("the connection parameters do not take the key %1")
                                     : QStringLiteral("the connection parameters do not take the keys %1"))
-                   .arg(keys);
+                   .arg(listed(refused));
   }
   if (!twice.isEmpty()) {
     reasons << (twice.size() == 1 ? QStringLiteral("the key %1 is given more than once")
                                   : QStringLiteral("the keys %1 are given more than once"))
-                   .arg(twice.join(QStringLiteral(", ")));
+                   .arg(listed(twice));
   }
   if (!noPairs.isEmpty()) {
     reasons << (noPairs.size() == 1 ? QStringLiteral("1 item is no KEY=value pair: %1")
                                     : QStringLiteral("%1 items are no KEY=value pair: %2").arg(noPairs.size()))
-                   .arg(noPairs.join(QStringLiteral(", ")));
+                   .arg(listed(noPairs));
   }
   QString message = QStringLiteral("The connection string is not taken: %1.").arg(reasons.join(QStringLiteral("; ")));
   if (traceRefused) message += QStringLiteral(" A trace is asked for with RFC_TRACE=1, which also gives TRACE.");

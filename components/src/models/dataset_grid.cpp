@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStringList>
 #include <algorithm>
 
 #include "kavrel/components/dataset_model.h"
@@ -34,8 +35,8 @@ DataSetGrid::DataSetGrid(QWidget* parent) : QTableView(parent) {
   menu_->addAction(acDeleteRow_);
   // The menu shows what applies now; the keys check for themselves.
   connect(menu_, &QMenu::aboutToHide, this, [this] {
-    acAppendRow_->setEnabled(true);
-    acDeleteRow_->setEnabled(true);
+    acAppendRow_->setEnabled(!rowsFixed_);
+    acDeleteRow_->setEnabled(!rowsFixed_);
   });
 }
 
@@ -47,6 +48,12 @@ void DataSetGrid::setModel(QAbstractItemModel* model) {
             Qt::UniqueConnection);
   }
   FitColumnsToCaptions();
+}
+
+void DataSetGrid::SetRowsFixed(bool value) {
+  rowsFixed_ = value;
+  acAppendRow_->setEnabled(!value);
+  acDeleteRow_->setEnabled(!value);
 }
 
 DataSetModel* DataSetGrid::GridModel() const { return qobject_cast<DataSetModel*>(model()); }
@@ -68,7 +75,8 @@ bool DataSetGrid::RowIsEmpty(int row) const {
 }
 
 bool DataSetGrid::AppendRow() {
-  if (!CanChangeRows()) return false;
+  // A refused text keeps its cell and its row, whatever asks for a row.
+  if (!CanChangeRows() || !EditAccepted()) return false;
   QAbstractItemModel* m = model();
   const int column = std::max(currentIndex().column(), 0);
   const int row = m->rowCount();
@@ -79,12 +87,34 @@ bool DataSetGrid::AppendRow() {
   return true;
 }
 
+QString DataSetGrid::RowName(int row) const {
+  const DataSetModel* grid = GridModel();
+  const DataSet* dataSet = grid != nullptr ? grid->GetDataSet() : nullptr;
+  QString name = dataSet != nullptr && !dataSet->objectName().isEmpty()
+                     ? QStringLiteral("Row %1 of %2").arg(row + 1).arg(dataSet->objectName())
+                     : QStringLiteral("Row %1").arg(row + 1);
+  // The first values the row shows, so that the user knows it again.
+  const QAbstractItemModel* m = model();
+  QStringList values;
+  for (int column = 0; column < m->columnCount() && values.size() < 3; ++column) {
+    const QString text = m->index(row, column).data(Qt::DisplayRole).toString();
+    if (text.trimmed().isEmpty()) continue;
+    const QString caption = m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString shown = text.size() > 30 ? text.left(29) + QChar(0x2026) : text;
+    values << (caption.isEmpty() ? shown : caption + QLatin1Char(' ') + shown);
+  }
+  if (!values.isEmpty()) name += QStringLiteral(": ") + values.join(QStringLiteral(", "));
+  return name;
+}
+
 bool DataSetGrid::DeleteRow() {
+  if (!CanChangeRows() || !EditAccepted()) return false;
   const QModelIndex current = currentIndex();
-  if (!CanChangeRows() || !current.isValid()) return false;
+  if (!current.isValid()) return false;
+  // The question names the row it deletes.
   if (confirmDelete_ && gui::Gui().Ask(gui::Severity::Question, QStringLiteral("Confirm"),
-                                       QStringLiteral("Delete record?"), gui::Buttons::OkCancel,
-                                       gui::Answer::Cancel) != gui::Answer::Ok) {
+                                       QStringLiteral("Delete record?\n\n") + RowName(current.row()),
+                                       gui::Buttons::OkCancel, gui::Answer::Cancel) != gui::Answer::Ok) {
     return false;
   }
   QAbstractItemModel* m = model();
@@ -98,10 +128,13 @@ bool DataSetGrid::DeleteRow() {
 void DataSetGrid::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+    event->accept();
+    // From a cell being typed in (the key passes the editor by): its text
+    // goes in first, or stays refused with its message, and no menu shows.
+    if (!EditAccepted()) return;
     const QModelIndex current = currentIndex();
     const QRect cell = current.isValid() ? visualRect(current) : QRect();
     ShowContextMenu(viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
-    event->accept();
     return;
   }
   if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && model() != nullptr && CanChangeRows()) {
@@ -159,6 +192,12 @@ void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
   QTableView::currentChanged(current, previous);
 }
 
+void DataSetGrid::selectAll() {
+  // The corner button: the click that reached it showed the refusal.
+  if (HeldByRefusedText()) return;
+  QTableView::selectAll();
+}
+
 bool DataSetGrid::HeldByRefusedText() {
   if (state() != EditingState) return false;
   QWidget* editor = indexWidget(currentIndex());
@@ -209,8 +248,23 @@ void DataSetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DataSetGrid::contextMenuEvent(QContextMenuEvent* event) {
-  ShowContextMenu(event->globalPos());
   event->accept();
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    // A right click while the open cell's text is refused: the focus change
+    // of the click showed the refusal again; the cell keeps its text and no
+    // menu offers commands for another row.
+    if (HeldByRefusedText()) return;
+    // Otherwise the commands act on the row clicked: its cell becomes the
+    // current one first (a text being typed goes in, or stays refused).
+    const QModelIndex clicked = indexAt(event->pos());
+    if (clicked.isValid() && clicked != currentIndex()) {
+      setCurrentIndex(clicked);
+      if (currentIndex() != clicked) return;
+    }
+  } else if (!EditAccepted()) {
+    return;
+  }
+  ShowContextMenu(event->globalPos());
 }
 
 void DataSetGrid::UpdateActions() {

@@ -245,7 +245,7 @@ void TKavrelFunctionQM::SyncChangingParams(bool AToOut) {
 }
 
 bool TKavrelFunctionQM::OnError(const std::exception& E, TKavrelObjectsListQM* ASender) {
-  if (dynamic_cast<const ListError*>(&E) == nullptr || ASender == nullptr) return false;
+  if (ASender == nullptr) return false;
   std::u16string listName;
   if (ASender == FInParams.get()) {
     listName = u"InParams";
@@ -253,7 +253,16 @@ bool TKavrelFunctionQM::OnError(const std::exception& E, TKavrelObjectsListQM* A
     listName = u"OutParams";
   } else if (ASender == FTables.get()) {
     listName = u"Tables";
-  } else if (dynamic_cast<TKavrelFieldsListQM*>(ASender) != nullptr) {
+  }
+  return detail::RaiseListAccessError(E, ASender, listName, Prepared());
+}
+
+namespace detail {
+
+bool RaiseListAccessError(const std::exception& E, TKavrelObjectsListQM* ASender, std::u16string listName,
+                          bool prepared) {
+  if (dynamic_cast<const ListError*>(&E) == nullptr || ASender == nullptr) return false;
+  if (listName.empty() && dynamic_cast<TKavrelFieldsListQM*>(ASender) != nullptr) {
     if (const auto* param = dynamic_cast<const TKavrelParameterQM*>(ASender->Owner())) {
       listName = u"subfields of " + param->Name() + u" parameter";
     } else if (const auto* table = dynamic_cast<const TKavrelTableQM*>(ASender->Owner())) {
@@ -263,8 +272,10 @@ bool TKavrelFunctionQM::OnError(const std::exception& E, TKavrelObjectsListQM* A
   if (listName.empty()) return false;
   std::u16string message = Format(u"Cannot access %s (number of items = %d) due to error '%s'.", listName,
                                   ASender->Count(), MessageOf(E));
-  if (!Prepared()) message += u"\r\nHint: try to set the function's property Prepared to True.";
+  if (!prepared) message += u"\r\nHint: try to set the function's property Prepared to True.";
   KavrelRaiseException(message);
 }
+
+}  // namespace detail
 
 }  // namespace kavrel

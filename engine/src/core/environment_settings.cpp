@@ -38,8 +38,10 @@ void TKavrelEnvironmentQM::WriteCfgFileName(const std::u16string& value) {
   bool opened = false;
   try {
     opened = registry.OpenKey(kKavrelKey, true);
-  } catch (const EKavrelExceptionQM&) {
-    opened = false;
+  } catch (const EKavrelExceptionQM& e) {
+    // The registry file itself is at fault (a FIFO, a folder, unreadable):
+    // its reason names the file and what is wrong with it, on one line.
+    KavrelRaiseException(u"Cannot save the config file name into the registry: " + e.Message());
   }
   if (!opened)
     KavrelRaiseException(

@@ -34,6 +34,9 @@ EKavrelExceptionQM::~EKavrelExceptionQM() = default;
 EKavrelNativeExceptionQM::EKavrelNativeExceptionQM(std::u16string message, RFC_RC code)
     : EKavrelExceptionQM(std::move(message)), code_(code) {}
 
+EKavrelNativeExceptionQM::EKavrelNativeExceptionQM(std::u16string message, RFC_RC code, std::u16string partnerMessage)
+    : EKavrelExceptionQM(std::move(message)), partnerMessage_(std::move(partnerMessage)), code_(code) {}
+
 EKavrelCustomExceptionQM::EKavrelCustomExceptionQM(std::u16string id)
     : EKavrelNativeExceptionQM(Format(u"RFC custom exception %s.", QuotedText(id)), RFC_EXCEPTION),
       id_(std::move(id)) {}
@@ -58,7 +61,7 @@ std::u16string EKavrelCustomExceptionQM::Description() const {
   // "RFC custom exception 'X': <text>".
   std::u16string text = Message();
   if (!text.empty() && text.back() == u'.') text.pop_back();
-  return text + u": " + partnerMessage_;
+  return text + u": " + ShortText(partnerMessage_, kQuotedPathLength);
 }
 
 }  // namespace kavrel

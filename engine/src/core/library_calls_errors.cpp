@@ -73,10 +73,13 @@ void TKavrelLibraryCallsQM::RaiseErrorInfo(const RFC_ERROR_INFO_EX& errorInfo,
       TKavrelErrorInfoQM::FixedText(errorInfo.key, std::size(errorInfo.key));
   const std::u16string message =
       TKavrelErrorInfoQM::FixedText(errorInfo.message, std::size(errorInfo.message));
+  // The partner's key and text are shown short and on one line, in the
+  // trace and in the message; the exception keeps the text whole.
+  const std::u16string shown = ShortText(message, kQuotedPathLength);
   KAVREL_TRACE(u"*** Error info ***, Description='" + description +
-               Format(u"', Group=%d, key='", int(errorInfo.group)) + key + u"', Message='" +
-               message + u"'");
-  KavrelRaiseNativeException(description + u".\r\n" + message, RFC_RC(rc));
+               Format(u"', Group=%d, key='", int(errorInfo.group)) + ShortText(key) + u"', Message='" +
+               shown + u"'");
+  KavrelRaiseNativeException(description + u".\r\n" + shown, RFC_RC(rc), message);
 }
 
 int TKavrelLibraryCallsQM::RfcLastErrorEx(RFC_ERROR_INFO_EX& error_info) {
@@ -85,9 +88,10 @@ int TKavrelLibraryCallsQM::RfcLastErrorEx(RFC_ERROR_INFO_EX& error_info) {
   // record it had.
   const int rc = kavrel::RfcLastErrorEx ? kavrel::RfcLastErrorEx(&error_info) : RFC_FAILURE;
   KAVREL_TRACE(Format(u"         -> %d, e.Group=%d, e.key='", rc, int(error_info.group)) +
-               TKavrelErrorInfoQM::FixedText(error_info.key, std::size(error_info.key)) +
+               ShortText(TKavrelErrorInfoQM::FixedText(error_info.key, std::size(error_info.key))) +
                u"', e.Message='" +
-               TKavrelErrorInfoQM::FixedText(error_info.message, std::size(error_info.message)) +
+               ShortText(TKavrelErrorInfoQM::FixedText(error_info.message, std::size(error_info.message)),
+                         kQuotedPathLength) +
                u"'");
   return rc;
 }

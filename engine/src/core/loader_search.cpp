@@ -1,9 +1,12 @@
 // Finding, checking and loading the RFC library file, and its version.
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +37,10 @@ void KavrelBaseTrace(const std::u16string& msg) {
 
 namespace {
 
+// A file or folder of the environment as the trace names it: on one line,
+// and a long one by its first characters and its length.
+std::u16string PathText(const std::string& path) { return ShortText(FromUtf8(path), kQuotedPathLength); }
+
 TKavrelMachineTypeQM MachineTypeOf(const TKavrelElfIdentityQM& ident) {
   switch (ident.elfClass) {
     case 1: return mt32Bit;
@@ -47,7 +54,7 @@ TKavrelMachineTypeQM MachineTypeOf(const TKavrelElfIdentityQM& ident) {
 TKavrelMachineTypeQM CheckMachine(const std::string& fileName, bool& loadable) {
   loadable = false;
   KavrelBaseTrace(u"KavrelGetLibMachineType - begin");
-  KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + FromUtf8(fileName));
+  KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + PathText(fileName));
   // Only a readable regular file is read: a FIFO under the name must not
   // stall the caller.
   std::error_code ec;
@@ -75,6 +82,13 @@ std::u16string DamagedText(const std::string& fileName) {
 
 std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
   return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is " + kind + u", not a library.";
+}
+
+// A library the search passed over because this process cannot load it.
+std::u16string OtherMachineText(const std::string& fileName, TKavrelMachineTypeQM type) {
+  const char16_t* kind = type == mt32Bit ? u"32-bit" : type == mt64Bit ? u"64-bit" : u"other ELF class";
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is a library for another machine (" + kind +
+         u"): this program cannot load it.";
 }
 
 std::u16string Trimmed(std::u16string text) {
@@ -137,6 +151,56 @@ bool NamesProgramFolder(const std::string& item) {
   return item.find("$ORIGIN") != std::string::npos || item.find("${ORIGIN}") != std::string::npos;
 }
 
+// What the system's loader puts in place of "$PLATFORM" (the processor
+// family the kernel names, "x86_64") and "$LIB" (set when the loader was
+// built, asked of it when the engine was built); empty when unknown.
+std::string TokenValue(std::string_view name) {
+  if (name == "PLATFORM") {
+    const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
+    return platform != nullptr ? platform : "";
+  }
+  return KAVREL_LOADER_DST_LIB;
+}
+
+// An item with "$PLATFORM", "${PLATFORM}", "$LIB" and "${LIB}" expanded as
+// the system's loader expands them: a name without braces ends before the
+// next character that is no letter, digit or "_" ("$LIBX" is no token), one
+// in braces at its "}"; other "$" text stays as written. nullopt when a
+// token's value is unknown: the item is then skipped.
+std::optional<std::string> ExpandedItem(const std::string& item) {
+  std::string expanded;
+  for (std::size_t at = 0; at < item.size();) {
+    if (item[at] == '$') {
+      std::size_t length = 0;
+      std::string_view token;
+      for (const std::string_view name : {std::string_view("PLATFORM"), std::string_view("LIB")}) {
+        const std::string_view rest = std::string_view(item).substr(at + 1);
+        if (rest.size() >= name.size() + 2 && rest[0] == '{' && rest.substr(1, name.size()) == name &&
+            rest[name.size() + 1] == '}') {
+          length = name.size() + 3;
+        } else if (rest.substr(0, name.size()) == name &&
+                   (rest.size() == name.size() ||
+                    (!std::isalnum(static_cast<unsigned char>(rest[name.size()])) && rest[name.size()] != '_'))) {
+          length = name.size() + 1;
+        }
+        if (length != 0) {
+          token = name;
+          break;
+        }
+      }
+      if (length != 0) {
+        const std::string value = TokenValue(token);
+        if (value.empty()) return std::nullopt;
+        expanded += value;
+        at += length;
+        continue;
+      }
+    }
+    expanded += item[at++];
+  }
+  return expanded;
+}
+
 // An empty item means the current folder, a relative one a folder below or
 // beside it, and "$ORIGIN" the program's folder: whoever can write to where
 // the program runs or lies could plant a library there under the RFC
@@ -145,19 +209,30 @@ bool SkippedItem(const std::string& item) {
   return item.empty() || item.front() != '/' || NamesProgramFolder(item);
 }
 
+constexpr std::string_view kLibraryPathName = "LD_LIBRARY_PATH=";
+
+// LD_LIBRARY_PATH as it stands now. A program may be started with the
+// variable twice (execve takes any list); the system's loader goes by the
+// last entry, so the last one is read here too (getenv reads the first).
+std::string CurrentLibraryPath() {
+  std::string path;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, kLibraryPathName.size()) == kLibraryPathName)
+      path = *entry + kLibraryPathName.size();
+  return path;
+}
+
 // LD_LIBRARY_PATH as the program was started with it, which is what the
-// system's search goes by (it reads the variable once, at start); the
-// current value when the start environment cannot be read.
+// system's search goes by (it reads the variable once, at start, and takes
+// its last entry); the current value when the start environment cannot be
+// read.
 std::string StartLibraryPath() {
   std::ifstream in("/proc/self/environ", std::ios::binary);
-  if (!in) {
-    const char* path = std::getenv("LD_LIBRARY_PATH");
-    return path != nullptr ? path : "";
-  }
-  constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+  if (!in) return CurrentLibraryPath();
+  std::string path;
   for (std::string entry; std::getline(in, entry, '\0');)
-    if (entry.compare(0, kName.size(), kName) == 0) return entry.substr(kName.size());
-  return {};
+    if (entry.compare(0, kLibraryPathName.size(), kLibraryPathName) == 0) path = entry.substr(kLibraryPathName.size());
+  return path;
 }
 
 // The folder an item naming the program's folder stands for in the system's
@@ -204,13 +279,13 @@ class Search {
   bool TryFolder(const std::string& folder) {
     const std::string candidate = InFolder(folder, fileName_);
     if (!tried_.insert(candidate).second) return false;
-    KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + FromUtf8(candidate));
+    KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + PathText(candidate));
     if (!Verified(candidate)) {
       KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
       return false;
     }
     KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
-    KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + FromUtf8(candidate) + u")");
+    KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + PathText(candidate) + u")");
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       ::dlerror();  // a candidate that does not load: on with the next
@@ -233,9 +308,33 @@ class Search {
     return true;
   }
 
+  // Checks the files of the name in the folders of the system's search, in
+  // its order, up to the first it would take (a library of this machine,
+  // whole): a FIFO, a folder or a damaged library of this machine before it
+  // is noted. A file of another machine it reads the header of and passes
+  // over.
+  void CheckSystemSearch(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+      const std::string candidate = InFolder(folder, fileName_);
+      struct stat st{};
+      if (::stat(candidate.c_str(), &st) != 0) continue;
+      const std::u16string kind = KavrelNonRegularFileKind(candidate);
+      if (!kind.empty()) {
+        Note(NotALibraryText(candidate, kind));
+        return;
+      }
+      const auto ident = KavrelReadElfIdentity(candidate);
+      if (!ident || !(*ident == KavrelProcessElfIdentity())) continue;
+      if (!KavrelElfSegmentsWithinFile(candidate)) Note(DamagedText(candidate));
+      return;
+    }
+  }
+
   // The first file the system's search must not meet; empty when none.
   std::u16string Unusable() const { return unusable_.empty() ? std::u16string() : unusable_.front(); }
   const std::string& Loaded() const { return loaded_; }
+  // The first library passed over as one for another machine; empty when none.
+  const std::u16string& OtherMachine() const { return otherMachine_; }
 
  private:
   bool Note(std::u16string text) {
@@ -251,7 +350,8 @@ class Search {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(candidate, ec)) return false;
     bool loadable = false;
-    CheckMachine(candidate, loadable);
+    const TKavrelMachineTypeQM type = CheckMachine(candidate, loadable);
+    if (!loadable && type != mtUnknown && otherMachine_.empty()) otherMachine_ = OtherMachineText(candidate, type);
     if (loadable && !KavrelElfSegmentsWithinFile(candidate)) return Note(DamagedText(candidate));
     return loadable;
   }
@@ -260,12 +360,20 @@ class Search {
   std::string loaded_;
   std::set<std::string> tried_;
   std::vector<std::u16string> unusable_;
+  std::u16string otherMachine_;
 };
 
 [[noreturn]] void RaiseLoadFailure(const std::u16string& text) {
   KavrelBaseTrace(u"LoadKavrelDll - Error: " + text);
   throw EKavrelExceptionQM(Format(std::u16string(kLoadFailurePrefix) + u"Error when loading SAP RFC library - [%s]. %s",
                                   ShortText(FKavrelDllFileName, kQuotedPathLength), text));
+}
+
+// A failure's text, with the library for another machine that the search
+// passed over, when there was one.
+std::u16string WithOtherMachine(const std::u16string& text, const Search& search) {
+  if (search.OtherMachine().empty()) return text;
+  return text.empty() ? search.OtherMachine() : text + u" " + search.OtherMachine();
 }
 
 }  // namespace
@@ -277,15 +385,23 @@ std::string LoadKavrelDll() {
   Search search(fileName);
   bool relativeItem = false;
 
-  const char* pathValue = std::getenv("LD_LIBRARY_PATH");
-  const std::string path = pathValue != nullptr ? pathValue : "";
+  const std::string path = CurrentLibraryPath();
   if (!path.empty()) {
     const std::vector<std::string> items = PathItems(path);
     KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
-    for (const std::string& item : items) {
+    for (const std::string& written : items) {
+      // The folder the system's loader would search for the item: the one
+      // that is checked and loaded from.
+      const std::optional<std::string> expanded = ExpandedItem(written);
+      if (!expanded) {
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
+                        u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
+        continue;
+      }
+      const std::string& item = *expanded;
       if (SkippedItem(item)) {
         relativeItem = true;
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(item) +
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
                         (NamesProgramFolder(item)
                              ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
                              : u"': the current folder, or a folder relative to it, is never searched"));
@@ -299,7 +415,7 @@ std::string LoadKavrelDll() {
     KavrelBaseTrace(u"LoadKavrelDll - end");
     return search.Loaded();
   }
-  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + FKavrelDllFileName + u")");
+  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + ShortText(FKavrelDllFileName, kQuotedPathLength) + u")");
   const bool bareName = fileName.find('/') == std::string::npos;
   if (!bareName) search.Usable(fileName);
   // The system's search takes LD_LIBRARY_PATH too: it would stall on a FIFO
@@ -327,18 +443,29 @@ std::string LoadKavrelDll() {
       if (FKavrelhDll == nullptr)
         RaiseLoadFailure(!search.Unusable().empty()
                              ? search.Unusable()
-                             : u"No loadable file of that name is in the folders of the system's search; the current "
-                               u"folder, the program's folder and the folders relative to them, which empty, relative "
-                               u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.");
+                             : WithOtherMachine(
+                                   u"No loadable file of that name is in the folders of the system's search; the current "
+                                   u"folder, the program's folder and the folders relative to them, which empty, relative "
+                                   u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.",
+                                   search));
       KavrelBaseTrace(u"LoadKavrelDll - end");
       return search.Loaded();
     }
   }
 
+  // The system's search goes through its folders as its loader expanded
+  // them ($LIB, $PLATFORM): a FIFO or a damaged file of the name there,
+  // before the library it would take, must not be met.
+  if (bareName) {
+    if (const auto folders = SystemSearchFolders()) search.CheckSystemSearch(*folders);
+    if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
+  }
   void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();
-    RaiseLoadFailure(Trimmed(FromUtf8(error != nullptr ? error : "")));
+    // The system's search passes over a library for another machine as if
+    // it were not there ("No such file or directory"): the message says so.
+    RaiseLoadFailure(WithOtherMachine(Trimmed(FromUtf8(error != nullptr ? error : "")), search));
   }
   FKavrelhDll = handle;
   // The system search may have found any file: the version must come from

@@ -1,8 +1,11 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
+#include "kavrel/platform/text.h"
 
 // The raise routines: one trace line (empty class name, the prefix joined to
 // the text without a blank), then the exception, whose message has no prefix.
+// A partner's exception ID is traced as a message names it: short, and on
+// one line.
 namespace kavrel {
 
 void KavrelRaiseException(const std::u16string& message) {
@@ -15,13 +18,18 @@ void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code) {
   throw EKavrelNativeExceptionQM(message, code);
 }
 
+void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code, const std::u16string& partnerMessage) {
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + message);
+  throw EKavrelNativeExceptionQM(message, code, partnerMessage);
+}
+
 void KavrelRaiseCustomException(const std::u16string& id) {
-  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + id);
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + ShortText(id));
   throw EKavrelCustomExceptionQM(id);
 }
 
 void KavrelRaiseCustomException(const std::u16string& id, const std::u16string& partnerMessage) {
-  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + id);
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel custom error ID:" + ShortText(id));
   EKavrelCustomExceptionQM e(id);
   e.SetPartnerMessage(partnerMessage);
   throw e;

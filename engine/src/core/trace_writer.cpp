@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -148,13 +149,40 @@ void TKavrelTraceFileWriterQM::EndBatch() {
 
 void TKavrelTraceFileWriterQM::WriteLine(const std::u16string& s) { WriteRaw(s + u"\r\n"); }
 
+namespace {
+
+// A message is one line of the trace, whoever wrote its text: a line break,
+// a TAB, an ESC or another control character below U+0020 (and DEL) in it is
+// written as its escape, so no text starts a line of its own or moves a
+// reader's columns. U+0080 to U+009F stay: the trace shows a RAW value's
+// bytes as the characters of their codes, and those are no line breaks in
+// a file whose lines end with CR LF. Most lines hold none and are taken as
+// they are.
+void AppendOneLine(std::u16string& out, const std::u16string& line) {
+  const auto control = [](char16_t c) { return c < 0x20 || c == 0x7F; };
+  if (std::none_of(line.begin(), line.end(), control)) {
+    out += line;
+    return;
+  }
+  for (const char16_t c : line) {
+    if (control(c)) {
+      out += EscapedControls(std::u16string_view(&c, 1));
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
 void TKavrelTraceFileWriterQM::WriteMessage(const TKavrelTracerMsgQM& msg, bool writeHeader, bool first) {
   std::u16string text;
   if (writeHeader) {
     if (!first) text += u"\r\n";
     text += msg.MsgAsTraceHeaderLine() + u"\r\n";
   }
-  text += msg.MsgAsTraceLine() + u"\r\n";
+  AppendOneLine(text, msg.MsgAsTraceLine());
+  text += u"\r\n";
   WriteRaw(text);
 }
 
@@ -184,8 +212,9 @@ namespace detail {
 void RegisterCreatedTraceFile(const std::u16string& fileName) {
   CreatedFiles& files = Created();
   std::lock_guard<std::mutex> guard(files.lock);
+  // Names that differ only in case are two files here.
   for (const auto& name : files.names)
-    if (SameText(name, fileName)) return;
+    if (name == fileName) return;
   if (files.names.empty()) {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(&ShowAtExit); });
@@ -197,7 +226,9 @@ std::u16string TraceExitNoticeTitle() { return u"Ostrevia Trace Status"; }
 
 std::u16string TraceExitNoticeText(const std::vector<std::u16string>& files) {
   std::u16string text = u"Ostrevia produced the following application trace file(s):\r\n\r\n";
-  for (const auto& name : files) text += name + u"\r\n";
+  // A name is shown as a message shows a path: on its line, and short (a
+  // terminal or a dialog shows it, and it may come from the environment).
+  for (const auto& name : files) text += ShortText(name, kQuotedPathLength) + u"\r\n";
   return text + u"\r\nPress OK to close the application.";
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace kavrel {
 
@@ -176,7 +177,17 @@ class TKavrelTracerRecordMsgQM : public TKavrelTracerTechMsgQM {
 
 // Each thread fills its own record outside the queue lock and swaps it with
 // the queue's free slot, getting that slot's texts (and their capacity) back.
-thread_local TKavrelTraceRecordQM producerRecord;
+// A thread's record is freed when the thread ends; for the main thread that
+// is at exit, before the static objects of the program and the engine are
+// freed, and those may still trace (a server application stopping its
+// connections). Once a thread's record is gone, its messages are filled in
+// a record of their own.
+thread_local bool producerRecordGone = false;
+struct ProducerRecord {
+  TKavrelTraceRecordQM record;
+  ~ProducerRecord() { producerRecordGone = true; }
+};
+thread_local ProducerRecord producerRecord;
 
 }  // namespace
 
@@ -311,7 +322,9 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
                                  std::u16string_view msgText, TKavrelTraceMessageTypeQM msgType) {
   if (!Active()) return;
   // Filled before the lock: copying the texts is the caller's only real work.
-  TKavrelTraceRecordQM& record = detail::producerRecord;
+  std::optional<TKavrelTraceRecordQM> ownRecord;
+  TKavrelTraceRecordQM& record =
+      detail::producerRecordGone ? ownRecord.emplace() : detail::producerRecord.record;
   record.time = KavrelWallTime();
   record.threadId = KavrelCurrentThreadId();
   record.type = msgType;

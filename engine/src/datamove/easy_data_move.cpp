@@ -77,8 +77,16 @@ void TKavrelEasyDataMoveQM::SetActive(bool AValue) {
 
 void TKavrelEasyDataMoveQM::Open() {
   CheckInactive();
-  SetPrepared(true);
+  // Active from here on, also when preparing or reading fails: Close ends
+  // a failed Open as it ends a good one. A description that fails
+  // unprepares the reader, which closes it; it counts as active again.
   FActive = true;
+  try {
+    SetPrepared(true);
+  } catch (...) {
+    FActive = true;
+    throw;
+  }
   // A layout the application gave DATA is not described, so preparing did
   // not connect the read function: it always gets the reader's connection
   // here. The table name and the row window are sent at every read, so

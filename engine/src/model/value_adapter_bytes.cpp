@@ -1,5 +1,8 @@
 // Rows of the byte types: X (fixed length, padded with 0x00) and XSTRING
 // (y, counted; fixed length only inside a record).
+#include <algorithm>
+#include <cstring>
+
 #include "model/value_adapter_table.h"
 #include "kavrel/platform/text.h"
 
@@ -19,11 +22,30 @@ Variant ReadByte(const AdapterState&, RawValue raw) {
   return Variant::FromBytes(std::string(reinterpret_cast<const char*>(raw.data), len));
 }
 
-Variant ReadXString(const AdapterState&, RawValue raw) {
-  if (raw.len == 0) {
+// Outside a deep value (a field of a record: a fields list of the
+// program's own, a table row) an XSTRING lives in a fixed slot. Zero bytes
+// are part of its value, so no padding can tell where it ends: the slot's
+// first four bytes hold its length, and its bytes follow. A zero-filled
+// slot is the empty value. A slot too small for the length holds the bytes
+// alone.
+constexpr std::uint32_t kXStringLengthBytes = sizeof(std::uint32_t);
+
+bool CountedSlot(const AdapterState& s) {
+  return s.valueFormat != vtDeepQM && s.size > kXStringLengthBytes;
+}
+
+Variant ReadXString(const AdapterState& s, RawValue raw) {
+  std::uint32_t len = raw.len;
+  const std::uint8_t* data = raw.data;
+  if (CountedSlot(s) && raw.len >= kXStringLengthBytes) {
+    std::memcpy(&len, raw.data, kXStringLengthBytes);
+    data += kXStringLengthBytes;
+    len = std::min(len, raw.len - kXStringLengthBytes);
+  }
+  if (len == 0) {
     return Variant::Null();
   }
-  return Variant::FromBytes(std::string(reinterpret_cast<const char*>(raw.data), raw.len));
+  return Variant::FromBytes(std::string(reinterpret_cast<const char*>(data), len));
 }
 
 std::optional<HostValue> ConvertBytes(const AdapterState&, const HostValue& v) {
@@ -33,7 +55,7 @@ std::optional<HostValue> ConvertBytes(const AdapterState&, const HostValue& v) {
       form.bytes = TextToUnits(v.text);
       break;
     case HostColumn::VarString:
-      form.bytes = ToUtf8(v.text);
+      form.bytes = StringTextToUtf8(v.text, true);
       break;
     case HostColumn::Bytes:
     case HostColumn::Struct:
@@ -50,7 +72,15 @@ std::string LayoutXString(const AdapterState& s, const HostValue& form) {
   if (s.valueFormat == vtDeepQM) {
     return form.bytes;
   }
-  return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
+  if (!CountedSlot(s)) {
+    return ByteStep(s, form.bytes, '\0', kMsgBytesTooLong);
+  }
+  AdapterState content = s;
+  content.size = s.size - kXStringLengthBytes;
+  const std::string bytes = ByteStep(content, form.bytes, '\0', kMsgBytesTooLong);
+  const auto len = static_cast<std::uint32_t>(form.bytes.size());
+  std::string slot(reinterpret_cast<const char*>(&len), kXStringLengthBytes);
+  return slot + bytes;
 }
 
 }  // namespace

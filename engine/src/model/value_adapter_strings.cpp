@@ -5,6 +5,7 @@
 
 #include "model/value_adapter_table.h"
 #include "kavrel/platform/ansi_codepage.h"
+#include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
 
 namespace kavrel::detail {
@@ -65,18 +66,29 @@ Variant ReadUtf8(const AdapterState& s, RawValue raw) {
   return Variant(FromUtf8(std::string_view(reinterpret_cast<const char*>(raw.data), len)));
 }
 
+// The library passes a STRING or XMLDATA as zero-terminated text: a zero
+// would end the value there, and whatever follows it would be lost without
+// a word.
+void CheckNoZeroByte(const std::string& bytes) {
+  const std::size_t at = bytes.find('\0');
+  if (at != std::string::npos) {
+    throw ConvertError(Format(kMsgZeroInString, u"byte", static_cast<int>(at + 1)));
+  }
+}
+
 std::optional<HostValue> ConvertUtf8(const AdapterState&, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.bytes = ToUtf8(v.text);
+      form.bytes = StringTextToUtf8(v.text);
       break;
     case HostColumn::Bytes:
+      CheckNoZeroByte(v.bytes);
       form.bytes = v.bytes;
       break;
     case HostColumn::Struct:
-      form.bytes = ToUtf8(AnsiToUnicode(v.bytes));
+      form.bytes = StringTextToUtf8(AnsiToUnicode(v.bytes));
       break;
     default:
       form.bytes = ToUtf8(HostToLocaleText(v));
@@ -93,6 +105,26 @@ std::string LayoutUtf8(const AdapterState& s, const HostValue& form) {
 }
 
 }  // namespace
+
+std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == 0 && !zeroAllowed) {
+      throw ConvertError(Format(kMsgZeroInString, u"character", static_cast<int>(i + 1)));
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      // A high surrogate followed by a low one is one character; any other
+      // surrogate stands alone and has no UTF-8 form (it would arrive as
+      // U+FFFD).
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      throw ConvertError(Format(kMsgLoneSurrogate, static_cast<unsigned>(c), static_cast<int>(i + 1)));
+    }
+  }
+  return ToUtf8(text);
+}
 
 const TypeRules kStructureRules{dtStructureQM, ReadStructure, ConvertStructure, LayoutFixedBytes};
 const TypeRules kStringRules{dtStringQM, ReadUtf8, ConvertUtf8, LayoutUtf8};

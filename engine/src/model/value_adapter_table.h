@@ -183,6 +183,11 @@ std::u16string PlainDecimalText(double x);
 // Numbers as their machine bytes (X and XSTRING targets): 4 for Integer,
 // 8 for the others.
 std::string HostToMachineBytes(const HostValue& v);
+// Text as UTF-8 for a STRING or XMLDATA: ConvertError naming the position
+// of a U+0000, which would end the value the library passes, or of a
+// surrogate that is not half of a pair, which has no UTF-8 form. Byte
+// targets (zeroAllowed) carry U+0000 as a zero byte.
+std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed = false);
 // Text as its UTF-16 code units, two bytes each, little-endian.
 std::string TextToUnits(std::u16string_view text);
 // Bytes read as UTF-16 characters, two bytes each (an odd last byte drops).
@@ -232,6 +237,10 @@ inline constexpr char16_t kMsgPackedNotANumber[] =
     u"Value %s is not a number: a packed number takes digits, one decimal point and a sign.";
 inline constexpr char16_t kMsgNegativeNumber[] =
     u"Value %s is negative and cannot be read as an unsigned number.";
+inline constexpr char16_t kMsgZeroInString[] =
+    u"The text holds U+0000 at %s %d: a STRING or XMLDATA value ends at U+0000 and cannot carry it.";
+inline constexpr char16_t kMsgLoneSurrogate[] =
+    u"The text holds the lone surrogate U+%.4X at character %d: it is no valid UTF-16 text.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
 
 }  // namespace kavrel::detail

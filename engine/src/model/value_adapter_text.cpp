@@ -127,19 +127,32 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString: {
-      std::u16string digits = v.text;
-      KavrelTrimAll(digits, u' ');
-      // Beyond the 64-bit numbers the digits are laid out as they are (the
-      // field's length decides).
-      if (s.size / KAVREL_SAP_UC_SIZE > 19 && AllDigits(digits) && !TryTextToUInt64(v.text, form.u)) {
-        form.text = digits;
-      } else {
-        form.u = IsEmptyText(v.text) ? 0 : TextToUInt64(v.text);
+      // Digits only (no sign), blanks, tabs and line breaks around them
+      // ignored. Leading zeros take no place: a number beyond the field's
+      // digits is refused with its range, as from every other setter.
+      std::u16string_view digits = v.text;
+      const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+      while (!digits.empty() && blank(digits.front())) digits.remove_prefix(1);
+      while (!digits.empty() && blank(digits.back())) digits.remove_suffix(1);
+      if (digits.empty()) break;
+      if (!AllDigits(digits)) {
+        throw ConvertError(Format(u"%s is not a valid unsigned integer value", QuotedText(v.text)));
       }
+      const std::size_t first = digits.find_first_not_of(u'0');
+      const std::u16string_view significant =
+          first == std::u16string_view::npos ? std::u16string_view(u"0") : digits.substr(first);
+      const std::uint32_t n = s.size / KAVREL_SAP_UC_SIZE;
+      const bool fits64 = TryTextToUInt64(significant, form.u);
+      if ((n != 0 && significant.size() > n) || (fits64 && form.u > NumHigh(s)) || (!fits64 && n <= 19)) {
+        RaiseNumOutOfRange(std::u16string(digits), s);
+      }
+      // Beyond the 64-bit numbers the digits are laid out as they are.
+      if (!fits64) form.text = std::u16string(significant);
       break;
     }
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.u, sizeof form.u);
+      if (form.u > NumHigh(s)) RaiseNumOutOfRange(FromUtf8(std::to_string(form.u)), s);
       break;
     case HostColumn::Struct:
       return std::nullopt;

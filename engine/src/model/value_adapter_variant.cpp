@@ -345,7 +345,17 @@ void TKavrelValueAdapterQM::WriteVariant(const Variant& value) {
       SetAsDate(value.ToDouble());
       break;
     case VariantKind::Text:
-      SetAsVarString(value.ToText());
+      // Text into RAW or XSTRING follows SetAsString (its character units,
+      // "AB" as 41 00 42 00), whether it comes as text or as a variant.
+      switch (ConvToType(dtStringQM)) {
+        case dtByteQM:
+        case dtXStringQM:
+          SetAsString(value.ToText());
+          break;
+        default:
+          SetAsVarString(value.ToText());
+          break;
+      }
       break;
     case VariantKind::Bytes:
       // A byte string read from a byte-like value goes back as the same

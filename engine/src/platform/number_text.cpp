@@ -137,7 +137,8 @@ std::u16string FloatToText(double value, const FormatSettings& fs) {
     for (char c : s) out[n++] = static_cast<char16_t>(c);
   };
   if (negative) out[n++] = u'-';
-  if (exponent < -4 || exponent >= 15) {
+  // Fixed notation for decimal exponents -5 to 14 (1E-5 is 0.00001).
+  if (exponent < -5 || exponent >= 15) {
     out[n++] = static_cast<char16_t>(d[0]);
     if (d.size() > 1) {
       out[n++] = fs.DecimalSeparator;

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "kavrel/conn/function.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/messages.h"
@@ -63,6 +64,23 @@ TKavrelServerFunctionQM::TKavrelServerFunctionQM()
       FOutParameters(std::make_unique<TKavrelParametersListQM>(this)),
       FTables(std::make_unique<TKavrelTablesListQM>(this)),
       FExecuteWrapper(this, &TKavrelServerFunctionQM::ExecuteThunk) {}
+
+IKavrelErrorHandlerQM* TKavrelServerFunctionQM::GetErrorHandler() const {
+  return const_cast<TKavrelServerFunctionQM*>(this);
+}
+
+bool TKavrelServerFunctionQM::OnError(const std::exception& E, TKavrelObjectsListQM* ASender) {
+  if (ASender == nullptr) return false;
+  std::u16string listName;
+  if (ASender == FInParameters.get()) {
+    listName = u"InParameters";
+  } else if (ASender == FOutParameters.get()) {
+    listName = u"OutParameters";
+  } else if (ASender == FTables.get()) {
+    listName = u"Tables";
+  }
+  return detail::RaiseListAccessError(E, ASender, listName, Prepared());
+}
 
 TKavrelServerFunctionQM::~TKavrelServerFunctionQM() {
   // Out of the library before anything of this object goes away; the base

@@ -1,5 +1,6 @@
 #include "execute/function_execute_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -151,14 +153,17 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   btnExecute->installEventFilter(this);
   btnOk = new QPushButton(QStringLiteral("&Close"), pnlControls);
   btnOk->setAutoDefault(false);
+  // Close does the same: a refused text is named once, by Close itself.
+  btnOk->setFocusPolicy(Qt::TabFocus);
+  btnOk->installEventFilter(this);
   controls->addWidget(btnExecute);
   controls->addWidget(btnOk);
   layout->addWidget(pnlControls);
 
   connect(btnExecute, &QPushButton::clicked, this, gui::GuardedSlot([this] { btnExecuteClick(); }));
-  connect(btnOk, &QPushButton::clicked, this, [this] {
-    if (FormCloseQuery()) accept();
-  });
+  connect(btnOk, &QPushButton::clicked, this, gui::GuardedSlot([this] {
+    if (FormCloseQuery() && CellEditsAccepted()) accept();
+  }));
   connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
   FPageHold = new explorer::PageHold(pcMainPages, [this](QWidget* APage) { return GridsOf(APage); });
   // A value a grid does not take is named as the user sees it, with its
@@ -347,10 +352,12 @@ bool TfrmKavrelFunctionExecuteQM::CellEditsAccepted() {
 }
 
 bool TfrmKavrelFunctionExecuteQM::eventFilter(QObject* AWatched, QEvent* AEvent) {
-  // Alt+E clicks Execute without taking the focus from a cell being typed
-  // in, as a click does: the cell's refusal then shows once, from Execute.
-  if (AWatched == btnExecute && AEvent->type() == QEvent::Shortcut && btnExecute->isEnabled()) {
-    btnExecute->animateClick();
+  // Alt+E and Alt+C click Execute and Close without taking the focus from
+  // a cell being typed in, as a click does: the cell's refusal then shows
+  // once, from the button.
+  if ((AWatched == btnExecute || AWatched == btnOk) && AEvent->type() == QEvent::Shortcut) {
+    auto* button = static_cast<QPushButton*>(AWatched);
+    if (button->isEnabled()) button->animateClick();
     return true;
   }
   return QDialog::eventFilter(AWatched, AEvent);
@@ -361,21 +368,27 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
   // hands its text over first. A refused text stays in its cell, and the
   // module is not called: its results would replace the grid's contents.
   if (!CellEditsAccepted()) return;
+  // Where the user was: the call refreshes the datasets, which resets the
+  // grids (no current cell) and closes the editor that had the focus.
+  const UserPlace place = TakeUserPlace();
   CallWait(FBeginWait);
   QElapsedTimer timer;
   timer.start();
   struct Finally {
     TfrmKavrelFunctionExecuteQM* f;
     QElapsedTimer& t;
+    const UserPlace& p;
     ~Finally() {
       f->lblExecuting->hide();
       f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
       f->lblExecTimeCapt->show();
       f->lblExecTime->show();
       f->btnExecute->setEnabled(!f->FConnectionClosed);
+      // After a failure too: the keys that follow reach the cell.
+      gui::Guarded([this] { f->RestoreUserPlace(p); });
       f->CallWait(f->FEndWait);
     }
-  } done{this, timer};
+  } done{this, timer, place};
   // While the call runs the windows repaint (the function component pumps
   // events), and what the user types or clicks meanwhile is dropped: an
   // Escape or a click on Close must not act on the result once it is there.
@@ -387,6 +400,44 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
   gui::UserInputBlock block;
   gui::Gui().ProcessEvents();
   oRFCFunction->ExecFunction(true);
+}
+
+std::vector<data::DataSetGrid*> TfrmKavrelFunctionExecuteQM::AllGrids() const {
+  std::vector<data::DataSetGrid*> grids{dbgImport, dbgExport};
+  grids.insert(grids.end(), TableGrids.begin(), TableGrids.end());
+  return grids;
+}
+
+TfrmKavrelFunctionExecuteQM::UserPlace TfrmKavrelFunctionExecuteQM::TakeUserPlace() const {
+  UserPlace place;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && isAncestorOf(focus)) place.focus = focus;
+  for (data::DataSetGrid* grid : AllGrids()) {
+    const QModelIndex current = grid->currentIndex();
+    place.cells.emplace_back(current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1);
+    if (focus != nullptr && (focus == grid || grid->isAncestorOf(focus))) place.grid = grid;
+  }
+  return place;
+}
+
+void TfrmKavrelFunctionExecuteQM::RestoreUserPlace(const UserPlace& APlace) {
+  const std::vector<data::DataSetGrid*> grids = AllGrids();
+  for (std::size_t i = 0; i < grids.size() && i < APlace.cells.size(); ++i) {
+    const auto [row, column] = APlace.cells[i];
+    const QAbstractItemModel* model = grids[i]->model();
+    if (row < 0 || model == nullptr || model->rowCount() == 0 || model->columnCount() == 0) continue;
+    // A table may come back with fewer rows: its last one then.
+    const QModelIndex cell =
+        model->index(std::min(row, model->rowCount() - 1), std::min(column, model->columnCount() - 1));
+    if (grids[i]->currentIndex() != cell) grids[i]->setCurrentIndex(cell);
+  }
+  // What had the focus has it again (Execute was disabled meanwhile); a
+  // cell's editor the results closed gives it to its grid.
+  if (APlace.focus != nullptr && APlace.focus->isVisible() && APlace.focus->isEnabled()) {
+    APlace.focus->setFocus(Qt::OtherFocusReason);
+  } else if (APlace.grid != nullptr && APlace.grid->isVisible()) {
+    APlace.grid->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TfrmKavrelFunctionExecuteQM::ConnectionActiveChanged(QObject*, bool AActive) {
@@ -456,7 +507,10 @@ bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {
 }
 
 void TfrmKavrelFunctionExecuteQM::closeEvent(QCloseEvent* AEvent) {
-  if (!FormCloseQuery()) {
+  // A cell's refused text holds the close box as it holds Close.
+  bool held = !FormCloseQuery();
+  if (!held) gui::Guarded([&] { held = !CellEditsAccepted(); });
+  if (held) {
     AEvent->ignore();
     return;
   }
@@ -466,7 +520,9 @@ void TfrmKavrelFunctionExecuteQM::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TfrmKavrelFunctionExecuteQM::reject() {
-  if (FormCloseQuery()) accept();
+  bool held = !FormCloseQuery();
+  if (!held) gui::Guarded([&] { held = !CellEditsAccepted(); });
+  if (!held) accept();
 }
 
 }  // namespace kavrel

@@ -27,6 +27,13 @@
 // While a cell holds a text its field refused, the pages stay: Alt+I,
 // Alt+X, Alt+T, a click on a tab or on another table in the list show the
 // refusal again, and the cell keeps its editor, its text and the keys.
+// Every other action is held the same way: the grids' row commands (their
+// menu, Insert, Ctrl+Del), Execute, Close (Alt+E, Alt+C, a click), Escape
+// and the close box.
+//
+// After a call each grid's current cell is the one it had before (the
+// nearest one a table still has), and the grid that had the focus has it
+// again, so that the keys typed next reach its cell.
 //
 // When the connection closes (the partner dropped it, a system failure)
 // the function component lets go of its datasets: the grids then keep
@@ -36,9 +43,11 @@
 #define KAVREL_EXPLORER_EXECUTE_FUNCTION_EXECUTE_DIALOG_H
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "execute/value_error_text.h"
@@ -148,6 +157,19 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   std::vector<data::DataSetGrid*> GridsOf(QWidget* APage) const;
   // Brings AGrid's page (and table) to the front.
   void ShowGrid(data::DataSetGrid* AGrid);
+  // Every grid: import, export, then the tables'.
+  std::vector<data::DataSetGrid*> AllGrids() const;
+  // What had the focus before a call, and the current cell of each grid
+  // (row and column, -1 for none; in the order of AllGrids).
+  struct UserPlace {
+    QPointer<QWidget> focus;
+    QPointer<QWidget> grid;  // the grid that had it, or its editor
+    std::vector<std::pair<int, int>> cells;
+  };
+  UserPlace TakeUserPlace() const;
+  // Makes each grid's cell current again (the nearest one a table still
+  // has) and gives the focus back.
+  void RestoreUserPlace(const UserPlace& APlace);
   // The type of a grid's column, for the wording of values it does not
   // take: ADataSet names a table's dataset, empty for the parameters.
   std::optional<explorer::ValueType> ColumnType(const QString& ADataSet, const QString& AField) const;

@@ -9,6 +9,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextStream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <vector>
 
@@ -28,6 +31,9 @@ namespace kavrel {
 using explorer_text::Q;
 
 namespace {
+
+// The largest SAPRFC.INI the page reads.
+constexpr off_t kMaxIniFileSize = 1024 * 1024;
 
 // Combo items carry the value they stand for; the item order is the
 // user's, not the order of the values.
@@ -51,8 +57,19 @@ QStringList TfrmKavrelAliasNodeQM::ReadDestinations() {
   QStringList result;
   const QString fileName = QString::fromStdU16String(KavrelGetSAPRFCINIFileName());
   if (fileName.isEmpty()) return result;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return result;
+  // The stand-in reads the same file only when it is a regular file of at
+  // most 1 MiB; anything else lists no destination. It is opened without
+  // blocking, so a FIFO put in its place cannot stall the window, and only
+  // then looked at, so what is looked at is what is read.
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return result;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) return result;
   QTextStream in(&file);
   while (!in.atEnd()) {
     const QString line = in.readLine();

@@ -1,8 +1,10 @@
-// Every place that names a caller's text in a message (the engine, the
-// tracer, the datasets, the form store, kavrel_call) quotes it short and on
-// one line: a long text by its first characters and its length, a line
-// break, an ESC or a U+0000 as an escape. The message still says where the
-// text was refused, and what() carries all of it.
+// Every place that names a text from outside in a message, a trace line or
+// the exit notice (the engine, the tracer, the datasets, the form store,
+// kavrel_call), whoever wrote the text (the caller, the partner, a file, the
+// environment), quotes it short and on one line: a long text by its first
+// characters and its length, a line break, an ESC or a U+0000 as an escape.
+// The message still says where the text was refused, and what() carries all
+// of it; the partner's texts stay whole in the exception's accessors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "datasets_fixture.h"
@@ -19,7 +23,14 @@
 #include "kavrel/components/form_store.h"
 #include "kavrel/conn/function.h"
 #include "kavrel/core/environment.h"
+#include "kavrel/core/exceptions.h"
+#include "kavrel/core/library_calls.h"
+#include "kavrel/core/loader.h"
+#include "kavrel/core/trace_writer.h"
 #include "kavrel/model/parameter.h"
+#include "kavrel/platform/ansi_codepage.h"
+#include "kavrel/platform/api_text.h"
+#include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
 #include "test_env.h"
 
@@ -49,6 +60,11 @@ struct Place {
   std::function<void(CallerTextMessage&, const std::u16string&)> use;
   // kavrel_call's arguments: the message is what it prints.
   std::function<std::string(const std::string&)> arguments = {};
+  // Line breaks (CR LF) of the message's own layout, around the text.
+  int ownLineBreaks = 0;
+  // The text reaches the place as a zero-terminated string of the library
+  // (a partner's text): a U+0000 ends it there.
+  bool zeroTerminated = false;
 };
 
 void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
@@ -133,12 +149,88 @@ std::string RunCallTool(const std::string& arguments) {
   return output;
 }
 
+// The partner's side: the library's error information as a partner fills
+// it, its message the given text (as much as the record holds).
+std::u16string gPartnerMessage;
+constexpr std::size_t kPartnerMessageRoom = std::size(RFC_ERROR_INFO_EX{}.message) - 1;
+int PartnerLastError(RFC_ERROR_INFO_EX* info) {
+  *info = RFC_ERROR_INFO_EX{};
+  info->group = 4;
+  const KavrelApiString text = KavrelToApiText(gPartnerMessage.substr(0, kPartnerMessageRoom), u"Message");
+  std::copy(text.begin(), text.end(), info->message);
+  return 0;
+}
+
+// A call that fails with `rc`: an ABAP exception named `id`, or a failure
+// whose error information says `message`, raised where the engine turns
+// every failing call into its exception.
+void PartnerSays(int rc, const std::u16string& id, const std::u16string& message) {
+  gPartnerMessage = message;
+  struct Restore {
+    TKavrelLastErrorExQM saved = kavrel::RfcLastErrorEx;
+    ~Restore() { kavrel::RfcLastErrorEx = saved; }
+  } restore;
+  kavrel::RfcLastErrorEx = &PartnerLastError;
+  const KavrelApiString name = KavrelToApiText(id, u"Exception");
+  TKavrelLibraryCallsQM::CheckCallReceiveResult(rc, name.c_str());
+}
+
+// A partner's text as it arrives: up to its first U+0000.
+std::u16string Sent(const std::u16string& text) { return text.substr(0, text.find(u'\0')); }
+
+// A trace file's lines (UTF-16LE after its mark, or code page 1252 in the
+// 8-bit build).
+std::vector<std::u16string> TraceFileLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+#if KAVREL_SAP_UC_SIZE == 1
+  const std::u16string text = AnsiToUnicode(bytes);
+#else
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+#endif
+  std::vector<std::u16string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 2) {
+    end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+void IgnoreNotice(const std::u16string&, const std::u16string&) {}
+
+// What the trace says of an action: its lines that hold `mark`, joined by
+// " / ", thrown as the place's message.
+[[noreturn]] void ThrowTracedLines(CallerTextMessage& t, const char16_t* mark, const std::function<void()>& action) {
+  const std::filesystem::path file = std::filesystem::path(ToUtf8(t.Folder())) / "lines.trc";
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  try {
+    action();
+  } catch (const std::exception&) {
+    // What the action throws is not looked at here; its trace is.
+  }
+  KavrelSetTracing(false);  // the tracer writes all it holds before it goes
+  // The file is listed for the exit notice: taken off the list here.
+  KavrelSetExitNoticeProc(&IgnoreNotice);
+  detail::ShowTraceExitNotice();
+  KavrelSetExitNoticeProc(nullptr);
+  std::u16string joined;
+  for (const std::u16string& line : TraceFileLines(file))
+    if (line.find(mark) != std::u16string::npos) joined += (joined.empty() ? u"" : u" / ") + line;
+  throw std::runtime_error(ToUtf8(joined));
+}
+
 // A text as one argument of the shell (it holds no single quote).
 std::string Arg(const std::string& text) { return "'" + text + "'"; }
 
 TEST_P(CallerTextMessage, QuotesTheTextShortAndOnOneLine) {
   const auto& [place, given] = GetParam();
   std::u16string text = given.text;
+  std::u16string shownText = given.shown;
+  if (place.zeroTerminated) shownText = shownText.substr(0, shownText.find(u"\\x00"));
   std::u16string message;
   if (place.arguments) {
     // A program argument holds no U+0000, and at most 128 KiB.
@@ -159,11 +251,17 @@ TEST_P(CallerTextMessage, QuotesTheTextShortAndOnOneLine) {
     } catch (const std::exception& e) {
       message = FromUtf8(e.what());
     }
+    // The message's own line breaks, which are no text's.
+    for (int i = 0; i < place.ownLineBreaks; ++i) {
+      const std::size_t at = message.find(u"\r\n");
+      ASSERT_NE(at, std::u16string::npos) << ToUtf8(message.substr(0, 300));
+      message.replace(at, 2, u" ");
+    }
   }
   const std::string shown = ToUtf8(message.substr(0, 300));
   EXPECT_LT(message.size(), 1024u) << shown;
   EXPECT_NE(message.find(place.names), std::u16string::npos) << shown;
-  EXPECT_NE(message.find(given.shown), std::u16string::npos) << shown;
+  EXPECT_NE(message.find(shownText), std::u16string::npos) << shown;
   for (const char16_t c : message) {
     if (place.arguments && c == u'\n') continue;  // the tool's own lines, checked above
     EXPECT_FALSE(c < 0x20 || (c >= 0x7f && c <= 0x9f)) << "U+" << std::hex << int{c} << " in: " << shown;
@@ -240,6 +338,56 @@ const Place kPlaces[] = {
        KavrelSetTracing(true, t.Folder() + u"/" + text + u"/x.trc");
        Echo echo;
      }},
+    {"TraceLibraryFile", u"KavrelGetLibMachineType - FileName: ",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       ThrowTracedLines(t, u"FileName: ", [&] { KavrelGetLibMachineType(t.Folder() + u"/" + text); });
+     }},
+    {"TraceExitNotice", u"Ostrevia produced the following application trace file(s):",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       throw std::runtime_error(ToUtf8(detail::TraceExitNoticeText({t.Folder() + u"/" + text})));
+     },
+     {}, 4},
+    // --- the partner's texts
+    {"PartnerExceptionId", u"RFC custom exception '",
+     [](CallerTextMessage&, const std::u16string& text) {
+       try {
+         PartnerSays(RFC_EXCEPTION, text, u"");
+       } catch (const EKavrelCustomExceptionQM& e) {
+         EXPECT_EQ(e.ID(), Sent(text));  // whole, as the partner sent it
+         throw;
+       }
+     },
+     {}, 0, true},
+    {"PartnerMessage", u"C_RFC_NOT_FOUND: Function not found. ",
+     [](CallerTextMessage&, const std::u16string& text) {
+       try {
+         PartnerSays(RFC_NOT_FOUND, u"", text);
+       } catch (const EKavrelNativeExceptionQM& e) {
+         EXPECT_EQ(e.PartnerMessage(), Sent(text).substr(0, kPartnerMessageRoom));
+         throw;
+       }
+     },
+     {}, 1, true},
+    {"PartnerDescription", u"RFC custom exception 'NOT_FOUND': ",
+     [](CallerTextMessage&, const std::u16string& text) {
+       try {
+         PartnerSays(RFC_EXCEPTION, u"NOT_FOUND", text);
+       } catch (const EKavrelCustomExceptionQM& e) {
+         EXPECT_EQ(e.PartnerMessage(), Sent(text).substr(0, kPartnerMessageRoom));
+         throw std::runtime_error(ToUtf8(e.Description()));
+       }
+     },
+     {}, 0, true},
+    {"TracePartnerExceptionId", u"Kavrel custom error ID:",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       ThrowTracedLines(t, u"Kavrel custom error ID:", [&] { PartnerSays(RFC_EXCEPTION, text, u""); });
+     },
+     {}, 0, true},
+    {"TracePartnerMessage", u"*** Error info ***",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       ThrowTracedLines(t, u"Message='", [&] { PartnerSays(RFC_NOT_FOUND, u"", text); });
+     },
+     {}, 0, true},
     // --- the datasets
     {"DataSetFieldName", u"Field 'A",
      [](CallerTextMessage& t, const std::u16string& text) { t.Imports()->FieldByName(QString::fromStdU16String(text)); }},

@@ -91,6 +91,12 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
       {"byte string ending in zero bytes", "I_XSTRING", trailingZeros, trailingZeros, nullptr},
       {"untouched byte string", "I_XSTRING", QVariant(), QByteArray(), nullptr},
       {"untouched string", "I_STRING", QVariant(), QString(), nullptr},
+      // The library ends a STRING at U+0000, and a lone surrogate has no
+      // UTF-8 form: refused naming the position, never sent cut.
+      {"string holding U+0000", "I_STRING", QStringLiteral("a") + QChar(0) + QStringLiteral("b  "), QString(),
+       "U+0000 at character 2"},
+      {"string with a lone surrogate", "I_STRING", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("z"), QString(),
+       "lone surrogate U+D800 at character 2"},
       {"emoji at the limit", "I_CHAR10", fitsWithEmoji, kWide ? QVariant(fitsWithEmoji) : QVariant(QString()),
        kWide ? nullptr : "has no place in code page 1252"},
       {"emoji past the limit", "I_CHAR10", splitsEmoji, QString(), tooLong},

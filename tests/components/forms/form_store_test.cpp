@@ -327,6 +327,22 @@ TEST_F(FormStoreTest, AConnectionStringWithAKeyTheConnectionDoesNotTakeIsRefused
   }
 }
 
+// A connection string of thousands of keys the connection does not take is
+// refused in a message that names the first ones and counts the others.
+TEST_F(FormStoreTest, ThousandsOfKeysTheConnectionDoesNotTakeAreNamedShort) {
+  QString connection_string = QStringLiteral("ASHOST=sapdemo");
+  for (int i = 0; i < 5000; ++i) connection_string += QStringLiteral(" K%1=1").arg(i);
+  TKavrelvClientConnectionQM set(&owner_);
+  try {
+    set.ParamsProperties()->SetConnectionString(connection_string);
+    ADD_FAILURE() << "taken";
+  } catch (const EKavrelExceptionQM& e) {
+    EXPECT_EQ(QString::fromStdU16String(e.Message()),
+              QStringLiteral("The connection string is not taken: the connection parameters do not take the keys "
+                             "K0, K1, K2, K3, K4, K5, K6, K7, K8, K9 and 4990 more."));
+  }
+}
+
 // The older "Connected" and Active: applied once loading has finished, the
 // value read last wins.
 TEST_F(FormStoreTest, ConnectedAndActiveInEitherOrderEndWithTheLastOne) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kavrel/platform/text.h"
@@ -18,10 +20,13 @@ struct ToolRun {
   std::string output;  // standard output and error
 };
 
-ToolRun RunTool(const std::string& module, const std::string& args) {
+// The tool's run; its library found through `libraryPath` (the stand-in's
+// folder unless given).
+ToolRun RunTool(const std::string& module, const std::string& args, const std::string& libraryPath = "") {
   const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
-                              "' " + module + " " + args + " 2>&1";
+                              "' | LD_LIBRARY_PATH='" +
+                              (libraryPath.empty() ? test::StandInDir().string() : libraryPath) +
+                              "' '" KAVREL_CALL_TOOL "' " + module + " " + args + " 2>&1";
   ToolRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -53,6 +58,11 @@ const CallCase kCallCases[] = {
     {"I_XSTRING=zz", 2, "I_XSTRING: 'zz' is not hexadecimal bytes"},
     // a name given twice is an error, not "last one wins"
     {"I_INT4=1 i_int4=2", 2, "i_int4 is given more than once"},
+    {"I_STRUCT.INT2=1 I_INT4=1 i_struct.int2=2", 2, "i_struct.int2 is given more than once"},
+    // an empty name is said to be empty
+    {".=1", 2, "kavrel_call: '.=1': the parameter name is empty\n"},
+    {".INT2=1", 2, "kavrel_call: '.INT2=1': the parameter name is empty\n"},
+    {"I_STRUCT.=1", 2, "kavrel_call: 'I_STRUCT.=1': the field name is empty\n"},
     // text for a whole structure would land in it as ANSI bytes: refused,
     // as is any value for a table
     {"I_STRUCT=abcdefgh", 2, "I_STRUCT is a structure: set its fields one by one (I_STRUCT.FIELD=VALUE)"},
@@ -166,6 +176,53 @@ TEST(KavrelCallTool, LongNamesAndValuesAreQuotedShort) {
     EXPECT_NE(run.output.find(c.names), std::string::npos) << run.output.substr(0, 300);
     EXPECT_NE(run.output.find("...' (120000 characters)"), std::string::npos) << run.output.substr(0, 300);
   }
+}
+
+// Where the tool cannot start its work, it says what it met: a folder
+// where the alias file should be, or only a library for another machine.
+TEST(KavrelCallTool, SaysWhatItMetInsteadOfAFile) {
+  test::TempDir dir;
+  const ToolRun folder = RunTool("", "--aliases '" + dir.path().string() + "' Z_KV_ECHO_ALL_TYPES");
+  EXPECT_EQ(folder.exitCode, 2);
+  EXPECT_EQ(folder.output, "kavrel_call: alias file '" + dir.path().string() + "' is a folder, not a file\n");
+
+  // Only the header, which is all that the loader and the system's search
+  // read of it.
+  unsigned char header[52] = {0x7F, 'E', 'L', 'F', 1 /*32-bit*/, 1 /*LSB*/, 1};
+  header[16] = 3;  // ET_DYN
+  header[18] = 3;  // EM_386
+  const std::filesystem::path library = dir.path() / KAVREL_TEST_STANDIN;
+  std::ofstream(library, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+  const ToolRun other = RunTool("Z_KV_ECHO_ALL_TYPES", "", dir.path().string());
+  EXPECT_EQ(other.exitCode, 3) << other.output;
+  EXPECT_NE(other.output.find("The file " + library.string() + " is a library for another machine (32-bit)"),
+            std::string::npos)
+      << other.output;
+}
+
+// Each name is checked against those given before it without going through
+// them all: forty thousand arguments are read at once, and a name given
+// again at their end is found.
+TEST(KavrelCallTool, ManyArgumentsAreReadAtOnce) {
+  test::TempDir dir;
+  const std::filesystem::path list = dir.path() / "arguments";
+  {
+    std::ofstream out(list);
+    for (int i = 0; i < 40000; ++i) out << "P" << i << "=1\n";
+    out << "p0=2\n";
+  }
+  // Through xargs: one argument of the shell takes at most 128 KiB.
+  const std::string command = "LD_LIBRARY_PATH='" + test::StandInDir().string() + "' xargs -x -s 1000000 -a '" +
+                              list.string() + "' '" KAVREL_CALL_TOOL "' Z_KV_ECHO_ALL_TYPES </dev/null 2>&1";
+  std::string output;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  // xargs gives 123 for a tool that ended with 1 to 125.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 123) << output;
+  EXPECT_EQ(output, "kavrel_call: p0 is given more than once\n");
 }
 
 }  // namespace

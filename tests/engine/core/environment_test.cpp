@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -247,11 +248,34 @@ TEST_F(EnvironmentTest, CfgFileThatCannotBeSaved) {
     TKavrelEnvironmentQM::WriteCfgFileName(u"/x.ini");
     FAIL() << "saved";
   } catch (const EKavrelExceptionQM& e) {
-    EXPECT_EQ(e.Message(),
-              u"Cannot save the config file name into the registry.\r\n"
-              u"Please ensure that the application is run with administration privileges.");
+    // The registry's reason names the file and what is wrong, on one line.
+    EXPECT_EQ(e.Message(), u"Cannot save the config file name into the registry: Cannot read the file '" +
+                               FromUtf8((dir_ / "not-a-folder" / "registry.reg").string()) + u"': Not a directory.");
   }
   EXPECT_EQ(TKavrelEnvironmentQM::ReadCfgFileName(), u"");
+}
+
+// A registry file that is no file names itself and what it is, on one line.
+TEST_F(EnvironmentTest, CfgFileOverARegistryFileThatIsNoFile) {
+  for (const std::u16string kind : {u"a FIFO", u"a folder"}) {
+    SCOPED_TRACE(ToUtf8(kind));
+    const fs::path folder = dir_ / ToUtf8(kind.substr(2));
+    fs::create_directories(folder);
+    const fs::path file = folder / "registry.reg";
+    if (kind == u"a FIFO") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    registryDir_->Set(folder.string());
+    try {
+      TKavrelEnvironmentQM::WriteCfgFileName(u"/x.ini");
+      ADD_FAILURE() << "saved";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(e.Message(), u"Cannot save the config file name into the registry: Cannot read the file '" +
+                                 FromUtf8(file.string()) + u"': it is " + kind + u", not a regular file.");
+    }
+  }
 }
 
 TEST_F(EnvironmentTest, RfcIniLocation) {

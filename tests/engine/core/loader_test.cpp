@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,11 +7,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -287,9 +290,24 @@ std::string WithFolder(std::string text, const fs::path& folder) {
 // In a started program (KAVREL_TEST_LOAD_OUTCOME set): one load, with
 // LD_LIBRARY_PATH first set to KAVREL_TEST_LOAD_PATH when that is given, and
 // its outcome written into the file named. False in the test's own run.
+// With KAVREL_TEST_SEARCH_LIST set it writes, instead of loading, the
+// folders of the system's search as the system's loader lists them, one a
+// line.
 bool LoadAsStartedProgram() {
   const char* out = std::getenv("KAVREL_TEST_LOAD_OUTCOME");
   if (out == nullptr) return false;
+  if (std::getenv("KAVREL_TEST_SEARCH_LIST") != nullptr) {
+    std::ofstream list(out);
+    void* self = ::dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (self == nullptr || ::dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0) return true;
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* folders = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *folders = size;
+    if (::dlinfo(self, RTLD_DI_SERINFO, folders) != 0) return true;
+    for (unsigned i = 0; i < folders->dls_cnt; ++i) list << folders->dls_serpath[i].dls_name << "\n";
+    return true;
+  }
   if (const char* path = std::getenv("KAVREL_TEST_LOAD_PATH")) ::setenv("LD_LIBRARY_PATH", path, 1);
   FKavrelDllFileName = FromUtf8(std::getenv("KAVREL_TEST_LOAD_FILE"));
   std::string outcome;
@@ -444,6 +462,125 @@ const OriginCase kOriginCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, LoaderOriginItem, ::testing::ValuesIn(kOriginCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The system's loader puts folders in place of "$PLATFORM", "${PLATFORM}",
+// "$LIB" and "${LIB}" in LD_LIBRARY_PATH; the engine checks and loads from
+// the folder the system's loader would search, so what lies there (a
+// damaged library that would end the program inside dlopen, a FIFO that
+// would stall it, a library of another machine) is met by its checks. Each
+// case starts this test program with the path; "@" stands for the case's
+// folder, "%PLATFORM" and "%LIB" for the folders the system's loader puts in
+// place of the tokens (as a started program's search list shows them).
+struct TokenCase {
+  const char* name;
+  const char* path;       // LD_LIBRARY_PATH
+  const char* plantedIn;  // the folder below "@" where the stand-in's name lies
+  const char* planted;    // what lies there: "cut", "fifo", "decoy" or "v60"
+  const char* outcome;    // "loaded <version>", or part of the failure message
+  const char* laterPath;  // LD_LIBRARY_PATH set before the load; null: none
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderToken : public ::testing::TestWithParam<TokenCase> {};
+
+// The folders the system's loader puts in place of "$LIB" and "$PLATFORM",
+// as the search list of a program started with "/$LIB:/$PLATFORM" shows
+// (asked once per test program).
+std::pair<std::string, std::string> TokenFolders() {
+  static const std::pair<std::string, std::string> folders = [] {
+    test::TempDir dir;
+    const std::string list = StartAndLoad("/proc/self/exe", dir.path(), "/$LIB:/$PLATFORM", "", dir / "search_list",
+                                          {"KAVREL_TEST_SEARCH_LIST=1"});
+    const std::size_t end = list.find('\n');
+    const std::size_t second = list.find('\n', end + 1);
+    if (list.empty() || list[0] != '/' || end == std::string::npos || second == std::string::npos)
+      return std::pair<std::string, std::string>();
+    return std::pair<std::string, std::string>(list.substr(1, end - 1), list.substr(end + 2, second - end - 2));
+  }();
+  return folders;
+}
+
+TEST_P(LoaderToken, ChecksTheFolderTheSystemsLoaderSearches) {
+  if (LoadAsStartedProgram()) return;
+  const TokenCase& c = GetParam();
+  test::TempDir dir;
+  fs::create_directory(dir / "cwd");
+  const std::pair<std::string, std::string> folders = TokenFolders();
+  const std::string lib = folders.first;
+  const std::string platform = folders.second;
+  ASSERT_FALSE(lib.empty() || lib.find('$') != std::string::npos) << lib;
+  ASSERT_FALSE(platform.empty() || platform.find('$') != std::string::npos) << platform;
+  const auto expand = [&](std::string text) {
+    for (const auto& [token, folder] : {std::pair<std::string, std::string>{"%PLATFORM", platform}, {"%LIB", lib}})
+      for (std::size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), folder);
+    return WithFolder(text, dir.path());
+  };
+  const fs::path folder = expand(std::string("@/") + c.plantedIn);
+  fs::create_directories(folder);
+  const std::string planted = c.planted;
+  if (planted == "cut") WriteTruncatedLibrary(folder / KAVREL_TEST_STANDIN, 4096);
+  if (planted == "fifo") {
+    ASSERT_EQ(::mkfifo((folder / KAVREL_TEST_STANDIN).c_str(), 0600), 0);
+  }
+  if (planted == "decoy") {
+    // Long enough that the system's loader reads its class (and passes over it).
+    WriteOtherClassDecoy(folder / KAVREL_TEST_STANDIN);
+    fs::resize_file(folder / KAVREL_TEST_STANDIN, 4096);
+  }
+  if (planted == "v60") fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, folder / KAVREL_TEST_STANDIN);
+
+  std::vector<std::string> env;
+  if (c.laterPath != nullptr) env.push_back("KAVREL_TEST_LOAD_PATH=" + WithFolder(c.laterPath, dir.path()));
+  const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", WithFolder(c.path, dir.path()),
+                                           KAVREL_TEST_STANDIN, dir / "outcome", env);
+  EXPECT_NE(outcome.find(expand(c.outcome)), std::string::npos) << outcome;
+}
+
+const TokenCase kTokenCases[] = {
+    {"DamagedLibraryThroughPlatform", "@/$PLATFORM", "%PLATFORM", "cut",
+     "The file @/%PLATFORM/" KAVREL_TEST_STANDIN " is damaged", nullptr},
+    {"FifoThroughPlatformInBraces", "@/${PLATFORM}", "%PLATFORM", "fifo",
+     "The file @/%PLATFORM/" KAVREL_TEST_STANDIN " is a FIFO, not a library.", nullptr},
+    {"DamagedLibraryThroughLib", "@/x/$LIB", "x/%LIB", "cut", "The file @/x/%LIB/" KAVREL_TEST_STANDIN " is damaged", nullptr},
+    {"FifoThroughLibInBraces", "@/${LIB}/", "%LIB", "fifo",
+     "The file @/%LIB/" KAVREL_TEST_STANDIN " is a FIFO, not a library.", nullptr},
+    // Another machine's library is passed over; the program's RUNPATH holds
+    // the default stand-in.
+    {"AnotherMachinesLibraryThroughPlatform", "@/$PLATFORM/lib", "%PLATFORM/lib", "decoy", "loaded 72", nullptr},
+    {"LibraryThroughBothTokens", "@/${LIB}-$PLATFORM", "%LIB-%PLATFORM", "v60", "loaded 60", nullptr},
+    // A name that goes on in letters, digits or "_" is no token, and "{"
+    // without its "}" none either: the folder is taken as written.
+    {"NoTokenWhereTheNameGoesOn", "@/$LIB_x", "$LIB_x", "v60", "loaded 60", nullptr},
+    {"NoTokenWithoutItsBrace", "@/${PLATFORM", "${PLATFORM", "v60", "loaded 60", nullptr},
+    // The system's search goes by the path the program started with; the
+    // engine checks the folders it lists, expanded by the system's loader.
+    {"DamagedLibraryThroughPlatformOnTheStartPath", "@/$PLATFORM", "%PLATFORM", "cut",
+     "The file @/%PLATFORM/" KAVREL_TEST_STANDIN " is damaged", "/nonexistent"},
+    {"FifoThroughLibOnTheStartPath", "@/$LIB", "%LIB", "fifo",
+     "The file @/%LIB/" KAVREL_TEST_STANDIN " is a FIFO, not a library.", "/nonexistent"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tokens, LoaderToken, ::testing::ValuesIn(kTokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program may be started with LD_LIBRARY_PATH twice (execve takes any
+// list of variables). The system's loader goes by the last entry: here the
+// one that names the program's folder, where a library is planted. The
+// engine reads that entry too, and so skips it.
+TEST(LoaderPathTwice, TheLastEntryCountsAsForTheSystemsLoader) {
+  if (LoadAsStartedProgram()) return;
+  test::TempDir dir;
+  for (const char* sub : {"bin", "cwd"}) fs::create_directory(dir / sub);
+  fs::copy_file("/proc/self/exe", dir / "bin" / "loader_test");
+  fs::permissions(dir / "bin" / "loader_test", fs::perms::owner_all);
+  fs::copy_file(KAVREL_TEST_PLANTED_LIBRARY, dir / "bin" / KAVREL_TEST_STANDIN);
+  const std::string outcome =
+      StartAndLoad(dir / "bin" / "loader_test", dir / "cwd", "$ORIGIN", KAVREL_TEST_STANDIN, dir / "outcome",
+                   {"LD_LIBRARY_PATH=/nonexistent", "KAVREL_TEST_PLANTED_MARK=" + (dir / "mark").string()});
+  EXPECT_FALSE(fs::exists(dir / "mark")) << "the planted library was loaded";
+  EXPECT_EQ(outcome, "loaded 72");
+}
 
 TEST(Loader, LoadsOnceAndAgainAfterUnload) {
   test::UseLibraryPath(test::StandInVariantDir("v64"));

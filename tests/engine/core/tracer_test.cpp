@@ -77,6 +77,26 @@ TEST(Tracer, HeaderRepeatsOnEachChangeOfMessageClass) {
   EXPECT_EQ(test::FileMode(dir / "t.trc"), 0600u);
 }
 
+// A message is one line of the trace whoever wrote its text: a line break,
+// a TAB or an ESC in a message, a class name or an object ID is written as
+// its escape, so no text starts a line of its own.
+TEST(Tracer, EachMessageIsOneLine) {
+  test::TempDir dir;
+  {
+    TKavrelTracerQM tracer(Name(dir / "t.trc"), false);
+    tracer.SetActive(true);
+    tracer.AddTraceMsg(std::make_unique<TKavrelTracerTechMsgQM>(u"TKavrelFunctionQM", u"Z_X\nforged", u"a\r\nb\tc\x1b[2J",
+                                                                mtErrorQM));
+    tracer.AddTechMsg(u"TKavrelFunctionQM", u"Z_Y", u"Verify file: /opt/sap\n/librfc32u.so", mtInformationQM);
+  }
+  const std::string text = MaskTrace(ReadTraceText(dir / "t.trc"));
+  EXPECT_NE(text.find("TKavrelFunctionQM                Z_X\\nforged           a\\r\\nb\\tc\\x1b[2J\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Z_Y                  Verify file: /opt/sap\\n/librfc32u.so\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nforged"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n/librfc32u.so"), std::string::npos) << text;
+}
+
 // Lines queued from their parts reuse queue records round after round: each
 // line must carry its own texts, in order, under the technical header that
 // message objects of that class share.
@@ -334,6 +354,30 @@ TEST(TraceExitNotice, ListsEachCreatedFileOnce) {
   EXPECT_EQ(gNoticeText.rfind(u"Ostrevia produced the following application trace file(s):\r\n\r\n", 0), 0u);
   EXPECT_EQ(gNoticeText.substr(gNoticeText.size() - 38), u"\r\n\r\nPress OK to close the application.");
   EXPECT_TRUE(KavrelCreatedTraceFiles().empty());  // shown once
+}
+
+// Names that differ only in case are two files: both are listed, and the
+// notice shows each name on its line, a control character as its escape.
+TEST(TraceExitNotice, ListsNamesThatDifferOnlyInCaseAndShowsEachOnOneLine) {
+  test::TempDir dir;
+  const std::u16string upper = Name(dir / "CaseTrace.trc");
+  const std::u16string lower = Name(dir / "casetrace.trc");
+  const std::u16string escaped = Name(dir / "a\x1b[2J\nb.trc");
+  for (const std::u16string& name : {upper, lower, escaped}) {
+    TKavrelTracerQM tracer(name, false);
+    tracer.SetActive(true);
+  }
+  const auto created = KavrelCreatedTraceFiles();
+  EXPECT_EQ(std::count(created.begin(), created.end(), upper), 1);
+  EXPECT_EQ(std::count(created.begin(), created.end(), lower), 1);
+  EXPECT_EQ(std::count(created.begin(), created.end(), escaped), 1);  // the whole name
+  KavrelSetExitNoticeProc(&CaptureNotice);
+  detail::ShowTraceExitNotice();
+  KavrelSetExitNoticeProc(nullptr);
+  EXPECT_NE(gNoticeText.find(u"\r\n" + upper + u"\r\n"), std::u16string::npos) << ToUtf8(gNoticeText);
+  EXPECT_NE(gNoticeText.find(u"\r\n" + lower + u"\r\n"), std::u16string::npos) << ToUtf8(gNoticeText);
+  EXPECT_NE(gNoticeText.find(u"\r\n" + Name(dir.path()) + u"/a\\x1b[2J\\nb.trc\r\n"), std::u16string::npos)
+      << ToUtf8(gNoticeText);
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(EasyDataMove, CloseOnAnInactiveReaderRaises) {
 }
 
 // SAP-side refusals arrive as the ABAP exception; the reader is left
-// unprepared with the generic layout, ready for another try.
+// unprepared with the generic layout, and active until Close ends the
+// failed Open, ready for another try.
 TEST_F(EasyDataMove, RefusedDescriptionsLeaveTheReaderUnprepared) {
   struct Case {
     std::u16string table;
@@ -195,7 +196,22 @@ TEST_F(EasyDataMove, RefusedDescriptionsLeaveTheReaderUnprepared) {
     EXPECT_FALSE(r.Prepared());
     EXPECT_EQ(r.DefinitionState(), dsUncheckedQM);
     EXPECT_EQ(FieldNames(r.Table()), (Names{u"WA"}));
+    EXPECT_TRUE(r.Active());
+    EXPECT_THROW(r.Open(), EKavrelExceptionQM);  // "must be inactive"
+    EXPECT_NO_THROW(r.Close());
+    EXPECT_FALSE(r.Active());
   }
+}
+
+// The guide's example reads a row the demo system has.
+TEST_F(EasyDataMove, TheGuidesExampleReadsARowOfTheDemoSystem) {
+  auto& r = Reader(u"ZKV_ORDER");
+  r.Select() = {u"ORDERNO", u"KUNNR", u"AMOUNT"};
+  r.Where() = {u"ORDERNO = '0000500001'"};
+  r.SetRowCount(100);
+  r.Open();
+  EXPECT_EQ(Column(r.Table(), u"KUNNR"), (Names{u"0000001002"}));
+  r.Close();
 }
 
 TEST_F(EasyDataMove, ARowOfExactlyTheLimitIsRead) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/model/field.h"
 #include "kavrel/platform/api_text.h"
+#include "kavrel/platform/text.h"
 #include "library_fixture.h"
 
 namespace kavrel {
@@ -165,6 +167,70 @@ TEST_F(Fields, StringLengthIsMeasuredWithinTheFieldOnly) {
   std::memcpy(tight.RfcData(), "wxyz", 4);
   EXPECT_EQ(rawLength(shortText), 4u);
   EXPECT_EQ(shortText->AsVarString(), u"wxyz");
+}
+
+// A STRING, XMLDATA or XSTRING field of a list of the program's own keeps
+// what it was given, or refuses it and keeps its value: the library ends a
+// STRING at U+0000, and a lone surrogate has no UTF-8 form.
+TEST_F(Fields, AStringOrXStringOfAnOwnListKeepsWhatItIsGivenOrRefusesIt) {
+  const std::string bytes1020(1020, '\x7F');
+  const struct Row {
+    const char* what;
+    TKavrelDataTypeQM type;
+    std::function<void(TKavrelFieldQM&)> set;
+    std::string read;      // AsBytes afterwards (STRING: its UTF-8)
+    std::string refusal;   // part of the message; empty: taken
+  } rows[] = {
+      {"XSTRING of three bytes", dtXStringQM, [](auto& f) { f.SetAsBytes("\x01\x02\x03"); }, "\x01\x02\x03", ""},
+      {"XSTRING ending in zero bytes", dtXStringQM, [](auto& f) { f.SetAsVarBytes(std::string("\x01\0\0", 3)); },
+       std::string("\x01\0\0", 3), ""},
+      {"XSTRING of zero bytes only", dtXStringQM, [](auto& f) { f.SetAsBytes(std::string(2, '\0')); },
+       std::string(2, '\0'), ""},
+      {"XSTRING filling its slot", dtXStringQM, [&](auto& f) { f.SetAsBytes(bytes1020); }, bytes1020, ""},
+      {"XSTRING beyond its slot", dtXStringQM, [&](auto& f) { f.SetAsBytes(bytes1020 + "x"); }, "",
+       "Byte string is too long. Value length = 1021. Maximum allowed = 1020."},
+      {"XSTRING from a text variant", dtXStringQM, [](auto& f) { f.SetAsVariant(Variant(u"AB")); },
+       KAVREL_SAP_UC_SIZE == 1 ? "AB" : std::string("A\0B\0", 4), ""},
+      {"STRING with U+0000", dtStringQM, [](auto& f) { f.SetAsString(std::u16string(u"a\0b  ", 5)); }, "",
+       "The text holds U+0000 at character 2"},
+      {"STRING with U+0000 as a variant", dtStringQM,
+       [](auto& f) { f.SetAsVariant(Variant(std::u16string(u"ab\0", 3))); }, "", "U+0000 at character 3"},
+      {"STRING with a zero byte", dtStringQM, [](auto& f) { f.SetAsBytes(std::string("ab\0c", 4)); }, "",
+       "U+0000 at byte 3"},
+      {"STRING with a lone high surrogate", dtStringQM, [](auto& f) { f.SetAsString(u"a\xD800z"); }, "",
+       "The text holds the lone surrogate U+D800 at character 2: it is no valid UTF-16 text."},
+      {"STRING ending in a high surrogate", dtStringQM, [](auto& f) { f.SetAsVarString(u"az\xD83D"); }, "",
+       "lone surrogate U+D83D at character 3"},
+      {"XMLDATA with a lone low surrogate", dtXMLDataQM, [](auto& f) { f.SetAsXMLString(u"\xDC00"); }, "",
+       "lone surrogate U+DC00 at character 1"},
+      {"XMLDATA with U+0000", dtXMLDataQM, [](auto& f) { f.SetAsXMLString(std::u16string(u"<a>\0</a>", 8)); }, "",
+       "U+0000 at character 4"},
+      {"STRING with a pair of surrogates", dtStringQM, [](auto& f) { f.SetAsString(u"a\xD83D\xDE00"); },
+       "a\xF0\x9F\x98\x80", ""},
+      {"STRING with trailing blanks", dtStringQM, [](auto& f) { f.SetAsString(u"a b  "); }, "a b  ", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TKavrelFieldsListQM list(nullptr);
+    TKavrelFieldQM* field = AddField(list, u"F", row.type);
+    const std::string before = row.type == dtXStringQM ? "\x05" : "old";
+    if (row.type == dtXStringQM) field->SetAsBytes(before); else field->SetAsVarString(u"old");
+    std::string refusal;
+    try {
+      row.set(*field);
+    } catch (const std::exception& e) {
+      refusal = e.what();
+    }
+    const std::string read = row.type == dtXStringQM ? field->AsBytes() : ToUtf8(field->AsVarString());
+    if (row.refusal.empty()) {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(read, row.read);
+    } else {
+      EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("[field F, type "), std::string::npos) << refusal;
+      EXPECT_EQ(read, before);
+    }
+  }
 }
 
 TEST_F(Fields, AFieldOutsideItsRecordRaisesInsteadOfTouchingOtherBytes) {

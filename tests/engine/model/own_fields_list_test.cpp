@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "kavrel/client/client_connection.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/core/loader.h"
@@ -122,10 +123,21 @@ TEST(OwnFieldsList, ValuesNeedNoConnectionBeforeThem) {
       },
       ::testing::ExitedWithCode(0), "");
   // No library: what needs none works, the rest fails naming the library.
+  // A connection loads the library when it is constructed, not when it
+  // opens: its construction fails the same way (the guide constructs
+  // connections inside the try block for that).
   EXPECT_EXIT(
       {
         FKavrelDllFileName = kMissingLibrary;
-        ExitWith(OwnValueFaults(false));
+        std::string faults = OwnValueFaults(false);
+        try {
+          TKavrelClientConnectionQM connection;
+          faults += "a connection was constructed without the library\n";
+        } catch (const EKavrelExceptionQM& e) {
+          if (e.Message().find(kMissingLibrary) == std::u16string::npos)
+            faults += "constructing a connection failed with \"" + ToUtf8(e.Message()) + "\"\n";
+        }
+        ExitWith(faults);
       },
       ::testing::ExitedWithCode(0), "");
   // The same table, read in this process after a use of the environment.

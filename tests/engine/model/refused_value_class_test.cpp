@@ -39,9 +39,18 @@ const RefusedRow kRows[] = {
     {"int2_text_out_of_range", dtInt2QM, 2, 0, Setter::String, u"70000", 0, Raises::Convert},
     {"int2_double_out_of_range", dtInt2QM, 2, 0, Setter::Double, u"", 70000, Raises::Convert},
     {"int1_text_out_of_range", dtInt1QM, 1, 0, Setter::String, u"300", 0, Raises::Convert},
+    // A NUMC refuses a number beyond its digits alike from text and from
+    // numbers, and takes digits only.
+    {"numc_text_out_of_range", dtNumQM, CharBytes(6), 0, Setter::String, u"1234567", 0, Raises::Convert},
+    {"numc_double_out_of_range", dtNumQM, CharBytes(6), 0, Setter::Double, u"", 1234567, Raises::Convert},
+    {"numc_plus_sign", dtNumQM, CharBytes(6), 0, Setter::String, u"+1", 0, Raises::Convert},
+    // A STRING or XMLDATA cannot carry U+0000 (the library ends it there)
+    // nor a lone surrogate (it has no UTF-8 form).
+    {"string_nul", dtStringQM, 0, 0, Setter::String, std::u16string(u"a\0b", 3), 0, Raises::Convert},
+    {"xmldata_nul", dtXMLDataQM, 0, 0, Setter::String, std::u16string(u"a\0", 2), 0, Raises::Convert},
+    {"string_lone_surrogate", dtStringQM, 0, 0, Setter::String, u"a\xD800z", 0, Raises::Convert},
     // Longer than the field.
     {"char_too_long", dtCharQM, CharBytes(10), 0, Setter::String, u"12345678901", 0, Raises::Engine},
-    {"numc_too_long", dtNumQM, CharBytes(6), 0, Setter::String, u"1234567", 0, Raises::Engine},
     {"raw_too_long", dtByteQM, 4, 0, Setter::Bytes, u"12345", 0, Raises::Engine},
     // Packed numbers go through the RFC library's conversion.
     {"packed_no_number", dtBCDQM, 8, 3, Setter::String, u"abc", 0, Raises::Native},

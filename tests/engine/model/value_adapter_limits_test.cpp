@@ -303,10 +303,9 @@ TEST_F(IntegerRange, EverySetterTakesTheBoundariesAndRefusesWhatDoesNotFit) {
         const std::string current(static_cast<const char*>(field->GetRfcData()), field->DataSize());
         EXPECT_EQ(current, before);
         EXPECT_THAT(message, HasSubstr(" [field COUNT, type " + ToUtf8(KavrelDataType2Str(t.type)) + "]"));
-        if (setter == IntSetter::String && t.type == dtNumQM) {
-          // Number text keeps the N field's own messages: its length, or
-          // what it is not.
-          EXPECT_THAT(message, ::testing::AnyOf(HasSubstr("Number is too long"), HasSubstr("is not a valid")));
+        if (setter == IntSetter::String && t.type == dtNumQM && value < 0) {
+          // A NUMC takes digits only: a sign makes the text no number of it.
+          EXPECT_THAT(message, HasSubstr("is not a valid unsigned integer value"));
           continue;
         }
         // The number given, never its low bits or its unsigned reading.

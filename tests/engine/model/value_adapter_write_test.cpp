@@ -78,9 +78,16 @@ const WriteRow kWriteRows[] = {
      u"ConvertError"},
     {"num negative integer", dtNumQM, CharBytes(5), Set::Integer, Variant(std::int32_t{-1}), "",
      u"ConvertError"},
-    {"num text too long", dtNumQM, CharBytes(5), Set::String, Variant(u"123456"), "",
-     KAVREL_SAP_UC_SIZE == 2 ? u"Number is too long. Value length = 12. Maximum allowed = 10."
-                             : u"Number is too long. Value length = 6. Maximum allowed = 5."},
+    // Number text beyond the digits is refused as the number is from every
+    // other setter (a ConvertError with the range); digits only, no sign;
+    // leading zeros take no place.
+    {"num text too long", dtNumQM, CharBytes(5), Set::String, Variant(u"123456"), "", u"ConvertError"},
+    {"num text with a plus sign", dtNumQM, CharBytes(5), Set::String, Variant(u"+1"), "", u"ConvertError"},
+    {"num text of minus zero", dtNumQM, CharBytes(5), Set::String, Variant(u"-0"), "", u"ConvertError"},
+    {"num text with leading zeros", dtNumQM, CharBytes(4), Set::String, Variant(u"000017"), Chars(u"0017")},
+    {"num text between blanks", dtNumQM, CharBytes(4), Set::String, Variant(u"\t 17 \n"), Chars(u"0017")},
+    {"num bytes too large", dtNumQM, CharBytes(2), Set::Bytes, Variant::FromBytes(Hex("64 00 00 00 00 00 00 00")), "",
+     u"ConvertError"},
     {"num from text", dtNumQM, CharBytes(4), Set::String, Variant(u"17"), Chars(u"0017")},
     {"num rounds half even", dtNumQM, CharBytes(2), Set::Double, Variant(2.5), Chars(u"02")},
     {"num from struct", dtNumQM, 4, Set::Struct, Variant::FromBytes("x"), "",
@@ -107,6 +114,12 @@ const WriteRow kWriteRows[] = {
      Chars(u"AB"), nullptr, vtDeepQM},
     {"xstring field padded", dtXStringQM, 4, Set::VarBytes, Variant::FromBytes(Hex("01")),
      Hex("01 00 00 00")},
+    // A slot with room for it holds the length first: zero bytes are part
+    // of the value.
+    {"xstring field counted", dtXStringQM, 8, Set::VarBytes, Variant::FromBytes(Hex("01 00")),
+     Hex("02 00 00 00 01 00 00 00")},
+    {"xstring field counted too long", dtXStringQM, 8, Set::VarBytes, Variant::FromBytes(Hex("01 02 03 04 05")), "",
+     u"Byte string is too long. Value length = 5. Maximum allowed = 4."},
     // Machine numbers.
     {"int rounds down half even", dtIntQM, 4, Set::Double, Variant(2.5), Hex("02 00 00 00")},
     {"int rounds up half even", dtIntQM, 4, Set::Double, Variant(3.5), Hex("04 00 00 00")},
@@ -137,6 +150,24 @@ const WriteRow kWriteRows[] = {
      u"Character string is too long. Value length = 3. Maximum allowed = 2."},
     {"string parameter exact", dtStringQM, 0, Set::VarString, Variant(u"Aé"), Hex("41 C3 A9"),
      nullptr, vtDeepQM},
+    // The library ends a STRING at U+0000 and has no UTF-8 for a lone
+    // surrogate: refused on every setter rather than cut or replaced.
+    {"string parameter with U+0000", dtStringQM, 0, Set::String, Variant(std::u16string(u"a\0b  ", 5)), "",
+     u"ConvertError", vtDeepQM},
+    {"string parameter with U+0000 as a variant", dtStringQM, 0, Set::Variant,
+     Variant(std::u16string(u"a\0b", 3)), "", u"ConvertError", vtDeepQM},
+    {"string parameter with a zero byte", dtStringQM, 0, Set::Bytes, Variant::FromBytes(Hex("61 00 62")), "",
+     u"ConvertError", vtDeepQM},
+    {"string parameter with a lone surrogate", dtStringQM, 0, Set::String, Variant(u"a\xD800z"), "",
+     u"ConvertError", vtDeepQM},
+    {"string parameter with a surrogate pair", dtStringQM, 0, Set::String, Variant(u"\xD83D\xDE00"),
+     Hex("F0 9F 98 80"), nullptr, vtDeepQM},
+    {"xmldata parameter with U+0000", dtXMLDataQM, 0, Set::XMLString, Variant(std::u16string(u"<a/>\0", 5)), "",
+     u"ConvertError", vtDeepQM},
+    {"xmldata parameter with a lone surrogate", dtXMLDataQM, 0, Set::XMLString, Variant(u"\xDFFF"), "",
+     u"ConvertError", vtDeepQM},
+    {"bytes from varstring with a lone surrogate", dtByteQM, 4, Set::VarString, Variant(u"\xD800"), "",
+     u"ConvertError"},
     {"string from struct ansi", dtStringQM, 0, Set::Struct, Variant::FromBytes(Hex("80")),
      Hex("E2 82 AC"), nullptr, vtDeepQM},
     {"xmldata from double", dtXMLDataQM, 0, Set::Double, Variant(1.5), "1.5", nullptr, vtDeepQM},
@@ -157,7 +188,12 @@ const WriteRow kWriteRows[] = {
     {"variant bytes to bytes", dtByteQM, 4, Set::Variant, Variant::FromBytes(Hex("01 02")),
      Hex("01 02 00 00")},
     {"variant bytes to char", dtCharQM, CharBytes(2), Set::Variant, Variant::FromBytes("AB"), Chars(u"AB")},
-    {"variant text to bytes utf8", dtByteQM, 2, Set::Variant, Variant(u"é"), Hex("C3 A9")},
+    // Text into RAW by one rule: its character units, as SetAsString
+    // writes them ("bytes from string units").
+    {"variant text to bytes as units", dtByteQM, 6, Set::Variant, Variant(u"AB"),
+     Chars(u"AB") + std::string(6 - CharBytes(2), '\0')},
+    {"variant text to xstring as units", dtXStringQM, 0, Set::Variant, Variant(u"AB"), Chars(u"AB"), nullptr,
+     vtDeepQM},
     {"variant uint8 to int1", dtInt1QM, 1, Set::Variant, Variant(std::uint8_t{200}), Hex("C8")},
     {"variant date", dtDateQM, CharBytes(8), Set::Variant, Variant::FromDateTime(kMarch5),
      Chars(u"20260305")},

@@ -296,7 +296,7 @@ TEST_F(ValueText, AFloatIsWrittenWithTheFewestDigitsThatReadBack) {
       {9007199254740992.0, u"9.007199254740992E15"},
       {std::numeric_limits<double>::max(), u"1.7976931348623157E308"},
       // 15 digits or fewer: as before.
-      {0.3, u"0.3"}, {1e20, u"1E20"}, {1.5e-5, u"1.5E-5"}, {-2.5, u"-2.5"},
+      {0.3, u"0.3"}, {1e20, u"1E20"}, {1.5e-5, u"0.000015"}, {1.5e-6, u"1.5E-6"}, {-2.5, u"-2.5"},
       {123456789012345.0, u"123456789012345"}, {1e15, u"1E15"}, {0.0001, u"0.0001"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToUtf8(FloatToText(c.value, InvariantFormatSettings())), ToUtf8(c.text));

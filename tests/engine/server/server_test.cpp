@@ -2,6 +2,7 @@
 // an engine client and from the control interface, failures raised to the
 // caller, the worker thread's handling of its own failures.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -252,6 +253,45 @@ TEST_F(ServerCalls, ServerFunctionsNeedANameAndAnImplementation) {
     } catch (const EKavrelExceptionQM& E) {
       EXPECT_EQ(E.Message(), tc.message);
     }
+  }
+}
+
+// An index outside a server function's lists raises the engine's exception
+// naming the list, as a client function's lists do.
+TEST_F(ServerCalls, IndexErrorsNameTheList) {
+  TestServer server(kServerProgram);
+  TKavrelServerFunctionQM& f = *server.echo;
+  const auto raised = [](const std::function<void()>& access) -> std::u16string {
+    try {
+      access();
+    } catch (const EKavrelExceptionQM& e) {
+      return e.Message();
+    } catch (const std::exception& e) {
+      return u"other: " + FromUtf8(e.what());
+    }
+    return u"<no exception>";
+  };
+  const struct {
+    const char* what;
+    std::function<void()> access;
+    std::u16string message;
+  } rows[] = {
+      {"imports", [&] { f.InParameters().Parameters(99); },
+       u"Cannot access InParameters (number of items = 1) due to error 'List index out of bounds (99)'.\r\n"
+       u"Hint: try to set the function's property Prepared to True."},
+      {"exports", [&] { f.OutParameters().Parameters(-1); },
+       u"Cannot access OutParameters (number of items = 2) due to error 'List index out of bounds (-1)'.\r\n"
+       u"Hint: try to set the function's property Prepared to True."},
+      {"tables", [&] { f.Tables().Tables(5); },
+       u"Cannot access Tables (number of items = 1) due to error 'List index out of bounds (5)'.\r\n"
+       u"Hint: try to set the function's property Prepared to True."},
+      {"a table's fields", [&] { f.Tables().TableByName(u"LINES")->Fields().Items(3); },
+       u"Cannot access fields LINES table (number of items = 1) due to error 'List index out of bounds (3)'.\r\n"
+       u"Hint: try to set the function's property Prepared to True."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ToUtf8(raised(row.access)), ToUtf8(row.message));
   }
 }
 

@@ -76,6 +76,7 @@ TEST(ReturnCodes, EachCodeGivesItsNativeExceptionWithThePartnersMessage) {
     ASSERT_TRUE(caught);
     EXPECT_EQ(caught->RFCCode(), c.code);
     EXPECT_EQ(caught->Message(), std::u16string(c.description) + u".\r\npartner text");
+    EXPECT_EQ(caught->PartnerMessage(), u"partner text");
   }
 }
 

@@ -1,5 +1,6 @@
 // The alias page without a connection: what LoadData shows and SaveData
 // stores, name checks, the destination list and the hint icons.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -260,6 +261,24 @@ TEST_F(AliasPageTest, DestinationsComeFromTheRfcIniFileSorted) {
   test::ScopedEnv noIni("RFC_INI", (env_ / "missing.ini").string());
   page_->LoadData();
   EXPECT_EQ(page_->cbDestination->count(), 0);
+}
+
+// What is no regular file of at most 1 MiB lists no destination, at once:
+// a FIFO must not stall the window waiting for a writer, nor a device fill
+// the memory.
+TEST_F(AliasPageTest, AnRfcIniThatIsNoBoundedRegularFileListsNoDestination) {
+  const std::filesystem::path fifo = env_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path large = env_.WriteFile("large.ini", "DEST=L1\n" + std::string(1024 * 1024, '#'));
+  const std::filesystem::path folder = env_ / "folder.ini";
+  std::filesystem::create_directory(folder);
+  for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), folder, large}) {
+    SCOPED_TRACE(file.string());
+    test::ScopedEnv rfcIni("RFC_INI", file.string());
+    Open("[X]\nTYPE=3\nDEST=Z9\n");
+    EXPECT_EQ(page_->cbDestination->count(), 0);
+    EXPECT_EQ(page_->cbDestination->currentText(), QStringLiteral("Z9"));
+  }
 }
 
 TEST_F(AliasPageTest, HintIconsFollowTheOptionAtAnyDepth) {

@@ -6,15 +6,18 @@
 //                          still empty, each field as a new row starts it,
 //                          so holding Down adds one row)
 //   Insert                 appends an empty row
-//   Ctrl+Del               deletes the current row, after a question while
-//                          ConfirmDelete is on
-//   Menu key, Shift+F10,   a context menu with the same two commands
-//   right click
+//   Ctrl+Del               deletes the current row, after a question that
+//                          names the row while ConfirmDelete is on
+//   Menu key, Shift+F10,   a context menu with the same two commands; a
+//   right click            right click makes the clicked cell current
+//                          first, so that they act on its row
 //
 // A text the delegate or the field refuses keeps its cell: moving to
 // another cell, by key or by mouse, leaves the editor open with the text
 // and its cell the current one, until the text is mended or abandoned
-// (Escape). Columns are wide enough for
+// (Escape). The row commands are held the same way, whatever asks for them
+// (key, menu, a caller of AppendRow or DeleteRow): the refusal shows again,
+// no menu opens, and the rows stay as they are. Columns are wide enough for
 // their captions. A dataset that takes no new
 // rows or refuses a deletion (a parameter dataset, a read-only one) leaves
 // the grid as it was; failures are shown through the error display.
@@ -45,13 +48,17 @@ class DataSetGrid : public QTableView {
   bool ConfirmDelete() const { return confirmDelete_; }
   void SetConfirmDelete(bool value) { confirmDelete_ = value; }
   // A grid over a dataset of a fixed row count (parameters): no row
-  // commands at all, so nothing is offered or asked that cannot be done.
+  // commands at all, so nothing is offered or asked that cannot be done
+  // (the row actions are disabled).
   bool RowsFixed() const { return rowsFixed_; }
-  void SetRowsFixed(bool value) { rowsFixed_ = value; }
+  void SetRowsFixed(bool value);
 
-  // Appends an empty row and makes it current; false when none was added.
+  // Appends an empty row and makes it current; false when none was added
+  // (also while the open cell editor's text is refused: its message shows
+  // again).
   bool AppendRow();
-  // Deletes the current row (after the question); false when none went.
+  // Deletes the current row (after the question); false when none went
+  // (also while the open cell editor's text is refused).
   bool DeleteRow();
   // Hands the open cell editor's text to its field, as leaving the cell
   // does; a text refused before is refused again, with its message unless
@@ -60,6 +67,10 @@ class DataSetGrid : public QTableView {
   bool EditAccepted(bool remindAgain = true);
   // Whether an open cell editor holds a text not handed to its field yet.
   bool EditPending() const;
+
+  // Selects every cell (the corner button, Ctrl+A in the grid); nothing
+  // while the open cell editor's text is refused.
+  void selectAll() override;
 
   QAction* AppendRowAction() const { return acAppendRow_; }
   QAction* DeleteRowAction() const { return acDeleteRow_; }
@@ -78,6 +89,9 @@ class DataSetGrid : public QTableView {
  private:
   bool CanChangeRows() const;
   bool RowIsEmpty(int row) const;
+  // "Row 2 of ROWS: CHAR10 r2, …": the row (0-based) as the delete
+  // question names it.
+  QString RowName(int row) const;
   // Hands an open cell editor's text to the model and closes it; false
   // when the text was refused and the editor stays.
   bool FinishEditing();

@@ -141,6 +141,16 @@ class TKavrelFunctionQM : public TKavrelRemoteObjectQM,
 
 using TKavrelFunctionClassQM = std::unique_ptr<TKavrelFunctionQM> (*)();
 
+namespace detail {
+// The answer of a function (a client's or a server's) to an index outside
+// one of its lists: for a ListError, raises EKavrelExceptionQM "Cannot
+// access <list> (number of items = N) due to error '...'." with a hint when
+// the function is not prepared. An empty listName names a parameter's or
+// table's fields list by its owner; false for any other list or error.
+bool RaiseListAccessError(const std::exception& E, TKavrelObjectsListQM* ASender, std::u16string listName,
+                          bool prepared);
+}  // namespace detail
+
 }  // namespace kavrel
 
 #endif  // KAVREL_CONN_FUNCTION_H

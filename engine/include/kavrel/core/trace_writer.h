@@ -65,7 +65,9 @@ class TKavrelTraceFileWriterQM : public TKavrelTraceWriterBaseQM {
 };
 
 // Trace files created (not merely appended to) in this run, each listed
-// once (names compared without regard to case).
+// once, by the name it was given. Names that differ only in case are two
+// files, and both are listed. The exit notice shows each name short and on
+// one line (ShortText); this list keeps them whole.
 std::vector<std::u16string> KavrelCreatedTraceFiles();
 namespace detail {
 void RegisterCreatedTraceFile(const std::u16string& fileName);

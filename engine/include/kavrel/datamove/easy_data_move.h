@@ -72,7 +72,8 @@ class TKavrelEasyDataMoveQM : public TKavrelRemoteObjectQM {
   const std::vector<std::u16string>& Where() const { return FWhere; }
 
   // Prepares when needed and reads the rows. The reader counts as active
-  // from the call on, also when reading fails.
+  // from the call on, also when preparing or reading fails: Close ends a
+  // failed Open, and another Open before it raises "must be inactive".
   void Open();
   void Close();
 

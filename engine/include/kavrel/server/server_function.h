@@ -41,7 +41,7 @@ class TKavrelServerFunctionQM;
 
 using TKavrelServerFunctionExecuteEventQM = std::function<void(TKavrelServerFunctionQM* AFunction)>;
 
-class TKavrelServerFunctionQM : public TKavrelConnectedObjectQM {
+class TKavrelServerFunctionQM : public TKavrelConnectedObjectQM, public IKavrelErrorHandlerQM {
  public:
   TKavrelServerFunctionQM();
   // Unprepares (uninstalling) first; a failure there is swallowed.
@@ -77,6 +77,12 @@ class TKavrelServerFunctionQM : public TKavrelConnectedObjectQM {
 
   // What the RFC library calls for one request (through the callback).
   RFC_RC ExecuteHandler(RFC_HANDLE AHandle) noexcept;
+
+  // An index outside InParameters(), OutParameters(), Tables() or the
+  // fields of their parameters and tables raises EKavrelExceptionQM naming
+  // the list, as a client function's lists do.
+  IKavrelErrorHandlerQM* GetErrorHandler() const override;
+  bool OnError(const std::exception& E, TKavrelObjectsListQM* ASender) override;
 
  protected:
   void InternalPrepare() override;
