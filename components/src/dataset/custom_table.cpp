@@ -463,10 +463,13 @@ QString TKavrelvCustomTableQM::TypedNumberRefusal(const Field& Field, const QStr
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return {};
   const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
-  const std::optional<int> typed = detail::TypedDecimals(Text);
-  if (!typed || *typed <= decimals) return {};
   // Two digits a byte, the last half byte holds the sign.
   const int digits = static_cast<int>(engineField->DataSize()) * 2 - 1;
+  const std::optional<int> typed = detail::TypedDecimals(Text);
+  // More digits before the point than the field holds do not fit either:
+  // refused here, the message quotes the text, not the number it was read as.
+  const std::optional<int> whole = detail::TypedWholeDigits(Text);
+  if (!typed || (*typed <= decimals && (!whole || *whole <= digits - decimals))) return {};
   return QString::fromLatin1(msg::kFieldDecimals)
       .arg(QuotedQText(Text.trimmed()), Field.DisplayName())
       .arg(std::max(0, digits - decimals))
@@ -497,7 +500,9 @@ void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {
     Field.Validate(Value != nullptr ? *Value : QVariant());
     // Never cut: a value longer than the field is refused.
     if (Value != nullptr) {
-      if (const QString refusal = Field.LengthRefusal(*Value); !refusal.isEmpty()) DatabaseError(refusal, this);
+      if (const QString refusal = Field.LengthRefusal(*Value); !refusal.isEmpty()) {
+        RefuseValue(refusal, LengthRefusalOf(Field.DisplayName(), *Value), this);
+      }
     }
     RecordBuffer* buffer = GetActiveRecBuf();
     if (TKavrelFieldQM* engineField = FieldIdToField(Field.FieldNo()); engineField != nullptr && buffer != nullptr) {

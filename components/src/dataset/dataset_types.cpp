@@ -4,6 +4,7 @@
 #include <QObject>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kavrel::data {
 
@@ -22,6 +23,9 @@ RecordBuffer::RecordBuffer(std::size_t imageSize, std::size_t calcCount)
 
 void RecordBuffer::ClearCalc() { std::fill(calc_.begin(), calc_.end(), QVariant()); }
 
+EDatabaseError::EDatabaseError(std::u16string message, ValueRefusal refusal)
+    : PlainError(std::move(message)), refusal_(std::move(refusal)) {}
+
 EDatabaseError::~EDatabaseError() = default;
 
 void DatabaseError(const QString& message, const QObject* component) {
@@ -30,6 +34,19 @@ void DatabaseError(const QString& message, const QObject* component) {
     text = component->objectName() + QStringLiteral(": ") + message;
   }
   throw EDatabaseError(text.toStdU16String());
+}
+
+EDatabaseError ValueRefusalError(const QString& message, ValueRefusal refusal, const QObject* component) {
+  QString text = message;
+  if (component != nullptr && !component->objectName().isEmpty()) {
+    text = component->objectName() + QStringLiteral(": ") + message;
+    refusal.dataSet = component->objectName();
+  }
+  return EDatabaseError(text.toStdU16String(), std::move(refusal));
+}
+
+void RefuseValue(const QString& message, ValueRefusal refusal, const QObject* component) {
+  throw ValueRefusalError(message, std::move(refusal), component);
 }
 
 BlobStream::~BlobStream() = default;

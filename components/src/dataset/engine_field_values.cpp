@@ -29,10 +29,38 @@ constexpr data::FieldType kCharString = kWideChar ? data::ftWideString : data::f
 constexpr data::FieldType kCharMemo = kWideChar ? data::ftWideMemo : data::ftMemo;
 
 // The value as it was typed when it was given as text, not the number it
-// was read as (1e+20 for "100000000000000000000").
-[[noreturn]] void RangeError(const QVariant& AValue, const data::Field& AField, const QObject* ADataSet) {
-  const QString shown = AField.GivenText().isEmpty() ? AValue.toString() : data::QuotedQText(AField.GivenText());
-  data::DatabaseError(QString::fromLatin1(data::msg::kFieldRange).arg(shown, AField.DisplayName()), ADataSet);
+// was read as (1e+20 for "100000000000000000000"), and as the caller gave it
+// otherwise (255.5, not the 256 it rounds to). A sign in a NUMC makes no
+// NUMC at all; any other value out of range does not fit.
+// The refusal names the type of the engine field it was refused for.
+data::ValueRefusal TypedRefusal(data::ValueRefusal ARefusal, const TKavrelFieldQM& AEngineField) {
+  ARefusal.dataType = AEngineField.DataType();
+  ARefusal.dataSize = AEngineField.DataSize();
+  ARefusal.decimals = AEngineField.Decimals();
+  return ARefusal;
+}
+
+[[noreturn]] void RangeError(const TKavrelFieldQM& AEngineField, const QVariant& AValue, const data::Field& AField,
+                             const QObject* ADataSet, data::ValueRefusal::Kind AKind = data::ValueRefusal::DoesNotFit) {
+  const bool typed = !AField.GivenText().isEmpty();
+  const QString given = typed                          ? AField.GivenText()
+                        : AField.GivenValue().isValid() ? AField.GivenValue().toString()
+                                                        : AValue.toString();
+  data::RefuseValue(
+      QString::fromLatin1(data::msg::kFieldRange).arg(typed ? data::QuotedQText(given) : given, AField.DisplayName()),
+      TypedRefusal(data::ValueRefusal{AKind, QString(), AField.DisplayName(), given, typed, QString()}, AEngineField),
+      ADataSet);
+}
+
+// A NUMC of n digits holds 0 to 10^n - 1: a larger number is refused here,
+// named as it was given, before the engine would refuse the number it was
+// rounded to.
+void CheckNumc(const TKavrelFieldQM& AField, qlonglong AValue, const QVariant& AGiven, const data::Field& ADataField,
+               const QObject* ADataSet) {
+  if (AValue < 0) RangeError(AField, AGiven, ADataField, ADataSet, data::ValueRefusal::NotValid);
+  qlonglong top = 1;
+  for (std::uint32_t i = 0; i < AField.CharacterSize() && top <= AValue; ++i) top *= 10;
+  if (AValue >= top) RangeError(AField, AGiven, ADataField, ADataSet);
 }
 
 // The largest double whose ten-thousandths fit a signed 64-bit currency.
@@ -210,13 +238,18 @@ namespace {
 void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Field& ADataField,
                    const QObject* ADataSet) {
   const QString digits = AText.trimmed();
-  bool ok = !digits.isEmpty() && digits.size() <= static_cast<qsizetype>(AField.CharacterSize());
+  bool ok = !digits.isEmpty();
   for (QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
   if (!ok) {
-    data::DatabaseError(QString::fromLatin1(data::msg::kFieldConvert)
-                            .arg(data::QuotedQText(AText), ADataField.DisplayName(), QStringLiteral("NUMC")),
-                        ADataSet);
+    data::RefuseValue(QString::fromLatin1(data::msg::kFieldConvert)
+                          .arg(data::QuotedQText(AText), ADataField.DisplayName(), QStringLiteral("NUMC")),
+                      TypedRefusal(data::ValueRefusal{data::ValueRefusal::NotValid, QString(),
+                                                      ADataField.DisplayName(), AText, true, QString()},
+                                   AField),
+                      ADataSet);
   }
+  // Digits only, more than the field holds.
+  if (digits.size() > static_cast<qsizetype>(AField.CharacterSize())) RangeError(AField, AText, ADataField, ADataSet);
   AField.ValueAdapter().CheckRO();
   const QString padded = digits.rightJustified(static_cast<qsizetype>(AField.CharacterSize()), QLatin1Char('0'));
   const KavrelApiString text = KavrelToApiText(padded.toStdU16String(), ADataField.DisplayName().toStdU16String());
@@ -256,7 +289,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
         // conversion takes the number as text with a point.
         AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
       } else {
-        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AValue, ADataField, ADataSet);
+        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AField, AValue, ADataField, ADataSet);
         AField.SetAsBCD(std::llround(x * 10000.0));
       }
       return;
@@ -264,19 +297,26 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
     case data::ftSmallint:
     case data::ftInteger: {
       const int i = AValue.toInt();
-      if (type == dtInt1QM && (i < 0 || i > 255)) RangeError(AValue, ADataField, ADataSet);
-      if (type == dtNumQM && i < 0) RangeError(AValue, ADataField, ADataSet);
+      if (type == dtInt1QM && (i < 0 || i > 255)) RangeError(AField, AValue, ADataField, ADataSet);
+      if (type == dtNumQM) CheckNumc(AField, i, AValue, ADataField, ADataSet);
       AField.SetAsInteger(i);
       return;
     }
     case data::ftLargeint: {
       const qlonglong i = AValue.toLongLong();
-      if (type == dtNumQM && i < 0) RangeError(AValue, ADataField, ADataSet);
+      if (type == dtNumQM) CheckNumc(AField, i, AValue, ADataField, ADataSet);
       AField.SetAsNumber(i);
       return;
     }
     case data::ftVarBytes: {
       const QByteArray bytes = AValue.toByteArray();
+      // A RAW holds its size: more bytes do not fit, named by their digits
+      // as the grid shows them (the engine would name only the count).
+      if (type == dtByteQM && AField.DataSize() > 0 && bytes.size() > static_cast<qsizetype>(AField.DataSize())) {
+        data::RefuseValue(data::LengthRefusal(data::ftVarBytes, static_cast<int>(AField.DataSize()),
+                                              ADataField.DisplayName(), AValue),
+                          TypedRefusal(data::LengthRefusalOf(ADataField.DisplayName(), AValue), AField), ADataSet);
+      }
       AField.SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       return;
     }
@@ -312,6 +352,31 @@ std::optional<int> TypedDecimals(const QString& AText) {
     if (last != std::string::npos && last > point) decimals = static_cast<int>(last - point);
   }
   return std::max(0, decimals - exponent);
+}
+
+std::optional<int> TypedWholeDigits(const QString& AText) {
+  std::string ascii;
+  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::WithExponent, ascii)) {
+    return std::nullopt;
+  }
+  const std::size_t exponentAt = ascii.find_first_of("eE");
+  std::string mantissa = ascii.substr(0, exponentAt);
+  long long exponent = 0;
+  if (exponentAt != std::string::npos) {
+    const std::string digits = ascii.substr(exponentAt + 1);
+    exponent = digits.size() > 6 ? (digits.front() == '-' ? -1000000 : 1000000) : std::stoll(digits);
+  }
+  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) mantissa.erase(0, 1);
+  const std::size_t point = mantissa.find('.');
+  std::string digits = mantissa.substr(0, point);
+  if (point != std::string::npos) digits += mantissa.substr(point + 1);
+  const long long beforePoint = static_cast<long long>(point == std::string::npos ? mantissa.size() : point);
+  // The first digit that is not zero, and how many places before the point
+  // it stands once the exponent is applied.
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;
+  const long long places = beforePoint + exponent - static_cast<long long>(first);
+  return static_cast<int>(std::clamp<long long>(places, 0, 1000000));
 }
 
 }  // namespace kavrel::detail

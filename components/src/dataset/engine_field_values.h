@@ -46,6 +46,10 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
 // The decimals a number typed in the process-wide formats means, trailing
 // zeros aside ("1.2300" has 2, "1.5E3" none); empty when it is no number.
 std::optional<int> TypedDecimals(const QString& AText);
+// The digits before the decimal point of a number typed as text, its
+// leading zeros not counted and its exponent applied; nullopt when it is
+// no number.
+std::optional<int> TypedWholeDigits(const QString& AText);
 
 }  // namespace kavrel::detail
 

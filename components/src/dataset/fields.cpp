@@ -97,28 +97,39 @@ bool IsUnsignedKind(const QVariant& value) {
 
 QVariant Field::Convert(const QVariant& value) const {
   if (!value.isValid() || value.isNull()) return {};
+  const bool isText = value.typeId() == QMetaType::QString;
+  // The refusal's parts: the value as it was given, typed text quoted.
+  const auto refusal = [&](ValueRefusal::Kind kind, const QString& forms = QString()) {
+    return ValueRefusal{kind, QString(), DisplayName(), value.toString(), isText, forms};
+  };
   const auto fail = [&]() -> QVariant {
-    DatabaseError(QString::fromLatin1(msg::kFieldConvert)
-                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_)),
-                  dataSet_);
+    RefuseValue(QString::fromLatin1(msg::kFieldConvert)
+                    .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_)),
+                refusal(ValueRefusal::NotValid), dataSet_);
   };
   const auto notNumber = [&](const std::u16string& forms) -> QVariant {
-    DatabaseError(QString::fromLatin1(msg::kFieldNumber)
-                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
-                           QString::fromStdU16String(forms)),
-                  dataSet_);
+    RefuseValue(QString::fromLatin1(msg::kFieldNumber)
+                    .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
+                         QString::fromStdU16String(forms)),
+                refusal(ValueRefusal::NotValid, QString::fromStdU16String(forms)), dataSet_);
+  };
+  // A number of the field's kind that the field does not hold, named as it
+  // was given.
+  const auto outOfRange = [&]() -> QVariant {
+    RefuseValue(QString::fromLatin1(msg::kFieldRange)
+                    .arg(isText ? QuotedQText(value.toString()) : value.toString(), DisplayName()),
+                refusal(ValueRefusal::DoesNotFit), dataSet_);
   };
   // The one reading of typed dates and times: the text means this date or
   // time, or it is refused with the forms it may take.
   const auto notDateTime = [&](bool time) -> QVariant {
     const auto formats = CurrentFormatSettings();
-    DatabaseError(QString::fromLatin1(msg::kFieldDateTime)
-                      .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
-                           time ? QStringLiteral("time") : QStringLiteral("date"),
-                           QString::fromStdU16String(time ? TimeTextForms(*formats) : DateTextForms(*formats))),
-                  dataSet_);
+    const QString forms = QString::fromStdU16String(time ? TimeTextForms(*formats) : DateTextForms(*formats));
+    RefuseValue(QString::fromLatin1(msg::kFieldDateTime)
+                    .arg(QuotedQText(value.toString()), DisplayName(), FieldTypeName(type_),
+                         time ? QStringLiteral("time") : QStringLiteral("date"), forms),
+                refusal(ValueRefusal::NotValid, forms), dataSet_);
   };
-  const bool isText = value.typeId() == QMetaType::QString;
   switch (type_) {
     case ftWideString:
     case ftWideMemo:
@@ -149,6 +160,12 @@ QVariant Field::Convert(const QVariant& value) const {
         // it is refused with the forms it may take.
         const auto formats = CurrentFormatSettings();
         if (!TryTextToFloat(value.toString().toStdU16String(), x, *formats)) {
+          // A number beyond every double (1e400) does not fit; any other
+          // text is no number.
+          std::string digits;
+          if (ReadNumberText(value.toString().toStdU16String(), *formats, NumberForm::WithExponent, digits)) {
+            return outOfRange();
+          }
           return notNumber(NumberTextForms(*formats, NumberForm::WithExponent));
         }
         ok = true;
@@ -171,8 +188,7 @@ QVariant Field::Convert(const QVariant& value) const {
           // field's range too, as one just beyond it is.
           std::string digits;
           if (ReadNumberText(value.toString().toStdU16String(), *formats, NumberForm::Whole, digits)) {
-            DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(QString::fromStdString(digits), DisplayName()),
-                          dataSet_);
+            return outOfRange();
           }
           return notNumber(NumberTextForms(*formats, NumberForm::Whole));
         }
@@ -180,17 +196,13 @@ QVariant Field::Convert(const QVariant& value) const {
         i = parsed;
       } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double x = std::nearbyint(value.toDouble());
-        if (std::isfinite(x) && !(x >= -0x1p63 && x < 0x1p63)) {
-          DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(value.toString(), DisplayName()), dataSet_);
-        }
+        if (std::isfinite(x) && !(x >= -0x1p63 && x < 0x1p63)) return outOfRange();
         ok = std::isfinite(x);
         if (ok) i = static_cast<qint64>(x);
       } else if (IsUnsignedKind(value)) {
         // Read as unsigned: toLongLong would give quint64 max as -1.
         const qulonglong u = value.toULongLong(&ok);
-        if (ok && u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
-          DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(value.toString(), DisplayName()), dataSet_);
-        }
+        if (ok && u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return outOfRange();
         i = static_cast<qint64>(u);
       } else {
         i = value.toLongLong(&ok);
@@ -202,11 +214,8 @@ QVariant Field::Convert(const QVariant& value) const {
       const qint64 high = type_ == ftSmallint ? std::numeric_limits<qint16>::max()
                           : type_ == ftInteger ? std::numeric_limits<qint32>::max()
                                                : std::numeric_limits<qint64>::max();
-      if (i < low || i > high) {
-        // The number as it was given (40000.4, not the 40000 it rounds to).
-        const QString given = isText ? QString::number(i) : value.toString();
-        DatabaseError(QString::fromLatin1(msg::kFieldRange).arg(given, DisplayName()), dataSet_);
-      }
+      // The number as it was given (40000.4, not the 40000 it rounds to).
+      if (i < low || i > high) return outOfRange();
       if (type_ == ftLargeint) return QVariant::fromValue<qlonglong>(i);
       return static_cast<int>(i);
     }
@@ -233,6 +242,14 @@ QString LengthRefusal(FieldType type, int size, const QString& name, const QVari
   }
   if (length <= size) return {};
   return QString::fromLatin1(msg::kFieldTooLong).arg(name).arg(length).arg(unit).arg(size);
+}
+
+ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value) {
+  // Bytes as the grids show them: two hexadecimal digits each.
+  const bool bytes = value.typeId() == QMetaType::QByteArray;
+  return ValueRefusal{ValueRefusal::DoesNotFit, QString(), name,
+                      bytes ? QString::fromLatin1(value.toByteArray().toHex().toUpper()) : value.toString(), true,
+                      QString()};
 }
 
 QString Field::LengthRefusal(const QVariant& value) const {
@@ -307,9 +324,14 @@ void Field::SetValue(const QVariant& value) {
   }
   struct Given {
     QString& text;
-    ~Given() { text.clear(); }
-  } given{givenText_};
+    QVariant& value;
+    ~Given() {
+      text.clear();
+      value.clear();
+    }
+  } given{givenText_, givenValue_};
   if (value.typeId() == QMetaType::QString) givenText_ = value.toString();
+  givenValue_ = value;
   dataSet_->SetFieldData(*this, converted.isValid() ? &converted : nullptr);
 }
 

@@ -67,6 +67,8 @@ class CheckedEdit : public QLineEdit {
   virtual QVariant Value() const = 0;
   // Why the text cannot go into the field; empty when it can.
   virtual QString Refusal() const = 0;
+  // The parts of that refusal (its kind, the text, the forms it takes).
+  virtual ValueRefusal RefusalParts() const = 0;
   bool Valid() const { return Refusal().isEmpty(); }
   // The cell the editor writes to.
   QPersistentModelIndex cell;
@@ -81,6 +83,7 @@ class DateTimeEdit : public CheckedEdit {
  public:
   DateTimeEdit(const Field& field, QWidget* parent)
       : CheckedEdit(parent), isDate_(field.DataType() == ftDate), fieldName_(field.DisplayName()) {
+    if (field.Owner() != nullptr) dataSet_ = field.Owner()->objectName();
     const FormatSettings formats = detail::GridFormats();
     setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
   }
@@ -105,10 +108,15 @@ class DateTimeEdit : public CheckedEdit {
         .arg(QuotedQText(text().trimmed()), isDate_ ? QStringLiteral("date") : QStringLiteral("time"), fieldName_,
              isDate_ ? detail::GridDateForms() : detail::GridTimeForms());
   }
+  ValueRefusal RefusalParts() const override {
+    return ValueRefusal{ValueRefusal::NotValid, dataSet_, fieldName_, text().trimmed(), true,
+                        isDate_ ? detail::GridDateForms() : detail::GridTimeForms()};
+  }
 
  private:
   bool isDate_;
   QString fieldName_;
+  QString dataSet_;
 };
 
 // Any other cell: texts, numbers, hexadecimal bytes. A text or byte string
@@ -117,7 +125,9 @@ class DateTimeEdit : public CheckedEdit {
 class ValueEdit : public CheckedEdit {
  public:
   ValueEdit(const Field& field, QWidget* parent)
-      : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {}
+      : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {
+    if (field.Owner() != nullptr) dataSet_ = field.Owner()->objectName();
+  }
 
   bool Hexadecimal() const { return type_ == ftVarBytes || type_ == ftBlob || type_ == ftADT; }
   QVariant Value() const override {
@@ -137,10 +147,21 @@ class ValueEdit : public CheckedEdit {
     }
     return LengthRefusal(type_, size_, fieldName_, Value());
   }
+  ValueRefusal RefusalParts() const override {
+    const QString trimmed = text().trimmed();
+    if (Hexadecimal() && !trimmed.isEmpty() && !HexBytes(trimmed)) {
+      return ValueRefusal{ValueRefusal::NotValid, dataSet_, fieldName_, trimmed, true, QStringLiteral("0A1BFF")};
+    }
+    // Too long: the text as typed, bytes as their digits.
+    ValueRefusal parts = LengthRefusalOf(fieldName_, Hexadecimal() ? QVariant(trimmed) : Value());
+    parts.dataSet = dataSet_;
+    return parts;
+  }
 
  private:
   FieldType type_;
   QString fieldName_;
+  QString dataSet_;
   int size_;
 };
 
@@ -243,7 +264,9 @@ bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
   bool taken = false;
   refusing_ = true;
   if (!refusal.isEmpty()) {
-    gui::Gui().ShowError(refusal);
+    // Shown as the field's refusals are, so that a window that words
+    // refusals for people words this one too.
+    gui::ShowException(std::make_exception_ptr(EDatabaseError(refusal.toStdU16String(), edit->RefusalParts())));
   } else {
     // The model shows why the field does not take the value.
     auto* model = const_cast<QAbstractItemModel*>(edit->cell.model());

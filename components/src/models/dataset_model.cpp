@@ -182,7 +182,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
       // stored rounded: the grid refuses it instead.
       if (value.typeId() == QMetaType::QString) {
         if (const QString refusal = dataSet->TypedNumberRefusal(*field, value.toString()); !refusal.isEmpty()) {
-          DatabaseError(refusal, dataSet);
+          RefuseValue(refusal,
+                      ValueRefusal{ValueRefusal::DoesNotFit, QString(), field->DisplayName(), value.toString(), true,
+                                   QString()},
+                      dataSet);
         }
       }
       field->SetValue(value);

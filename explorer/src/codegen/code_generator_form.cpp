@@ -325,13 +325,13 @@ void TfrmKavrelFunctionCodeGeneratorQM::CheckTemplates() const {
     if (!IsIdentifier(made)) {
       KavrelRaiseException(Format(
           u"The %s name template %s does not make a C++ class name: with an object's name for %%s, it must give "
-          u"letters, digits and \"_\" only, not starting with a digit, and no C++ keyword. Nothing is generated.",
+          u"ASCII letters, digits and \"_\" only, not starting with a digit, and no C++ keyword. Nothing is generated.",
           fields.Title, QuotedText(name)));
     }
     const std::u16string base = U(fields.Base->text().trimmed());
     if (!base.empty() && !IsClassName(base)) {
       KavrelRaiseException(Format(
-          u"The %s base class %s is no C++ class name: letters, digits and \"_\" only, not starting with a digit, "
+          u"The %s base class %s is no C++ class name: ASCII letters, digits and \"_\" only, not starting with a digit, "
           u"parts of a qualified name joined by \"::\". Nothing is generated.",
           fields.Title, QuotedText(base)));
     }

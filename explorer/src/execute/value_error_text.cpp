@@ -1,8 +1,6 @@
 #include "execute/value_error_text.h"
 
-#include <QRegularExpression>
 #include <algorithm>
-#include <utility>
 
 #include "kavrel/components/dataset_types.h"
 #include "kavrel/model/value_place.h"
@@ -19,18 +17,6 @@ std::uint32_t Characters(const ValueType& AType) { return AType.DataSize / KAVRE
 
 QString Plural(std::int64_t n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-// A message of the dataset layer, its arguments in order; the dataset's
-// name may stand in front of it ("ROWS: Value ...").
-std::optional<QStringList> MatchMessage(const char* AFormat, const QString& AMessage) {
-  QString pattern = QRegularExpression::escape(QString::fromLatin1(AFormat));
-  for (int i = 1; i <= 5; ++i) pattern.replace(QStringLiteral("\\%%1").arg(i), QStringLiteral("(.*)"));
-  const QRegularExpression expression(QStringLiteral("^(?:(.+?): )?") + pattern + QLatin1Char('$'),
-                                      QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = expression.match(AMessage);
-  if (!match.hasMatch()) return std::nullopt;
-  return match.capturedTexts().mid(1);
 }
 
 // The column's name as the grid shows it, then its type and, in a table,
@@ -64,72 +50,38 @@ QString DigitsOnly(const QString& ASubject, const QString& AValue, const ValueTy
            QString::fromStdU16String(NumberTextForms(*CurrentFormatSettings(), NumberForm::Whole)));
 }
 
-QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
-  const ValueType type{AFailure.DataType(), AFailure.DataSize(), AFailure.Decimals()};
-  const QString subject = PlaceSubject(AFailure.Place(), type);
-  const std::u16string& reason = AFailure.Reason();
-  // Kinds of the engine's own messages for a value that does not fit.
-  if (reason.find(u" does not fit a packed number of ") != std::u16string::npos ||
-      (reason.starts_with(u"Value ") && reason.find(u" is out of the range of ") != std::u16string::npos) ||
-      reason.starts_with(u"Character string is too long") ||
-      reason.starts_with(u"Number is too long") || reason.starts_with(u"Byte string is too long")) {
-    return DoesNotFit(subject, QStringLiteral("the value"), type);
+QString NotValid(const QString& ASubject, const QString& AValue, const ValueType& AType, const QString& AForms) {
+  if (AType.DataType == dtNumQM) return DigitsOnly(ASubject, AValue, AType);
+  if (AForms.isEmpty()) {
+    return QStringLiteral("%1: %2 is not valid here; it takes %3.").arg(ASubject, AValue, CapacityText(AType));
   }
-  if (reason.find(u" is not a number: a packed number takes ") != std::u16string::npos) {
-    return QStringLiteral("%1: the value is not a number; it takes %2.").arg(subject, CapacityText(type));
-  }
-  return QStringLiteral("%1: %2").arg(subject, QString::fromStdU16String(reason));
+  return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
+      .arg(ASubject, AValue, CapacityText(AType), AForms);
 }
 
-QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& AResolve) {
-  // "Value %1 cannot be converted for field '%2' (%3): it takes a number
-  // written as %4." and "...: it takes a %4 written as %5." (a date or a
-  // time), %1 quoted; the forms come last
-  for (const auto& [format, forms] : {std::pair{data::msg::kFieldNumber, 4}, std::pair{data::msg::kFieldDateTime, 5}}) {
-    if (const auto parts = MatchMessage(format, AMessage)) {
-      const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
-      if (!type) return {};
-      if (type->DataType == dtNumQM) return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
-      return QStringLiteral("%1: %2 is not valid here; it takes %3, written as %4.")
-          .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type), (*parts)[forms]);
-    }
-  }
-  // "Value %1 cannot be converted for field '%2' (%3).", %1 quoted
-  if (const auto parts = MatchMessage(data::msg::kFieldConvert, AMessage)) {
-    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
-    if (!type) return {};
-    return QStringLiteral("%1: %2 is not valid here; it takes %3.")
-        .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], CapacityText(*type));
-  }
-  // "Value %1 is out of the range of field '%2'."
-  if (const auto parts = MatchMessage(data::msg::kFieldRange, AMessage)) {
-    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
-    if (!type) return {};
-    // A NUMC holds no sign: a negative number is no NUMC at all.
-    // The value is quoted where it was typed text.
-    QString value = (*parts)[1];
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))) {
-      value = value.mid(1, value.size() - 2);
-    }
-    if (type->DataType == dtNumQM && value.startsWith(QLatin1Char('-'))) {
-      return DigitsOnly(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
-    }
-    return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
-  }
-  // "Value %1 does not fit field '%2': it takes a number of at most %3
-  // digits before the decimal point and %4 after it.", %1 quoted
-  if (const auto parts = MatchMessage(data::msg::kFieldDecimals, AMessage)) {
-    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
-    if (!type) return {};
-    return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
-  }
-  // "Value of field '%1' is too long: %2 %3, at most %4."
-  if (const auto parts = MatchMessage(data::msg::kFieldTooLong, AMessage)) {
-    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[1]) : std::nullopt;
-    if (!type) return {};
-    return DoesNotFit(Subject((*parts)[1], *type, (*parts)[0]), QStringLiteral("the value"), *type);
-  }
-  return {};
+// An engine failure carries its place and type: the reason stands as the
+// engine gives it, after the column as the grid shows it.
+QString EngineFailureText(const TKavrelValueFailureQM& AFailure) {
+  const ValueType type{AFailure.DataType(), AFailure.DataSize(), AFailure.Decimals()};
+  return QStringLiteral("%1: %2").arg(PlaceSubject(AFailure.Place(), type),
+                                      QString::fromStdU16String(AFailure.Reason()));
+}
+
+// A dataset's refusal, worded from its parts: its kind, the field, the
+// value as given (typed text quoted) and the forms it takes.
+QString DataSetRefusalText(const data::ValueRefusal& ARefusal, const ValueTypeResolver& AResolve) {
+  if (ARefusal.kind == data::ValueRefusal::NotRefused) return {};
+  // The type the dataset refused the value for, else the column's.
+  const std::optional<ValueType> type =
+      ARefusal.dataType != dtNullQM ? std::optional<ValueType>(ValueType{ARefusal.dataType, ARefusal.dataSize,
+                                                                         ARefusal.decimals})
+      : AResolve                    ? AResolve(ARefusal.dataSet, ARefusal.field)
+                                    : std::nullopt;
+  if (!type) return {};
+  const QString subject = Subject(ARefusal.field, *type, ARefusal.dataSet);
+  const QString given = ARefusal.givenAsText ? data::QuotedQText(ARefusal.given) : ARefusal.given;
+  if (ARefusal.kind == data::ValueRefusal::DoesNotFit) return DoesNotFit(subject, given, *type);
+  return NotValid(subject, given, *type, ARefusal.forms);
 }
 
 }  // namespace
@@ -189,8 +141,8 @@ QString ValueErrorText(std::exception_ptr AError, const ValueTypeResolver& AReso
     std::rethrow_exception(AError);
   } catch (const TKavrelValueFailureQM& e) {
     return EngineFailureText(e);
-  } catch (const PlainError& e) {
-    return DataSetMessageText(QString::fromStdU16String(e.Message()), AResolve);
+  } catch (const data::EDatabaseError& e) {
+    return DataSetRefusalText(e.Refusal(), AResolve);
   } catch (...) {
     return {};
   }

@@ -34,9 +34,12 @@ QString CapacityText(const ValueType& AType);
 // column's name ("I_STRUCT.CHAR10"). Empty when it is not known.
 using ValueTypeResolver = std::function<std::optional<ValueType>(const QString& ADataSet, const QString& AField)>;
 
-// The text for people of a value failure: an engine value failure
-// (TKavrelValueFailureQM) or a dataset's conversion or range message.
-// Empty for any other exception (the error display then shows its own).
+// The text for people of a value failure, worded from the parts the
+// exception carries, never from its message: an engine value failure
+// (TKavrelValueFailureQM: place, type, the engine's reason) or a dataset's
+// refusal (data::EDatabaseError::Refusal: kind, field, the value as given,
+// the forms it takes). Empty for any other exception, or a column whose
+// type is not known (the error display then shows its own text).
 QString ValueErrorText(std::exception_ptr AError, const ValueTypeResolver& AResolve);
 
 }  // namespace kavrel::explorer

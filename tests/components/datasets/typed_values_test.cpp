@@ -158,6 +158,54 @@ TEST_F(DataSetsTest, PackedRefusalsQuoteTheTypedText) {
   delete params;
 }
 
+// A refusal carries its parts besides its message, so that a window words
+// it for people without reading the message: its kind, the field, the value
+// as given (typed text or a number) and the forms a text may take.
+TEST_F(DataSetsTest, ARefusalCarriesItsPartsBesidesTheMessage) {
+  const struct {
+    const char* field;
+    QVariant given;
+    data::ValueRefusal::Kind kind;
+    const char* shown;  // the value as the refusal names it
+    bool forms;         // the refusal names the forms a text takes
+  } cases[] = {
+      {"I_INT1", QVariant(255.5), data::ValueRefusal::DoesNotFit, "255.5", false},
+      {"I_INT1", QVariant(QStringLiteral("256")), data::ValueRefusal::DoesNotFit, "256", false},
+      {"I_INT4", QVariant(QStringLiteral("2147483648")), data::ValueRefusal::DoesNotFit, "2147483648", false},
+      {"I_INT4", QVariant(QStringLiteral("seven")), data::ValueRefusal::NotValid, "seven", true},
+      {"I_NUMC6", QVariant(999999.5), data::ValueRefusal::DoesNotFit, "999999.5", false},
+      {"I_NUMC6", QVariant(QStringLiteral("1234567")), data::ValueRefusal::DoesNotFit, "1234567", false},
+      {"I_NUMC6", QVariant(QStringLiteral("-1")), data::ValueRefusal::NotValid, "-1", false},
+      {"I_FLOAT", QVariant(QStringLiteral("1e400")), data::ValueRefusal::DoesNotFit, "1e400", false},
+      {"I_FLOAT", QVariant(QStringLiteral("1x")), data::ValueRefusal::NotValid, "1x", true},
+      {"I_DATE", QVariant(QStringLiteral("2023-02-29")), data::ValueRefusal::NotValid, "2023-02-29", true},
+      {"I_CHAR10", QVariant(QStringLiteral("12345678901")), data::ValueRefusal::DoesNotFit, "12345678901", false},
+  };
+  function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+  function_->SetPrepared(true);
+  auto* params = On<TKavrelvParamsQM>(function_);
+  params->SetParamKinds(TKavrelvParamsQM::ipIn);
+  params->Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.given.toString().toStdString());
+    params->Edit();
+    try {
+      params->FieldByName(QString::fromLatin1(c.field))->SetValue(c.given);
+      ADD_FAILURE() << "taken";
+    } catch (const data::EDatabaseError& e) {
+      const data::ValueRefusal& refusal = e.Refusal();
+      EXPECT_EQ(refusal.kind, c.kind) << QString::fromStdU16String(e.Message()).toStdString();
+      EXPECT_EQ(refusal.field, QString::fromLatin1(c.field));
+      EXPECT_EQ(refusal.dataSet, params->objectName());
+      EXPECT_EQ(refusal.given, QString::fromLatin1(c.shown));
+      EXPECT_EQ(refusal.givenAsText, c.given.typeId() == QMetaType::QString);
+      EXPECT_EQ(!refusal.forms.isEmpty(), c.forms) << refusal.forms.toStdString();
+    }
+    params->Cancel();
+  }
+  delete params;
+}
+
 // Numbers of every QVariant kind typed into a grid cell: taken where the
 // field's type holds them, refused otherwise with the number as it was
 // given. Read as signed, quint64 max would be -1: a cell of an INT2 that
@@ -187,6 +235,13 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
       {"I_INT1", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
       {"I_NUMC6", QVariant::fromValue(qulonglong{999999}), 999999, nullptr},
       {"I_NUMC6", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
+      // A double that rounds beyond the field is named as it was given, in
+      // the datasets' words, not as the number it rounds to.
+      {"I_INT1", QVariant(255.5), {}, "255.5"},
+      {"I_INT1", QVariant(255.4), 255, nullptr},
+      {"I_NUMC6", QVariant(999999.5), {}, "999999.5"},
+      {"I_NUMC6", QVariant(999999.4), 999999, nullptr},
+      {"I_NUMC6", QVariant::fromValue(qlonglong{1000000}), {}, "1000000"},
   };
   function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
   auto* params = On<TKavrelvParamsQM>(function_);
@@ -210,8 +265,8 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
     } else {
       EXPECT_FALSE(taken);
       ASSERT_EQ(gui_->errors.size(), 1);
-      EXPECT_TRUE(gui_->errors[0].contains(QStringLiteral("Value %1 ").arg(QLatin1String(c.named))))
-          << gui_->errors[0].toStdString();
+      EXPECT_EQ(gui_->errors[0], QStringLiteral("Value %1 is out of the range of field '%2'.")
+                                     .arg(QLatin1String(c.named), QLatin1String(c.field)));
       EXPECT_EQ(cell.data(Qt::EditRole).toLongLong(), 7);
     }
   }

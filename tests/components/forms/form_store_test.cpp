@@ -230,7 +230,10 @@ TEST_F(FormStoreTest, EveryKindOfPropertyRoundTrips) {
 TEST_F(FormStoreTest, APasswordIsNeverWrittenButOneReadFromAFormApplies) {
   TKavrelvClientConnectionQM connection(&owner_);
   connection.setObjectName("Conn");
-  connection.ParamsProperties()->SetConnectionString(test::DemoParams() + " passwd=SECOND");
+  connection.ParamsProperties()->SetConnectionString(test::DemoParams());
+  // A second password pair is refused, never kept beside the first.
+  EXPECT_THROW(connection.ParamsProperties()->SetConnectionString(test::DemoParams() + " passwd=SECOND"),
+               EKavrelExceptionQM);
   const QByteArray form = forms::FormStore::write({&connection});
   EXPECT_FALSE(form.contains("PASSWD")) << form.toStdString();
   EXPECT_FALSE(form.contains("SECOND")) << form.toStdString();
@@ -284,30 +287,44 @@ TEST_F(FormStoreTest, AConnectionStringWithAnUnclosedQuoteIsRefused) {
 }
 
 // A key the connection parameters do not take would be dropped from the
-// connection and from every form written afterwards: a form that holds one
-// is refused, naming it, and so is setting it on the component.
+// connection and from every form written afterwards, and of a key given
+// twice the alias keeps the first value: a form that holds either is
+// refused, naming the key, and so is setting it on the component.
 TEST_F(FormStoreTest, AConnectionStringWithAKeyTheConnectionDoesNotTakeIsRefused) {
-  const QString connection_string = QStringLiteral("ASHOST=sapdemo SYSNR=00 SAPROUTER=/H/r/S/3299");
-  const QJsonObject entry{{"class", "TKavrelvClientConnectionQM"},
-                          {"name", "C"},
-                          {"properties", QJsonObject{{"Params", QJsonObject{{"ConnectionString", connection_string}}}}}};
-  QObject owner;
-  forms::FormStore store(&owner);
-  try {
-    store.load(QJsonDocument(QJsonObject{{"version", 1}, {"components", QJsonArray{entry}}}).toJson());
-    ADD_FAILURE() << "loaded";
-  } catch (const EKavrelExceptionQM& e) {
-    EXPECT_EQ(QString::fromStdU16String(e.Message()),
-              QStringLiteral("C.Params.ConnectionString: The connection string is not taken: the connection "
-                             "parameters do not take the key SAPROUTER."));
-  }
-  EXPECT_TRUE(owner.children().isEmpty());
+  struct Case {
+    const char* params;
+    const char* message;
+  } cases[] = {
+      {"ASHOST=sapdemo SYSNR=00 SAPROUTER=/H/r/S/3299",
+       "C.Params.ConnectionString: The connection string is not taken: the connection parameters do not take the "
+       "key SAPROUTER."},
+      {"ASHOST=sapdemo SYSNR=00 Ashost=other",
+       "C.Params.ConnectionString: The connection string is not taken: the key ASHOST is given more than once. Each "
+       "key is given once."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    const QString connection_string = QString::fromUtf8(c.params);
+    const QJsonObject entry{
+        {"class", "TKavrelvClientConnectionQM"},
+        {"name", "C"},
+        {"properties", QJsonObject{{"Params", QJsonObject{{"ConnectionString", connection_string}}}}}};
+    QObject owner;
+    forms::FormStore store(&owner);
+    try {
+      store.load(QJsonDocument(QJsonObject{{"version", 1}, {"components", QJsonArray{entry}}}).toJson());
+      ADD_FAILURE() << "loaded";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_EQ(QString::fromStdU16String(e.Message()), QString::fromUtf8(c.message));
+    }
+    EXPECT_TRUE(owner.children().isEmpty());
 
-  TKavrelvClientConnectionQM set(&owner_);
-  set.ParamsProperties()->SetConnectionString(test::DemoParams());
-  EXPECT_THROW(set.ParamsProperties()->SetConnectionString(connection_string), EKavrelExceptionQM);
-  EXPECT_EQ(set.Params()->ASHOST(), u"sapdemo");
-  EXPECT_TRUE(forms::FormStore::write({&set}).contains("USER=DEMO")) << "the parameters stay as they were";
+    TKavrelvClientConnectionQM set(&owner_);
+    set.ParamsProperties()->SetConnectionString(test::DemoParams());
+    EXPECT_THROW(set.ParamsProperties()->SetConnectionString(connection_string), EKavrelExceptionQM);
+    EXPECT_EQ(set.Params()->ASHOST(), u"sapdemo");
+    EXPECT_TRUE(forms::FormStore::write({&set}).contains("USER=DEMO")) << "the parameters stay as they were";
+  }
 }
 
 // A connection string of thousands of keys the connection does not take is

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QUiLoader>
+#include <functional>
 #include <memory>
 
 #include "component_fixture.h"
@@ -15,6 +16,7 @@
 #include "scripted_gui.h"
 #include "../designer_support.h"
 #include "ui_demo_form.h"
+#include "ui_duplicate_key_form.h"
 #include "ui_keys_form.h"
 #include "ui_texts_form.h"
 #include "ui_unclosed_quote_form.h"
@@ -109,16 +111,31 @@ TEST_F(UiFormTest, EnumerationsAndSetsOfACompiledFormReachTheComponents) {
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
-// Params with a double quote that is never closed, in a compiled form, are
-// refused while the form is set up, with the connection string's message.
-TEST_F(UiFormTest, ACompiledFormWithParamsWhoseQuoteIsNotClosedIsRefused) {
-  QWidget form;
-  try {
-    Ui::UnclosedQuoteForm().setupUi(&form);
-    ADD_FAILURE() << "set up";
-  } catch (const EKavrelExceptionQM& e) {
-    EXPECT_NE(QString::fromStdU16String(e.Message()).indexOf(QStringLiteral("double quote that is not closed")), -1)
-        << QString::fromStdU16String(e.Message()).toStdString();
+// Params that the connection string does not take, in a compiled form, are
+// refused while the form is set up, with the connection string's message: a
+// double quote that is never closed, a key given twice (the value given
+// last would be lost).
+TEST_F(UiFormTest, ACompiledFormWithParamsTheConnectionDoesNotTakeIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> setup;
+    const char* message;  // a part of it
+  } cases[] = {
+      {"unclosed quote", [](QWidget* form) { Ui::UnclosedQuoteForm().setupUi(form); },
+       "double quote that is not closed"},
+      {"key given twice", [](QWidget* form) { Ui::DuplicateKeyForm().setupUi(form); },
+       "The connection string is not taken: the key ASHOST is given more than once. Each key is given once."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget form;
+    try {
+      c.setup(&form);
+      ADD_FAILURE() << "set up";
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_NE(QString::fromStdU16String(e.Message()).indexOf(QString::fromUtf8(c.message)), -1)
+          << QString::fromStdU16String(e.Message()).toStdString();
+    }
   }
 }
 

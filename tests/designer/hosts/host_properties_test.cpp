@@ -26,17 +26,23 @@ class HostProperties : public test::ComponentTest {
 TEST_F(HostProperties, ParamsNeverCarryThePassword) {
   ComponentHost::DesignTimeScope designing;
   ClientConnectionHost host;
-  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret passwd=SECOND LANG=EN"));
+  host.setParams(QStringLiteral("ASHOST=sapdemo SYSNR=00 USER=DEMO PASSWD=secret LANG=EN"));
   const QString stored = host.Params();
   EXPECT_FALSE(stored.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive));
   EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
-  EXPECT_FALSE(stored.contains(QStringLiteral("SECOND"))) << stored.toStdString();
   EXPECT_TRUE(stored.contains(QStringLiteral("USER=DEMO")));
   // What Qt Designer reads to write the form.
   EXPECT_EQ(host.property("Params").toString(), stored);
   // The component has it all the same.
   auto* component = qobject_cast<TKavrelvClientConnectionQM*>(host.Component());
   ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Params()->PASSWD(), u"secret");
+
+  // A password given twice is refused without either value.
+  host.setParams(QStringLiteral("ASHOST=sapdemo PASSWD=first passwd=SECOND"));
+  ASSERT_EQ(gui_->errors.size(), 1);
+  EXPECT_FALSE(gui_->errors[0].contains(QStringLiteral("first"))) << gui_->errors[0].toStdString();
+  EXPECT_FALSE(gui_->errors[0].contains(QStringLiteral("SECOND"))) << gui_->errors[0].toStdString();
   EXPECT_EQ(component->Params()->PASSWD(), u"secret");
 }
 
@@ -82,8 +88,29 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
        "The connection string is not taken: the connection parameters do not take the keys SAPROUTER, foo. The text "
        "that was not taken: 'USER=DEMO PASSWD=******** SAPROUTER=/H/r/S/3299 foo=1 Foo=2'"},
       {"ASHOST=sap demo",
-       "The connection string is not taken: 1 item is no KEY=value pair. A value with blanks is written "
+       "The connection string is not taken: 1 item is no KEY=value pair: 'demo'. A value with blanks is written "
        "KEY=\"value\". The text that was not taken: 'ASHOST=sap demo'"},
+      // Each item that is no pair is named; blanks around "=" make three.
+      {"ASHOST = spaced SYSNR= 02",
+       "The connection string is not taken: 4 items are no KEY=value pair: 'ASHOST', '=', 'spaced', '02'. A value "
+       "with blanks is written KEY=\"value\". The text that was not taken: 'ASHOST = spaced SYSNR= 02'"},
+      // Blanks around the "=" of PASSWD: the items after the key may be the
+      // password, and are never shown.
+      {"ASHOST=h PASSWD = Secret-0815",
+       "The connection string is not taken: 3 items are no KEY=value pair: 'PASSWD', ********, ********. A value "
+       "with blanks is written KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD ********'"},
+      {"ASHOST=h PASSWD=Secret 0815 LANG=EN",
+       "The connection string is not taken: 1 item is no KEY=value pair: ********. A value with blanks is written "
+       "KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD=******** ********'"},
+      // The value typed last would be lost: a key given twice is refused, in
+      // any letter case.
+      {"ASHOST=a SYSNR=00 ashost=b",
+       "The connection string is not taken: the key ASHOST is given more than once. Each key is given once. The "
+       "text that was not taken: 'ASHOST=a SYSNR=00 ashost=b'"},
+      {"ASHOST=a ASHOST=b SYSNR=00 SYSNR=01 foo=1",
+       "The connection string is not taken: the connection parameters do not take the key foo; the keys ASHOST, "
+       "SYSNR are given more than once. Each key is given once. The text that was not taken: 'ASHOST=a ASHOST=b "
+       "SYSNR=00 SYSNR=01 foo=1'"},
   };
   ComponentHost::DesignTimeScope designing;
   ClientConnectionHost host;

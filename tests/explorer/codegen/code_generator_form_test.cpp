@@ -138,7 +138,10 @@ TEST_F(CodeGeneratorForm, GenerateUsesTheTemplatesTheFieldsShow) {
     AEdit->setFocus();
     AEdit->selectAll();
     QTest::keyClick(AEdit, Qt::Key_Delete);
-    QTest::keyClicks(AEdit, QString::fromUtf8(AText));
+    // Each character as the key that gives it (also those beyond ASCII).
+    for (const QChar ch : QString::fromUtf8(AText)) {
+      QTest::sendKeyEvent(QTest::Click, AEdit, Qt::Key_unknown, QString(ch), {});
+    }
   };
   struct Refused {
     QLineEdit* Field;
@@ -147,6 +150,10 @@ TEST_F(CodeGeneratorForm, GenerateUsesTheTemplatesTheFieldsShow) {
   } refused[] = {
       {form->edtFunctionName, "T%s-Q", "The Function name template 'T%s-Q' does not make a C++ class name"},
       {form->edtStructureName, "9%s", "The Structure name template '9%s' does not make a C++ class name"},
+      // A letter outside ASCII is no letter of a C++ name.
+      {form->edtFunctionName, "T\u03C0%sQ",
+       "The Function name template 'T\u03C0%sQ' does not make a C++ class name: with an object's name for %s, it "
+       "must give ASCII letters, digits and \"_\" only"},
       {form->edtTableName, "", "The Table name template '' does not make a C++ class name"},
       {form->edtTableClass, "kavrel::Table QM", "The Table base class 'kavrel::Table QM' is no C++ class name"},
   };

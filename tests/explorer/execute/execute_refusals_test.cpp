@@ -176,21 +176,22 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
 TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended) {
   const std::vector<RefusalCase> cases = {
       {"raw longer than its field", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "0102030405", Exit::Tab,
-       "I_RAW4 (RAW(4)): the value does not fit; it takes at most 4 bytes (8 hexadecimal digits).", "01020304", "E_RAW4", "01020304"},
+       "I_RAW4 (RAW(4)): '0102030405' does not fit; it takes at most 4 bytes (8 hexadecimal digits).", "01020304",
+       "E_RAW4", "01020304"},
       {"packed number too large", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123.5", Exit::Return,
-       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the "
+       "I_PACKED (P(8,3)): '1234567890123.5' does not fit; it takes a number of at most 12 digits before the "
        "decimal point and 3 after it.",
        "123.5", "E_PACKED", "123.5"},
       {"whole number out of range", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "99999999999", Exit::Click,
-       "I_INT4 (INT4): 99999999999 does not fit; it takes a whole number from -2147483648 to 2147483647.", "99",
+       "I_INT4 (INT4): '99999999999' does not fit; it takes a whole number from -2147483648 to 2147483647.", "99",
        "E_INT4", "99"},
       {"packed number too large in a table", "Z_KV_CONSUME_ROWS", true, "AMOUNT", "12345678901234.5", Exit::Tab,
-       "AMOUNT (P(8,2)) in row 1 of ROWS: the value does not fit; it takes a number of at most 13 digits "
+       "AMOUNT (P(8,2)) in ROWS: '12345678901234.5' does not fit; it takes a number of at most 13 digits "
        "before the decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
       {"whole number out of range in a table, Down on the last row", "Z_KV_CONSUME_ROWS", true, "ID", "99999999999",
        Exit::Down,
-       "ID (INT4) in ROWS: 99999999999 does not fit; it takes a whole number from -2147483648 to "
+       "ID (INT4) in ROWS: '99999999999' does not fit; it takes a whole number from -2147483648 to "
        "2147483647.",
        "7", "COUNT", "2"},  // Down added a row after the mended one
       // A packed number is taken with the decimals it holds, never rounded;
@@ -222,7 +223,7 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "I_NUMC6 (NUMC(6)): '12a' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "12",
        "E_NUMC6", "12"},
       {"whole number of 23 digits", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "12345678901234567890123", Exit::Tab,
-       "I_INT4 (INT4): 12345678901234567890123 does not fit; it takes a whole number from -2147483648 to "
+       "I_INT4 (INT4): '12345678901234567890123' does not fit; it takes a whole number from -2147483648 to "
        "2147483647.",
        "-5", "E_INT4", "-5"},
 #if KAVREL_SAP_UC_SIZE == 1
@@ -371,20 +372,20 @@ TEST_F(ExecuteRefusalsTest, APageChangeIsHeldWhileACellTextIsRefused) {
     QString shown;
   };
   const QString raw = QStringLiteral(
-      "I_RAW4 (RAW(4)): the value does not fit; it takes at most 4 bytes (8 hexadecimal digits).");
-  const QString birth = QStringLiteral("'2023-02-29' is not a valid date for field 'PERSON.BIRTH'");
+      "I_RAW4 (RAW(4)): '4142434445' does not fit; it takes at most 4 bytes (8 hexadecimal digits).");
+  const QString birth = QStringLiteral("PERSON.BIRTH (DATE): '2023-02-29' is not valid here; it takes a date");
   const std::vector<PageCase> cases = {
       {"Alt+X", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::AltX, raw},
       {"Alt+T", "Z_KV_ECHO_STRUCT", false, "IMPORTSTRUCT.RAW4", "4142434445", true, Way::AltT,
-       "IMPORTSTRUCT.RAW4 (RAW(4)): the value does not fit"},
+       "IMPORTSTRUCT.RAW4 (RAW(4)): '4142434445' does not fit"},
       {"a click on a tab", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::ClickTab, raw},
       {"Ctrl+Tab", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "4142434445", true, Way::CtrlTab, raw},
       {"Alt+X from the tables", "Z_KV_CONSUME_ROWS", true, "ID", "99999999999", true, Way::AltX,
-       "ID (INT4) in ROWS: 99999999999 does not fit; it takes a whole number from -2147483648 to 2147483647."},
+       "ID (INT4) in ROWS: '99999999999' does not fit; it takes a whole number from -2147483648 to 2147483647."},
       {"a nested date never left, Alt+T", "Z_KV_ECHO_NESTED", false, "PERSON.BIRTH", "2023-02-29", false, Way::AltT,
        birth},
       {"another table clicked", "Z_KV_TABLES_ONLY", true, "ID", "99999999999", true, Way::ClickTable,
-       "ID (INT4) in ROWS: 99999999999 does not fit"},
+       "ID (INT4) in ROWS: '99999999999' does not fit"},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -538,10 +539,10 @@ TEST_F(ExecuteRefusalsTest, ATypedDateOrTimeArrivesAsTheValueItMeansOrIsRefused)
       const char* expected = ExpectedIn(c, locale);
       if (expected == nullptr) {
         ASSERT_TRUE(refusal) << "taken as " << grid.model()->index(0, Column(grid, input)).data().toString().toStdString();
-        EXPECT_TRUE(refusal->contains(QStringLiteral("'%1' is not a valid %2 for field '%3': it takes %4.")
-                                          .arg(text.trimmed(), isDate ? QStringLiteral("date") : QStringLiteral("time"),
-                                               input, QString::fromStdString(FormsIn(c.kind, locale)))))
-            << refusal->toStdString();
+        EXPECT_EQ(*refusal, QStringLiteral("%1 (%2): '%3' is not valid here; it takes %4, written as %5.")
+                                .arg(input, isDate ? QStringLiteral("DATE") : QStringLiteral("TIME"), text.trimmed(),
+                                     isDate ? QStringLiteral("a date") : QStringLiteral("a time of day"),
+                                     QString::fromStdString(FormsIn(c.kind, locale))));
         continue;
       }
       EXPECT_FALSE(refusal) << refusal->toStdString();
@@ -618,10 +619,13 @@ TEST_F(ExecuteRefusalsTest, TypedBytesArriveAsTheBytesTheyMeanOrAreRefused) {
     QCoreApplication::processEvents();
     if (c.arrived.isEmpty()) {
       ASSERT_EQ(messages_.errors.size(), 1) << "taken as " << cell.data().toString().toStdString();
+      const bool raw = column.endsWith(QStringLiteral("RAW4"));
       EXPECT_EQ(messages_.errors.front(),
-                QStringLiteral("'%1' is not a valid byte string for field '%2': it takes hexadecimal digits, two for "
-                               "each byte (as 0A1BFF).")
-                    .arg(c.typed.trimmed(), column));
+                QStringLiteral("%1 (%2)%3: '%4' is not valid here; it takes %5, written as 0A1BFF.")
+                    .arg(column, raw ? QStringLiteral("RAW(4)") : QStringLiteral("XSTRING"),
+                         inTable ? QStringLiteral(" in ROWS") : QString(), c.typed.trimmed(),
+                         raw ? QStringLiteral("at most 4 bytes (8 hexadecimal digits)")
+                             : QStringLiteral("hexadecimal digits, two for each byte")));
       ASSERT_EQ(grid->indexWidget(cell), editor);
       EXPECT_EQ(editor->text(), c.typed);
       EXPECT_EQ(grid->currentIndex(), cell);
@@ -647,6 +651,77 @@ TEST_F(ExecuteRefusalsTest, TypedBytesArriveAsTheBytesTheyMeanOrAreRefused) {
                 : dialog.dbgExport->model()->index(
                       0, Column(*dialog.dbgExport, QStringLiteral("E_") + column.mid(2)));
     EXPECT_EQ(result.data().toString(), c.arrived);
+  }
+}
+
+// Every refusal of the dialog, one row each: the typed text, the field's
+// type and the one message that refuses it, whoever refuses it (the cell's
+// editor, the field, the dataset). Each kind of refusal has one wording,
+// quoting the text as typed; a refusal added later is a row here.
+TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
+  struct WordingCase {
+    const char* column;  // an import parameter of Z_KV_ECHO_ALL_TYPES, or a field of the table ROWS of Z_KV_ECHO_STRUCT
+    const char* type;    // as the message names it
+    QString typed;
+    QString reason;  // the message after "<column> (<type>)[ in ROWS]: "
+  };
+  const QString int4 = QStringLiteral("a whole number from -2147483648 to 2147483647");
+  const QString packed = QStringLiteral("a number of at most 12 digits before the decimal point and 3 after it");
+  const QString numc = QStringLiteral("'%1' is not valid here; it takes digits only, at most 6 digits, written as 1234.");
+  const std::vector<WordingCase> cases = {
+      // Numbers beyond what the field holds do not fit, however many digits.
+      {"I_INT4", "INT4", "2147483648", "'2147483648' does not fit; it takes " + int4 + "."},
+      {"I_INT4", "INT4", "-2147483649", "'-2147483649' does not fit; it takes " + int4 + "."},
+      {"I_INT4", "INT4", "123456789012345678901", "'123456789012345678901' does not fit; it takes " + int4 + "."},
+      {"I_INT2", "INT2", "32768", "'32768' does not fit; it takes a whole number from -32768 to 32767."},
+      {"I_INT1", "INT1", "256", "'256' does not fit; it takes a whole number from 0 to 255."},
+      {"I_INT1", "INT1", "-1", "'-1' does not fit; it takes a whole number from 0 to 255."},
+      {"I_NUMC6", "NUMC(6)", "1234567", "'1234567' does not fit; it takes at most 6 digits."},
+      {"I_NUMC6", "NUMC(6)", "12345678901234567890", "'12345678901234567890' does not fit; it takes at most 6 digits."},
+      {"I_FLOAT", "FLOAT", "1e400", "'1e400' does not fit; it takes a number."},
+      {"I_FLOAT", "FLOAT", "-1e400", "'-1e400' does not fit; it takes a number."},
+      {"I_PACKED", "P(8,3)", "1234567890123", "'1234567890123' does not fit; it takes " + packed + "."},
+      {"I_PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
+      {"I_PACKED", "P(8,3)", "1e12", "'1e12' does not fit; it takes " + packed + "."},
+      {"I_CHAR10", "CHAR(10)", "12345678901", "'12345678901' does not fit; it takes at most 10 characters."},
+      {"I_RAW4", "RAW(4)", "0102030405", "'0102030405' does not fit; it takes at most 4 bytes (8 hexadecimal digits)."},
+      // Text that is no value of the field's kind is not valid, with the
+      // forms the field takes.
+      {"I_INT4", "INT4", "seven", "'seven' is not valid here; it takes " + int4 + ", written as 1234."},
+      {"I_INT4", "INT4", "1.5", "'1.5' is not valid here; it takes " + int4 + ", written as 1234."},
+      {"I_FLOAT", "FLOAT", "1,5", "'1,5' is not valid here; it takes a number, written as 1234.5 or 1.5E3."},
+      {"I_PACKED", "P(8,3)", "1,5", "'1,5' is not valid here; it takes " + packed + ", written as 1234.5 or 1.5E3."},
+      {"I_NUMC6", "NUMC(6)", "-1", numc.arg(QStringLiteral("-1"))},
+      {"I_NUMC6", "NUMC(6)", "1.0", numc.arg(QStringLiteral("1.0"))},
+      {"I_NUMC6", "NUMC(6)", "12a", numc.arg(QStringLiteral("12a"))},
+      {"I_DATE", "DATE", "2023-02-29", "'2023-02-29' is not valid here; it takes a date, written as YYYY-MM-DD."},
+      {"I_TIME", "TIME", "25:00:00", "'25:00:00' is not valid here; it takes a time of day, written as HH:MM:SS or "
+                                     "HH:MM."},
+      {"I_RAW4", "RAW(4)", "0g1", "'0g1' is not valid here; it takes at most 4 bytes (8 hexadecimal digits), written "
+                                  "as 0A1BFF."},
+      {"I_XSTRING", "XSTRING", "ABC", "'ABC' is not valid here; it takes hexadecimal digits, two for each byte, "
+                                      "written as 0A1BFF."},
+      // The same in a table's grid, which names its table.
+      {"INT4", "INT4", "2147483648", "'2147483648' does not fit; it takes " + int4 + "."},
+      {"NUMC6", "NUMC(6)", "1234567", "'1234567' does not fit; it takes at most 6 digits."},
+      {"PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
+      {"DATE", "DATE", "1/1/1", "'1/1/1' is not valid here; it takes a date, written as YYYY-MM-DD."},
+  };
+  for (const WordingCase& c : cases) {
+    const QString column = QString::fromLatin1(c.column);
+    const bool inTable = !column.startsWith(QStringLiteral("I_"));
+    SCOPED_TRACE((column + QStringLiteral(": '") + c.typed + QLatin1Char('\'')).toStdString());
+    messages_.errors.clear();
+    TfrmKavrelFunctionExecuteQM dialog;
+    data::DataSetGrid* grid = OpenGrid(dialog, inTable ? "Z_KV_ECHO_STRUCT" : "Z_KV_ECHO_ALL_TYPES", inTable);
+    if (inTable) {
+      ASSERT_EQ(grid->model()->rowCount(), 1);
+    }
+    const std::optional<QString> refusal = TypeIntoImport(*grid, column, c.typed);
+    ASSERT_TRUE(refusal) << "taken";
+    EXPECT_EQ(*refusal, QStringLiteral("%1 (%2)%3: %4")
+                            .arg(column, QString::fromLatin1(c.type), inTable ? QStringLiteral(" in ROWS") : QString(),
+                                 c.reason));
   }
 }
 

@@ -454,7 +454,7 @@ TEST_F(FunctionExecuteTest, ValuesAFieldDoesNotTakeAreReportedInPlainWords) {
     const char* shown;
   } cases[] = {
       {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123",
-       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the decimal point "
+       "I_PACKED (P(8,3)): '1234567890123' does not fit; it takes a number of at most 12 digits before the decimal point "
        "and 3 after it."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123456",
        "I_PACKED (P(8,3)): '1234567890123456' does not fit; it takes a number of at most 12 digits before the decimal "
@@ -463,17 +463,17 @@ TEST_F(FunctionExecuteTest, ValuesAFieldDoesNotTakeAreReportedInPlainWords) {
        "I_PACKED (P(8,3)): 'abc' is not valid here; it takes a number of at most 12 digits before the decimal point "
        "and 3 after it, written as 1234.5 or 1.5E3."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "abcdefghijkl",
-       "I_CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
-      {"Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "1234567", "I_NUMC6 (NUMC(6)): the value does not fit; it takes at most 6 digits."},
+       "I_CHAR10 (CHAR(10)): 'abcdefghijkl' does not fit; it takes at most 10 characters."},
+      {"Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "1234567", "I_NUMC6 (NUMC(6)): '1234567' does not fit; it takes at most 6 digits."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "seven",
        "I_INT4 (INT4): 'seven' is not valid here; it takes a whole number from -2147483648 to 2147483647, written as 1234."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_INT1", "300", "I_INT1 (INT1): '300' does not fit; it takes a whole number from 0 to 255."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_STRUCT.CHAR10", "abcdefghijkl",
-       "I_STRUCT.CHAR10 (CHAR(10)): the value does not fit; it takes at most 10 characters."},
+       "I_STRUCT.CHAR10 (CHAR(10)): 'abcdefghijkl' does not fit; it takes at most 10 characters."},
       {"Z_KV_ECHO_NESTED", false, "PERSON.ADDRESS.ZIP", "1234567",
-       "PERSON.ADDRESS.ZIP (NUMC(5)): the value does not fit; it takes at most 5 digits."},
+       "PERSON.ADDRESS.ZIP (NUMC(5)): '1234567' does not fit; it takes at most 5 digits."},
       {"Z_KV_ECHO_STRUCT", true, "PACKED", "1234567890123",
-       "PACKED (P(8,3)) in row 1 of ROWS: the value does not fit; it takes a number of at most 12 digits before the "
+       "PACKED (P(8,3)) in ROWS: '1234567890123' does not fit; it takes a number of at most 12 digits before the "
        "decimal point and 3 after it."},
       {"Z_KV_ECHO_STRUCT", true, "INT1", "300", "INT1 (INT1) in ROWS: '300' does not fit; it takes a whole number from 0 to 255."},
   };

@@ -89,6 +89,9 @@ class FieldDefs {
 // empty text when it does: a text (ftWideString, ftString) with more
 // characters (UTF-16 units) than size, bytes (ftVarBytes) with more bytes.
 QString LengthRefusal(FieldType type, int size, const QString& name, const QVariant& value);
+// The parts of that refusal: the value does not fit, given as its text (a
+// byte string as its hexadecimal digits).
+ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value);
 
 class Field {
  public:
@@ -162,6 +165,9 @@ class Field {
   // While SetValue writes a value given as text, that text (refusals of the
   // converted value quote what was typed); empty otherwise.
   const QString& GivenText() const { return givenText_; }
+  // While SetValue writes a value, the value as the caller gave it (255.5
+  // where the field is written 256); invalid otherwise.
+  const QVariant& GivenValue() const { return givenValue_; }
   void Clear() { SetValue(QVariant()); }
   QString AsString() const;
   void SetAsString(const QString& value) { SetValue(value); }
@@ -203,6 +209,7 @@ class Field {
   QString lookupResultField_;
   ValidateEvent onValidate_;
   QString givenText_;
+  QVariant givenValue_;
 };
 
 // The names of a ';'-separated field list, trimmed, empty names dropped.

@@ -18,6 +18,7 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/types/data_types.h"
 
 class QObject;
 
@@ -137,17 +138,53 @@ class RecordBuffer {
   std::vector<QVariant> calc_;
 };
 
+// Why a field refused a value, besides the message: a program that shows
+// refusals to people words them from these parts, never from the message.
+struct ValueRefusal {
+  enum Kind {
+    NotRefused,  // the error is no value's refusal
+    NotValid,    // no value of the field's kind: no number, no date, a sign in a NUMC
+    DoesNotFit,  // a value of the field's kind beyond what the field holds
+  };
+  Kind kind = NotRefused;
+  QString dataSet;  // the dataset's objectName; empty when it has none
+  QString field;    // the field's DisplayName
+  // The value as it was given: the text as typed, or a number as the caller
+  // gave it (40000.4, not the 40000 it rounds to).
+  QString given;
+  bool givenAsText = false;  // given is typed text, which a message quotes
+  QString forms;             // the forms a text may take ("1234.5 or 1.5E3"); empty when none are named
+  // The type of the value the field writes, where the dataset refused it
+  // for that type (a NUMC's digits, an INT1's range); dtNullQM otherwise.
+  // Data size in bytes, as the engine holds it.
+  TKavrelDataTypeQM dataType = dtNullQM;
+  std::uint32_t dataSize = 0;
+  std::int32_t decimals = 0;
+};
+
 // An error of the dataset layer. Raised through DatabaseError, which puts
-// the dataset's name in front of the message when the dataset has one.
+// the dataset's name in front of the message when the dataset has one, or
+// RefuseValue, which also carries the refusal's parts.
 class EDatabaseError : public PlainError {
  public:
   using PlainError::PlainError;
+  EDatabaseError(std::u16string message, ValueRefusal refusal);
   ~EDatabaseError() override;
+  // The refusal's parts; kind NotRefused for any other error.
+  const ValueRefusal& Refusal() const noexcept { return refusal_; }
+
+ private:
+  ValueRefusal refusal_;
 };
 
 // Throws EDatabaseError with "<name>: <message>" when component has an
 // objectName, else with the message alone.
 [[noreturn]] void DatabaseError(const QString& message, const QObject* component = nullptr);
+// The same for a value that a field refuses; the refusal's dataSet is the
+// component's objectName.
+[[noreturn]] void RefuseValue(const QString& message, ValueRefusal refusal, const QObject* component = nullptr);
+// The error RefuseValue throws, for a caller that shows it without raising.
+EDatabaseError ValueRefusalError(const QString& message, ValueRefusal refusal, const QObject* component = nullptr);
 
 // A caller's name or value as a message quotes it (kavrel::QuotedText): in
 // single quotes, a long one by its first characters and its length.
