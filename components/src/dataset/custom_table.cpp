@@ -459,9 +459,19 @@ bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value
   return Value->isValid();
 }
 
+bool TKavrelvCustomTableQM::TakesPackedText(const Field& Field) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  return engineField != nullptr && engineField->DataType() == dtBCDQM;
+}
+
 QString TKavrelvCustomTableQM::TypedNumberRefusal(const Field& Field, const QString& Text) {
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return {};
+  // A person typing 1.500 under a decimal comma may mean either number.
+  if (const auto readings = detail::TwoReadings(Text)) {
+    return QString::fromLatin1(msg::kFieldTwoReadings)
+        .arg(QuotedQText(Text.trimmed()), Field.DisplayName(), readings->first, readings->second);
+  }
   const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
   const std::optional<int> typed = detail::TypedDecimals(Text);
   if (!typed || *typed <= decimals) return {};

@@ -373,6 +373,8 @@ void DataSet::SetCalcFieldData(Field& field, const QVariant* value) {
 
 QString DataSet::TypedNumberRefusal(const Field&, const QString&) { return {}; }
 
+bool DataSet::TakesPackedText(const Field&) { return false; }
+
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;
   if (!GetFieldData(field, &value)) value = QVariant();

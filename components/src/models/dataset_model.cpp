@@ -107,7 +107,7 @@ QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
     case ftTime:
       return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *formats));
     case ftFloat:
-      return QString::fromStdU16String(FloatToText(value.toDouble(), *formats));
+      return field.NumberText(value.toDouble());
     case ftVarBytes:
     case ftBlob:
     case ftADT:

@@ -123,6 +123,16 @@ QString DataSetMessageText(const QString& AMessage, const ValueTypeResolver& ARe
     if (!type) return {};
     return DoesNotFit(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], *type);
   }
+  // "Value %1 of field '%2' reads as two numbers: %3 with the point as
+  // decimal point, or %4 with the point grouping digits. Type %3 or %4.",
+  // %1 quoted
+  if (const auto parts = MatchMessage(data::msg::kFieldTwoReadings, AMessage)) {
+    const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[2]) : std::nullopt;
+    if (!type) return {};
+    return QStringLiteral("%1: %2 reads as two numbers, %3 with the point as decimal point or %4 with the point "
+                          "grouping digits; type %3 or %4.")
+        .arg(Subject((*parts)[2], *type, (*parts)[0]), (*parts)[1], (*parts)[3], (*parts)[4]);
+  }
   // "Value of field '%1' is too long: %2 %3, at most %4."
   if (const auto parts = MatchMessage(data::msg::kFieldTooLong, AMessage)) {
     const std::optional<ValueType> type = AResolve ? AResolve((*parts)[0], (*parts)[1]) : std::nullopt;

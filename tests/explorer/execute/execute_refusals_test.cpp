@@ -178,14 +178,14 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
       {"raw longer than its field", "Z_KV_ECHO_ALL_TYPES", false, "I_RAW4", "0102030405", Exit::Tab,
        "I_RAW4 (RAW(4)): the value does not fit; it takes at most 4 bytes (8 hexadecimal digits).", "01020304", "E_RAW4", "01020304"},
       {"packed number too large", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "1234567890123.5", Exit::Return,
-       "I_PACKED (P(8,3)): the value does not fit; it takes a number of at most 12 digits before the "
+       "I_PACKED (P(8,3)): '1234567890123.5' does not fit; it takes a number of at most 12 digits before the "
        "decimal point and 3 after it.",
        "123.5", "E_PACKED", "123.5"},
       {"whole number out of range", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "99999999999", Exit::Click,
        "I_INT4 (INT4): 99999999999 does not fit; it takes a whole number from -2147483648 to 2147483647.", "99",
        "E_INT4", "99"},
       {"packed number too large in a table", "Z_KV_CONSUME_ROWS", true, "AMOUNT", "12345678901234.5", Exit::Tab,
-       "AMOUNT (P(8,2)) in row 1 of ROWS: the value does not fit; it takes a number of at most 13 digits "
+       "AMOUNT (P(8,2)) in ROWS: '12345678901234.5' does not fit; it takes a number of at most 13 digits "
        "before the decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
       {"whole number out of range in a table, Down on the last row", "Z_KV_CONSUME_ROWS", true, "ID", "99999999999",
@@ -208,10 +208,11 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
        "decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
-      {"packed number with more decimals under grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
+      // A packed number's digits are never grouped.
+      {"packed number with grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
        "1,234.5678", Exit::Tab,
-       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
-       "decimal point and 3 after it.",
+       "I_PACKED (P(8,3)): '1,234.5678' is not valid here; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it, written as 1234.5.",
        "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.
@@ -514,6 +515,27 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
       EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), *expected);
     }
   }
+}
+
+// Under a decimal comma a packed number typed with a point reads as two
+// numbers (1.500: 1,5 or 1500): the dialog names both and keeps the text;
+// with the locale's own decimal comma it is taken.
+TEST_F(ExecuteRefusalsTest, APackedNumberThatReadsAsTwoNumbersIsRefusedNamingBoth) {
+  NumericLocaleScope scope("de_DE.UTF-8");
+  messages_.errors.clear();
+  TfrmKavrelFunctionExecuteQM dialog;
+  dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  data::DataSetGrid& grid = *dialog.dbgImport;
+  const std::optional<QString> refusal = TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1.500"));
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(*refusal, QStringLiteral("I_PACKED (P(8,3)): '1.500' reads as two numbers, 1,5 with the point as decimal "
+                                     "point or 1500 with the point grouping digits; type 1,5 or 1500."));
+  EXPECT_FALSE(TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1,5")));
+  dialog.btnExecute->click();
+  const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QStringLiteral("E_PACKED")));
+  EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), 1.5);
 }
 
 // Dates and times typed into the import grid key by key, in each locale:

@@ -178,6 +178,11 @@ class DataSet : public Component {
   // or when the text is no number (the field says so as it converts it).
   // The grids refuse such a text; a program's write keeps rounding.
   virtual QString TypedNumberRefusal(const Field& field, const QString& text);
+  // Whether text written to field is a packed number's, read as the engine
+  // reads it (plain digits, the decimal separator or SAP's point, a sign
+  // before or after the digits) and handed on as its digits; otherwise a
+  // float field reads its text as a float.
+  virtual bool TakesPackedText(const Field& field);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)

@@ -177,6 +177,9 @@ inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3,
 inline constexpr char kFieldDecimals[] =
     "Value %1 does not fit field '%2': it takes a number of at most %3 digits before the decimal point and %4 "
     "after it.";
+inline constexpr char kFieldTwoReadings[] =
+    "Value %1 of field '%2' reads as two numbers: %3 with the point as decimal point, or %4 with the point "
+    "grouping digits. Type %3 or %4.";
 inline constexpr char kBlobRecordGone[] =
     "The record of field '%1' was left before its value was written back; the value is lost.";
 inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";
