@@ -16,9 +16,11 @@ packages=(
   clang libclang-rt-14-dev
   # LLVM's linker links the sanitizer trees' large executables faster.
   lld
-  # The date tests read dates in a locale whose short date has a two-digit
-  # year (en_GB), made from the sources this package holds (below).
-  locales
+  # The value tests write and read dates, times and numbers in every locale
+  # the C library supports (its list is /usr/share/i18n/SUPPORTED, from
+  # locales); locales-all holds all of them compiled, which installs in
+  # seconds where making each with localedef would take many minutes.
+  locales locales-all
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -30,8 +32,4 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-if ! locale -a 2>/dev/null | grep -qix 'en_GB\.utf-\?8'; then
-  echo "Generating the locale en_GB.UTF-8"
-  $SUDO localedef -i en_GB -f UTF-8 en_GB.UTF-8
 fi

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
-#include "kavrel/platform/format_settings.h"
+#include "locale_scope.h"
 
 namespace kavrel::test {
 
@@ -86,10 +85,7 @@ inline const std::vector<TypedDateCase>& TypedDateCases() {
 }
 
 // The locales of the table; the first two read alike.
-inline const std::vector<const char*>& TypedDateLocales() {
-  static const std::vector<const char*> locales = {"C", "C.UTF-8", "en_GB.UTF-8"};
-  return locales;
-}
+inline const std::vector<const char*>& TypedDateLocales() { return BaseLocales(); }
 
 inline const char* ExpectedIn(const TypedDateCase& ACase, const std::string& ALocale) {
   return ALocale.starts_with("en_GB") ? ACase.inGb : ACase.inC;
@@ -100,30 +96,6 @@ inline std::string FormsIn(DateTimeKind AKind, const std::string& ALocale) {
   if (AKind == DateTimeKind::Time) return "HH:MM:SS or HH:MM";
   return ALocale.starts_with("en_GB") ? "YYYY-MM-DD or DD/MM/YYYY" : "YYYY-MM-DD or MM/DD/YYYY";
 }
-
-// The process in a locale, as a program that calls setlocale(LC_ALL, ""),
-// and the format settings read from it, while the scope lasts.
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* ALocale)
-      : saved_(std::setlocale(LC_ALL, nullptr)), savedFormats_(*CurrentFormatSettings()) {
-    if (std::setlocale(LC_ALL, ALocale) == nullptr) {
-      ADD_FAILURE() << "the locale " << ALocale << " is not installed (scripts/install-deps.sh generates it)";
-      return;
-    }
-    SetCurrentFormatSettings(LocaleFormatSettings());
-  }
-  ~LocaleScope() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    SetCurrentFormatSettings(savedFormats_);
-  }
-  LocaleScope(const LocaleScope&) = delete;
-  LocaleScope& operator=(const LocaleScope&) = delete;
-
- private:
-  std::string saved_;
-  FormatSettings savedFormats_;
-};
 
 }  // namespace kavrel::test
 

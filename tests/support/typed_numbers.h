@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kavrel/platform/format_settings.h"
+#include "locale_scope.h"
 
 namespace kavrel::test {
 
@@ -65,38 +64,11 @@ inline const std::vector<TypedNumberCase>& TypedNumberCases() {
 }
 
 // The locales of the table; the first two read alike.
-inline const std::vector<const char*>& TypedNumberLocales() {
-  static const std::vector<const char*> locales = {"C", "C.UTF-8", "en_GB.UTF-8"};
-  return locales;
-}
+inline const std::vector<const char*>& TypedNumberLocales() { return BaseLocales(); }
 
 inline std::optional<double> ExpectedIn(const TypedNumberCase& ACase, const std::string& ALocale) {
   return ALocale.starts_with("en_GB") ? ACase.inGb : ACase.inC;
 }
-
-// The process's numbers in a locale, and the format settings read from it,
-// while the scope lasts.
-class NumericLocaleScope {
- public:
-  explicit NumericLocaleScope(const char* ALocale)
-      : saved_(std::setlocale(LC_NUMERIC, nullptr)), savedFormats_(*CurrentFormatSettings()) {
-    if (std::setlocale(LC_NUMERIC, ALocale) == nullptr) {
-      ADD_FAILURE() << "the locale " << ALocale << " is not installed";
-      return;
-    }
-    SetCurrentFormatSettings(LocaleFormatSettings());
-  }
-  ~NumericLocaleScope() {
-    std::setlocale(LC_NUMERIC, saved_.c_str());
-    SetCurrentFormatSettings(savedFormats_);
-  }
-  NumericLocaleScope(const NumericLocaleScope&) = delete;
-  NumericLocaleScope& operator=(const NumericLocaleScope&) = delete;
-
- private:
-  std::string saved_;
-  FormatSettings savedFormats_;
-};
 
 }  // namespace kavrel::test
 

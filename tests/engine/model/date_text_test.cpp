@@ -11,33 +11,12 @@
 #include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "library_fixture.h"
+#include "locale_scope.h"
 #include "typed_dates.h"
 #include "value_adapter_test_support.h"
 
 namespace kavrel::test {
 namespace {
-
-// Switches the process to a locale and its format settings for one test.
-class InLocale {
- public:
-  InLocale() : savedLocale_(std::setlocale(LC_ALL, nullptr)), savedFormats_(*CurrentFormatSettings()) {}
-  ~InLocale() {
-    std::setlocale(LC_ALL, savedLocale_.c_str());
-    SetCurrentFormatSettings(savedFormats_);
-  }
-  InLocale(const InLocale&) = delete;
-  InLocale& operator=(const InLocale&) = delete;
-
-  bool Use(const char* locale) {
-    if (std::setlocale(LC_ALL, locale) == nullptr) return false;
-    ResetCurrentFormatSettings();
-    return true;
-  }
-
- private:
-  std::string savedLocale_;
-  FormatSettings savedFormats_;
-};
 
 std::u16string Digits(int value, std::size_t width) {
   std::u16string text(width, u'0');
@@ -52,12 +31,10 @@ TEST_F(DateText, ADateReadsBackFromItsTextInEveryLocale) {
     int y, m, d;
   } dates[] = {{1, 1, 1},     {1899, 12, 30}, {1900, 1, 1},   {1949, 12, 31},
                {1950, 1, 1},  {2000, 2, 29},  {2078, 12, 31}, {9999, 12, 31}};
-  InLocale locale;
-  // en_GB.UTF-8 last: scripts/install-deps.sh generates it, and a machine
-  // without it still checks the C library's own two.
-  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
+  LocaleScope locale;
+  for (const char* name : BaseLocales()) {
     SCOPED_TRACE(name);
-    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    if (!locale.Use(name)) continue;
     for (const auto& date : dates) {
       const std::u16string raw = Digits(date.y, 4) + Digits(date.m, 2) + Digits(date.d, 2);
       SCOPED_TRACE(std::string(raw.begin(), raw.end()));
@@ -89,10 +66,10 @@ TEST_F(DateText, ADateReadsBackFromItsTextInEveryLocale) {
 // is no time.
 TEST_F(DateText, ATimeReadsBackFromItsTextInEveryLocale) {
   const std::u16string times[] = {u"000001", u"080000", u"130509", u"235959"};
-  InLocale locale;
-  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
+  LocaleScope locale;
+  for (const char* name : BaseLocales()) {
     SCOPED_TRACE(name);
-    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    if (!locale.Use(name)) continue;
     for (const std::u16string& raw : times) {
       SCOPED_TRACE(ToUtf8(raw));
       FakeOwner shown;

@@ -31,32 +31,13 @@
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/variant.h"
 #include "library_fixture.h"
+#include "locale_scope.h"
 #include "value_oracle.h"
 
 namespace kavrel::test::oracle {
 namespace roundtrip {
 
 constexpr std::uint64_t kSeed = 20240229;
-
-class TextLocale {
- public:
-  TextLocale() : saved_(std::setlocale(LC_ALL, nullptr)), formats_(*CurrentFormatSettings()) {}
-  ~TextLocale() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    SetCurrentFormatSettings(formats_);
-  }
-  TextLocale(const TextLocale&) = delete;
-  TextLocale& operator=(const TextLocale&) = delete;
-  bool Use(const char* locale) {
-    if (std::setlocale(LC_ALL, locale) == nullptr) return false;
-    ResetCurrentFormatSettings();
-    return true;
-  }
-
- private:
-  std::string saved_;
-  FormatSettings formats_;
-};
 
 // Not here: RAW and XSTRING. Their text is no text form of their bytes:
 // AsString gives the bytes as Windows-1252 characters, one per byte, while
@@ -254,9 +235,9 @@ class ValueText : public LibraryTest {};
 
 
 TEST_F(ValueText, EveryValuesTextReadsBackAsTheSameValue) {
-  TextLocale locale;
-  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
-    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+  LocaleScope locale;
+  for (const char* name : BaseLocales()) {
+    if (!locale.Use(name)) continue;
     for (const auto& [path, make] : kPaths) {
       for (const TypeCase& c : kTypes) {
         std::mt19937_64 random(kSeed);
@@ -355,12 +336,12 @@ const TypeCase kTableTypes[] = {
 };
 
 TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
-  TextLocale locale;
+  LocaleScope locale;
   // The differences, a few of each type.
   std::vector<std::string> found;
   std::map<std::string, int> perType;
-  for (const char* name : {"C", "C.UTF-8", "en_GB.UTF-8"}) {
-    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+  for (const char* name : BaseLocales()) {
+    if (!locale.Use(name)) continue;
     const strict::Formats f = ReaderFormats();
     std::mt19937_64 random(kSeed);
     std::vector<std::u16string> texts = {u"", u"  ", u"0", u"-0", u"+1", u"1.", u".5", u"1,234", u"1,234,567",
@@ -428,11 +409,11 @@ std::vector<NumberInput> NumberInputs(std::mt19937_64& random) {
 }
 
 TEST_F(ValueText, EveryNumberIsTakenExactlyWhereItsTypeHoldsIt) {
-  TextLocale locale;
+  LocaleScope locale;
   std::vector<std::string> found;
   std::map<std::string, int> perType;
   for (const char* name : {"C", "en_GB.UTF-8"}) {
-    if (!locale.Use(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh generates it)";
+    if (!locale.Use(name)) continue;
     const strict::Formats f = ReaderFormats();
     std::mt19937_64 random(kSeed);
     const auto inputs = NumberInputs(random);
