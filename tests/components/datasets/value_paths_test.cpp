@@ -7,7 +7,8 @@
 // gives, and a refused one leaves the value as it was. Where a person types
 // (the grid and its editors) a packed number is also refused when it has
 // more decimals than the field, or reads as another number with the point
-// grouping digits (1.500 under a decimal comma).
+// grouping digits (1.500 under a decimal comma). Number text runs in every
+// locale the machine can make, once for each pair of separators.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "kavrel/model/parameter.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/text.h"
+#include "locale_scope.h"
 #include "test_env.h"
 #include "value_oracle.h"
 
@@ -63,30 +66,6 @@ const TypeCase kImports[] = {
 // The locales every path runs in: the C ones, one that groups with "," and
 // one with a decimal comma, where a point groups digits.
 const char* const kLocales[] = {"C", "C.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8"};
-
-// The process's locale (and the formats read from it) while the scope lasts;
-// a locale the machine cannot make fails the test.
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* ALocale)
-      : saved_(std::setlocale(LC_ALL, nullptr)), formats_(*CurrentFormatSettings()) {
-    ok_ = std::setlocale(LC_ALL, ALocale) != nullptr;
-    if (!ok_) ADD_FAILURE() << "the locale " << ALocale << " is not installed (scripts/install-deps.sh)";
-    ResetCurrentFormatSettings();
-  }
-  ~LocaleScope() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    SetCurrentFormatSettings(formats_);
-  }
-  LocaleScope(const LocaleScope&) = delete;
-  LocaleScope& operator=(const LocaleScope&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  FormatSettings formats_;
-  bool ok_ = false;
-};
 
 // A value as the oracle reads it: written through a path, read from the
 // parameter (or field) it lands in.
@@ -313,8 +292,8 @@ class ValuePaths : public test::DataSetsTest {
 TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
   Findings findings;
   for (const char* locale : kLocales) {
-    LocaleScope scope(locale);
-    if (!scope.Ok()) continue;
+    test::LocaleScope scope;
+    if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
     const std::vector<std::u16string> texts = Texts(f, random, 200);
@@ -342,6 +321,40 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
   findings.Expect();
 }
 
+// Numbers in every locale the machine can make, once for each pair of
+// decimal and group separators they use: the edges and a few random texts
+// through Field::SetValue, setData and a program's own fields list.
+TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
+  const TypeCase numbers[] = {kImports[0], kImports[3], kImports[4], kImports[5]};  // INT4 NUMC6 PACKED FLOAT
+  Findings findings;
+  std::set<std::pair<char16_t, char16_t>> seen;
+  test::LocaleScope scope;
+  for (const std::string& locale : test::MakeableLocales()) {
+    if (!scope.Use(locale.c_str())) continue;
+    const auto formats = CurrentFormatSettings();
+    if (!seen.insert({formats->DecimalSeparator, formats->ThousandSeparator}).second) continue;
+    const strict::Formats f = oracle::ReaderFormats();
+    std::mt19937_64 random(kSeed);
+    const std::vector<std::u16string> texts = Texts(f, random, 80);
+    for (const TypeCase& c : numbers) {
+      PathValue<TKavrelParameterQM> field{Import(c), [&](const std::u16string& t) {
+                                            SetField(c, QString::fromStdU16String(t));
+                                          }};
+      const QModelIndex cell = Cell(c);
+      PathValue<TKavrelParameterQM> grid{Import(c), [&](const std::u16string& t) {
+                                           SetCell(cell, QString::fromStdU16String(t));
+                                         }};
+      for (const std::u16string& text : texts) {
+        findings.Add(locale + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {true, false}));
+        findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
+        findings.Add(locale + ", parameter", c.name, oracle::CheckText(*Import(c), c, text, f));
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 3u);
+  findings.Expect();
+}
+
 // Texts typed into the grid's cell editors of a shown grid and left by
 // Enter: taken as setData takes them, a refused one keeps the editor open
 // (Escape abandons it). Control characters are no keys a person types.
@@ -353,8 +366,8 @@ TEST_F(ValuePaths, TextTypedIntoACellIsTakenAsTheReaderTakesIt) {
   grid.setFocus();
   Findings findings;
   for (const char* locale : kLocales) {
-    LocaleScope scope(locale);
-    if (!scope.Ok()) continue;
+    test::LocaleScope scope;
+    if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
     std::vector<std::u16string> texts = Texts(f, random, 60);
@@ -441,8 +454,8 @@ TEST_F(ValuePaths, EveryVariantKindIsTakenAsItsTypeHoldsIt) {
 
   Findings findings;
   for (const char* locale : {"C", "de_DE.UTF-8"}) {
-    LocaleScope scope(locale);
-    if (!scope.Ok()) continue;
+    test::LocaleScope scope;
+    if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     for (const TypeCase& c : kImports) {
       const QModelIndex cell = Cell(c);
@@ -500,8 +513,8 @@ TEST_F(ValuePaths, EveryVariantKindIsTakenAsItsTypeHoldsIt) {
 TEST_F(ValuePaths, ACallEchoesWhatTheReaderGives) {
   Findings findings;
   for (const char* locale : kLocales) {
-    LocaleScope scope(locale);
-    if (!scope.Ok()) continue;
+    test::LocaleScope scope;
+    if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
     for (const std::u16string& text : Texts(f, random, 120)) {
