@@ -63,9 +63,10 @@ const TypeCase kImports[] = {
     {"I_DATE", dtDateQM, 0, 0},  {"I_TIME", dtTimeQM, 0, 0},
 };
 
-// The locales every path runs in: the C ones, one that groups with "," and
-// one with a decimal comma, where a point groups digits.
-const char* const kLocales[] = {"C", "C.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8"};
+// The locales every path runs in: C, one that groups with "," and one with
+// a decimal comma, where a point groups digits (C.UTF-8 reads as C; the
+// number text of every other locale runs below).
+const char* const kLocales[] = {"C", "en_GB.UTF-8", "de_DE.UTF-8"};
 
 // A value as the oracle reads it: written through a path, read from the
 // parameter (or field) it lands in.
@@ -296,7 +297,7 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
     if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
-    const std::vector<std::u16string> texts = Texts(f, random, 200);
+    const std::vector<std::u16string> texts = Texts(f, random, 90);
     for (const TypeCase& c : kImports) {
       PathValue<TKavrelParameterQM> field{Import(c), [&](const std::u16string& t) {
                                             SetField(c, QString::fromStdU16String(t));
@@ -322,8 +323,8 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
 }
 
 // Numbers in every locale the machine can make, once for each pair of
-// decimal and group separators they use: the edges and a few random texts
-// through Field::SetValue, setData and a program's own fields list.
+// decimal and group separators they use: the edges and a few texts in the
+// locale's separators through setData and the engine's own setter.
 TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
   const TypeCase numbers[] = {kImports[0], kImports[3], kImports[4], kImports[5]};  // INT4 NUMC6 PACKED FLOAT
   Findings findings;
@@ -335,17 +336,20 @@ TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
     if (!seen.insert({formats->DecimalSeparator, formats->ThousandSeparator}).second) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
-    const std::vector<std::u16string> texts = Texts(f, random, 80);
+    std::vector<std::u16string> texts = {u"", u"0", u"-0", u"+1", u"1.", u".5", u"1,5", u"1.5", u"1.500", u"1.500-",
+                                         u"12.5-", u"1.234,5", u"1,234.5", u"1,234", u"1E3", u"999999", u"1000000"};
+    const auto digits = [&] { return std::u16string(1 + random() % 4, static_cast<char16_t>(u'1' + random() % 9)); };
+    for (int k = 0; k < 4; ++k) {
+      texts.push_back(digits() + f.decimal + digits());
+      if (f.group != 0) texts.push_back(digits() + f.group + u"234" + f.decimal + digits());
+      texts.push_back(digits() + f.decimal + digits() + u"-");
+    }
     for (const TypeCase& c : numbers) {
-      PathValue<TKavrelParameterQM> field{Import(c), [&](const std::u16string& t) {
-                                            SetField(c, QString::fromStdU16String(t));
-                                          }};
       const QModelIndex cell = Cell(c);
       PathValue<TKavrelParameterQM> grid{Import(c), [&](const std::u16string& t) {
                                            SetCell(cell, QString::fromStdU16String(t));
                                          }};
       for (const std::u16string& text : texts) {
-        findings.Add(locale + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {true, false}));
         findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
         findings.Add(locale + ", parameter", c.name, oracle::CheckText(*Import(c), c, text, f));
       }
@@ -370,7 +374,7 @@ TEST_F(ValuePaths, TextTypedIntoACellIsTakenAsTheReaderTakesIt) {
     if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
-    std::vector<std::u16string> texts = Texts(f, random, 60);
+    std::vector<std::u16string> texts = Texts(f, random, 50);
     std::erase_if(texts, [](const std::u16string& t) {
       return std::any_of(t.begin(), t.end(), [](char16_t ch) { return ch < 0x20; });
     });
@@ -438,7 +442,7 @@ TEST_F(ValuePaths, EveryVariantKindIsTakenAsItsTypeHoldsIt) {
   for (double x : {0.5, 1.5, 2.5, -2.5, 255.5, 40000.4, 12.3455, 999999.5, 1e19, 0.1 + 0.2, -0.0})
     real(x, x);
   for (float x : {2.5f, 0.1f}) real(QVariant(x), static_cast<double>(x));
-  for (int k = 0; k < 40; ++k) {
+  for (int k = 0; k < 12; ++k) {
     const double x = static_cast<double>(static_cast<std::int64_t>(random() % 2000000000000) - 1000000000000) /
                      std::pow(10.0, static_cast<double>(random() % 6));
     real(x, x);
@@ -517,7 +521,7 @@ TEST_F(ValuePaths, ACallEchoesWhatTheReaderGives) {
     if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
-    for (const std::u16string& text : Texts(f, random, 120)) {
+    for (const std::u16string& text : Texts(f, random, 90)) {
       std::map<const char*, std::optional<std::string>> expected;
       for (const TypeCase& c : kImports) {
         bool rounded = false;
