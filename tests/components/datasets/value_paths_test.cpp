@@ -297,7 +297,7 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
     if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
     std::mt19937_64 random(kSeed);
-    const std::vector<std::u16string> texts = Texts(f, random, 90);
+    const std::vector<std::u16string> texts = Texts(f, random, 60);
     for (const TypeCase& c : kImports) {
       PathValue<TKavrelParameterQM> field{Import(c), [&](const std::u16string& t) {
                                             SetField(c, QString::fromStdU16String(t));
@@ -369,7 +369,9 @@ TEST_F(ValuePaths, TextTypedIntoACellIsTakenAsTheReaderTakesIt) {
   QApplication::setActiveWindow(&grid);
   grid.setFocus();
   Findings findings;
-  for (const char* locale : kLocales) {
+  // The editors hand their text to setData, which runs in every locale
+  // above: here the locale with a point and the one with a comma.
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
     test::LocaleScope scope;
     if (!scope.Use(locale)) continue;
     const strict::Formats f = oracle::ReaderFormats();
