@@ -94,10 +94,6 @@ bool IsUnsignedKind(const QVariant& value) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Blanks, tabs and line breaks alone: the text of an initial value.
 bool IsInitialText(const QString& text) {
   for (const QChar c : text) {
