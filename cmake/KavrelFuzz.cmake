@@ -60,4 +60,11 @@ function(kavrel_fuzz name)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(kavrel_fuzz_targets fuzz_${name})
+  # In a test tree, the seed corpus once as a test: libFuzzer runs each file
+  # named on its command line and writes nothing back.
+  if(KAVREL_BUILD_TESTS)
+    file(GLOB _seeds CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}/*)
+    add_test(NAME fuzz_corpus.${name} COMMAND fuzz_${name} ${_seeds})
+    set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS "fuzz_corpus")
+  endif()
 endfunction()

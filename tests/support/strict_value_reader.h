@@ -216,7 +216,7 @@ inline std::optional<Time> ReadTime(std::u16string_view text, const Formats& f) 
 
 // A date, and the time of day where a date and time was written: the short
 // date in its order with its separator, or ISO 8601 YYYY-MM-DD; a time may
-// follow after one blank (or a "T" after an ISO date). Years have four
+// follow after blanks and tabs (or a "T" after an ISO date). Years have four
 // digits, or two (1950 to 2049).
 inline std::optional<Date> ReadDate(std::u16string_view text, const Formats& f, std::optional<Time>* time = nullptr) {
   const std::u16string_view t = Trimmed(text);
@@ -247,9 +247,14 @@ inline std::optional<Date> ReadDate(std::u16string_view text, const Formats& f, 
   if (!detail::Valid(d)) return std::nullopt;
   if (time != nullptr) time->reset();
   if (i == t.size()) return d;
-  if (!(t[i] == u' ' || (iso && t[i] == u'T'))) return std::nullopt;
-  std::optional<Time> clock = detail::ReadTimeAt(t, i + 1, f.timeSep);
-  if (!clock) clock = detail::ReadTimeAt(t, i + 1, u':');
+  if (iso && t[i] == u'T') {
+    ++i;
+  } else {
+    if (t[i] != u' ' && t[i] != u'\t') return std::nullopt;
+    while (i < t.size() && (t[i] == u' ' || t[i] == u'\t')) ++i;
+  }
+  std::optional<Time> clock = detail::ReadTimeAt(t, i, f.timeSep);
+  if (!clock) clock = detail::ReadTimeAt(t, i, u':');
   if (!clock) return std::nullopt;
   if (time != nullptr) *time = clock;
   return d;

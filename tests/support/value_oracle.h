@@ -47,6 +47,17 @@ inline strict::Formats ReaderFormats(const FormatSettings* fs = nullptr) {
   return f;
 }
 
+// The day number of a date, 1899-12-30 being day 0, by the oracle's own
+// arithmetic (the Julian day number of the proleptic Gregorian calendar,
+// Fliegel and Van Flandern's formula), not the engine's.
+inline double DayNumber(int year, int month, int day) {
+  const long long y = year, m = month, d = day;
+  const long long a = (m - 14) / 12;
+  const long long julian =
+      (1461 * (y + 4800 + a)) / 4 + (367 * (m - 2 - 12 * a)) / 12 - (3 * ((y + 4900 + a) / 100)) / 4 + d - 32075;
+  return static_cast<double>(julian - 2415019);  // 1899-12-30 is Julian day 2415019
+}
+
 struct TypeCase {
   const char* name;
   TKavrelDataTypeQM type;
@@ -123,6 +134,8 @@ inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_vie
       const auto p = strict::ReadPacked(text, f, static_cast<int>(2 * c.characters - 1), c.decimals, rounded);
       if (!p) return std::nullopt;
       if (*p == "0") return "null ";
+      // The oracle's own text of the number: the exact decimal, without
+      // trailing zeros, with the locale's separator.
       std::string shown = *p;
       if (f.decimal != u'.') {
         const auto dot = shown.find('.');
@@ -136,7 +149,7 @@ inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_vie
       if (!d) return std::nullopt;
       // Every day is a date, 1899-12-30 (day 0) too; only the blank date is
       // the initial value.
-      const std::string day = bits(EncodeDateTime(d->year, d->month, d->day));
+      const std::string day = bits(DayNumber(d->year, d->month, d->day));
       return day.starts_with("null ") ? day.substr(5) : day;
     }
     case dtTimeQM: {
@@ -161,7 +174,7 @@ inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_vie
 // The identity the table compares: as Identity, the blank date as null.
 template <class V>
 std::string Taken(V& v, TKavrelDataTypeQM type) {
-  if (type == dtBCDQM) return (v.IsNull() ? "null " : ToUtf8(v.AsString()));
+  if (type == dtBCDQM) return v.IsNull() ? "null " : ToUtf8(v.AsString());
   if (type == dtFloatQM || type == dtDateQM || type == dtTimeQM) {
     const double x = type == dtFloatQM ? v.AsDouble() : type == dtDateQM ? v.AsDate() : v.AsTime();
     std::ostringstream s;
@@ -171,13 +184,37 @@ std::string Taken(V& v, TKavrelDataTypeQM type) {
   return Identity(v, type);
 }
 
+// A value of the type that is not its initial one, as text every locale
+// reads: a refusal that resets the value shows against it.
+inline const char16_t* StartText(const TypeCase& c) {
+  switch (c.type) {
+    case dtDateQM: return u"2001-02-03";
+    case dtTimeQM: return u"01:02:03";
+    case dtCharQM: case dtStringQM: return u"start";
+    default: return u"7";
+  }
+}
+
+// Sets the starting value; its identity, or a line saying that it did not
+// take.
+template <class V>
+std::string Start(V& v, const TypeCase& c, std::optional<std::string>& failure) {
+  v.SetAsString(u"");
+  const std::string initial = Taken(v, c.type);
+  v.SetAsString(StartText(c));
+  const std::string before = Taken(v, c.type);
+  if (before == initial) failure = c.name + std::string(": the starting value is the initial one, ") + before;
+  return before;
+}
+
 // One text written through SetAsString, compared with the reader: the
-// difference as a line, or nothing. The value is first set to a known one,
-// which a refused text must leave in place.
+// difference as a line, or nothing. The value is first set to a known one
+// other than the initial one, which a refused text must leave in place.
 template <class V>
 std::optional<std::string> CheckText(V& v, const TypeCase& c, const std::u16string& text, const strict::Formats& f) {
-  v.SetAsString(c.type == dtBCDQM ? u"7" : u"");
-  const std::string before = Taken(v, c.type);
+  std::optional<std::string> failure;
+  const std::string before = Start(v, c, failure);
+  if (failure) return failure;
   bool rounded = false;
   const auto expected = Expected(c, text, f, rounded);
   bool accepted = true;
@@ -428,8 +465,9 @@ inline std::optional<std::string> ExpectedNumber(const TypeCase& c, const Number
 // a text.
 template <class V>
 std::optional<std::string> CheckNumber(V& v, const TypeCase& c, const NumberInput& in, const strict::Formats& f) {
-  v.SetAsString(c.type == dtBCDQM ? u"7" : u"");
-  const std::string before = Taken(v, c.type);
+  std::optional<std::string> failure;
+  const std::string before = Start(v, c, failure);
+  if (failure) return failure;
   bool rounded = false, judged = true;
   const auto expected = ExpectedNumber(c, in, f, rounded, judged);
   if (!judged) return std::nullopt;

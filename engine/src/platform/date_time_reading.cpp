@@ -9,7 +9,7 @@
 // of two, 1950 to 2049), or ISO 8601 YYYY-MM-DD. A time is the long time
 // format, optionally without its seconds (hours of one or two digits,
 // minutes and seconds of two), or ISO 8601 HH:MM:SS or HH:MM. A date may go
-// on with a time, after blanks (after a "T" too for ISO 8601).
+// on with a time, after blanks and tabs (after a "T" too for ISO 8601).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -78,13 +78,28 @@ std::size_t Count(const Pattern& pattern, char16_t field) {
   return n;
 }
 
-// The pattern without its seconds and the characters before them.
+// The pattern without its seconds: with the separator before them
+// ("hh:nn:ss" is "hh:nn", "hh.nn.ss Uhr" "hh.nn Uhr"), or, where each field
+// is followed by its own unit ("hh時nn分ss秒"), with the unit after them
+// ("hh時nn分"), so that "13時05秒" is not read as 13:05.
 Pattern WithoutSeconds(Pattern pattern) {
   for (std::size_t k = 0; k < pattern.size(); ++k) {
     if (pattern[k].field != u's') continue;
-    const std::size_t from = k > 0 && pattern[k - 1].field == 0 ? k - 1 : k;
+    const bool before = k > 0 && pattern[k - 1].field == 0;
+    const bool unitAfter = k + 2 == pattern.size() && pattern[k + 1].field == 0;
+    // The separator between the hours and the minutes.
+    std::u16string separator;
+    for (std::size_t j = 0; j + 2 < pattern.size(); ++j) {
+      if (pattern[j].field == u'h' && pattern[j + 1].field == 0) separator = pattern[j + 1].literal;
+    }
+    std::size_t from = before ? k - 1 : k;
+    std::size_t to = k + 1;
+    if (unitAfter && (!before || pattern[k - 1].literal != separator)) {
+      from = k;
+      to = k + 2;
+    }
     pattern.erase(pattern.begin() + static_cast<std::ptrdiff_t>(from),
-                  pattern.begin() + static_cast<std::ptrdiff_t>(k + 1));
+                  pattern.begin() + static_cast<std::ptrdiff_t>(to));
     break;
   }
   return pattern;
@@ -181,7 +196,7 @@ std::optional<TimeParts> ReadTime(std::u16string_view text, const FormatSettings
 }
 
 // A date at the start of a text, and the time that follows it: after
-// blanks, or after "T" behind an ISO 8601 date.
+// blanks and tabs, or after "T" behind an ISO 8601 date.
 struct DateAndTime {
   DateParts date;
   std::optional<TimeParts> time;
@@ -198,8 +213,13 @@ std::optional<DateAndTime> ReadDateAndTime(std::u16string_view text, const Forma
     DateAndTime result;
     if (!rest.empty()) {
       const bool afterT = pattern == &IsoDate() && rest.front() == u'T';
-      if (!afterT && rest.front() != u' ') continue;
-      rest = afterT ? rest.substr(1) : TrimBlanks(rest);
+      const auto isGap = [](char16_t c) { return c == u' ' || c == u'\t'; };
+      if (!afterT && !isGap(rest.front())) continue;
+      if (afterT) {
+        rest.remove_prefix(1);
+      } else {
+        while (!rest.empty() && isGap(rest.front())) rest.remove_prefix(1);
+      }
       result.time = ReadTime(rest, fs);
       if (!result.time) continue;
     }

@@ -1,8 +1,12 @@
 #include "kavrel/platform/format_settings.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "kavrel/platform/text.h"
@@ -10,39 +14,110 @@
 namespace kavrel {
 namespace {
 
-// strftime conversions of the locale's D_FMT / T_FMT to our patterns. A
-// two-digit year becomes four digits: a date written with two would come
-// back in another century when its text is read ("01/01/00" is 2000-01-01).
-std::u16string FromStrftime(std::string_view fmt, bool date) {
+// A text of the C library's locale (nl_langinfo) in the locale's own
+// character set ("%Y年%m月%d日" is UTF-8 in ja_JP.UTF-8, EUC-JP in
+// ja_JP.EUC-JP); nothing where it cannot be read.
+std::optional<std::u16string> LocaleText(const char* text) {
+  const std::string_view bytes(text);
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::u16string(bytes.begin(), bytes.end());
+  }
+  std::string utf8;
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") == 0) {
+    utf8.assign(bytes);
+  } else {
+    const iconv_t cd = iconv_open("UTF-8", codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in(bytes);
+    utf8.assign(in.size() * 4 + 4, '\0');
+    char* from = in.data();
+    std::size_t fromLeft = in.size();
+    char* to = utf8.data();
+    std::size_t toLeft = utf8.size();
+    const std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
+    iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1) || fromLeft != 0) return std::nullopt;
+    utf8.resize(utf8.size() - toLeft);
+  }
+  std::u16string out = FromUtf8(utf8);
+  // FromUtf8 stands U+FFFD for bytes that are no UTF-8.
+  if (out.find(u'\uFFFD') != std::u16string::npos) return std::nullopt;
+  return out;
+}
+
+bool IsPatternLetter(char16_t c) {
+  return std::u16string_view(u"dmyhnsDMYHNS").find(c) != std::u16string_view::npos;
+}
+
+// Characters left at an end of a time format by a dropped am/pm or zone
+// ("%I:%M:%S %p", "%l:%M:%S፡%p", "%I:%M:%S.%p %Z").
+bool IsTrimmedAtEnds(char16_t c) {
+  return std::u16string_view(u" .,\u00A0\u202F\u1361\u060C").find(c) != std::u16string_view::npos;
+}
+
+// The locale's D_FMT or T_FMT (strftime conversions) as our pattern, when
+// it writes every field of a date (day, month, year) or of a time (hours,
+// minutes, seconds) once and nothing that cannot be read back. A two-digit
+// year becomes four digits: a date written with two would come back in
+// another century when its text is read ("01/01/00" is 2000-01-01). A
+// 12-hour clock is written as 24 hours, and its am/pm and a time zone are
+// left out. Anything else (a month or weekday name, an era, the century
+// alone, a field missing, a letter or a digit in the locale's own text,
+// which the pattern would take for a field) gives nothing: the caller
+// writes ISO 8601 instead.
+std::optional<std::u16string> FromStrftime(const char* format, bool date) {
+  const std::optional<std::u16string> text = LocaleText(format);
+  if (!text) return std::nullopt;
+  const std::u16string_view fmt = *text;
   std::u16string out;
+  int fields[3] = {0, 0, 0};  // day, month, year or hours, minutes, seconds
+  bool dropped = false;
   for (std::size_t i = 0; i < fmt.size(); ++i) {
-    const char c = fmt[i];
-    if (c != '%' || i + 1 >= fmt.size()) {
-      out += FromUtf8(std::string_view(&fmt[i], 1));
+    const char16_t c = fmt[i];
+    if (c != u'%') {
+      if (IsPatternLetter(c) || (c >= u'0' && c <= u'9')) return std::nullopt;
+      out += c;
       continue;
     }
-    char k = fmt[++i];
-    if ((k == 'E' || k == 'O') && i + 1 < fmt.size()) k = fmt[++i];
-    switch (k) {
-      case 'd': case 'e': out += u"dd"; break;
-      case 'm': out += u"mm"; break;
-      case 'y': out += u"yyyy"; break;
-      case 'Y': out += u"yyyy"; break;
-      case 'H': case 'I': case 'k': case 'l': out += u"hh"; break;
-      case 'M': out += u"nn"; break;
-      case 'S': out += u"ss"; break;
-      case 'D': out += u"mm/dd/yyyy"; break;
-      case 'F': out += u"yyyy-mm-dd"; break;
-      case 'T': out += u"hh:nn:ss"; break;
-      case 'R': out += u"hh:nn"; break;
-      case 'r': out += u"hh:nn:ss"; break;
-      case '%': out += u'%'; break;
-      default: break;  // day names, am/pm, zones: not part of our formats
+    // Flags and a width ("%-d", "%_2H") change only the padding; "O" asks
+    // for the locale's other digits, and ours are read in every locale;
+    // "E" asks for an era's year, which the pattern cannot write.
+    ++i;
+    while (i < fmt.size() && std::u16string_view(u"-_0^#123456789").find(fmt[i]) != std::u16string_view::npos) ++i;
+    if (i < fmt.size() && fmt[i] == u'O') ++i;
+    if (i >= fmt.size()) return std::nullopt;
+    const char16_t k = fmt[i];
+    if (k == u'%') {
+      out += u'%';
+      continue;
+    }
+    if (date) {
+      switch (k) {
+        case u'd': case u'e': out += u"dd"; ++fields[0]; break;
+        case u'm': out += u"mm"; ++fields[1]; break;
+        case u'y': case u'Y': out += u"yyyy"; ++fields[2]; break;
+        case u'D': out += u"mm/dd/yyyy"; ++fields[0]; ++fields[1]; ++fields[2]; break;
+        case u'F': out += u"yyyy-mm-dd"; ++fields[0]; ++fields[1]; ++fields[2]; break;
+        default: return std::nullopt;
+      }
+    } else {
+      switch (k) {
+        case u'H': case u'I': case u'k': case u'l': out += u"hh"; ++fields[0]; break;
+        case u'M': out += u"nn"; ++fields[1]; break;
+        case u'S': out += u"ss"; ++fields[2]; break;
+        case u'T': case u'r': out += u"hh:nn:ss"; ++fields[0]; ++fields[1]; ++fields[2]; break;
+        case u'R': out += u"hh:nn"; ++fields[0]; ++fields[1]; break;
+        case u'p': case u'P': case u'Z': case u'z': dropped = true; break;
+        default: return std::nullopt;
+      }
     }
   }
-  // Trim what a dropped conversion left at the ends ("%p" after the time).
-  while (!out.empty() && out.back() == u' ') out.pop_back();
-  if (out.empty()) out = date ? u"yyyy-mm-dd" : u"hh:nn:ss";
+  if (fields[0] != 1 || fields[1] != 1 || fields[2] != 1) return std::nullopt;
+  if (dropped) {
+    while (!out.empty() && IsTrimmedAtEnds(out.back())) out.pop_back();
+    while (!out.empty() && IsTrimmedAtEnds(out.front())) out.erase(0, 1);
+  }
   return out;
 }
 
@@ -56,12 +131,13 @@ std::shared_ptr<const FormatSettings>& Slot() {
 
 FormatSettings LocaleFormatSettings() {
   FormatSettings fs;
-  const std::u16string radix = FromUtf8(nl_langinfo(RADIXCHAR));
+  const std::u16string radix = LocaleText(nl_langinfo(RADIXCHAR)).value_or(u".");
   fs.DecimalSeparator = radix.size() == 1 ? radix[0] : u'.';
-  const std::u16string thousands = FromUtf8(nl_langinfo(THOUSEP));
-  fs.ThousandSeparator = thousands.size() == 1 ? thousands[0] : 0;
-  fs.ShortDateFormat = FromStrftime(nl_langinfo(D_FMT), true);
-  fs.LongTimeFormat = FromStrftime(nl_langinfo(T_FMT), false);
+  const std::u16string thousands = LocaleText(nl_langinfo(THOUSEP)).value_or(u"");
+  fs.ThousandSeparator = thousands.size() == 1 && thousands[0] != fs.DecimalSeparator ? thousands[0] : 0;
+  // A format that the patterns cannot write in full is ISO 8601.
+  fs.ShortDateFormat = FromStrftime(nl_langinfo(D_FMT), true).value_or(u"yyyy-mm-dd");
+  fs.LongTimeFormat = FromStrftime(nl_langinfo(T_FMT), false).value_or(u"hh:nn:ss");
   return fs;
 }
 

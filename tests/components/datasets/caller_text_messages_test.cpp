@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "datasets_fixture.h"
 #include "kavrel/client/alias_list.h"
@@ -141,8 +142,7 @@ TEST_P(CallerTextMessage, QuotesTheTextShortAndOnOneLine) {
   std::u16string text = given.text;
   std::u16string message;
   if (place.arguments) {
-    // A program argument holds no U+0000, and at most 128 KiB.
-    if (text.find(u'\0') != std::u16string::npos) GTEST_SKIP() << "a program argument holds no U+0000";
+    // A program argument holds at most 128 KiB (and no U+0000: Cases()).
     if (text.size() > 120000) text.resize(120000);
     const std::string output = RunCallTool(place.arguments(ToUtf8(text)));
     // Each line is the tool's own: no text of the caller's starts one.
@@ -280,7 +280,19 @@ const Place kPlaces[] = {
      [](const std::string& text) { return "Z_KV_ECHO_ALL_TYPES " + Arg("I_RAW4=G" + text); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Places, CallerTextMessage, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kTexts)),
+// Every place with every text, but kavrel_call's with a U+0000: a program
+// argument cannot hold one.
+std::vector<std::tuple<Place, CallerText>> Cases() {
+  std::vector<std::tuple<Place, CallerText>> cases;
+  for (const Place& place : kPlaces) {
+    for (const CallerText& text : kTexts) {
+      if (!place.arguments || text.text.find(u'\0') == std::u16string::npos) cases.emplace_back(place, text);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CallerTextMessage, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

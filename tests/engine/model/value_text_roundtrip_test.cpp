@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -143,18 +144,28 @@ const std::pair<const char*, MakeHolder> kPaths[] = {
     {"field", [](const TypeCase& c) { return std::unique_ptr<Holder>(new FieldHolder(c)); }},
 };
 
+// One value of a type, written by a setter; a packed number's with the
+// oracle's own text of it (the exact decimal with the locale's separator),
+// which AsString must give.
+struct Value {
+  Value(std::function<void(Holder&)> s, std::optional<std::u16string> p = std::nullopt)
+      : set(std::move(s)), packed(std::move(p)) {}
+  std::function<void(Holder&)> set;
+  std::optional<std::u16string> packed;
+  void operator()(Holder& h) const { set(h); }
+};
+
 // Values of a type, each written by a setter: boundaries, zero, blank and
 // random ones.
-std::vector<std::function<void(Holder&)>> ValuesOf(const TypeCase& c, std::mt19937_64& random) {
-  using Set = std::function<void(Holder&)>;
-  std::vector<Set> values;
-  const auto text = [&](std::u16string t) { values.push_back([t](Holder& v) { v.SetAsString(t); }); };
+std::vector<Value> ValuesOf(const TypeCase& c, std::mt19937_64& random) {
+  std::vector<Value> values;
+  const auto text = [&](std::u16string t) { values.push_back({[t](Holder& v) { v.SetAsString(t); }}); };
   const auto digits = [&](int n) {
     std::u16string t;
     for (int k = 0; k < n; ++k) t += static_cast<char16_t>(u'0' + random() % 10);
     return t;
   };
-  values.push_back([](Holder& v) { v.Erase(); });
+  values.push_back({[](Holder& v) { v.Erase(); }});
   switch (c.type) {
     case dtCharQM:
       text(u"");
@@ -170,11 +181,26 @@ std::vector<std::function<void(Holder&)>> ValuesOf(const TypeCase& c, std::mt199
     case dtBCDQM: {
       const int all = static_cast<int>(2 * c.characters - 1);
       const int whole = all - c.decimals;
+      const char16_t point = CurrentFormatSettings()->DecimalSeparator;
       const auto packed = [&](bool negative, std::u16string w, std::u16string f) {
         std::u16string t = negative ? u"-" : u"";
         t += w.empty() ? u"0" : w;
         if (!f.empty()) t += u"." + f;
-        values.push_back([t](Holder& v) { v.SetAsString(t); });
+        // The oracle's text: no leading zeros, no trailing decimal zeros
+        // (but for a number of more than 16 digits and more than 4
+        // decimals, which keeps its text as the library gives it: all its
+        // decimals); zero is the initial value, which reads as empty text.
+        while (!w.empty() && w.front() == u'0') w.erase(0, 1);
+        while (!f.empty() && f.back() == u'0') f.pop_back();
+        const bool allDecimals = c.decimals > 4 && all > 16;
+        std::u16string shown;
+        if (!w.empty() || !f.empty()) {
+          shown = negative ? u"-" : u"";
+          shown += w.empty() ? u"0" : w;
+          if (allDecimals) f.append(static_cast<std::size_t>(c.decimals) - f.size(), u'0');
+          if (!f.empty()) shown += point + f;
+        }
+        values.push_back({[t](Holder& v) { v.SetAsString(t); }, shown});
       };
       packed(false, u"0", u"");
       packed(false, std::u16string(whole, u'9'), std::u16string(c.decimals, u'9'));
@@ -188,10 +214,10 @@ std::vector<std::function<void(Holder&)>> ValuesOf(const TypeCase& c, std::mt199
       for (double x : {0.0, -0.0, 0.1 + 0.2, 9007199254740992.0, std::numeric_limits<double>::max(),
                        -std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
                        std::numeric_limits<double>::denorm_min(), 1e20, 1.5e-5, 123456789012345.0, 0.3})
-        values.push_back([x](Holder& v) { v.SetAsDouble(x); });
+        values.push_back({[x](Holder& v) { v.SetAsDouble(x); }});
       for (int k = 0; k < 300; ++k) {
         const double x = std::bit_cast<double>(random());
-        if (std::isfinite(x)) values.push_back([x](Holder& v) { v.SetAsDouble(x); });
+        if (std::isfinite(x)) values.push_back({[x](Holder& v) { v.SetAsDouble(x); }});
       }
       break;
     }
@@ -199,25 +225,25 @@ std::vector<std::function<void(Holder&)>> ValuesOf(const TypeCase& c, std::mt199
       const std::int64_t high = c.type == dtInt1QM ? 255 : c.type == dtInt2QM ? 32767 : 2147483647;
       const std::int64_t low = c.type == dtInt1QM ? 0 : -high - 1;
       for (std::int64_t i : {low, high, std::int64_t{0}, std::int64_t{1}})
-        values.push_back([i](Holder& v) { v.SetAsInteger(static_cast<std::int32_t>(i)); });
+        values.push_back({[i](Holder& v) { v.SetAsInteger(static_cast<std::int32_t>(i)); }});
       for (int k = 0; k < 50; ++k) {
         const std::int64_t i = low + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(high - low + 1));
-        values.push_back([i](Holder& v) { v.SetAsInteger(static_cast<std::int32_t>(i)); });
+        values.push_back({[i](Holder& v) { v.SetAsInteger(static_cast<std::int32_t>(i)); }});
       }
       break;
     }
     case dtDateQM:
       for (double d : {-693593.0, 0.0, 1.0, 2958465.0})
-        values.push_back([d](Holder& v) { v.SetAsDate(d); });
+        values.push_back({[d](Holder& v) { v.SetAsDate(d); }});
       for (int k = 0; k < 50; ++k) {
         const double d = -693593.0 + static_cast<double>(random() % 3652059);
-        values.push_back([d](Holder& v) { v.SetAsDate(d); });
+        values.push_back({[d](Holder& v) { v.SetAsDate(d); }});
       }
       break;
     case dtTimeQM:
       for (int k = -2; k < 50; ++k) {
         const int s = k == -2 ? 0 : k == -1 ? 86399 : static_cast<int>(random() % 86400);
-        values.push_back([s](Holder& v) { v.SetAsTime(s / 86400.0); });
+        values.push_back({[s](Holder& v) { v.SetAsTime(s / 86400.0); }});
       }
       break;
     case dtStringQM:
@@ -262,10 +288,152 @@ TEST_F(ValueText, EveryValuesTextReadsBackAsTheSameValue) {
             continue;
           }
           EXPECT_EQ(Identity(*b, c.type), Identity(*a, c.type)) << "text '" << ToUtf8(text) << "'";
+          if (set.packed) {
+            EXPECT_EQ(ToUtf8(text), ToUtf8(*set.packed));
+          }
         }
       }
     }
   }
+}
+
+// Every locale the machine can make (scripts/install-deps.sh installs them
+// all): a date, a time, a float, a packed number and an integer written by
+// AsString hold no U+FFFD and read back through SetAsString as the same
+// value, through a parameter and a field of a list of its own. A locale
+// whose short date names the month or the era writes ISO 8601.
+TEST_F(ValueText, DatesTimesAndNumbersReadBackInEveryLocale) {
+  const TypeCase date{"DATE", dtDateQM, 0, 0}, time{"TIME", dtTimeQM, 0, 0}, real{"FLOAT", dtFloatQM, 0, 0},
+      packed{"P(8,3)", dtBCDQM, 8, 3}, whole{"INT4", dtIntQM, 0, 0};
+  using Set = std::function<void(Holder&)>;
+  const std::vector<std::pair<const TypeCase*, Set>> values = {
+      {&date, [](Holder& v) { v.SetAsDate(DayNumber(2024, 2, 29)); }},
+      {&date, [](Holder& v) { v.SetAsDate(DayNumber(1, 1, 1)); }},
+      {&date, [](Holder& v) { v.SetAsDate(DayNumber(1950, 12, 31)); }},
+      {&date, [](Holder& v) { v.SetAsDate(DayNumber(9999, 12, 31)); }},
+      {&time, [](Holder& v) { v.SetAsTime((13 * 3600 + 5 * 60 + 9) / 86400.0); }},
+      {&time, [](Holder& v) { v.SetAsTime(86399 / 86400.0); }},
+      {&real, [](Holder& v) { v.SetAsDouble(-1234.5); }},
+      {&real, [](Holder& v) { v.SetAsDouble(0.1 + 0.2); }},
+      {&real, [](Holder& v) { v.SetAsDouble(1.5e-5); }},
+      {&real, [](Holder& v) { v.SetAsDouble(-1e20); }},
+      {&packed, [](Holder& v) { v.SetAsString(u"-123456789012.345"); }},
+      {&packed, [](Holder& v) { v.SetAsString(u"0.5"); }},
+      {&whole, [](Holder& v) { v.SetAsInteger(INT32_MIN); }},
+      {&whole, [](Holder& v) { v.SetAsInteger(1234567); }},
+  };
+  LocaleScope locale;
+  std::vector<std::string> found;
+  const auto report = [&](const std::string& line) {
+    if (found.size() < 40) found.push_back(line);
+  };
+  std::size_t locales = 0;
+  for (const std::string& name : MakeableLocales()) {
+    if (!locale.Use(name.c_str())) continue;
+    ++locales;
+    const auto fs = CurrentFormatSettings();
+    const std::u16string formats = fs->ShortDateFormat + u" " + fs->LongTimeFormat + u" " + fs->DecimalSeparator +
+                                   (fs->ThousandSeparator != 0 ? std::u16string(1, fs->ThousandSeparator) : u"");
+    if (formats.find(u'\uFFFD') != std::u16string::npos) report(name + ": formats '" + ToUtf8(formats) + "'");
+    for (const auto& [path, make] : kPaths) {
+      for (const auto& [type, set] : values) {
+        auto a = make(*type);
+        auto b = make(*type);
+        set(*a);
+        const std::string where = name + ", " + path + ", " + type->name + ": ";
+        try {
+          const std::u16string text = a->AsString();
+          if (text.find(u'\uFFFD') != std::u16string::npos) report(where + "'" + ToUtf8(text) + "' holds U+FFFD");
+          try {
+            b->SetAsString(text);
+            if (Identity(*b, type->type) != Identity(*a, type->type))
+              report(where + "'" + ToUtf8(text) + "' reads as " + Identity(*b, type->type) + ", not " +
+                     Identity(*a, type->type));
+          } catch (const std::exception& e) {
+            report(where + "'" + ToUtf8(text) + "' is refused: " + e.what());
+          }
+        } catch (const std::exception& e) {
+          report(where + "its text cannot be written: " + e.what());
+        }
+      }
+    }
+  }
+  EXPECT_GT(locales, 400u);
+  std::string all;
+  for (const auto& line : found) all += line + "\n";
+  EXPECT_TRUE(found.empty()) << all;
+}
+
+// A locale's own text for a date or a time reads in its character set, and
+// a refusal names the locale's forms as they are written.
+TEST_F(ValueText, ALocalesOwnDateAndTimeTextReads) {
+  const struct {
+    const char* locale;
+    TKavrelDataTypeQM type;
+    const char16_t* text;
+    double value;  // nothing read: -1
+  } cases[] = {
+      {"ja_JP.UTF-8", dtTimeQM, u"13時05分09秒", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+      {"ja_JP.UTF-8", dtDateQM, u"2024年02月29日", DayNumber(2024, 2, 29)},
+      {"ja_JP.UTF-8", dtDateQM, u"2024-02-29", DayNumber(2024, 2, 29)},
+      {"ja_JP.EUC-JP", dtTimeQM, u"13時05分09秒", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+      {"cmn_TW", dtTimeQM, u"13點05分09秒", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+      {"cmn_TW", dtDateQM, u"2024年02月29號", DayNumber(2024, 2, 29)},
+      // Without seconds, a time drops the seconds and their unit.
+      {"ja_JP.UTF-8", dtTimeQM, u"13時05分", (13 * 3600 + 5 * 60) / 86400.0},
+      {"ja_JP.UTF-8", dtTimeQM, u"13時05秒", -1},
+      {"ko_KR.EUC-KR", dtDateQM, u"2024년 02월 29일", DayNumber(2024, 2, 29)},
+      {"de_DE.UTF-8", dtDateQM, u"29.02.2024", DayNumber(2024, 2, 29)},
+      {"de_DE.UTF-8", dtDateQM, u"29.02.2024\t13:05:09", DayNumber(2024, 2, 29)},
+      // The month is a name in ar_SA's short date: ISO 8601 alone.
+      {"ar_SA.UTF-8", dtDateQM, u"2024-02-29", DayNumber(2024, 2, 29)},
+      {"ar_SA.UTF-8", dtDateQM, u" 29  2024", -1},
+      // An era's year in th_TH's: ISO 8601 alone.
+      {"th_TH.UTF-8", dtDateQM, u"29/02/2567", -1},
+      // A 12-hour clock is read and written as 24 hours.
+      {"en_US.UTF-8", dtTimeQM, u"13:05:09", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+  };
+  LocaleScope locale;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.locale << " '" << ToUtf8(c.text) << "'");
+    if (!locale.Use(c.locale)) continue;
+    const TypeCase type{"T", c.type, 0, 0};
+    ParameterHolder h(type);
+    std::string refusal;
+    try {
+      h.SetAsString(c.text);
+    } catch (const std::exception& e) {
+      refusal = e.what();
+    }
+    if (c.value < 0) {
+      EXPECT_FALSE(refusal.empty());
+    } else {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(c.type == dtDateQM ? h.AsDate() : h.AsTime(), c.value);
+    }
+  }
+  // A refusal in ja_JP names its forms in its own characters.
+  locale.Use("ja_JP.UTF-8");
+  const TypeCase date{"DATE", dtDateQM, 0, 0};
+  ParameterHolder h(date);
+  try {
+    h.SetAsString(u"x");
+    ADD_FAILURE() << "'x' is taken as a date";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("YYYY-MM-DD or YYYY年MM月DD日"), std::string::npos) << e.what();
+  }
+  const TypeCase clock{"TIME", dtTimeQM, 0, 0};
+  ParameterHolder t(clock);
+  try {
+    t.SetAsString(u"x");
+    ADD_FAILURE() << "'x' is taken as a time";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("HH時MM分SS秒, HH時MM分, HH:MM:SS or HH:MM"), std::string::npos) << e.what();
+  }
+  // ar_SA writes the date ISO 8601.
+  locale.Use("ar_SA.UTF-8");
+  h.SetAsDate(DayNumber(2024, 2, 29));
+  EXPECT_EQ(ToUtf8(h.AsString()), "2024-02-29");
 }
 
 TEST_F(ValueText, AFloatIsWrittenWithTheFewestDigitsThatReadBack) {

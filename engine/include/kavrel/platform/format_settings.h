@@ -4,7 +4,10 @@
 // use (LC_NUMERIC, LC_TIME); tests replace it with SetCurrentFormatSettings.
 // A two-digit year of the locale's short date is taken as four digits (the C
 // locale's "%m/%d/%y" gives "mm/dd/yyyy"), so that a date keeps its century
-// through its text.
+// through its text. The locale's text is read in its own character set; a
+// short date or long time that the patterns below cannot write in full (a
+// month name, an era, a field missing) is ISO 8601 ("yyyy-mm-dd",
+// "hh:nn:ss") instead, and a 12-hour clock is written with 24 hours.
 // InvariantFormatSettings() is fixed: decimal separator ".", no thousands
 // separator, ISO-like date and time formats.
 //
