@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datasets_fixture.h"
@@ -352,6 +353,69 @@ TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
       for (const std::u16string& text : texts) {
         findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
         findings.Add(locale + ", parameter", c.name, oracle::CheckText(*Import(c), c, text, f));
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 3u);
+  findings.Expect();
+}
+
+// Dates and times in every locale the machine can make, once for each pair
+// of short date and long time formats: the text the engine writes for a
+// date and a time, ISO 8601, and texts in the locale's separators that are
+// or are not a date or time. The grid's setData takes each exactly as the
+// engine's own setter does, as the same value (the strict reader models the
+// formats of one separator, which not every locale has: the paths are
+// compared with each other here).
+TEST_F(ValuePaths, DateAndTimeTextIsTakenAlikeInEveryLocale) {
+  const TypeCase clocks[] = {kImports[6], kImports[7]};  // DATE TIME
+  Findings findings;
+  std::set<std::u16string> seen;
+  test::LocaleScope scope;
+  for (const std::string& locale : test::MakeableLocales()) {
+    if (!scope.Use(locale.c_str())) continue;
+    const auto formats = CurrentFormatSettings();
+    if (!seen.insert(formats->ShortDateFormat + u'|' + formats->LongTimeFormat).second) continue;
+    const strict::Formats f = oracle::ReaderFormats();
+    std::vector<std::u16string> texts = {u"", u"2024-02-29", u"2023-02-29", u"2024-02-29T13:05:09", u"13:05:09",
+                                         u"13:05", u"24:00", u"01:02:03", u"3.7", u"1 2 3"};
+    for (const auto& [y, m, d] : {std::tuple{u"2024", u"02", u"29"}, std::tuple{u"49", u"1", u"2"},
+                                  std::tuple{u"2023", u"02", u"29"}}) {
+      std::u16string date;
+      for (const char16_t part : f.order) {
+        if (!date.empty()) date += f.dateSep;
+        date += part == u'y' ? y : part == u'm' ? m : d;
+      }
+      texts.push_back(date);
+      texts.push_back(date + u" 7" + f.timeSep + u"05");
+    }
+    texts.push_back(std::u16string(u"7") + f.timeSep + u"05" + f.timeSep + u"09");
+    for (const TypeCase& c : clocks) {
+      TKavrelParameterQM* import = Import(c);
+      // The engine's own text of a date and a time of day.
+      import->SetAsString(u"1999-12-31T23:59:58");
+      texts.push_back(import->AsString());
+      const QModelIndex cell = Cell(c);
+      for (const std::u16string& text : texts) {
+        const auto through = [&](const std::function<void()>& write, std::string& why) {
+          import->SetAsString(KnownText(c));
+          try {
+            write();
+          } catch (const std::exception& e) {
+            why = e.what();
+          }
+          return oracle::Taken(*import, c.type);
+        };
+        std::string gridWhy, engineWhy;
+        const std::string byGrid = through([&] { SetCell(cell, QString::fromStdU16String(text)); }, gridWhy);
+        const std::string byEngine = through([&] { import->SetAsString(text); }, engineWhy);
+        std::optional<std::string> difference;
+        if (gridWhy.empty() != engineWhy.empty() || byGrid != byEngine) {
+          difference = std::string(c.name) + " '" + Printable(text) + "': setData " +
+                       (gridWhy.empty() ? "holds " + byGrid : "refuses (" + gridWhy + ")") + ", the engine " +
+                       (engineWhy.empty() ? "holds " + byEngine : "refuses (" + engineWhy + ")");
+        }
+        findings.Add(locale, c.name, difference);
       }
     }
   }
