@@ -33,8 +33,11 @@ inline const std::vector<TypedNumberCase>& TypedNumberCases() {
       {K::Packed, "1,5", refused, refused},
       {K::Packed, "1,2,3.5", refused, refused},
       {K::Packed, "1234.5", 1234.5, 1234.5},
-      {K::Packed, "1,234.5", refused, 1234.5},
-      {K::Packed, "-12,345,678.125", refused, -12345678.125},
+      // A packed number's digits are never grouped; its sign may follow them.
+      {K::Packed, "1,234.5", refused, refused},
+      {K::Packed, "-12,345,678.125", refused, refused},
+      {K::Packed, "12.5-", -12.5, -12.5},
+      {K::Packed, "1.5E3", refused, refused},
       {K::Packed, "1.234,5", refused, refused},
       {K::Packed, "1234,567", refused, refused},
       {K::Packed, "1,23", refused, refused},

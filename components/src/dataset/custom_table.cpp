@@ -459,9 +459,23 @@ bool TKavrelvCustomTableQM::GetDataFieldData(const Field& Field, QVariant* Value
   return Value->isValid();
 }
 
-QString TKavrelvCustomTableQM::TypedNumberRefusal(const Field& Field, const QString& Text) {
+bool TKavrelvCustomTableQM::TakesPackedText(const Field& Field) {
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
-  if (engineField == nullptr || engineField->DataType() != dtBCDQM) return {};
+  return engineField != nullptr && engineField->DataType() == dtBCDQM;
+}
+
+void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString& Text) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;
+  ValueRefusal refusal{ValueRefusal::DoesNotFit, QString(), Field.DisplayName(), Text, true, QString()};
+  // A person typing 1.500 under a decimal comma may mean either number.
+  if (const auto readings = detail::TwoReadings(Text)) {
+    refusal.kind = ValueRefusal::TwoReadings;
+    refusal.readings = *readings;
+    RefuseValue(QString::fromLatin1(msg::kFieldTwoReadings)
+                    .arg(QuotedQText(Text.trimmed()), Field.DisplayName(), readings->first, readings->second),
+                refusal, this);
+  }
   const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
   // Two digits a byte, the last half byte holds the sign.
   const int digits = static_cast<int>(engineField->DataSize()) * 2 - 1;
@@ -469,11 +483,12 @@ QString TKavrelvCustomTableQM::TypedNumberRefusal(const Field& Field, const QStr
   // More digits before the point than the field holds do not fit either:
   // refused here, the message quotes the text, not the number it was read as.
   const std::optional<int> whole = detail::TypedWholeDigits(Text);
-  if (!typed || (*typed <= decimals && (!whole || *whole <= digits - decimals))) return {};
-  return QString::fromLatin1(msg::kFieldDecimals)
-      .arg(QuotedQText(Text.trimmed()), Field.DisplayName())
-      .arg(std::max(0, digits - decimals))
-      .arg(decimals);
+  if (!typed || (*typed <= decimals && (!whole || *whole <= digits - decimals))) return;
+  RefuseValue(QString::fromLatin1(msg::kFieldDecimals)
+                  .arg(QuotedQText(Text.trimmed()), Field.DisplayName())
+                  .arg(std::max(0, digits - decimals))
+                  .arg(decimals),
+              refusal, this);
 }
 
 void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <charconv>
 #include <cmath>
 
 #include "engine_field_values.h"
@@ -101,6 +102,23 @@ bool FieldMatches(const TKavrelFieldQM& AField, const QVariant& AKey, LocateOpti
     case dtStringQM:
     case dtXMLDataQM:
       return TextMatches(QString::fromStdU16String(AField.AsVarString()), AKey.toString(), AOptions);
+    case dtBCDQM:
+      // A packed number's key given as text means the number every other
+      // path reads from it (1.500 is 1,5 under a decimal comma too).
+      if (AKey.typeId() == QMetaType::QString) {
+        std::string ascii;
+        if (!ReadNumberText(AKey.toString().toStdU16String(), *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
+          return false;
+        }
+        double number = 0;
+        std::from_chars(ascii.data(), ascii.data() + ascii.size(), number);
+        try {
+          return AField.AsDouble() == number;
+        } catch (...) {
+          return false;
+        }
+      }
+      [[fallthrough]];
     default:
       try {
         return ValuesEqual(AField.AsVariant(), AKey);

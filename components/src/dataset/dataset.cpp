@@ -371,7 +371,9 @@ void DataSet::SetCalcFieldData(Field& field, const QVariant* value) {
       value != nullptr ? field.Convert(*value) : QVariant();
 }
 
-QString DataSet::TypedNumberRefusal(const Field&, const QString&) { return {}; }
+void DataSet::RefuseTypedNumber(const Field&, const QString&) {}
+
+bool DataSet::TakesPackedText(const Field&) { return false; }
 
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;

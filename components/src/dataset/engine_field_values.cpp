@@ -57,7 +57,11 @@ data::ValueRefusal TypedRefusal(data::ValueRefusal ARefusal, const TKavrelFieldQ
 // rounded to.
 void CheckNumc(const TKavrelFieldQM& AField, qlonglong AValue, const QVariant& AGiven, const data::Field& ADataField,
                const QObject* ADataSet) {
-  if (AValue < 0) RangeError(AField, AGiven, ADataField, ADataSet, data::ValueRefusal::NotValid);
+  // A NUMC takes digits only: typed text with a sign is no NUMC, whatever
+  // number it reads as ("+1", "-0"), as the engine refuses it.
+  const QString typed = ADataField.GivenText();
+  const bool signed_ = typed.contains(QLatin1Char('+')) || typed.contains(QLatin1Char('-'));
+  if (AValue < 0 || signed_) RangeError(AField, AGiven, ADataField, ADataSet, data::ValueRefusal::NotValid);
   qlonglong top = 1;
   for (std::uint32_t i = 0; i < AField.CharacterSize() && top <= AValue; ++i) top *= 10;
   if (AValue >= top) RangeError(AField, AGiven, ADataField, ADataSet);
@@ -237,8 +241,10 @@ namespace {
 // NUMC, the library's characters filled with zeros on the left.
 void WriteWideNumc(TKavrelFieldQM& AField, const QString& AText, const data::Field& ADataField,
                    const QObject* ADataSet) {
-  const QString digits = AText.trimmed();
-  bool ok = !digits.isEmpty();
+  // Empty text is the initial value, all zeros.
+  QString digits = AText.trimmed();
+  if (digits.isEmpty()) digits = QStringLiteral("0");
+  bool ok = true;
   for (QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
   if (!ok) {
     data::RefuseValue(QString::fromLatin1(data::msg::kFieldConvert)
@@ -279,6 +285,20 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
       AField.SetAsTime(DaysOfTime(AValue.toTime()));
       return;
     case data::ftFloat: {
+      if (type == dtBCDQM && AValue.typeId() == QMetaType::QString) {
+        // A packed number's digits with a point (Field::Convert read the
+        // text): more whole digits than the field holds is out of its range;
+        // the engine rounds decimals beyond the field's.
+        const QString digits = AValue.toString();
+        const qsizetype point = digits.indexOf(QLatin1Char('.'));
+        QString whole = digits.left(point < 0 ? digits.size() : point);
+        if (whole.startsWith(QLatin1Char('-'))) whole.remove(0, 1);
+        while (whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+        const int room = 2 * static_cast<int>(AField.DataSize()) - 1 - std::max(0, static_cast<int>(AField.Decimals()));
+        if (whole.size() > room) RangeError(AField, AValue, ADataField, ADataSet);
+        AField.SetAsString(digits.toStdU16String());
+        return;
+      }
       const double x = AValue.toDouble();
       if (type != dtBCDQM) {
         AField.SetAsDouble(x);
@@ -332,51 +352,74 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
 
 std::optional<int> TypedDecimals(const QString& AText) {
   std::string ascii;
-  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::WithExponent, ascii)) {
+  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
     return std::nullopt;
   }
-  // "-1234.500e-2": the digits after the point but its trailing zeros,
-  // less the exponent.
-  const std::size_t exponentAt = ascii.find_first_of("eE");
-  const std::string mantissa = ascii.substr(0, exponentAt);
-  int exponent = 0;
-  if (exponentAt != std::string::npos) {
-    const std::string digits = ascii.substr(exponentAt + 1);
-    // An exponent beyond any field's decimals says enough by its size.
-    exponent = digits.size() > 6 ? (digits.front() == '-' ? -1000000 : 1000000) : std::stoi(digits);
+  // "-1234.500": the digits after the point but its trailing zeros.
+  const std::size_t point = ascii.find('.');
+  const std::size_t last = ascii.find_last_not_of('0');
+  if (point == std::string::npos || last == std::string::npos || last <= point) return 0;
+  return static_cast<int>(last - point);
+}
+
+namespace {
+
+// A number's digits with a point as the locale writes it, without the
+// zeros that mean nothing: "-0012.500" is "-12,5" under a decimal comma.
+QString LocaleNumber(std::string ascii, char16_t ADecimal) {
+  const bool negative = !ascii.empty() && ascii.front() == '-';
+  if (negative) ascii.erase(0, 1);
+  std::string whole = ascii;
+  std::string fraction;
+  if (const std::size_t point = ascii.find('.'); point != std::string::npos) {
+    whole = ascii.substr(0, point);
+    fraction = ascii.substr(point + 1);
   }
-  const std::size_t point = mantissa.find('.');
-  int decimals = 0;
-  if (point != std::string::npos) {
-    const std::size_t last = mantissa.find_last_not_of('0');
-    if (last != std::string::npos && last > point) decimals = static_cast<int>(last - point);
+  whole.erase(0, whole.find_first_not_of('0'));
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  QString text = whole.empty() ? QStringLiteral("0") : QString::fromStdString(whole);
+  if (!fraction.empty()) text += QChar(ADecimal) + QString::fromStdString(fraction);
+  if (negative && (!whole.empty() || !fraction.empty())) text.prepend(QLatin1Char('-'));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText) {
+  const auto formats = CurrentFormatSettings();
+  if (formats->DecimalSeparator == u'.') return std::nullopt;
+  const std::u16string text = AText.toStdU16String();
+  std::string packed;
+  if (!ReadNumberText(text, *formats, NumberForm::Packed, packed)) return std::nullopt;
+  // The other reading: the locale's own, the digits grouped by its group
+  // separator; SAP's sign after the digits read as one before them.
+  std::u16string grouped = text;
+  const std::size_t end = grouped.find_last_not_of(u" \t\n\r");
+  const std::size_t begin = grouped.find_first_not_of(u" \t\n\r");
+  grouped = grouped.substr(begin, end - begin + 1);
+  if (grouped.size() > 1 && (grouped.back() == u'-' || grouped.back() == u'+') && grouped.front() != u'-' &&
+      grouped.front() != u'+') {
+    grouped.insert(grouped.begin(), grouped.back());
+    grouped.pop_back();
   }
-  return std::max(0, decimals - exponent);
+  std::string other;
+  if (!ReadNumberText(grouped, *formats, NumberForm::Decimal, other)) return std::nullopt;
+  const QString first = LocaleNumber(packed, formats->DecimalSeparator);
+  const QString second = LocaleNumber(other, formats->DecimalSeparator);
+  if (first == second) return std::nullopt;
+  return std::make_pair(first, second);
 }
 
 std::optional<int> TypedWholeDigits(const QString& AText) {
   std::string ascii;
-  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::WithExponent, ascii)) {
+  if (!ReadNumberText(AText.toStdU16String(), *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
     return std::nullopt;
   }
-  const std::size_t exponentAt = ascii.find_first_of("eE");
-  std::string mantissa = ascii.substr(0, exponentAt);
-  long long exponent = 0;
-  if (exponentAt != std::string::npos) {
-    const std::string digits = ascii.substr(exponentAt + 1);
-    exponent = digits.size() > 6 ? (digits.front() == '-' ? -1000000 : 1000000) : std::stoll(digits);
-  }
-  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) mantissa.erase(0, 1);
-  const std::size_t point = mantissa.find('.');
-  std::string digits = mantissa.substr(0, point);
-  if (point != std::string::npos) digits += mantissa.substr(point + 1);
-  const long long beforePoint = static_cast<long long>(point == std::string::npos ? mantissa.size() : point);
-  // The first digit that is not zero, and how many places before the point
-  // it stands once the exponent is applied.
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return 0;
-  const long long places = beforePoint + exponent - static_cast<long long>(first);
-  return static_cast<int>(std::clamp<long long>(places, 0, 1000000));
+  // "-0012.500": the digits before the point but its leading zeros.
+  if (!ascii.empty() && (ascii.front() == '-' || ascii.front() == '+')) ascii.erase(0, 1);
+  const std::string whole = ascii.substr(0, ascii.find('.'));
+  const std::size_t first = whole.find_first_not_of('0');
+  return first == std::string::npos ? 0 : static_cast<int>(whole.size() - first);
 }
 
 }  // namespace kavrel::detail

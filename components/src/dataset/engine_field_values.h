@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 #include "day_numbers.h"
 #include "kavrel/components/dataset_fields.h"
@@ -43,13 +44,18 @@ QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADat
 void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
                       const QObject* ADataSet);
 
-// The decimals a number typed in the process-wide formats means, trailing
-// zeros aside ("1.2300" has 2, "1.5E3" none); empty when it is no number.
+// The decimals a packed number typed in the process-wide formats means,
+// trailing zeros aside ("1.2300" has 2); empty when it is no packed number.
 std::optional<int> TypedDecimals(const QString& AText);
-// The digits before the decimal point of a number typed as text, its
-// leading zeros not counted and its exponent applied; nullopt when it is
-// no number.
+// The digits before the decimal point of a packed number typed in the
+// process-wide formats, its leading zeros not counted; nullopt when it is
+// no packed number.
 std::optional<int> TypedWholeDigits(const QString& AText);
+
+// A packed number typed where the decimal separator is no point, and which
+// reads as another number with the point grouping digits ("1.500": 1,5 or
+// 1500): both readings in the process-wide formats; empty otherwise.
+std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText);
 
 }  // namespace kavrel::detail
 

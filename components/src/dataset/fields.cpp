@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -93,6 +94,14 @@ bool IsUnsignedKind(const QVariant& value) {
   }
 }
 
+// Blanks, tabs and line breaks alone: the text of an initial value.
+bool IsInitialText(const QString& text) {
+  for (const QChar c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QVariant Field::Convert(const QVariant& value) const {
@@ -130,6 +139,28 @@ QVariant Field::Convert(const QVariant& value) const {
                          time ? QStringLiteral("time") : QStringLiteral("date"), forms),
                 refusal(ValueRefusal::NotValid, forms), dataSet_);
   };
+  // Bytes given to a number, date or time field are read as their UTF-8
+  // text, by the same reader as a text.
+  if (value.typeId() == QMetaType::QByteArray &&
+      (type_ == ftFloat || type_ == ftSmallint || type_ == ftInteger || type_ == ftLargeint || type_ == ftDate ||
+       type_ == ftTime)) {
+    return Convert(QVariant(QString::fromUtf8(value.toByteArray())));
+  }
+  // Empty text, or blanks, tabs and line breaks alone, is a number's, date's
+  // or time's initial value, as on every other path.
+  if (isText && IsInitialText(value.toString())) {
+    switch (type_) {
+      case ftDate:
+      case ftTime:
+      case ftFloat:
+      case ftSmallint:
+      case ftInteger:
+      case ftLargeint:
+        return {};
+      default:
+        break;
+    }
+  }
   switch (type_) {
     case ftWideString:
     case ftWideMemo:
@@ -155,6 +186,16 @@ QVariant Field::Convert(const QVariant& value) const {
     case ftFloat: {
       double x = 0;
       bool ok = false;
+      if (isText && dataSet_->TakesPackedText(*this)) {
+        // A packed number's text as the engine reads it, handed on as its
+        // digits: a double would lose those beyond its precision.
+        const auto formats = CurrentFormatSettings();
+        std::string digits;
+        if (!ReadNumberText(value.toString().toStdU16String(), *formats, NumberForm::Packed, digits)) {
+          return notNumber(NumberTextForms(*formats, NumberForm::Packed));
+        }
+        return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+      }
       if (isText) {
         // The one reading of typed numbers: the text means this number, or
         // it is refused with the forms it may take.
@@ -339,10 +380,21 @@ QString Field::AsString() const {
   const QVariant value = Value();
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
-  if (type_ == ftFloat && value.isValid() && !value.isNull()) {
-    return QString::fromStdU16String(FloatToText(value.toDouble(), *CurrentFormatSettings()));
-  }
+  if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());
   return value.toString();
+}
+
+QString Field::NumberText(double value) const {
+  const auto formats = CurrentFormatSettings();
+  if (!dataSet_->TakesPackedText(*this) || !std::isfinite(value)) {
+    return QString::fromStdU16String(FloatToText(value, *formats));
+  }
+  // The shortest digits that read back as the double, in fixed notation.
+  char buffer[400];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value, std::chars_format::fixed).ptr;
+  QString text = QString::fromLatin1(buffer, end - buffer);
+  text.replace(QLatin1Char('.'), QChar(formats->DecimalSeparator));
+  return text;
 }
 
 }  // namespace kavrel::data

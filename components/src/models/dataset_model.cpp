@@ -107,7 +107,7 @@ QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
     case ftTime:
       return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *formats));
     case ftFloat:
-      return QString::fromStdU16String(FloatToText(value.toDouble(), *formats));
+      return field.NumberText(value.toDouble());
     case ftVarBytes:
     case ftBlob:
     case ftADT:
@@ -180,14 +180,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
       }
       // A number typed with more decimals than the field holds would be
       // stored rounded: the grid refuses it instead.
-      if (value.typeId() == QMetaType::QString) {
-        if (const QString refusal = dataSet->TypedNumberRefusal(*field, value.toString()); !refusal.isEmpty()) {
-          RefuseValue(refusal,
-                      ValueRefusal{ValueRefusal::DoesNotFit, QString(), field->DisplayName(), value.toString(), true,
-                                   QString()},
-                      dataSet);
-        }
-      }
+      if (value.typeId() == QMetaType::QString) dataSet->RefuseTypedNumber(*field, value.toString());
       field->SetValue(value);
       dataSet->Post();
     } catch (...) {

@@ -39,12 +39,26 @@ std::int32_t IntInRange(const std::u16string& AText, std::int32_t ALow, std::int
   return value;
 }
 
+// A packed number's text as every path reads it (plain digits, the
+// locale's decimal separator or a point, a sign before or after the
+// digits), or empty text, the initial value: its digits with a point, for
+// the parameter's own conversion to round and to fit to the field.
+std::u16string PackedText(const std::u16string& AText) {
+  if (AText.find_first_not_of(u" \t\n\r") == std::u16string::npos) return {};
+  std::string ascii;
+  if (!ReadNumberText(AText, *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
+    throw ConvertError(Format(u"%s is not a packed number: it takes %s", QuotedText(AText),
+                              NumberTextForms(*CurrentFormatSettings(), NumberForm::Packed)));
+  }
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
 // The text converted for the parameter's type, as a setter to run later.
 std::function<void()> Conversion(TKavrelParameterQM& P, const std::u16string& T) {
   switch (P.DataType()) {
     case dtCharQM: return [&P, T] { P.SetAsString(T); };
     case dtDateQM: return [&P, v = TextToDate(T, *CurrentFormatSettings())] { P.SetAsDate(v); };
-    case dtBCDQM: return [&P, v = TextToCurr(T)] { P.SetAsBCD(v); };
+    case dtBCDQM: return [&P, v = PackedText(T)] { P.SetAsString(v); };
     case dtTimeQM: return [&P, v = TextToTime(T, *CurrentFormatSettings())] { P.SetAsTime(v); };
     case dtByteQM: return [&P, v = AnsiBytes(T)] { P.SetAsBytes(v); };
     case dtNumQM: return [&P, v = TextToUInt64(T)] { P.SetAsNumber(v); };

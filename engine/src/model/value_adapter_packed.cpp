@@ -103,9 +103,13 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
       }
       if (IsEmptyText(v.text)) {
         form.text = u"0";
+      } else if (std::string ascii; ReadNumberText(v.text, *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
+        // The one reading of a packed number's text, which the datasets and
+        // the call tools share: the library gets its digits with a point.
+        form.text.assign(ascii.begin(), ascii.end());
       } else {
-        // The blanks, tabs and line breaks around the number are no part of
-        // it; the library takes blanks alone.
+        // No number: the library refuses it in its own class and code. The
+        // blanks, tabs and line breaks around it are no part of it.
         const std::size_t first = v.text.find_first_not_of(u" \t\n\r");
         const std::size_t last = v.text.find_last_not_of(u" \t\n\r");
         form.text = PointText(v.text.substr(first, last - first + 1));

@@ -48,9 +48,13 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
     if (text[i] == u'-') ascii += '-';
     ++i;
   }
+  const bool leadingSign = i > 0;
+  const bool packed = form == NumberForm::Packed;
   int digits = 0;
-  if (!ReadWholeDigits(text, i, GroupSeparator(fs), ascii, digits)) return false;
-  if (form != NumberForm::Whole && i < text.size() && text[i] == fs.DecimalSeparator) {
+  // A packed number's digits are never grouped.
+  if (!ReadWholeDigits(text, i, packed ? char16_t{0} : GroupSeparator(fs), ascii, digits)) return false;
+  if (form != NumberForm::Whole && i < text.size() &&
+      (text[i] == fs.DecimalSeparator || (packed && text[i] == u'.'))) {
     ascii += '.';
     ++i;
     while (i < text.size() && detail::IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++digits;
@@ -63,6 +67,10 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
     int exponentDigits = 0;
     while (i < text.size() && detail::IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++exponentDigits;
     if (exponentDigits == 0) return false;
+  }
+  if (packed && !leadingSign && i + 1 == text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    if (text[i] == u'-') ascii.insert(ascii.begin(), '-');
+    ++i;
   }
   return i == text.size();
 }
@@ -78,6 +86,12 @@ bool TryTextToInt64(std::u16string_view text, std::int64_t& value, const FormatS
 }
 
 std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form) {
+  if (form == NumberForm::Packed) {
+    // Plain digits with the decimal separator, or SAP's point.
+    std::u16string forms = std::u16string(u"1234") + fs.DecimalSeparator + u'5';
+    if (fs.DecimalSeparator != u'.') forms += u" or 1234.5";
+    return forms;
+  }
   const std::u16string plain = form == NumberForm::Whole ? u"1234" : std::u16string(u"1234") + fs.DecimalSeparator + u'5';
   std::u16string forms = plain;
   if (const char16_t group = GroupSeparator(fs); group != 0) {

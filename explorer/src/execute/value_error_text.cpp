@@ -81,6 +81,11 @@ QString DataSetRefusalText(const data::ValueRefusal& ARefusal, const ValueTypeRe
   const QString subject = Subject(ARefusal.field, *type, ARefusal.dataSet);
   const QString given = ARefusal.givenAsText ? data::QuotedQText(ARefusal.given) : ARefusal.given;
   if (ARefusal.kind == data::ValueRefusal::DoesNotFit) return DoesNotFit(subject, given, *type);
+  if (ARefusal.kind == data::ValueRefusal::TwoReadings) {
+    return QStringLiteral("%1: %2 reads as two numbers, %3 with the point as decimal point or %4 with the point "
+                          "grouping digits; type %3 or %4.")
+        .arg(subject, given, ARefusal.readings.first, ARefusal.readings.second);
+  }
   return NotValid(subject, given, *type, ARefusal.forms);
 }
 

@@ -16,6 +16,7 @@ struct LocalField {
   const char* name;
   TKavrelDataTypeQM type;
   std::uint32_t size;  // 0: the type's own
+  std::int32_t decimals = 0;
 };
 
 class LocalTableTest : public LibraryTest {
@@ -28,6 +29,7 @@ class LocalTableTest : public LibraryTest {
       field->SetName(QString::fromLatin1(wanted.name).toStdU16String());
       field->SetDataType(wanted.type);
       if (wanted.size != 0) field->SetDataSize(wanted.size);
+      if (wanted.decimals != 0) field->SetDecimals(wanted.decimals);
     }
     FDataSet = std::make_unique<TableDataSet>(FTable.get());
     FDataSet->setObjectName("Local");

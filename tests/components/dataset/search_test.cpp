@@ -6,6 +6,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "local_table.h"
+#include "locale_scope.h"
 
 namespace kavrel {
 namespace {
@@ -66,6 +67,35 @@ TEST_F(Search, LocateOptionsAndKeys) {
     FDataSet->SetRecNo(5);
     EXPECT_EQ(FDataSet->Locate(c.fields, c.keys, c.options), c.row != 0);
     EXPECT_EQ(FDataSet->RecNo(), c.row != 0 ? c.row : 5);
+  }
+}
+
+// A packed number's key given as text is read as every other path reads a
+// packed number's text: plain digits, the decimal separator or SAP's point.
+class PackedSearch : public test::LocalTableTest {};
+
+TEST_F(PackedSearch, AKeyAsTextMeansTheNumberItsTextReadsAs) {
+  Define({{"NAME", dtCharQM, 20}, {"AMOUNT", dtBCDQM, 8, 3}});
+  FDataSet->Open();
+  Fill({{"half", 1.5}, {"hundreds", 1500.0}});
+  const struct {
+    const char* locale;
+    const char* key;
+    int row;  // 0: not found
+  } cases[] = {
+      {"C", "1.5", 1},           {"C", "1500", 2},          {"C", "1,500", 0},        {"C", "1.5E3", 0},
+      {"de_DE.UTF-8", "1.500", 1}, {"de_DE.UTF-8", "1,5", 1}, {"de_DE.UTF-8", "1500", 2},
+      {"de_DE.UTF-8", "1.500,0", 0},
+  };
+  test::LocaleScope scope;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.key);
+    if (!scope.Use(c.locale)) continue;
+    FDataSet->First();
+    EXPECT_EQ(FDataSet->Locate("AMOUNT", QString::fromLatin1(c.key), {}), c.row != 0);
+    if (c.row != 0) {
+      EXPECT_EQ(FDataSet->RecNo(), c.row);
+    }
   }
 }
 

@@ -156,7 +156,7 @@ TEST_F(GridTest, ADataSetThatTakesNoRowsIsLeftAsItWas) {
 // refused in the grid (the text stays for correction), never stored
 // rounded; trailing zeros are no decimals. A program's own write keeps the
 // rounding.
-TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnIsRefused) {
+TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnOrTwoReadingsIsRefused) {
   struct PackedCase {
     const char* locale;
     const char* typed;
@@ -168,14 +168,29 @@ TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnIsRefused) {
        "Value '12.505' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the decimal "
        "point and 2 after it."},
       {"C", "12.5000", 12.5, nullptr},
-      {"C", "1.25E1", 12.5, nullptr},
-      {"C", "1.2505E1", 1.0,
-       "Value '1.2505E1' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the decimal "
-       "point and 2 after it."},
-      {"en_GB.UTF-8", "1,234.5678", 1.0,
-       "Value '1,234.5678' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the "
+      {"C", "12.5-", -12.5, nullptr},
+      {"en_GB.UTF-8", "1234.5678", 1.0,
+       "Value '1234.5678' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the "
        "decimal point and 2 after it."},
-      {"en_GB.UTF-8", "1,234.50", 1234.5, nullptr},
+      {"en_GB.UTF-8", "1234.50", 1234.5, nullptr},
+      // A packed number takes plain digits: no exponent, no groups.
+      {"C", "1.25E1", 1.0,
+       "Value '1.25E1' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234.5."},
+      {"en_GB.UTF-8", "1,234.50", 1.0,
+       "Value '1,234.50' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234.5."},
+      // Under a decimal comma, a point is SAP's decimal point or groups
+      // digits: a person is asked which.
+      {"de_DE.UTF-8", "1.500", 1.0,
+       "Value '1.500' of field 'AMOUNT' reads as two numbers: 1,5 with the point as decimal point, or 1500 with "
+       "the point grouping digits. Type 1,5 or 1500."},
+      {"de_DE.UTF-8", "1.500-", 1.0,
+       "Value '1.500-' of field 'AMOUNT' reads as two numbers: -1,5 with the point as decimal point, or -1500 "
+       "with the point grouping digits. Type -1,5 or -1500."},
+      {"de_DE.UTF-8", "1.5", 1.5, nullptr},
+      {"de_DE.UTF-8", "1,25", 1.25, nullptr},
+      {"de_DE.UTF-8", "1.234,5", 1.0,
+       "Value '1.234,5' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234,5 or "
+       "1234.5."},
   };
   Show(1);
   int amount = 0;

@@ -157,7 +157,7 @@ const char kEveryType[] =
     "Param2Name=I_DATE\nParam2Value=24.12.2024\n"
     "Param3Name=I_TIME\nParam3Value=13:45:30\n"
     "Param4Name=I_NUMC6\nParam4Value=42\n"
-    "Param5Name=I_PACKED\nParam5Value=-12.345\n"
+    "Param5Name=I_PACKED\nParam5Value=12.345-\n"
     "Param6Name=I_RAW4\nParam6Value=ABCD\n"
     "Param7Name=I_INT4\nParam7Value=-100000\n"
     "Param8Name=I_INT2\nParam8Value=-300\n"
@@ -271,6 +271,13 @@ TEST_F(IniCall, MalformedFilesAreRefusedBeforeAnythingIsSet) {
       {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
        "Param2Name=I_INT2\nParam2Value=40000\n",
        "Echo", u"'40000' is not between -32768 and 32767"},
+      // A packed number is read as on every other path: plain digits.
+      {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
+       "Param2Name=I_PACKED\nParam2Value=1,234.5\n",
+       "Echo", u"'1,234.5' is not a packed number: it takes 1234.5"},
+      {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
+       "Param2Name=I_PACKED\nParam2Value=1.5E3\n",
+       "Echo", u"'1.5E3' is not a packed number"},
   };
   TKavrelClientConnectionQM connection;
   connection.SetLoginPrompt(false);

@@ -102,6 +102,23 @@ TEST(TypedNumberText, GroupsOfThreeOrNoneAndTheSettingsDecimalSeparator) {
       {spaced, NumberForm::Decimal, u"1 234,5", nullptr},
       {same, NumberForm::Decimal, u"1.234", "1.234"},
       {same, NumberForm::Decimal, u"1.234.567", nullptr},
+      // A packed number: plain digits, the decimal separator or SAP's
+      // point, the sign before or after the digits.
+      {english, NumberForm::Packed, u"1234.5", "1234.5"},
+      {english, NumberForm::Packed, u"1,234.5", nullptr},
+      {english, NumberForm::Packed, u" 12.5- ", "-12.5"},
+      {english, NumberForm::Packed, u"+12.5", "12.5"},
+      {english, NumberForm::Packed, u"12.5+", "12.5"},
+      {english, NumberForm::Packed, u"-12.5-", nullptr},
+      {english, NumberForm::Packed, u"1.5E3", nullptr},
+      {english, NumberForm::Packed, u"-", nullptr},
+      {english, NumberForm::Packed, u".5", ".5"},
+      {spaced, NumberForm::Packed, u"1,5", "1.5"},
+      {spaced, NumberForm::Packed, u"1.5", "1.5"},
+      {spaced, NumberForm::Packed, u"1.500", "1.500"},
+      {spaced, NumberForm::Packed, u"1.234,5", nullptr},
+      {spaced, NumberForm::Packed, u"1\u00A0234,5", nullptr},
+      {spaced, NumberForm::Packed, u"1.234.567", nullptr},
   };
   for (const auto& c : cases) {
     std::string ascii = "untouched";
@@ -120,6 +137,8 @@ TEST(TypedNumberText, GroupsOfThreeOrNoneAndTheSettingsDecimalSeparator) {
   EXPECT_EQ(NumberTextForms(plain, NumberForm::Decimal), u"1234.5");
   EXPECT_EQ(NumberTextForms(english, NumberForm::Whole), u"1234 or 1,234");
   EXPECT_EQ(NumberTextForms(German(), NumberForm::WithExponent), u"1234,5 or 1.234,5 or 1,5E3");
+  EXPECT_EQ(NumberTextForms(German(), NumberForm::Packed), u"1234,5 or 1234.5");
+  EXPECT_EQ(NumberTextForms(english, NumberForm::Packed), u"1234.5");
 }
 
 TEST(CurrencyText, ExactBothWays) {

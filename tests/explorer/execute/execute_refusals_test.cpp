@@ -209,10 +209,11 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
        "decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
-      {"packed number with more decimals under grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
+      // A packed number's digits are never grouped.
+      {"packed number with grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
        "1,234.5678", Exit::Tab,
-       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
-       "decimal point and 3 after it.",
+       "I_PACKED (P(8,3)): '1,234.5678' is not valid here; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it, written as 1234.5.",
        "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.
@@ -517,6 +518,27 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
   }
 }
 
+// Under a decimal comma a packed number typed with a point reads as two
+// numbers (1.500: 1,5 or 1500): the dialog names both and keeps the text;
+// with the locale's own decimal comma it is taken.
+TEST_F(ExecuteRefusalsTest, APackedNumberThatReadsAsTwoNumbersIsRefusedNamingBoth) {
+  NumericLocaleScope scope("de_DE.UTF-8");
+  messages_.errors.clear();
+  TfrmKavrelFunctionExecuteQM dialog;
+  dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  data::DataSetGrid& grid = *dialog.dbgImport;
+  const std::optional<QString> refusal = TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1.500"));
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(*refusal, QStringLiteral("I_PACKED (P(8,3)): '1.500' reads as two numbers, 1,5 with the point as decimal "
+                                     "point or 1500 with the point grouping digits; type 1,5 or 1500."));
+  EXPECT_FALSE(TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1,5")));
+  dialog.btnExecute->click();
+  const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QStringLiteral("E_PACKED")));
+  EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), 1.5);
+}
+
 // Dates and times typed into the import grid key by key, in each locale:
 // the module gets the value the text means, or the text is refused with one
 // message naming the forms it takes and stays in its cell (then abandoned
@@ -682,7 +704,6 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       {"I_FLOAT", "FLOAT", "-1e400", "'-1e400' does not fit; it takes a number."},
       {"I_PACKED", "P(8,3)", "1234567890123", "'1234567890123' does not fit; it takes " + packed + "."},
       {"I_PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
-      {"I_PACKED", "P(8,3)", "1e12", "'1e12' does not fit; it takes " + packed + "."},
       {"I_CHAR10", "CHAR(10)", "12345678901", "'12345678901' does not fit; it takes at most 10 characters."},
       {"I_RAW4", "RAW(4)", "0102030405", "'0102030405' does not fit; it takes at most 4 bytes (8 hexadecimal digits)."},
       // Text that is no value of the field's kind is not valid, with the
@@ -690,7 +711,8 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       {"I_INT4", "INT4", "seven", "'seven' is not valid here; it takes " + int4 + ", written as 1234."},
       {"I_INT4", "INT4", "1.5", "'1.5' is not valid here; it takes " + int4 + ", written as 1234."},
       {"I_FLOAT", "FLOAT", "1,5", "'1,5' is not valid here; it takes a number, written as 1234.5 or 1.5E3."},
-      {"I_PACKED", "P(8,3)", "1,5", "'1,5' is not valid here; it takes " + packed + ", written as 1234.5 or 1.5E3."},
+      {"I_PACKED", "P(8,3)", "1,5", "'1,5' is not valid here; it takes " + packed + ", written as 1234.5."},
+      {"I_PACKED", "P(8,3)", "1e12", "'1e12' is not valid here; it takes " + packed + ", written as 1234.5."},
       {"I_NUMC6", "NUMC(6)", "-1", numc.arg(QStringLiteral("-1"))},
       {"I_NUMC6", "NUMC(6)", "1.0", numc.arg(QStringLiteral("1.0"))},
       {"I_NUMC6", "NUMC(6)", "12a", numc.arg(QStringLiteral("12a"))},

@@ -461,7 +461,7 @@ TEST_F(FunctionExecuteTest, ValuesAFieldDoesNotTakeAreReportedInPlainWords) {
        "point and 3 after it."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_PACKED", "abc",
        "I_PACKED (P(8,3)): 'abc' is not valid here; it takes a number of at most 12 digits before the decimal point "
-       "and 3 after it, written as 1234.5 or 1.5E3."},
+       "and 3 after it, written as 1234.5."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_CHAR10", "abcdefghijkl",
        "I_CHAR10 (CHAR(10)): 'abcdefghijkl' does not fit; it takes at most 10 characters."},
       {"Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "1234567", "I_NUMC6 (NUMC(6)): '1234567' does not fit; it takes at most 6 digits."},

@@ -102,8 +102,12 @@ class TKavrelvCustomTableQM : public data::DataSet {
   int CompareBookmarks(const data::Bookmark& B1, const data::Bookmark& B2) const override;
   bool ReadRecord(int ARecNo, data::RecordBuffer& ABuffer) override;
   void SetFieldData(data::Field& Field, const QVariant* Value) override;
-  // A packed number's text with more decimals than the field holds.
-  QString TypedNumberRefusal(const data::Field& Field, const QString& Text) override;
+  // A packed number's text with more decimals than the field holds, or one
+  // that reads as another number where the decimal separator is no point
+  // ("1.500": 1,5 with SAP's point, 1500 grouped).
+  void RefuseTypedNumber(const data::Field& Field, const QString& Text) override;
+  // The fields of packed numbers.
+  bool TakesPackedText(const data::Field& Field) override;
 
   // Points the engine fields (and the components of the structures among
   // them, when given) at a record buffer while it lives.

@@ -173,11 +173,18 @@ class DataSet : public Component {
   virtual QVariant FieldValue(const Field& field);
   // Writes *value (null: clears the field).
   virtual void SetFieldData(Field& field, const QVariant* value) = 0;
-  // Why a number typed into a grid for field would not be stored as typed
-  // (a fixed-point field would round its decimals); empty when it would,
-  // or when the text is no number (the field says so as it converts it).
-  // The grids refuse such a text; a program's write keeps rounding.
-  virtual QString TypedNumberRefusal(const Field& field, const QString& text);
+  // Refuses a number typed into a grid for field that would not be stored
+  // as typed (a fixed-point field would round its decimals, or the text
+  // reads as two numbers under the locale's grouping), raising
+  // EDatabaseError with the refusal's parts; returns when it would be, or
+  // when the text is no number (the field says so as it converts it). A
+  // program's write keeps rounding.
+  virtual void RefuseTypedNumber(const Field& field, const QString& text);
+  // Whether text written to field is a packed number's, read as the engine
+  // reads it (plain digits, the decimal separator or SAP's point, a sign
+  // before or after the digits) and handed on as its digits; otherwise a
+  // float field reads its text as a float.
+  virtual bool TakesPackedText(const Field& field);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)

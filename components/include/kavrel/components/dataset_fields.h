@@ -171,6 +171,10 @@ class Field {
   void Clear() { SetValue(QVariant()); }
   QString AsString() const;
   void SetAsString(const QString& value) { SetValue(value); }
+  // A number of this (float) field as text that its SetAsString reads back
+  // as the same number: a packed number's in fixed notation, never with an
+  // exponent, which its text does not take.
+  QString NumberText(double value) const;
 
   // The value converted to this field's kind; raises EDatabaseError naming
   // the field when it does not convert. An invalid QVariant stays invalid.

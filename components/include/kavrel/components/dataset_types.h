@@ -145,6 +145,7 @@ struct ValueRefusal {
     NotRefused,  // the error is no value's refusal
     NotValid,    // no value of the field's kind: no number, no date, a sign in a NUMC
     DoesNotFit,  // a value of the field's kind beyond what the field holds
+    TwoReadings, // typed text that reads as two numbers (readings holds both)
   };
   Kind kind = NotRefused;
   QString dataSet;  // the dataset's objectName; empty when it has none
@@ -160,6 +161,9 @@ struct ValueRefusal {
   TKavrelDataTypeQM dataType = dtNullQM;
   std::uint32_t dataSize = 0;
   std::int32_t decimals = 0;
+  // TwoReadings: the number with the point as decimal point, and the one
+  // with the point grouping digits, each as the locale writes it.
+  std::pair<QString, QString> readings{};
 };
 
 // An error of the dataset layer. Raised through DatabaseError, which puts
@@ -214,6 +218,9 @@ inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3,
 inline constexpr char kFieldDecimals[] =
     "Value %1 does not fit field '%2': it takes a number of at most %3 digits before the decimal point and %4 "
     "after it.";
+inline constexpr char kFieldTwoReadings[] =
+    "Value %1 of field '%2' reads as two numbers: %3 with the point as decimal point, or %4 with the point "
+    "grouping digits. Type %3 or %4.";
 inline constexpr char kBlobRecordGone[] =
     "The record of field '%1' was left before its value was written back; the value is lost.";
 inline constexpr char kNoFieldsDefined[] = "Dataset has no fields.";

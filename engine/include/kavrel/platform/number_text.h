@@ -22,10 +22,14 @@
 namespace kavrel {
 
 // What a number's text may be: a whole number; one with decimals; one with
-// decimals or an exponent (1.5E3).
-enum class NumberForm { Whole, Decimal, WithExponent };
+// decimals or an exponent (1.5E3); a packed number: plain digits (never
+// grouped), the settings' decimal separator or SAP's point, and a sign
+// before the digits or, as SAP writes it, after them ("12.5-").
+enum class NumberForm { Whole, Decimal, WithExponent, Packed };
 // A number's text in the settings' form -> ASCII digits with "." and no
-// group separators ("-1234.5", "1.5e3"); false when it is not one.
+// group separators ("-1234.5", "1.5e3"; a packed number's sign always
+// first); false when it is not one. The one reading of a packed number's
+// text, whatever path the text comes by.
 bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii);
 // The forms ReadNumberText takes, as examples for a message:
 // "1234.5 or 1,234.5".
