@@ -111,7 +111,12 @@ function(_kavrel_test_executable target sources libs labels prefix)
     "KAVREL_RFCSIM_DIR=${KAVREL_RFCSIM_DIR};KAVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
   if(ARG_ONE_PROCESS)
     add_test(NAME ${ARG_ONE_PROCESS} COMMAND ${target})
-    set_tests_properties(${ARG_ONE_PROCESS} PROPERTIES LABELS "${labels}" ENVIRONMENT "${_environment}")
+    # A whole suite in one process: under the sanitizers the largest (the
+    # 8-bit datasets', whose value paths run in every locale) takes close to
+    # five minutes on a busy machine, beyond the five minutes a single case
+    # gets (scripts/test.sh).
+    set_tests_properties(${ARG_ONE_PROCESS} PROPERTIES LABELS "${labels}" ENVIRONMENT "${_environment}"
+                                                        TIMEOUT 1200)
     return()
   endif()
   # Parameterised tests carry readable names of their own; the raw dump of
