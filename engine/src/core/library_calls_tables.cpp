@@ -49,10 +49,9 @@ void* TKavrelLibraryCallsQM::itGetLine(ITAB_H itab, std::uint32_t Line,
                                        std::uint32_t recordSize) {
   KAVREL_TRACE(ItabCall(u"itGetLine", itab) + Format(u", Line=%u)", Line));
   void* row = kavrel::itGetLine(itab, Line);
-  // A missing row shows as an empty text: it must not be read.
-  std::u16string rowText;
-  if (row) rowText = RowText(row, recordSize);
-  KAVREL_TRACE(ResultLine(u"$" + HexPtr(row) + u" [" + rowText + u"]"));
+  // A missing row shows as an empty text: it must not be read. The row's
+  // text is made only for the trace: every read of a row comes here.
+  KAVREL_TRACE(ResultLine(u"$" + HexPtr(row) + u" [" + (row ? RowText(row, recordSize) : std::u16string()) + u"]"));
   if (!row) RaiseFixed(u"itGetLine: Row does not exists.");
   return row;
 }
