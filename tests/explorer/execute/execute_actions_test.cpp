@@ -24,7 +24,7 @@
 #include <functional>
 #include <iostream>
 
-#include "../functions/function_test_support.h"
+#include "execute_dialog_test.h"
 #include "execute/function_execute_dialog.h"
 #include "kavrel/components/dataset_grid.h"
 #include "kavrel/components/dataset_model.h"
@@ -43,27 +43,8 @@ struct Attempt {
   bool quietAllowed;
 };
 
-class ExecuteActionsTest : public FunctionNodesTest {
+class ExecuteActionsTest : public ExecuteDialogTest {
  protected:
-  void SetUp() override {
-    FunctionNodesTest::SetUp();
-    SetCurrentFormatSettings(FormatSettings());
-    gui::SetGui(&messages_);
-  }
-  void TearDown() override {
-    gui::SetGui(&*gui_);
-    ResetCurrentFormatSettings();
-    FunctionNodesTest::TearDown();
-  }
-
-  static int Column(const data::DataSetGrid& AGrid, const QString& AName) {
-    const data::DataSetModel* model = AGrid.GridModel();
-    for (int c = 0; c < model->columnCount(); ++c) {
-      if (model->FieldAt(c)->FullName() == AName) return c;
-    }
-    ADD_FAILURE() << "no column " << AName.toStdString();
-    return 0;
-  }
   // Each character to the widget with the focus, as the keyboard sends it
   // (the first one may open a cell's editor).
   static void Type(const QString& AText) {
@@ -259,8 +240,6 @@ class ExecuteActionsTest : public FunctionNodesTest {
     EXPECT_EQ(editor->text(), typed);
     EXPECT_EQ(Focus(), editor.data());
   }
-
-  FocusTakingGui messages_;
 };
 
 // The set-up, and each action found on the dialog tried against it.

@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "../functions/function_test_support.h"
+#include "execute_dialog_test.h"
 #include "execute/function_execute_dialog.h"
 #include "kavrel/components/dataset_grid.h"
 #include "kavrel/components/dataset_model.h"
@@ -66,18 +66,8 @@ class MessageBoxGui : public ScriptedGui {
   }
 };
 
-class ExecuteRefusalsTest : public FunctionNodesTest {
+class ExecuteRefusalsTest : public ExecuteDialogTest {
  protected:
-  void SetUp() override {
-    FunctionNodesTest::SetUp();
-    SetCurrentFormatSettings(FormatSettings());
-    gui::SetGui(&messages_);
-  }
-  void TearDown() override {
-    gui::SetGui(&*gui_);
-    ResetCurrentFormatSettings();
-    FunctionNodesTest::TearDown();
-  }
   // Shows the dialog of AFunction and gives the grid of its import page,
   // or of its first table with one row added.
   data::DataSetGrid* OpenGrid(TfrmKavrelFunctionExecuteQM& ADialog, const char* AFunction, bool AInTable) {
@@ -90,14 +80,6 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Down);
     return grid;
-  }
-  static int Column(const data::DataSetGrid& AGrid, const QString& AName) {
-    const data::DataSetModel* model = AGrid.GridModel();
-    for (int c = 0; c < model->columnCount(); ++c) {
-      if (model->FieldAt(c)->FullName() == AName) return c;
-    }
-    ADD_FAILURE() << "no column " << AName.toStdString();
-    return 0;
   }
   // Replaces the editor's text as a user does, then leaves the cell.
   static void TypeAndLeave(data::DataSetGrid& AGrid, QLineEdit& AEditor, const QString& AText, Exit AExit) {
@@ -169,8 +151,6 @@ class ExecuteRefusalsTest : public FunctionNodesTest {
     QTest::mouseClick(AGrid.viewport(), Qt::LeftButton, {}, AGrid.visualRect(ACell).center());
     QCoreApplication::processEvents();
   }
-
-  FocusTakingGui messages_;
 };
 
 TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended) {
