@@ -8,7 +8,11 @@
 // key holds many values (parsing it, listing and reading every value)
 // grows linearly with the number of values.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -96,7 +100,9 @@ void BM_RegistryAliases(benchmark::State& state) {
 BENCHMARK(BM_RegistryAliases)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity(benchmark::oN);
 
 // A key with many values: the file changed on disk before each round (so
-// it is parsed again), then its values listed and each read.
+// it is parsed again; its time stamp set back a minute, so that the reads
+// trust it instead of confirming it by its contents, as they do within a
+// second of a change), then its values listed and each read.
 void BM_RegistryValuesOfOneKey(benchmark::State& state) {
   const auto dir = Folder() / ("values-" + std::to_string(state.range(0)));
   std::filesystem::create_directories(dir);
@@ -107,6 +113,8 @@ void BM_RegistryValuesOfOneKey(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::ofstream(dir / "registry.reg") << text << "\"Round\"=dword:" << ++round % 2 << "\n";
+    const timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, (dir / "registry.reg").c_str(), past, 0);
     state.ResumeTiming();
     TKavrelRegistryQM reg;
     reg.OpenKeyReadOnly(u"Software\\Q");
