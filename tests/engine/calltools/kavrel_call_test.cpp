@@ -27,13 +27,8 @@ struct ToolRun {
   std::string output;  // standard output and error
 };
 
-// The tool's run; its library found through `libraryPath` (the stand-in's
-// folder unless given).
-ToolRun RunTool(const std::string& module, const std::string& args, const std::string& libraryPath = "") {
-  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LD_LIBRARY_PATH='" +
-                              (libraryPath.empty() ? test::StandInDir().string() : libraryPath) +
-                              "' '" KAVREL_CALL_TOOL "' " + module + " " + args + " 2>&1";
+// A shell command's run.
+ToolRun RunCommand(const std::string& command) {
   ToolRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -42,6 +37,15 @@ ToolRun RunTool(const std::string& module, const std::string& args, const std::s
   const int status = ::pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The tool's run in `folder` with the demo password on its input; its
+// library found through `libraryPath` (the stand-in's folder unless given).
+ToolRun RunTool(const std::string& module, const std::string& args, const std::string& libraryPath = "",
+                const std::string& folder = KAVREL_SOURCE_DIR) {
+  return RunCommand("cd '" + folder + "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) + "' | LD_LIBRARY_PATH='" +
+                    (libraryPath.empty() ? test::StandInDir().string() : libraryPath) + "' '" KAVREL_CALL_TOOL "' " +
+                    module + " " + args + " 2>&1");
 }
 
 struct CallCase {
@@ -227,17 +231,9 @@ TEST(KavrelCallTool, SaysWhatItMetInsteadOfAFile) {
 // anywhere else, the tool takes the demo aliases of its source tree.
 TEST(KavrelCallTool, FindsTheDemoAliasesFromAnyFolder) {
   test::TempDir dir;
-  const std::string command = "cd '" + dir.path().string() + "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LD_LIBRARY_PATH='" + test::StandInDir().string() +
-                              "' '" KAVREL_CALL_TOOL "' STFC_CONNECTION REQUTEXT=elsewhere 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_NE(output.find("ECHOTEXT = elsewhere"), std::string::npos) << output;
+  const ToolRun run = RunTool("STFC_CONNECTION", "REQUTEXT=elsewhere", "", dir.path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ECHOTEXT = elsewhere"), std::string::npos) << run.output;
 }
 
 // The password is typed with echo off, and the terminal gets its echo back
@@ -331,17 +327,11 @@ TEST(KavrelCallTool, ManyArgumentsAreReadAtOnce) {
     out << "p0=2\n";
   }
   // Through xargs: one argument of the shell takes at most 128 KiB.
-  const std::string command = "LD_LIBRARY_PATH='" + test::StandInDir().string() + "' xargs -x -s 1000000 -a '" +
-                              list.string() + "' '" KAVREL_CALL_TOOL "' Z_KV_ECHO_ALL_TYPES </dev/null 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const ToolRun run = RunCommand("LD_LIBRARY_PATH='" + test::StandInDir().string() + "' xargs -x -s 1000000 -a '" +
+                                 list.string() + "' '" KAVREL_CALL_TOOL "' Z_KV_ECHO_ALL_TYPES </dev/null 2>&1");
   // xargs gives 123 for a tool that ended with 1 to 125.
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 123) << output;
-  EXPECT_EQ(output, "kavrel_call: p0 is given more than once\n");
+  EXPECT_EQ(run.exitCode, 123) << run.output;
+  EXPECT_EQ(run.output, "kavrel_call: p0 is given more than once\n");
 }
 
 }  // namespace
