@@ -135,8 +135,9 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   return true;
 }
 
-// Creates the key file whole or not at all: the key goes to a private
-// temporary file that is then linked under the final name. When another
+// Creates the key file whole or not at all: the key goes to a private file
+// without a name (or of a temporary one, where the file system has no
+// unnamed files) that is then linked under the final name. When another
 // process won the race, its key is used.
 void CreateKey(const std::filesystem::path& file, Key& key) {
   std::error_code ec;
