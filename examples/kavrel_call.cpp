@@ -3,24 +3,27 @@
 //   kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]
 //
 // Opens a client connection from the alias NAME (default "Demo") of the
-// alias file FILE (default examples/demo-aliases.ini, the stand-in's demo
-// system), reads the module's interface from the SAP system, sets the
-// import parameters given on the command line (STRUCT.FIELD=VALUE sets one
-// field of a structure; each name once; RAW and XSTRING values as
+// alias file FILE (default examples/demo-aliases.ini of the current folder,
+// else the demo aliases of the source tree or of the installed prefix: the
+// stand-in's demo system), reads the module's interface from the SAP
+// system, sets the import parameters given on the command line (STRUCT.FIELD=VALUE sets one
+// field of a structure, not of a structure within it; each name once; RAW and XSTRING values as
 // hexadecimal digits; INT1 and INT2 values within their ranges; dates as
 // YYYY-MM-DD or MM/DD/YYYY, times as HH:MM:SS; values in
 // UTF-8; no value for a whole structure or a table), calls the
 // module and prints its export parameters
 // and tables and the time the call took. Logon values the alias lacks (the
 // password: alias files never hold it in clear text) are asked for on the
-// terminal, or read one per line from standard input when that is no
+// terminal (the password with echo off, given back on every way out of the
+// prompt), or read one per line from standard input when that is no
 // terminal. Everything it prints stays on its line: control characters of
 // names and values are written as \t, \n, \r, \x1b (below U+0080 and DEL)
 // or \u0085 (U+0080 to U+009F), and a backslash of a value as \\, the
 // escapes of the shell's $'...'.
 //
 // Exit codes: 0 done, 2 bad command line, 3 logon or connection failure
-// (also when the RFC library cannot be loaded), 4 the call failed.
+// (also when the RFC library cannot be loaded: the engine's message line by
+// line, and what to set), 4 the call failed.
 #include <termios.h>
 #include <unistd.h>
 
