@@ -173,7 +173,9 @@ void RestoreTerminalAndEnd(int signal) {
   std::raise(signal);
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program (SIGKILL aside, which
+// no handler sees).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 // Echo off while it lives; the terminal is set back on every way out:
 // return, exception, and the signals that end the program.
@@ -184,7 +186,11 @@ class HiddenInput {
     struct sigaction action{};
     action.sa_handler = &RestoreTerminalAndEnd;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &before_[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], nullptr, &before_[i]);
+      if (before_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
     termios quiet = gSavedTerminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     gTerminalHidden = 1;

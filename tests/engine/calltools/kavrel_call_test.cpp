@@ -241,9 +241,10 @@ TEST(KavrelCallTool, FindsTheDemoAliasesFromAnyFolder) {
 // the signals that end a program (a kill, a closed terminal).
 struct PromptExit {
   const char* name;
-  std::string typed;  // sent to the terminal at the prompt
-  int signal;         // sent to the tool instead, when not 0
-  int exitCode;       // or the signal that ends it, negated
+  std::string typed;     // sent to the terminal at the prompt (after the signal)
+  int signal;            // sent to the tool first, when not 0
+  int exitCode;          // or the signal that ends it, negated
+  bool ignored = false;  // the tool was started with the signal ignored
 };
 
 const PromptExit kPromptExits[] = {
@@ -252,6 +253,8 @@ const PromptExit kPromptExits[] = {
     {"Ctrl-C", "\x03", 0, -SIGINT},
     {"SIGTERM", "", SIGTERM, -SIGTERM},
     {"SIGHUP", "", SIGHUP, -SIGHUP},
+    // started by nohup: the prompt goes on
+    {"SIGHUP ignored", ToUtf8(RFCSIM_DEMO_PASSWORD) + "\r", SIGHUP, 0, true},
 };
 
 // Takes what the tool wrote to its terminal within `ms` milliseconds.
@@ -281,6 +284,7 @@ TEST(KavrelCallTool, ThePasswordPromptGivesTheTerminalBackOnEveryWayOut) {
     if (pid == 0) {
       ::close(master);
       ::login_tty(slave);  // the terminal is the tool's own, as in a shell
+      if (c.ignored) std::signal(c.signal, SIG_IGN);
       ::setenv("LD_LIBRARY_PATH", test::StandInDir().c_str(), 1);
       if (::chdir(KAVREL_SOURCE_DIR) != 0) ::_exit(120);
       ::execl(KAVREL_CALL_TOOL, KAVREL_CALL_TOOL, "STFC_CONNECTION", static_cast<char*>(nullptr));
@@ -291,9 +295,9 @@ TEST(KavrelCallTool, ThePasswordPromptGivesTheTerminalBackOnEveryWayOut) {
     termios during{};
     ASSERT_EQ(::tcgetattr(slave, &during), 0);
     EXPECT_EQ(during.c_lflag & ECHO, 0u) << seen;
-    if (c.signal != 0) {
-      ::kill(pid, c.signal);
-    } else {
+    if (c.signal != 0) ::kill(pid, c.signal);
+    if (!c.typed.empty()) {
+      if (c.signal != 0) ReadTerminalOnce(master, seen, 200);  // the signal first
       ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
     }
     int status = 0;
