@@ -145,7 +145,11 @@ int PutFileInPlace(const std::string& path, std::string_view data, mode_t mode, 
       if (error == 0) error = NameUnnamedFile(fd, path, replace);
       ::close(fd);
       if (error == 0) SyncFolder(dir);
-      return error;
+      // A name taken, or the data not written: the named file would fare
+      // no better. Where only the naming failed (a system that refuses
+      // linking through /proc), the named file is tried.
+      if (error == 0 || error == EEXIST || error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG)
+        return error;
     }
   }
   // A new file of an unpredictable name (mode 0600): nothing planted in a
