@@ -22,7 +22,8 @@ bool ReadRegularFile(const std::string& path, std::string& text);
 // the name is free (link; EEXIST when it is taken). The data is written to
 // an unnamed file in the folder (O_TMPFILE) and synced before it gets a
 // name: a process killed during the write leaves nothing behind. Where the
-// file system has no unnamed files, it goes to a new file of an
+// file system has no unnamed files (or the system refuses to name one
+// through /proc), it goes to a new file of an
 // unpredictable name "<path>.tmp-XXXXXX" (mode 0600 from its creation, no
 // link followed) instead. The folder is synced after the rename. Returns 0
 // or the errno of the step that failed; nothing is left behind on failure.
