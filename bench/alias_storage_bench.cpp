@@ -4,9 +4,15 @@
 // does not scan the file from the top), and listing and reading the alias
 // keys of the registry file (every registry access goes through the file's
 // parsed copy, parsed again only when the file changed). Each should grow
-// linearly with the number of aliases.
+// linearly with the number of aliases. Reading a registry file whose one
+// key holds many values (parsing it, listing and reading every value)
+// grows linearly with the number of values.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -92,6 +98,32 @@ void BM_RegistryAliases(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RegistryAliases)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity(benchmark::oN);
+
+// A key with many values: the file changed on disk before each round (so
+// it is parsed again; its time stamp set back a minute, so that the reads
+// trust it instead of confirming it by its contents, as they do within a
+// second of a change), then its values listed and each read.
+void BM_RegistryValuesOfOneKey(benchmark::State& state) {
+  const auto dir = Folder() / ("values-" + std::to_string(state.range(0)));
+  std::filesystem::create_directories(dir);
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += "\"V" + std::to_string(i) + "\"=\"value\"\n";
+  ::setenv("KAVREL_REGISTRY_DIR", dir.c_str(), 1);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(dir / "registry.reg") << text << "\"Round\"=dword:" << ++round % 2 << "\n";
+    const timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, (dir / "registry.reg").c_str(), past, 0);
+    state.ResumeTiming();
+    TKavrelRegistryQM reg;
+    reg.OpenKeyReadOnly(u"Software\\Q");
+    for (const auto& name : reg.GetValueNames()) benchmark::DoNotOptimize(reg.ReadString(name));
+  }
+  ::unsetenv("KAVREL_REGISTRY_DIR");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RegistryValuesOfOneKey)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

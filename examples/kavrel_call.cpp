@@ -3,32 +3,37 @@
 //   kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]
 //
 // Opens a client connection from the alias NAME (default "Demo") of the
-// alias file FILE (default examples/demo-aliases.ini, the stand-in's demo
-// system), reads the module's interface from the SAP system, sets the
-// import parameters given on the command line (STRUCT.FIELD=VALUE sets one
-// field of a structure; each name once; RAW and XSTRING values as
+// alias file FILE (default examples/demo-aliases.ini of the current folder,
+// else the demo aliases of the source tree or of the installed prefix: the
+// stand-in's demo system), reads the module's interface from the SAP
+// system, sets the import parameters given on the command line (STRUCT.FIELD=VALUE sets one
+// field of a structure, not of a structure within it; each name once; RAW and XSTRING values as
 // hexadecimal digits; INT1 and INT2 values within their ranges; dates as
 // YYYY-MM-DD or MM/DD/YYYY, times as HH:MM:SS; values in
 // UTF-8; no value for a whole structure or a table), calls the
 // module and prints its export parameters
 // and tables and the time the call took. Logon values the alias lacks (the
 // password: alias files never hold it in clear text) are asked for on the
-// terminal, or read one per line from standard input when that is no
+// terminal (the password with echo off, given back on every way out of the
+// prompt), or read one per line from standard input when that is no
 // terminal. Everything it prints stays on its line: control characters of
 // names and values are written as \t, \n, \r, \x1b (below U+0080 and DEL)
 // or \u0085 (U+0080 to U+009F), and a backslash of a value as \\, the
 // escapes of the shell's $'...'.
 //
 // Exit codes: 0 done, 2 bad command line, 3 logon or connection failure
-// (also when the RFC library cannot be loaded), 4 the call failed.
+// (also when the RFC library cannot be loaded: the engine's message line by
+// line, and what to set), 4 the call failed.
 #include <termios.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -58,8 +63,15 @@ std::string Line(const std::u16string& name) { return ToUtf8(EscapedControls(nam
 // or hold control sequences too.
 std::string Line(const std::exception& e) { return Line(FromUtf8(e.what())); }
 
+constexpr const char* kDefaultAliasFile = "examples/demo-aliases.ini";
+
+// Where the demo aliases are when the default is not in the current folder:
+// the source tree this tool was built from, then the installed copy.
+constexpr const char* kDemoAliasFiles[] = {KAVREL_CALL_SOURCE_DEMO_ALIASES, KAVREL_CALL_INSTALLED_DEMO_ALIASES};
+
 struct Options {
-  std::string aliasFile = "examples/demo-aliases.ini";
+  std::string aliasFile = kDefaultAliasFile;
+  bool aliasFileGiven = false;
   std::string aliasName = "Demo";
   std::string function;
   std::vector<std::pair<std::string, std::string>> values;
@@ -68,7 +80,8 @@ struct Options {
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: kavrel_call [--aliases FILE] [--alias NAME] FUNCTION [NAME=VALUE ...]\n"
-               "  FILE     alias file (default examples/demo-aliases.ini)\n"
+               "  FILE     alias file (default examples/demo-aliases.ini in the current folder,\n"
+               "           else the demo aliases of the source tree or of the installed prefix)\n"
                "  NAME     alias in it (default Demo)\n"
                "  VALUE    sets an import parameter; STRUCT.FIELD=VALUE sets a structure field;\n"
                "           each NAME once. RAW and XSTRING values are hexadecimal digits, two\n"
@@ -99,6 +112,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         return false;
       }
       (a == "--aliases" ? o.aliasFile : o.aliasName) = argv[++i];
+      if (a == "--aliases") o.aliasFileGiven = true;
     } else if (o.function.empty()) {
       if (a.empty() || a.front() == '-' || a.find('=') != std::string::npos) {
         std::fprintf(stderr, "kavrel_call: %s is no function module name\n", QuotedText(a).c_str());
@@ -141,26 +155,74 @@ bool ParseArgs(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The terminal's settings while a secret is typed with echo off, for the
+// handler of a signal that ends the program at the prompt (Ctrl-C, a kill,
+// a closed terminal): it sets them back before the program ends, as
+// leaving the prompt in any other way does.
+termios gSavedTerminal{};
+volatile sig_atomic_t gTerminalHidden = 0;
+
+void RestoreTerminalAndEnd(int signal) {
+  if (gTerminalHidden != 0) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+    const ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
+    static_cast<void>(ignored);
+  }
+  // Ended by the signal's own default action, as without this handler.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// The signals whose default action ends the program (SIGKILL aside, which
+// no handler sees).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+
+// Echo off while it lives; the terminal is set back on every way out:
+// return, exception, and the signals that end the program.
+class HiddenInput {
+ public:
+  HiddenInput() {
+    if (::tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0) return;
+    struct sigaction action{};
+    action.sa_handler = &RestoreTerminalAndEnd;
+    sigemptyset(&action.sa_mask);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], nullptr, &before_[i]);
+      if (before_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    termios quiet = gSavedTerminal;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    gTerminalHidden = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    active_ = true;
+  }
+  ~HiddenInput() {
+    if (!active_) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+    gTerminalHidden = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &before_[i], nullptr);
+    std::fprintf(stderr, "\n");
+  }
+  HiddenInput(const HiddenInput&) = delete;
+  HiddenInput& operator=(const HiddenInput&) = delete;
+
+ private:
+  struct sigaction before_[std::size(kEndingSignals)]{};
+  bool active_ = false;
+};
+
 // One line from standard input; false at its end. With echo off for
 // secrets typed at a terminal.
 bool ReadLine(const char* prompt, bool secret, std::u16string& value) {
   const bool terminal = ::isatty(STDIN_FILENO) != 0;
+  // Echo off before the prompt shows: nothing typed after it is echoed.
+  std::optional<HiddenInput> hidden;
+  if (terminal && secret) hidden.emplace();
   if (terminal) std::fprintf(stderr, "%s", prompt);
-  termios saved{};
-  const bool hide = terminal && secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (hide) {
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
   // Not through std::cin: its buffer would keep the password until the
   // program ends.
-  const bool got = kavrel_examples::ReadInputLine(STDIN_FILENO, value);
-  if (hide) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::fprintf(stderr, "\n");
-  }
-  return got;
+  return kavrel_examples::ReadInputLine(STDIN_FILENO, value);
 }
 
 // The login callback: asks for the values the alias left empty; false
@@ -265,7 +327,21 @@ bool SetImport(TKavrelFunctionQM& f, const std::string& name, const std::string&
     return false;
   }
   if (dot == std::string::npos) return SetTyped(*p, name, value);
-  TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1)));
+  // A field of a structure within the structure has no field object of its
+  // own in the engine's model: the tool says what it takes instead of
+  // advising a path it then refuses.
+  const std::size_t inner = name.find('.', dot + 1);
+  TKavrelFieldQM* field = p->SubFields().FindField(FromUtf8(name.substr(dot + 1, inner - dot - 1)));
+  if (field != nullptr && field->DataType() == dtStructureQM) {
+    const std::string parameter = name.substr(0, dot);
+    std::fprintf(stderr,
+                 "kavrel_call: %s is a structure within the structure %s: kavrel_call sets the fields of a parameter's "
+                 "structure only (%s.FIELD=VALUE), not those of %s\n",
+                 ShortText(name.substr(0, inner)).c_str(), ShortText(parameter).c_str(), ShortText(parameter).c_str(),
+                 ShortText(name.substr(0, inner)).c_str());
+    return false;
+  }
+  if (inner != std::string::npos) field = nullptr;
   if (field == nullptr) {
     std::fprintf(stderr, "kavrel_call: parameter %s has no field %s\n", Line(p->Name()).c_str(),
                  ShortText(name.substr(dot + 1)).c_str());
@@ -325,25 +401,71 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A name the system refuses (too long, say) is a file that is not there,
+// not an exception that ends the program.
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The alias file to read, or a message and false. The default, relative to
+// the current folder, falls back to the demo aliases of the source tree or
+// the installed prefix; where none is found, the message says where it
+// looked and what to pass.
+bool FindAliasFile(Options& o) {
+  if (IsFile(o.aliasFile)) return true;
+  // Something else under the name is named for what it is.
+  const std::u16string kind = KavrelNonRegularFileKind(o.aliasFile);
+  if (!kind.empty()) {
+    std::fprintf(stderr, "kavrel_call: alias file %s is %s, not a file\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str(),
+                 ToUtf8(kind).c_str());
+    return false;
+  }
+  if (o.aliasFileGiven) {
+    std::fprintf(stderr, "kavrel_call: alias file %s not found\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str());
+    return false;
+  }
+  for (const char* demo : kDemoAliasFiles) {
+    if (IsFile(demo)) {
+      o.aliasFile = demo;
+      return true;
+    }
+  }
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  std::fprintf(stderr, "kavrel_call: no alias file: looked for %s in %s, then %s and %s; pass one with --aliases FILE\n",
+               kDefaultAliasFile, QuotedText(here, kQuotedPathLength).c_str(),
+               QuotedText(std::string(kDemoAliasFiles[0]), kQuotedPathLength).c_str(),
+               QuotedText(std::string(kDemoAliasFiles[1]), kQuotedPathLength).c_str());
+  return false;
+}
+
+// The engine's message when the RFC library cannot be loaded holds its own
+// line breaks (CR LF): each of its lines is printed as a line, and one more
+// line says what to set.
+void PrintLoadFailure(const std::string& alias, const std::exception& e) {
+  const std::u16string text = FromUtf8(e.what());
+  std::fprintf(stderr, "kavrel_call: cannot connect with alias %s:\n", ShortText(alias).c_str());
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string line = text.substr(start, end - start);
+    if (!line.empty()) std::fprintf(stderr, "  %s\n", Line(line).c_str());
+    start = end + 2;
+  }
+  std::fprintf(stderr,
+               "kavrel_call: the RFC library librfc32u.so is searched along LD_LIBRARY_PATH: set it to the folder of "
+               "SAP's library, or of the stand-in (%s; installed: %s)\n",
+               KAVREL_CALL_STANDIN_DIR, KAVREL_CALL_INSTALLED_STANDIN_DIR);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, o)) return 2;
-  // A name the system refuses (too long, say) is a file that is not there,
-  // not an exception that ends the program.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(o.aliasFile, ec)) {
-    // Something else under the name is named for what it is.
-    const std::u16string kind = KavrelNonRegularFileKind(o.aliasFile);
-    if (!kind.empty()) {
-      std::fprintf(stderr, "kavrel_call: alias file %s is %s, not a file\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str(),
-                   ToUtf8(kind).c_str());
-    } else {
-      std::fprintf(stderr, "kavrel_call: alias file %s not found\n", QuotedText(o.aliasFile, kQuotedPathLength).c_str());
-    }
-    return 2;
-  }
+  if (!FindAliasFile(o)) return 2;
   FKavrelLoginCallBack = &AskLogon;
 
   try {
@@ -353,7 +475,7 @@ int main(int argc, char** argv) {
     try {
       made.emplace();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "kavrel_call: cannot connect with alias %s: %s\n", ShortText(o.aliasName).c_str(), Line(e).c_str());
+      PrintLoadFailure(o.aliasName, e);
       return 3;
     }
     TKavrelClientConnectionQM& connection = *made;

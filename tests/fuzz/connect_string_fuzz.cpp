@@ -4,8 +4,9 @@
 // Any text: both parsers only split it, and both refuse a double quote
 // that is never closed. A string the alias builds from what
 // it read must read back - in the alias and in the library - as exactly the
-// values it was built from, or a value could end its pair early and add
-// pairs of its own (a user name sending the logon to another host).
+// values it was built from, blanks included, or a value could end its pair
+// early and add pairs of its own (a user name sending the logon to another
+// host); a value it cannot carry so is refused, never cut.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +21,9 @@
 
 namespace {
 
-std::u16string_view Trimmed(std::u16string_view v) {
-  while (!v.empty() && v.front() <= u' ') v.remove_prefix(1);
-  while (!v.empty() && v.back() <= u' ') v.remove_suffix(1);
-  return v;
+// A value no connection string can carry as itself.
+bool CannotBeCarried(std::u16string_view v) {
+  return std::any_of(v.begin(), v.end(), [](char16_t c) { return c == u'"' || c < u' ' || c == 0x7F; });
 }
 
 }  // namespace
@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     built = alias.GetConnectionString();
   } catch (const kavrel::EKavrelExceptionQM&) {
-    return 0;  // a value the string cannot carry is refused, which is fine
+    // Refused only for a value the string cannot carry as it stands.
+    bool uncarried = false;
+    for (const std::u16string_view key : kavrel::detail::kAliasKeys) uncarried = uncarried || CannotBeCarried(alias.Value(key));
+    KAVREL_FUZZ_CHECK(uncarried);
+    return 0;
   }
 
   kavrel::TKavrelAliasQM reread;
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KAVREL_FUZZ_CHECK(rfcsim::ParseConnectString(kavrel::ToUtf8(built), &library, &error));
   for (const std::u16string_view key : kavrel::detail::kAliasKeys) {
     const std::u16string original = alias.Value(key);
-    const std::u16string_view expected = Trimmed(original);
+    // Sent as given: never trimmed.
+    const std::u16string_view expected = original;
     KAVREL_FUZZ_CHECK(reread.Value(key) == expected);
     const auto it = library.find(kavrel::ToUtf8(key));
     if (expected.empty()) {

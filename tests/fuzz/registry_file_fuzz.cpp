@@ -1,8 +1,8 @@
 // The registry file reader on arbitrary file contents: parsing never fails,
 // the lookups work on whatever it made of the text, what it writes back
-// reads back as itself, and every line of the input that held more than
-// blanks, value lines included, is in what it writes as it stood (a rewrite
-// of the user's registry loses nothing). Every value it read, written again
+// reads back as itself, and with nothing changed it writes every line of
+// the input as it stood and where it stood (a rewrite of the user's
+// registry loses and moves nothing). Every value it read, written again
 // from what was read, reads back the same, and the file stays one that can
 // be written again.
 #include <cstddef>
@@ -26,12 +26,10 @@ void Walk(const RegistryFile& file, const std::u16string& key, int depth,
   for (const std::u16string& sub : file.SubkeyNames(key)) {
     const std::u16string path = key + u"\\" + sub;
     KAVREL_FUZZ_CHECK(file.KeyExists(path));
-    if (const auto* section = file.Find(path)) {
-      for (const auto& value : section->values) {
-        if (value.kept) continue;
-        KAVREL_FUZZ_CHECK(file.FindValue(path, value.name) != nullptr);
-        values.emplace_back(path, value);
-      }
+    for (const std::u16string& name : file.ValueNames(path)) {
+      const RegistryValue* value = file.FindValue(path, name);
+      KAVREL_FUZZ_CHECK(value != nullptr && !value->kept);
+      values.emplace_back(path, *value);
     }
     Walk(file, path, depth + 1, values);
   }
@@ -47,20 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RegistryFile again = RegistryFile::Parse(written);
   KAVREL_FUZZ_CHECK(again.Serialize() == written);
   if (file.ForeignLine() == 0) KAVREL_FUZZ_CHECK(again.ForeignLine() == 0);
-  // Every line but the headers (which are written from the key's name) is
-  // written as it stood.
-  bool first = true;
-  for (std::size_t start = 0; start <= text.size();) {
+  // Nothing changed: every line is written as it stood and where it stood.
+  // Only a file without the REGEDIT4 line gets one at its top, and a last
+  // line without its line break gets one.
+  std::string expected = text;
+  const std::size_t body = expected.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  bool signature = false;
+  for (std::size_t start = body; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
     start = end + 1;
     const std::size_t at = line.find_first_not_of(" \t\r");
-    const bool skip = first || at == std::string::npos || line[at] == '[' || line.find("REGEDIT4") != std::string::npos;
-    first = false;
-    if (skip) continue;
-    KAVREL_FUZZ_CHECK(written.find(line) != std::string::npos);
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    signature = signature || (at != std::string::npos && line.substr(at, last - at + 1) == "REGEDIT4");
   }
+  if (!expected.empty() && expected.size() > body && expected.back() != '\n') expected += '\n';
+  if (!signature) expected.insert(body, "REGEDIT4\n");
+  KAVREL_FUZZ_CHECK(written == expected);
 
   // Walk what was read the way the registry class does, then write every
   // value afresh from what was read.

@@ -7,13 +7,16 @@
 //   - so a value with blanks is written KEY="value with blanks" (a whole
 //     pair in quotes, "KEY=value with blanks", parses the same).
 //
-// Escaping rule: there is none. A value (after trimming) that holds a double
-// quote or a control character cannot be written so that it reads back as
-// itself, and would let the value end its pair early and add pairs of its
-// own (a user name like  x" ASHOST=other "  would send the logon to another
-// host). Building the string refuses such a value with an error naming the
-// key (never the value: it may be the password). Values with blanks are
-// quoted. Parsing a built string gives back exactly the values built.
+// Escaping rule: there is none. A value that holds a double quote or a
+// control character cannot be written so that it reads back as itself, and
+// would let the value end its pair early and add pairs of its own (a user
+// name like  x" ASHOST=other "  would send the logon to another host).
+// Building the string refuses such a value with an error naming the key
+// (never the value: it may be the password). A value is sent as it was
+// given, never trimmed: a password " pw " keeps its blanks, one of blanks
+// only is sent, and "A\x01" is refused rather than sent as "A". Only an
+// empty value is left out. Values with blanks are quoted. Parsing a built
+// string gives back exactly the values built.
 //
 // A string with a double quote that is never closed is refused when it is
 // parsed: read on to its end, the open quote would pull the pairs after it
@@ -33,12 +36,6 @@ namespace kavrel {
 namespace {
 
 bool IsSeparator(char16_t c) { return c <= u' '; }
-
-std::u16string_view TrimBlanksAndControls(std::u16string_view v) {
-  while (!v.empty() && IsSeparator(v.front())) v.remove_prefix(1);
-  while (!v.empty() && IsSeparator(v.back())) v.remove_suffix(1);
-  return v;
-}
 
 bool CannotBeCarried(std::u16string_view v) {
   for (char16_t c : v) {
@@ -71,7 +68,7 @@ std::u16string TKavrelAliasQM::GetConnectionString() const {
   out.reserve(room);
   detail::WipeOnExit<std::u16string> wipeOnFailure(out);
   for (const std::u16string_view key : detail::kAliasKeys) {
-    const std::u16string_view value = TrimBlanksAndControls(detail::AliasLineValue(lines_, key));
+    const std::u16string_view value = detail::AliasLineValue(lines_, key);
     if (value.empty()) continue;
     if (CannotBeCarried(value)) {
       KavrelRaiseException(Format(

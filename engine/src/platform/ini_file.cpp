@@ -446,9 +446,7 @@ class IniFileData {
     indexed_ = true;
   }
 
-  void Fail(const std::string& tmp, int fd, int error) {
-    if (fd >= 0) ::close(fd);
-    if (!tmp.empty()) ::unlink(tmp.c_str());
+  [[noreturn]] void Fail(int error) {
     detail::RaiseEngineError(Format(u"Cannot write the file %s: %s.", QuotedText(path_, kQuotedPathLength), ErrnoText(error)));
   }
 
@@ -475,30 +473,12 @@ class IniFileData {
     }
     if (private_) mode &= ~static_cast<mode_t>(077);
 
-    std::string tmp = path_ + ".XXXXXX";
-    // mkstemp creates the file with mode 0600: a secret is never readable by
-    // others, not even before the mode is set.
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) Fail(std::string(), -1, errno);
-    if (::fchmod(fd, mode) != 0) Fail(tmp, fd, errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail(tmp, fd, errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) Fail(tmp, fd, errno);
-    if (::close(fd) != 0) Fail(tmp, -1, errno);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) Fail(tmp, -1, errno);
-    const std::string dir = std::filesystem::path(path_).parent_path().string();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+    // Written whole before it gets its name, mode set before the first
+    // byte: a secret is never readable by others, and a process killed
+    // during the write leaves no copy of it (one left by a named copy of an
+    // earlier save goes now, under the file's lock).
+    RemoveStaleCopies(path_);
+    if (const int error = PutFileInPlace(path_, text, mode, true); error != 0) Fail(error);
     SetLines(std::move(lines));
     stamp_ = StampOf(path_);
     hash_ = std::hash<std::string>()(text);

@@ -178,12 +178,7 @@ std::vector<std::u16string> TKavrelRegistryQM::GetKeyNames() const {
 std::vector<std::u16string> TKavrelRegistryQM::GetValueNames() const {
   if (!open_) return {};
   std::lock_guard<std::mutex> guard(RegistryLock());
-  std::vector<std::u16string> names;
-  detail::RegistryFile& file = detail::CachedRegistryFile(FileName());
-  if (const auto* section = file.Find(SectionName(root_, path_)))
-    for (const auto& value : section->values)
-      if (!value.kept) names.push_back(value.name);
-  return names;
+  return detail::CachedRegistryFile(FileName()).ValueNames(SectionName(root_, path_));
 }
 
 bool TKavrelRegistryQM::ValueExists(const std::u16string& name) const {

@@ -122,10 +122,24 @@ void EnsureRegistryFolder(const std::filesystem::path& file) {
   }
 }
 
+namespace {
+
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+}  // namespace
+
+std::u16string RegistryFile::ValueKey(const std::u16string& section, const std::u16string& name) {
+  // No name read or written holds a NUL: it separates the two.
+  return UpperCase(section) + u'\0' + UpperCase(name);
+}
+
 RegistryFile RegistryFile::Parse(const std::string& input) {
   RegistryFile file;
   std::string_view text = input;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+    file.bom_ = true;
+  }
   if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") file.foreignLine_ = 1;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t current = kNone;
@@ -134,7 +148,10 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
   bool orphaned = false;
   int number = 0;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  // The values read so far, by section and name: a name given again is
+  // found at once, so reading grows linearly with the file.
+  std::unordered_map<std::u16string, ValueSlot>& read = file.values_;
+  while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string raw(text.substr(start, end - start));
@@ -145,7 +162,6 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
     const bool nul = raw.find('\0') != std::string::npos;
     if (nul && number == 1 && file.foreignLine_ == 0) file.foreignLine_ = 1;
     const std::string line = Trim(raw);
-    if (line.empty() || line == "REGEDIT4") continue;
     const auto keep = [&] {
       if (current == kNone) {
         file.preamble_.push_back(raw);
@@ -158,6 +174,12 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
         file.sections_[current].values.push_back(std::move(kept));
       }
     };
+    // Blank lines and the REGEDIT4 line stay where they stand.
+    if (line.empty() || line == "REGEDIT4") {
+      if (!line.empty()) file.signature_ = true;
+      keep();
+      continue;
+    }
     const bool utf8 = !nul && IsUtf8(line);
     if (line.front() == '[') {
       if (utf8 && line.back() == ']') {
@@ -166,8 +188,9 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
         // listed as a subkey that then could not be opened.
         while (!name.empty() && name.back() == '\\') name.pop_back();
         if (!name.empty() && name[0] != '-') {
-          RegistrySection& section = file.AddSection(FromUtf8(name));
-          current = static_cast<std::size_t>(&section - file.sections_.data());
+          // A header given again starts a section of its own, in its place.
+          file.AppendSection(FromUtf8(name), raw);
+          current = file.sections_.size() - 1;
           orphaned = false;
           continue;
         }
@@ -187,26 +210,37 @@ RegistryFile RegistryFile::Parse(const std::string& input) {
       keep();
       continue;
     }
-    // A name given twice: the later one is read, as an import of the file
-    // would take it; the earlier line stays as written.
+    // A name given twice (in the section or in an earlier one of the same
+    // key): the later one is read, as an import of the file would take it;
+    // the earlier line stays as written.
     RegistrySection& section = file.sections_[current];
-    for (auto& v : section.values) {
-      if (!v.kept && SameText(v.name, value.name)) {
-        v.kept = true;
-        break;
-      }
+    const ValueSlot slot{current, section.values.size()};
+    const auto [at, added] = read.try_emplace(ValueKey(section.name, value.name), slot);
+    if (!added) {
+      file.sections_[at->second.section].values[at->second.value].kept = true;
+      at->second = slot;
     }
     value.line = raw;
     section.values.push_back(std::move(value));
   }
+  file.valuesIndexed_ = true;
   return file;
 }
 
 std::string RegistryFile::Serialize() const {
-  std::string out = "REGEDIT4\n";
+  std::string out;
+  if (bom_) out += "\xEF\xBB\xBF";
+  // A new file, or one without it, gets the REGEDIT4 line at its top.
+  if (!signature_) out += "REGEDIT4\n";
   for (const auto& line : preamble_) out += line + '\n';
   for (const auto& section : sections_) {
-    out += "\n[" + ToUtf8(section.name) + "]\n";
+    if (section.header.empty()) {
+      // A new key: after a blank line.
+      if (!out.empty() && out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") != 0) out += '\n';
+      out += "[" + ToUtf8(section.name) + "]\n";
+    } else {
+      out += section.header + '\n';
+    }
     for (const auto& value : section.values) {
       // What was read and not changed since is written as it stood.
       if (value.kept || !value.line.empty()) {
@@ -238,34 +272,32 @@ void RegistryFile::Save(const std::filesystem::path& file) const {
                                 file.string(), foreignLine_));
   EnsureRegistryFolder(file);
   const std::string data = Serialize();
-  // A new file of an unpredictable name (mode 0600): nothing planted in a
-  // folder others can write is followed or overwritten.
-  std::string temp = file.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) RaiseFileError(u"Cannot write the", file, errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
+  // Written whole before it gets its name (mode 0600): nothing planted in a
+  // folder others can write is followed or overwritten, and a process
+  // killed during the write leaves no copy behind (one left by a named
+  // copy of an earlier save goes now, under the file's lock).
+  RemoveStaleCopies(file.string());
+  if (const int error = PutFileInPlace(file.string(), data, 0600, true); error != 0)
     RaiseFileError(u"Cannot write the", file, error);
-  }
 }
 
 void RegistryFile::Reindex() {
   index_.clear();
-  for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(UpperCase(sections_[i].name), i);
+  for (std::size_t i = 0; i < sections_.size(); ++i) index_[UpperCase(sections_[i].name)].push_back(i);
+  valuesIndexed_ = false;
+}
+
+const std::unordered_map<std::u16string, RegistryFile::ValueSlot>& RegistryFile::Values() const {
+  if (!valuesIndexed_) {
+    values_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      const RegistrySection& section = sections_[i];
+      for (std::size_t k = 0; k < section.values.size(); ++k)
+        if (!section.values[k].kept) values_[ValueKey(section.name, section.values[k].name)] = ValueSlot{i, k};
+    }
+    valuesIndexed_ = true;
+  }
+  return values_;
 }
 
 bool RegistryFile::KeyExists(const std::u16string& section) const {
@@ -277,19 +309,33 @@ bool RegistryFile::KeyExists(const std::u16string& section) const {
 
 const RegistrySection* RegistryFile::Find(const std::u16string& section) const {
   const auto it = index_.find(UpperCase(section));
-  return it == index_.end() ? nullptr : &sections_[it->second];
+  return it == index_.end() ? nullptr : &sections_[it->second.front()];
 }
 
 RegistrySection* RegistryFile::FindMutable(const std::u16string& section) {
   const auto it = index_.find(UpperCase(section));
-  return it == index_.end() ? nullptr : &sections_[it->second];
+  return it == index_.end() ? nullptr : &sections_[it->second.front()];
+}
+
+RegistrySection& RegistryFile::AppendSection(const std::u16string& section, std::string header) {
+  index_[UpperCase(section)].push_back(sections_.size());
+  sections_.push_back(RegistrySection{section, std::move(header), {}, {}});
+  return sections_.back();
 }
 
 RegistrySection& RegistryFile::AddSection(const std::u16string& section) {
   if (RegistrySection* s = FindMutable(section)) return *s;
-  index_.emplace(UpperCase(section), sections_.size());
-  sections_.push_back(RegistrySection{section, {}, {}});
-  return sections_.back();
+  return AppendSection(section, {});
+}
+
+std::vector<std::u16string> RegistryFile::ValueNames(const std::u16string& section) const {
+  std::vector<std::u16string> names;
+  const auto it = index_.find(UpperCase(section));
+  if (it == index_.end()) return names;
+  for (const std::size_t i : it->second)
+    for (const auto& value : sections_[i].values)
+      if (!value.kept) names.push_back(value.name);
+  return names;
 }
 
 bool RegistryFile::DeleteTree(const std::u16string& section) {
@@ -324,28 +370,38 @@ std::vector<std::u16string> RegistryFile::SubkeyNames(const std::u16string& sect
 }
 
 const RegistryValue* RegistryFile::FindValue(const std::u16string& section, const std::u16string& name) const {
-  if (const auto* s = Find(section))
-    for (const auto& v : s->values)
-      if (!v.kept && SameText(v.name, name)) return &v;
-  return nullptr;
+  const auto& values = Values();
+  const auto it = values.find(ValueKey(section, name));
+  return it == values.end() ? nullptr : &sections_[it->second.section].values[it->second.value];
 }
 
 RegistryValue& RegistryFile::SetValue(const std::u16string& section, const std::u16string& name) {
-  RegistrySection& s = AddSection(section);
-  for (auto& v : s.values) {
-    if (!v.kept && SameText(v.name, name)) {
-      v.line.clear();  // about to change: written from its parts
-      return v;
-    }
+  const auto& values = Values();
+  if (const auto it = values.find(ValueKey(section, name)); it != values.end()) {
+    RegistryValue& v = sections_[it->second.section].values[it->second.value];
+    v.line.clear();  // about to change: written from its parts
+    return v;
   }
-  s.values.push_back(RegistryValue{name, rdUnknownQM, {}, 0, false, {}});
-  return s.values.back();
+  // A new value: in the key's last section, after its last line that is
+  // not blank, so the blank lines before the next key stay before it.
+  AddSection(section);
+  const std::size_t last = index_.at(UpperCase(section)).back();
+  std::vector<RegistryValue>& list = sections_[last].values;
+  std::size_t at = list.size();
+  while (at > 0 && list[at - 1].kept && IsBlank(list[at - 1].line)) --at;
+  const auto placed = list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), RegistryValue{name, rdUnknownQM, {}, 0, false, {}});
+  valuesIndexed_ = false;
+  return *placed;
 }
 
 bool RegistryFile::DeleteValue(const std::u16string& section, const std::u16string& name) {
-  if (RegistrySection* s = FindMutable(section))
-    return std::erase_if(s->values, [&](const RegistryValue& v) { return !v.kept && SameText(v.name, name); }) > 0;
-  return false;
+  const auto& values = Values();
+  const auto it = values.find(ValueKey(section, name));
+  if (it == values.end()) return false;
+  auto& list = sections_[it->second.section].values;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(it->second.value));
+  valuesIndexed_ = false;
+  return true;
 }
 
 namespace {

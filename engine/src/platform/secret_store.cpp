@@ -19,6 +19,7 @@
 #include "kavrel/platform/registry.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/trace_hook.h"
+#include "platform/stored_file.h"
 
 namespace kavrel {
 
@@ -134,8 +135,9 @@ bool ReadKey(const std::filesystem::path& file, Key& key) {
   return true;
 }
 
-// Creates the key file whole or not at all: the key goes to a private
-// temporary file that is then linked under the final name. When another
+// Creates the key file whole or not at all: the key goes to a private file
+// without a name (or of a temporary one, where the file system has no
+// unnamed files) that is then linked under the final name. When another
 // process won the race, its key is used.
 void CreateKey(const std::filesystem::path& file, Key& key) {
   std::error_code ec;
@@ -147,24 +149,14 @@ void CreateKey(const std::filesystem::path& file, Key& key) {
   if (RAND_bytes(key.bytes.data(), static_cast<int>(kKeySize)) != 1) {
     detail::RaiseEngineError(u"Cannot create a protection key: no random bytes available.");
   }
-  std::string tmp = file.string() + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());  // mode 0600
-  if (fd < 0) FailKeyFile(file, "create", errno);
-  bool ok = ::fchmod(fd, 0600) == 0 &&
-            ::write(fd, key.bytes.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
-            ::fsync(fd) == 0;
-  int error = errno;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    FailKeyFile(file, "create", error);
-  }
-  const int linked = ::link(tmp.c_str(), file.c_str());
-  error = errno;
-  ::unlink(tmp.c_str());
-  if (linked != 0) {
-    if (error != EEXIST) FailKeyFile(file, "create", error);
+  // Written whole before it gets its name (mode 0600), and only where the
+  // name is free.
+  const std::string_view bytes(reinterpret_cast<const char*>(key.bytes.data()), kKeySize);
+  const int error = detail::PutFileInPlace(file.string(), bytes, 0600, false);
+  if (error == EEXIST) {
     if (!ReadKey(file, key)) FailKeyFile(file, "read", ENOENT);
+  } else if (error != 0) {
+    FailKeyFile(file, "create", error);
   }
 }
 

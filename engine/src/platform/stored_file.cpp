@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
@@ -61,6 +65,129 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return true;
+}
+
+namespace {
+
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;  // as mkstemp's XXXXXX
+
+std::string FolderOf(const std::string& path) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  return dir.empty() ? "." : dir;
+}
+
+bool IsSuffixChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string suffix;
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) suffix.push_back(kChars[random() % (sizeof kChars - 1)]);
+  return suffix;
+}
+
+int WriteAll(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int WriteAndSync(int fd, std::string_view data, mode_t mode) {
+  if (::fchmod(fd, mode) != 0) return errno;
+  if (const int error = WriteAll(fd, data); error != 0) return error;
+  return ::fsync(fd) != 0 ? errno : 0;
+}
+
+void SyncFolder(const std::string& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// The written unnamed file under `path`. Replacing: linked under a
+// temporary name and renamed over the file, so the name exists only for the
+// instant between the two.
+int NameUnnamedFile(int fd, const std::string& path, bool replace) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  };
+  if (!replace) return link(path);
+  for (int attempt = 0;; ++attempt) {
+    const std::string temp = path + std::string(kTempInfix) + RandomSuffix();
+    const int error = link(temp);
+    if (error == EEXIST && attempt < 100) continue;
+    if (error != 0) return error;
+    if (::rename(temp.c_str(), path.c_str()) == 0) return 0;
+    const int renameError = errno;
+    ::unlink(temp.c_str());
+    return renameError;
+  }
+}
+
+}  // namespace
+
+int PutFileInPlace(const std::string& path, std::string_view data, mode_t mode, bool replace) {
+  const std::string dir = FolderOf(path);
+  // An unnamed file where the system has them and /proc can name it.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      int error = WriteAndSync(fd, data, mode);
+      if (error == 0) error = NameUnnamedFile(fd, path, replace);
+      ::close(fd);
+      if (error == 0) SyncFolder(dir);
+      // A name taken, or the data not written: the named file would fare
+      // no better. Where only the naming failed (a system that refuses
+      // linking through /proc), the named file is tried.
+      if (error == 0 || error == EEXIST || error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG)
+        return error;
+    }
+  }
+  // A new file of an unpredictable name (mode 0600): nothing planted in a
+  // folder others can write is followed or overwritten.
+  std::string temp = path + std::string(kTempInfix) + std::string(kTempSuffixLength, 'X');
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = WriteAndSync(fd, data, mode);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (replace) {
+      if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    } else if (::link(temp.c_str(), path.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  if (error != 0 || !replace) ::unlink(temp.c_str());
+  if (error == 0) SyncFolder(dir);
+  return error;
+}
+
+void RemoveStaleCopies(const std::string& path) {
+  const std::string dir = FolderOf(path);
+  const std::string prefix = std::filesystem::path(path).filename().string() + std::string(kTempInfix);
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return;
+  const int dfd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
+    bool suffix = true;
+    for (const char c : name.substr(prefix.size())) suffix = suffix && IsSuffixChar(c);
+    struct stat st{};
+    // Only a regular file of this user: never a link, never another's file.
+    if (!suffix || ::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlinkat(dfd, entry->d_name, 0);
+  }
+  ::closedir(folder);
 }
 
 FileLock::FileLock(const std::string& path) {

@@ -3,7 +3,10 @@
 #ifndef KAVREL_SRC_PLATFORM_STORED_FILE_H
 #define KAVREL_SRC_PLATFORM_STORED_FILE_H
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 namespace kavrel::detail {
 
@@ -13,6 +16,24 @@ namespace kavrel::detail {
 // device is refused naming the file and what it is. Errors are raised
 // through RaiseEngineError.
 bool ReadRegularFile(const std::string& path, std::string& text);
+
+// Puts a new file holding `data` (mode `mode`) in place under `path`:
+// replacing the file there (rename), or, with `replace` false, only where
+// the name is free (link; EEXIST when it is taken). The data is written to
+// an unnamed file in the folder (O_TMPFILE) and synced before it gets a
+// name: a process killed during the write leaves nothing behind. Where the
+// file system has no unnamed files (or the system refuses to name one
+// through /proc), it goes to a new file of an
+// unpredictable name "<path>.tmp-XXXXXX" (mode 0600 from its creation, no
+// link followed) instead. The folder is synced after the rename. Returns 0
+// or the errno of the step that failed; nothing is left behind on failure.
+int PutFileInPlace(const std::string& path, std::string_view data, mode_t mode, bool replace);
+
+// Removes the temporary copies "<path>.tmp-XXXXXX" (regular files of this
+// user) that a process killed during a save of the file left beside it:
+// they may hold the file's secrets. Called under the file's lock, which
+// every writer holds while its copy exists.
+void RemoveStaleCopies(const std::string& path);
 
 // An exclusive advisory lock (flock) on the file "<path>.lock" beside a
 // stored file, held by the object: every writer of the file, in this and in

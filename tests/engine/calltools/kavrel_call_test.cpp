@@ -1,8 +1,15 @@
 // The call tool run as a user runs it, against the stand-in's demo system:
 // values are checked against their types before anything is sent.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,13 +27,8 @@ struct ToolRun {
   std::string output;  // standard output and error
 };
 
-// The tool's run; its library found through `libraryPath` (the stand-in's
-// folder unless given).
-ToolRun RunTool(const std::string& module, const std::string& args, const std::string& libraryPath = "") {
-  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LD_LIBRARY_PATH='" +
-                              (libraryPath.empty() ? test::StandInDir().string() : libraryPath) +
-                              "' '" KAVREL_CALL_TOOL "' " + module + " " + args + " 2>&1";
+// A shell command's run.
+ToolRun RunCommand(const std::string& command) {
   ToolRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -35,6 +37,15 @@ ToolRun RunTool(const std::string& module, const std::string& args, const std::s
   const int status = ::pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The tool's run in `folder` with the demo password on its input; its
+// library found through `libraryPath` (the stand-in's folder unless given).
+ToolRun RunTool(const std::string& module, const std::string& args, const std::string& libraryPath = "",
+                const std::string& folder = KAVREL_SOURCE_DIR) {
+  return RunCommand("cd '" + folder + "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) + "' | LD_LIBRARY_PATH='" +
+                    (libraryPath.empty() ? test::StandInDir().string() : libraryPath) + "' '" KAVREL_CALL_TOOL "' " +
+                    module + " " + args + " 2>&1");
 }
 
 struct CallCase {
@@ -66,7 +77,14 @@ const CallCase kCallCases[] = {
     // text for a whole structure would land in it as ANSI bytes: refused,
     // as is any value for a table
     {"I_STRUCT=abcdefgh", 2, "I_STRUCT is a structure: set its fields one by one (I_STRUCT.FIELD=VALUE)"},
-    {"PERSON.ADDRESS=Mainstreet", 2, "PERSON.ADDRESS is a structure", "Z_KV_ECHO_NESTED"},
+    // a structure within a structure has no fields the tool can set: it
+    // says what it takes, for the structure and for a path into it alike
+    {"PERSON.ADDRESS=Mainstreet", 2,
+     "kavrel_call: PERSON.ADDRESS is a structure within the structure PERSON: kavrel_call sets the fields of a "
+     "parameter's structure only (PERSON.FIELD=VALUE), not those of PERSON.ADDRESS\n",
+     "Z_KV_ECHO_NESTED"},
+    {"PERSON.ADDRESS.CITY=x", 2, "PERSON.ADDRESS is a structure within the structure PERSON", "Z_KV_ECHO_NESTED"},
+    {"I_STRUCT.INT2.X=1", 2, "parameter I_STRUCT has no field INT2.X"},
     {"ROWS=abc", 2, "ROWS is a table: kavrel_call gives no values to tables", "Z_KV_ECHO_STRUCT"},
     // values are UTF-8: anything else is refused, not sent as U+FFFD
     {"'I_CHAR10=a\xff" "b'", 2, "value of I_CHAR10 is not valid UTF-8"},
@@ -198,6 +216,107 @@ TEST(KavrelCallTool, SaysWhatItMetInsteadOfAFile) {
   EXPECT_NE(other.output.find("The file " + library.string() + " is a library for another machine (32-bit)"),
             std::string::npos)
       << other.output;
+  // The engine's message line by line (never a literal "\r\n"), then one
+  // line that says what to set.
+  EXPECT_NE(other.output.find("\n  SAP RFC library is required on the machine.\n"), std::string::npos) << other.output;
+  EXPECT_EQ(other.output.find("\\r\\n"), std::string::npos) << other.output;
+  EXPECT_NE(other.output.find("\nkavrel_call: the RFC library librfc32u.so is searched along LD_LIBRARY_PATH: set it to "
+                              "the folder of SAP's library, or of the stand-in (" +
+                              test::StandInDir().string() + "; installed: "),
+            std::string::npos)
+      << other.output;
+}
+
+// The default alias file is relative to the current folder; run from
+// anywhere else, the tool takes the demo aliases of its source tree.
+TEST(KavrelCallTool, FindsTheDemoAliasesFromAnyFolder) {
+  test::TempDir dir;
+  const ToolRun run = RunTool("STFC_CONNECTION", "REQUTEXT=elsewhere", "", dir.path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ECHOTEXT = elsewhere"), std::string::npos) << run.output;
+}
+
+// The password is typed with echo off, and the terminal gets its echo back
+// on every way out of the prompt: a password, the end of input, Ctrl-C, and
+// the signals that end a program (a kill, a closed terminal).
+struct PromptExit {
+  const char* name;
+  std::string typed;     // sent to the terminal at the prompt (after the signal)
+  int signal;            // sent to the tool first, when not 0
+  int exitCode;          // or the signal that ends it, negated
+  bool ignored = false;  // the tool was started with the signal ignored
+};
+
+const PromptExit kPromptExits[] = {
+    {"password", ToUtf8(RFCSIM_DEMO_PASSWORD) + "\r", 0, 0},
+    {"end of input", "\x04", 0, 3},
+    {"Ctrl-C", "\x03", 0, -SIGINT},
+    {"SIGTERM", "", SIGTERM, -SIGTERM},
+    {"SIGHUP", "", SIGHUP, -SIGHUP},
+    // started by nohup: the prompt goes on
+    {"SIGHUP ignored", ToUtf8(RFCSIM_DEMO_PASSWORD) + "\r", SIGHUP, 0, true},
+};
+
+// Takes what the tool wrote to its terminal within `ms` milliseconds.
+void ReadTerminalOnce(int master, std::string& seen, int ms) {
+  pollfd p{master, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return;
+  char buffer[512];
+  const ssize_t n = ::read(master, buffer, sizeof buffer);
+  if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+}
+
+// Reads what the tool writes to its terminal until `until` shows (or 30 s
+// pass).
+void ReadTerminal(int master, std::string& seen, const std::string& until) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) ReadTerminalOnce(master, seen, 100);
+}
+
+TEST(KavrelCallTool, ThePasswordPromptGivesTheTerminalBackOnEveryWayOut) {
+  for (const PromptExit& c : kPromptExits) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(master);
+      ::login_tty(slave);  // the terminal is the tool's own, as in a shell
+      if (c.ignored) std::signal(c.signal, SIG_IGN);
+      ::setenv("LD_LIBRARY_PATH", test::StandInDir().c_str(), 1);
+      if (::chdir(KAVREL_SOURCE_DIR) != 0) ::_exit(120);
+      ::execl(KAVREL_CALL_TOOL, KAVREL_CALL_TOOL, "STFC_CONNECTION", static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    std::string seen;
+    ReadTerminal(master, seen, "Password: ");
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ECHO, 0u) << seen;
+    if (c.signal != 0) ::kill(pid, c.signal);
+    if (!c.typed.empty()) {
+      if (c.signal != 0) ReadTerminalOnce(master, seen, 200);  // the signal first
+      ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+    }
+    int status = 0;
+    bool gone = false;
+    for (int i = 0; i < 3000 && !(gone = ::waitpid(pid, &status, WNOHANG) == pid); ++i) ReadTerminalOnce(master, seen, 10);
+    if (!gone) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the tool did not end: " << seen;
+    }
+    const int ended = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 999;
+    EXPECT_EQ(ended, c.exitCode) << seen;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u) << seen;
+    EXPECT_EQ(seen.find(ToUtf8(RFCSIM_DEMO_PASSWORD)), std::string::npos) << "the password was echoed: " << seen;
+    ::close(master);
+    ::close(slave);
+  }
 }
 
 // Each name is checked against those given before it without going through
@@ -212,17 +331,11 @@ TEST(KavrelCallTool, ManyArgumentsAreReadAtOnce) {
     out << "p0=2\n";
   }
   // Through xargs: one argument of the shell takes at most 128 KiB.
-  const std::string command = "LD_LIBRARY_PATH='" + test::StandInDir().string() + "' xargs -x -s 1000000 -a '" +
-                              list.string() + "' '" KAVREL_CALL_TOOL "' Z_KV_ECHO_ALL_TYPES </dev/null 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const ToolRun run = RunCommand("LD_LIBRARY_PATH='" + test::StandInDir().string() + "' xargs -x -s 1000000 -a '" +
+                                 list.string() + "' '" KAVREL_CALL_TOOL "' Z_KV_ECHO_ALL_TYPES </dev/null 2>&1");
   // xargs gives 123 for a tool that ended with 1 to 125.
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 123) << output;
-  EXPECT_EQ(output, "kavrel_call: p0 is given more than once\n");
+  EXPECT_EQ(run.exitCode, 123) << run.output;
+  EXPECT_EQ(run.output, "kavrel_call: p0 is given more than once\n");
 }
 
 }  // namespace

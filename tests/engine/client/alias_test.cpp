@@ -27,13 +27,15 @@ TEST(AliasConnectionString, BuildsPairsInFixedOrderAndParsesThemBack) {
   EXPECT_EQ(back.GetConnectionString(), cs) << "TRACE is not a key of its own";
 }
 
-TEST(AliasConnectionString, TrimsAndLeavesOutEmptyValues) {
+// A value is sent as given: its blanks stay (a password may begin or end
+// with one, or be blanks only); only an empty value is left out.
+TEST(AliasConnectionString, KeepsValuesAsGivenAndLeavesOutEmptyOnes) {
   struct Case {
     Lines lines;
     const char16_t* expected;
   } cases[] = {
-      {{u"USER=   "}, u""},
-      {{u"USER=  bob  ", u"CLIENT=\t100\r"}, u"CLIENT=100 USER=bob"},
+      {{u"USER=", u"PASSWD=   "}, u"PASSWD=\"   \""},
+      {{u"USER=  bob  ", u"PASSWD= pw with blanks "}, u"USER=\"  bob  \" PASSWD=\" pw with blanks \""},
       {{u"RFC_TRACE=0"}, u"RFC_TRACE=0 TRACE=0"},
       {{u"USER=first", u"USER=second"}, u"USER=first"},
       {{u"no equals sign", u"=x", u"DEST=D1"}, u"DEST=D1"},
@@ -46,6 +48,9 @@ TEST(AliasConnectionString, TrimsAndLeavesOutEmptyValues) {
     alias.SetConnectionString(text);
     ASSERT_EQ(alias.Lines(), c.lines);
     EXPECT_EQ(alias.GetConnectionString(), c.expected) << ToUtf8(text);
+    TKavrelAliasQM back;
+    back.SetConnectionString(alias.GetConnectionString());
+    EXPECT_EQ(back.PASSWD(), alias.PASSWD()) << ToUtf8(text);
   }
 }
 
@@ -82,10 +87,15 @@ TEST(AliasConnectionString, ValueCannotAddOrChangePairs) {
       {u"PASSWD", u"se\tcret", true},
       {u"USER", u"a\nASHOST=other", true},
       {u"USER", u"a\x7f", true},
+      {u"PASSWD", u"A\x01", true},  // never sent as "A"
+      {u"PASSWD", u"\tsecret", true},
+      {u"CLIENT", u"\t100\r", true},
       {u"USER", u"x ASHOST=other", false},  // quoted: stays one value
       {u"PASSWD", u"p=w d", false},
       {u"USER", u"=", false},
       {u"USER", u"'single'", false},
+      {u"PASSWD", u" pw with blanks ", false},
+      {u"PASSWD", u"   ", false},
   };
   for (const auto& c : cases) {
     TKavrelAliasQM alias;

@@ -277,20 +277,42 @@ TEST_F(ClientConnection, RefusedLoginAbortsSilentlyBeforeAnythingIsOpened) {
   EXPECT_EQ(RfcSimCallLogCount(), 0u);  // the library was never asked
 }
 
+// The password reaches the partner as given: blanks around the right one,
+// or blanks only, are a wrong password, never trimmed into the right one
+// or dropped; one with a control character is refused before anything is
+// sent, as "A\x01" must never go out as "A", and the refusal never shows it.
 TEST_F(ClientConnection, WrongPasswordSurfacesTheLogonErrorAndKeepsNoPassword) {
-  TKavrelClientConnectionQM c;
-  c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO PASSWD=wrong");
-  try {
-    c.Open();
-    FAIL() << "open succeeded";
-  } catch (const EKavrelNativeExceptionQM& e) {
-    EXPECT_NE(e.Message().find(u"name or password is incorrect"), std::u16string::npos) << e.what();
+  const struct {
+    const char* name;
+    std::u16string passwd;  // as written in the connection string
+    bool refused;           // before anything is sent
+  } rows[] = {
+      {"wrong", u"wrong", false},
+      {"blanks around the right one", u"\" " + std::u16string(RFCSIM_DEMO_PASSWORD) + u" \"", false},
+      {"blanks only", u"\"   \"", false},
+      {"a control character after the right one", u"\"" + std::u16string(RFCSIM_DEMO_PASSWORD) + u"\x01\"", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TKavrelClientConnectionQM c;
+    c.Params()->SetConnectionString(kDemoHost + u"CLIENT=001 USER=DEMO PASSWD=" + row.passwd);
+    try {
+      c.Open();
+      ADD_FAILURE() << "open succeeded";
+    } catch (const EKavrelNativeExceptionQM& e) {
+      EXPECT_FALSE(row.refused) << e.what();
+      EXPECT_NE(e.Message().find(u"name or password is incorrect"), std::u16string::npos) << e.what();
+      EXPECT_EQ(c.ErrorInfo().Key(), u"LOGON_FAILURE");
+    } catch (const EKavrelExceptionQM& e) {
+      EXPECT_TRUE(row.refused) << e.what();
+      EXPECT_NE(e.Message().find(u"PASSWD"), std::u16string::npos) << e.what();
+      EXPECT_EQ(e.Message().find(RFCSIM_DEMO_PASSWORD), std::u16string::npos) << e.what();
+    }
+    EXPECT_FALSE(c.Active());
+    EXPECT_EQ(c.Handle(), 0u);
+    EXPECT_EQ(c.BusyCount(), 0);
+    EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
   }
-  EXPECT_FALSE(c.Active());
-  EXPECT_EQ(c.Handle(), 0u);
-  EXPECT_EQ(c.BusyCount(), 0);
-  EXPECT_EQ(c.ErrorInfo().Key(), u"LOGON_FAILURE");
-  EXPECT_TRUE(c.ResultAlias()->PASSWD().empty());
 }
 
 TEST_F(ClientConnection, FailingAttributeReadClosesTheNewHandle) {

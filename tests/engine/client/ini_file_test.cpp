@@ -218,36 +218,48 @@ TEST(IniFile, RewriteIsAtomicAndKeepsMode) {
   EXPECT_EQ(test::FileMode(file), 0600u);
 }
 
-TEST(IniFile, FailedWriteLeavesOldFileWhole) {
-  test::TempDir dir;
-  const auto file = dir / "f.ini";
-  const std::string old = "[S]\nk=" + std::string(100, 'o') + "\n";
-  WriteText(file, old);
-  IniFile ini(U(file));
-  ASSERT_EQ(ini.ReadString(u"S", u"k", u""), std::u16string(100, u'o'));
+// A rewrite that fails half way (the disk full: the write raises) or a
+// process killed during it (by the signal of a full file size limit)
+// leaves the old file whole; no copy of the new one, which may hold
+// protected passwords, stays beside it after the next save.
+TEST(IniFile, FailedOrKilledWriteLeavesOldFileWhole) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "failed");
+    test::TempDir dir;
+    const auto file = dir / "f.ini";
+    const std::string old = "[S]\nk=" + std::string(100, 'o') + "\n";
+    WriteText(file, old);
+    IniFile ini(U(file));
+    ASSERT_EQ(ini.ReadString(u"S", u"k", u""), std::u16string(100, u'o'));
 
-  // The child runs out of disk space (a file size limit) half way through
-  // the rewrite, as a full disk would do.
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      ini.WriteString(u"S", u"big", std::u16string(20000, u'n'));
-    } catch (const EKavrelExceptionQM&) {
-      ::_exit(0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+      rlimit limit{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        ini.WriteString(u"S", u"big", std::u16string(20000, u'n'));
+      } catch (const EKavrelExceptionQM&) {
+        ::_exit(0);
+      }
+      ::_exit(1);
     }
-    ::_exit(1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write must raise";
+      EXPECT_EQ(FilesIn(dir.path()), 1);
+    }
+    EXPECT_EQ(test::ReadFile(file), old);
+    EXPECT_EQ(ini.ReadString(u"S", u"big", u"<none>"), u"<none>");
+    ini.WriteString(u"S", u"next", u"saved");
+    EXPECT_EQ(FilesIn(dir.path()), 1) << "a copy stayed beside the file";
+    EXPECT_EQ(ini.ReadString(u"S", u"next", u""), u"saved");
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write must raise";
-  EXPECT_EQ(test::ReadFile(file), old);
-  EXPECT_EQ(FilesIn(dir.path()), 1);
-  EXPECT_EQ(ini.ReadString(u"S", u"big", u"<none>"), u"<none>");
 }
 
 TEST(IniFile, ObjectsShareOneFileAndSeeOutsideChanges) {

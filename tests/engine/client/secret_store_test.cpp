@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -48,6 +49,8 @@ TEST_F(SecretStore, RoundTripCreatesPrivateKeyFile) {
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
+  for (const auto& entry : std::filesystem::directory_iterator(key.parent_path()))
+    EXPECT_EQ(entry.path(), key) << "no copy of the key may stay beside it";
 }
 
 TEST_F(SecretStore, ClearTextIsReadAsIs) {

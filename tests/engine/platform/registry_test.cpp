@@ -150,6 +150,69 @@ TEST_F(RegistryTest, LinesThatCannotBeReadSurviveAChange) {
   EXPECT_EQ(again.GetKeyNames(), (std::vector<std::u16string>{u"DEV", u"NEW"}));
 }
 
+// A rewrite changes only the lines of what changed: blank lines within the
+// key, a key's header given twice (each with its own lines), the REGEDIT4
+// line where it stands, a byte order mark and CR LF line ends all stay. A
+// new value goes after the last line of its key that is not blank.
+TEST_F(RegistryTest, ARewriteChangesOnlyTheLinesOfWhatChanged) {
+  struct Row {
+    const char* name;
+    std::string before;
+    std::function<void(TKavrelRegistryQM&)> change;
+    std::string after;
+  };
+  const std::string k = "[HKEY_CURRENT_USER\\Software\\K]";
+  const std::string l = "[HKEY_CURRENT_USER\\Software\\L]";
+  const Row rows[] = {
+      {"blank lines within the changed key",
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\n\n\"B\"=\"2\"\n\n" + l + "\n\"C\"=\"3\"\n",
+       [](TKavrelRegistryQM& r) { r.WriteString(u"A", u"x"); },
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"x\"\n\n\n\"B\"=\"2\"\n\n" + l + "\n\"C\"=\"3\"\n"},
+      {"a new value before the blank lines that end the key",
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\n; B\n\"B\"=\"2\"\n\n\n" + l + "\n",
+       [](TKavrelRegistryQM& r) { r.WriteInteger(u"N", 1); },
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\n; B\n\"B\"=\"2\"\n\"N\"=dword:00000001\n\n\n" + l + "\n"},
+      {"a key given twice",
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\"B\"=\"old\"\n\n" + l + "\n\"C\"=\"3\"\n\n" + k + "\n\"B\"=\"2\"\n",
+       [](TKavrelRegistryQM& r) {
+         EXPECT_EQ(r.GetValueNames(), (std::vector<std::u16string>{u"A", u"B"}));
+         EXPECT_EQ(r.ReadString(u"B"), u"2");  // the later one, as an import takes it
+         r.WriteString(u"A", u"x");
+         r.WriteString(u"B", u"y");
+         r.WriteString(u"N", u"n");
+       },
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"x\"\n\"B\"=\"old\"\n\n" + l + "\n\"C\"=\"3\"\n\n" + k +
+           "\n\"B\"=\"y\"\n\"N\"=\"n\"\n"},
+      {"a value deleted from the later header",
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\n" + k + "\n\"B\"=\"2\"\n\n" + l + "\n",
+       [](TKavrelRegistryQM& r) { EXPECT_TRUE(r.DeleteValue(u"B")); },
+       "REGEDIT4\n\n" + k + "\n\"A\"=\"1\"\n\n" + k + "\n\n" + l + "\n"},
+      {"the REGEDIT4 line after a comment",
+       "; written by hand\nREGEDIT4\n" + k + "\n\"A\"=\"1\"\n",
+       [](TKavrelRegistryQM& r) { r.WriteString(u"A", u"x"); },
+       "; written by hand\nREGEDIT4\n" + k + "\n\"A\"=\"x\"\n"},
+      {"a byte order mark and CR LF",
+       "\xEF\xBB\xBFREGEDIT4\r\n\r\n" + k + "\r\n\"A\"=\"1\"\r\n\"B\"=\"2\"\r\n",
+       [](TKavrelRegistryQM& r) { r.WriteString(u"A", u"x"); },
+       "\xEF\xBB\xBFREGEDIT4\r\n\r\n" + k + "\r\n\"A\"=\"x\"\n\"B\"=\"2\"\r\n"},
+      {"no REGEDIT4 line: one at the top", k + "\n\"A\"=\"1\"\n",
+       [](TKavrelRegistryQM& r) { r.WriteString(u"A", u"x"); }, "REGEDIT4\n" + k + "\n\"A\"=\"x\"\n"},
+      {"a new key at the end, after a blank line", "REGEDIT4\n\n" + l + "\n\"C\"=\"3\"\n",
+       [](TKavrelRegistryQM& r) { r.WriteString(u"A", u"1"); },
+       "REGEDIT4\n\n" + l + "\n\"C\"=\"3\"\n\n" + k + "\n\"A\"=\"1\"\n"},
+  };
+  fs::create_directories(dir_ / "reg");
+  const fs::path file = dir_ / "reg" / "registry.reg";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << row.before;
+    TKavrelRegistryQM reg;
+    ASSERT_TRUE(reg.OpenKey(u"Software\\K", true));
+    row.change(reg);
+    EXPECT_EQ(test::ReadFile(file), row.after);
+  }
+}
+
 // A file in another encoding is never rewritten: the change fails with the
 // file's name and line, and the file keeps every byte.
 TEST_F(RegistryTest, AFileInAnotherEncodingIsNeverRewritten) {
@@ -340,6 +403,28 @@ TEST_F(RegistryTest, TheTemporaryFileIsNewAndPrivate) {
   TKavrelRegistryQM again;
   ASSERT_TRUE(again.OpenKeyReadOnly(u"Software\\Q"));
   EXPECT_EQ(again.ReadString(u"Host"), u"dev.example");
+}
+
+// A process killed during a save of an earlier version left its named copy
+// (mode 0600, holding what the file holds): the next save removes it, and
+// nothing else of that look that is no such copy.
+TEST_F(RegistryTest, ACopyLeftByAKilledSaveGoesAtTheNextSave) {
+  fs::create_directories(dir_ / "reg");
+  const fs::path left = dir_ / "reg" / "registry.reg.tmp-Ab12Z9";
+  std::ofstream(left) << "REGEDIT4\n\"Password\"=\"{KAVREL-AES256-GCM}secret\"\n";
+  fs::permissions(left, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path others[] = {dir_ / "reg" / "registry.reg.tmp-Ab12", dir_ / "reg" / "registry.reg.tmp-Ab12Z9.old",
+                             dir_ / "reg" / "registry.reg.backup", dir_ / "reg" / "other.reg.tmp-Ab12Z9"};
+  for (const fs::path& other : others) std::ofstream(other) << "mine";
+  const fs::path linked = dir_ / "reg" / "registry.reg.tmp-Cd34Y8";
+  fs::create_symlink(dir_ / "victim", linked);
+
+  TKavrelRegistryQM reg;
+  ASSERT_TRUE(reg.OpenKey(u"Software\\Q", true));
+  reg.WriteString(u"Host", u"dev.example");
+  EXPECT_FALSE(fs::exists(left));
+  for (const fs::path& other : others) EXPECT_EQ(test::ReadFile(other), "mine") << other;
+  EXPECT_TRUE(fs::is_symlink(linked));
 }
 
 // The parsed file is shared between reads, but a change made by someone
