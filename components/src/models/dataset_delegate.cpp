@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
 
 #include "kavrel/components/dataset_model.h"
@@ -16,6 +17,7 @@
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
 #include "models/date_time_text.h"
+#include "models/editor_input_gate.h"
 
 namespace kavrel::data {
 
@@ -76,6 +78,9 @@ class CheckedEdit : public QLineEdit {
   std::optional<QString> refused;
   // The text the model took last: it is not handed over a second time.
   std::optional<QString> taken;
+  // Holds the window's other input while the text is not taken; it goes
+  // before the line edit does.
+  std::unique_ptr<EditorInputGate> gate;
 };
 
 // A date or time cell's editor: typed text in the process-wide formats.
@@ -178,6 +183,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     case ftTime: {
       auto* editor = new DateTimeEdit(*field, parent);
       editor->cell = index;
+      editor->gate = std::make_unique<EditorInputGate>(editor, const_cast<DataSetDelegate*>(this));
       return editor;
     }
     case ftWideMemo:
@@ -192,6 +198,7 @@ QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     default: {
       auto* editor = new ValueEdit(*field, parent);
       editor->cell = index;
+      editor->gate = std::make_unique<EditorInputGate>(editor, const_cast<DataSetDelegate*>(this));
       return editor;
     }
   }

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
@@ -129,9 +128,8 @@ void DataSetGrid::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
     event->accept();
-    // From a cell being typed in (the key passes the editor by): its text
-    // goes in first, or stays refused with its message, and no menu shows.
-    if (!EditAccepted()) return;
+    // A cell being typed in handed its text over already (the editor's
+    // input gate), or kept the key.
     const QModelIndex current = currentIndex();
     const QRect cell = current.isValid() ? visualRect(current) : QRect();
     ShowContextMenu(viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
@@ -192,77 +190,17 @@ void DataSetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
   QTableView::currentChanged(current, previous);
 }
 
-void DataSetGrid::selectAll() {
-  // The corner button: the click that reached it showed the refusal.
-  if (HeldByRefusedText()) return;
-  QTableView::selectAll();
-}
-
-bool DataSetGrid::HeldByRefusedText() {
-  if (state() != EditingState) return false;
-  QWidget* editor = indexWidget(currentIndex());
-  auto* delegate = qobject_cast<DataSetDelegate*>(itemDelegate());
-  // A text not tried yet goes to the field here, before the view moves on.
-  if (editor == nullptr || delegate == nullptr || delegate->Accepts(editor, false)) return false;
-  editor->setFocus(Qt::OtherFocusReason);
-  return true;
-}
-
-// A click on another cell while the editor's text is refused: the refusal
-// (shown as the editor lost the focus to the click) keeps the cell. The
-// press would make the other cell current and selected behind the message,
-// while the keys still went to the refused text.
-void DataSetGrid::mousePressEvent(QMouseEvent* event) {
-  mouseHeld_ = HeldByRefusedText();
-  if (mouseHeld_) {
-    event->accept();
-    return;
-  }
-  QTableView::mousePressEvent(event);
-}
-
-void DataSetGrid::mouseMoveEvent(QMouseEvent* event) {
-  if (mouseHeld_) {
-    event->accept();
-    return;
-  }
-  QTableView::mouseMoveEvent(event);
-}
-
-void DataSetGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (mouseHeld_) {
-    mouseHeld_ = false;
-    event->accept();
-    return;
-  }
-  QTableView::mouseReleaseEvent(event);
-}
-
-void DataSetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  mouseHeld_ = HeldByRefusedText();
-  if (mouseHeld_) {
-    event->accept();
-    return;
-  }
-  QTableView::mouseDoubleClickEvent(event);
-}
-
 void DataSetGrid::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
+  // While a cell holds a refused text no menu is asked for: the editor's
+  // input gate drops the click or key. The commands act on the row
+  // clicked: its cell becomes the current one first.
   if (event->reason() == QContextMenuEvent::Mouse) {
-    // A right click while the open cell's text is refused: the focus change
-    // of the click showed the refusal again; the cell keeps its text and no
-    // menu offers commands for another row.
-    if (HeldByRefusedText()) return;
-    // Otherwise the commands act on the row clicked: its cell becomes the
-    // current one first (a text being typed goes in, or stays refused).
     const QModelIndex clicked = indexAt(event->pos());
     if (clicked.isValid() && clicked != currentIndex()) {
       setCurrentIndex(clicked);
       if (currentIndex() != clicked) return;
     }
-  } else if (!EditAccepted()) {
-    return;
   }
   ShowContextMenu(event->globalPos());
 }

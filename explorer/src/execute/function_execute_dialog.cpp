@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -29,7 +28,6 @@
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/conn/function.h"
-#include "execute/page_hold.h"
 #include "shell/images.h"
 #include "shell/modal.h"
 #include "shell/wait_scope.h"
@@ -162,10 +160,9 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
 
   connect(btnExecute, &QPushButton::clicked, this, gui::GuardedSlot([this] { btnExecuteClick(); }));
   connect(btnOk, &QPushButton::clicked, this, gui::GuardedSlot([this] {
-    if (FormCloseQuery() && CellEditsAccepted()) accept();
+    if (FormCloseQuery()) accept();
   }));
   connect(lvTables, &QListWidget::itemSelectionChanged, this, gui::GuardedSlot([this] { lvTablesClick(); }));
-  FPageHold = new explorer::PageHold(pcMainPages, [this](QWidget* APage) { return GridsOf(APage); });
   // A value a grid does not take is named as the user sees it, with its
   // ABAP type and what it takes.
   FPreviousWording = gui::SetExceptionWording([this](std::exception_ptr AError) {
@@ -307,13 +304,6 @@ void TfrmKavrelFunctionExecuteQM::lvTablesClick() {
   const QList<QListWidgetItem*> selected = lvTables->selectedItems();
   const int index = selected.isEmpty() ? -1 : lvTables->row(selected.first());
   if (index == FShownTable) return;
-  // A table whose cell holds a refused text stays (the click's focus
-  // change showed the refusal).
-  if (FShownTable >= 0 && !TableGrids.at(static_cast<std::size_t>(FShownTable))->EditAccepted(false)) {
-    const QSignalBlocker quiet(lvTables);
-    lvTables->setCurrentRow(FShownTable);
-    return;
-  }
   FShownTable = index;
   // Page 0 is the empty page; table i is page i + 1.
   pcTables->setCurrentIndex(index + 1);
@@ -507,10 +497,7 @@ bool TfrmKavrelFunctionExecuteQM::FormCloseQuery() const {
 }
 
 void TfrmKavrelFunctionExecuteQM::closeEvent(QCloseEvent* AEvent) {
-  // A cell's refused text holds the close box as it holds Close.
-  bool held = !FormCloseQuery();
-  if (!held) gui::Guarded([&] { held = !CellEditsAccepted(); });
-  if (held) {
+  if (!FormCloseQuery()) {
     AEvent->ignore();
     return;
   }
@@ -520,9 +507,7 @@ void TfrmKavrelFunctionExecuteQM::closeEvent(QCloseEvent* AEvent) {
 }
 
 void TfrmKavrelFunctionExecuteQM::reject() {
-  bool held = !FormCloseQuery();
-  if (!held) gui::Guarded([&] { held = !CellEditsAccepted(); });
-  if (!held) accept();
+  if (FormCloseQuery()) accept();
 }
 
 }  // namespace kavrel

@@ -24,12 +24,12 @@
 // is refused, the dialog does not call the module: it shows the cell's page
 // and the refusal again.
 //
-// While a cell holds a text its field refused, the pages stay: Alt+I,
-// Alt+X, Alt+T, a click on a tab or on another table in the list show the
-// refusal again, and the cell keeps its editor, its text and the keys.
-// Every other action is held the same way: the grids' row commands (their
-// menu, Insert, Ctrl+Del), Execute, Close (Alt+E, Alt+C, a click), Escape
-// and the close box.
+// While a cell holds a text its field refused, the cell editor's input
+// gate (data::DataSetDelegate) holds every input of the dialog that is not
+// the editor's own: the pages (Alt+I, Alt+X, Alt+T, a click on a tab or on
+// another table in the list), the grids' row commands and menus, Execute,
+// Close (Alt+E, Alt+C, a click), Escape and the close box show the refusal
+// again, and the cell keeps its editor, its text and the keys.
 //
 // After a call each grid's current cell is the one it had before (the
 // nearest one a table still has), and the grid that had the focus has it
@@ -69,9 +69,6 @@ class TKavrelvTableQM;
 namespace data {
 class DataSetGrid;
 class DataSetModel;
-}
-namespace explorer {
-class PageHold;
 }
 
 class TfrmKavrelFunctionExecuteQM : public QDialog {
@@ -181,7 +178,6 @@ class TfrmKavrelFunctionExecuteQM : public QDialog {
   QWidget* FNoTablePage = nullptr;
   // The table shown in pcTables (its row in lvTables), -1 for none.
   int FShownTable = -1;
-  explorer::PageHold* FPageHold = nullptr;
   TKavrelvClientConnectionQM* FConnection = nullptr;
   bool FConnectionClosed = false;
   // The error display's wording while this dialog lives, and the one before.

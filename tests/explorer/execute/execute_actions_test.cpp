@@ -1,11 +1,15 @@
 // Every action of the execution dialog and of its grids, against a cell
 // that holds a text its field refused: the actions are found by walking
-// the dialog's windows (every QAction and its keys, every menu, shortcut,
-// button, tab and list), so that one added later is tried too. Each must
-// leave the cell, its text, the rows and the page as they are, and show
-// the refusal again where it asked for more than the editor's keys. Outside
-// that case a row command acts on the row clicked, and after a call the
-// keys reach the cell that was current. Built for both character widths.
+// the dialog's windows (every QAction and its keys, every shortcut, button,
+// tab, label and list, and every place the mouse reaches: a click, a right
+// click and the wheel on each, the headers and the corner button among
+// them), with Escape on the dialog and its close box, and every key of the
+// keyboard (with Shift, Ctrl, Alt), each as the platform sends it. Each
+// must leave the cell, its text, the rows and the page as they are and show
+// the refusal again once, unless it is one of the editor's own (typing,
+// moving in the text, Escape in the cell). Outside that case a row command
+// acts on the row clicked, and after a call the keys reach the cell that
+// was current. Built for both character widths.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,7 +24,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 #include <functional>
 #include <iostream>
 
@@ -37,11 +45,40 @@ namespace {
 struct Attempt {
   QString name;
   std::function<void()> act;
-  // A key typed while the editor has the focus, which the editor may take
-  // as one of its own, or a disabled action: either may say nothing.
-  // Anything else shows the refusal again.
+  // A disabled action, or the mouse on the editor itself: either may say
+  // nothing. Anything else shows the refusal again.
   bool quietAllowed;
 };
+
+// A right click as the platform gives it: the press, the context menu it
+// asks for, the release.
+void RightClick(QWidget* AWidget, const QPoint& AAt) {
+  QTest::mousePress(AWidget, Qt::RightButton, {}, AAt);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, AAt, AWidget->mapToGlobal(AAt));
+  QApplication::sendEvent(AWidget, &event);
+  QTest::mouseRelease(AWidget, Qt::RightButton, {}, AAt);
+}
+
+// The wheel turned one step down over AWidget, through its window.
+void Wheel(QWidget* AWidget, const QPoint& AAt) {
+  QWindow* window = AWidget->window()->windowHandle();
+  const QPoint inWindow = AWidget->mapTo(AWidget->window(), AAt);
+  QWheelEvent event(inWindow, AWidget->mapToGlobal(AAt), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window, &event);
+}
+
+// A key as the platform sends it to the window with the focus: the Menu
+// key asks for a context menu first (the keyboard's), then comes the key.
+void PlatformKey(QWidget* AFocus, QKeyCombination AKey) {
+  if (AKey.key() == Qt::Key_Menu) {
+    QWindow* window = AFocus->window()->windowHandle();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), AFocus->mapToGlobal(QPoint(0, 0)),
+                           AKey.keyboardModifiers());
+    QApplication::sendEvent(window, &menu);
+  }
+  QTest::keyClick(AFocus, AKey.key(), AKey.keyboardModifiers());
+}
 
 class ExecuteActionsTest : public ExecuteDialogTest {
  protected:
@@ -85,14 +122,11 @@ class ExecuteActionsTest : public ExecuteDialogTest {
   }
 
   // Every way the dialog offers to act, as found on its windows now.
-  static std::vector<Attempt> Attempts(TfrmKavrelFunctionExecuteQM& ADialog) {
+  static std::vector<Attempt> Attempts(TfrmKavrelFunctionExecuteQM& ADialog, const QWidget* AEditor) {
     std::vector<Attempt> attempts;
     const auto typed = [](const QKeySequence& AKey) {
       return [AKey] {
-        for (int i = 0; i < AKey.count(); ++i) {
-          const QKeyCombination key = AKey[i];
-          QTest::keyClick(Focus(), key.key(), key.keyboardModifiers());
-        }
+        for (int i = 0; i < AKey.count(); ++i) PlatformKey(Focus(), AKey[i]);
       };
     };
     const auto named = [](const QObject* AObject) {
@@ -107,33 +141,45 @@ class ExecuteActionsTest : public ExecuteDialogTest {
       // A disabled action does nothing at all, and says nothing.
       attempts.push_back({name + QStringLiteral(" triggered"), [action] { action->trigger(); }, !action->isEnabled()});
       for (const QKeySequence& key : action->shortcuts()) {
-        attempts.push_back({name + QStringLiteral(" by ") + key.toString(), typed(key), true});
+        attempts.push_back({name + QStringLiteral(" by ") + key.toString(), typed(key), false});
       }
     }
     for (QShortcut* shortcut : ADialog.findChildren<QShortcut*>()) {
       for (const QKeySequence& key : shortcut->keys()) {
-        attempts.push_back({QStringLiteral("shortcut ") + key.toString(), typed(key), true});
+        attempts.push_back({QStringLiteral("shortcut ") + key.toString(), typed(key), false});
       }
     }
-    for (QMenu* menu : ADialog.findChildren<QMenu*>()) {
-      auto* view = qobject_cast<QAbstractItemView*>(menu->parentWidget());
-      if (view == nullptr || !view->isVisible()) continue;
-      const QString name = QStringLiteral("menu of ") + named(view);
-      // A right click on a cell of another row.
-      attempts.push_back({name + QStringLiteral(" by a right click on another row"), [view] {
-                            const QModelIndex current = view->currentIndex();
-                            const QModelIndex other =
-                                view->model()->index(current.row() == 0 ? 1 : 0, current.column() == 0 ? 1 : 0);
-                            const QPoint at = view->visualRect(other).center();
-                            QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
-                            QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-                            QApplication::sendEvent(view->viewport(), &event);
-                            QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
-                          },
-                          false});
-      attempts.push_back({name + QStringLiteral(" by Shift+F10"), typed(QKeySequence(Qt::SHIFT | Qt::Key_F10)), true});
-      attempts.push_back({name + QStringLiteral(" by the Menu key"), typed(QKeySequence(Qt::Key_Menu)), true});
+    // Every place the mouse reaches: each widget that is itself under its
+    // centre (a leaf there: a grid's cells, its headers and corner button,
+    // the editor, a tab bar, a list, a button, a label). On a grid's cells
+    // the place is a cell of another row.
+    QList<QWidget*> widgets = ADialog.findChildren<QWidget*>();
+    widgets.push_back(&ADialog);
+    for (QWidget* widget : widgets) {
+      if (!widget->isVisible() || widget->isWindow() != (widget == &ADialog) || widget->rect().isEmpty()) continue;
+      if (widget->childAt(widget->rect().center()) != nullptr) continue;
+      QPoint at = widget->rect().center();
+      if (auto* view = qobject_cast<QTableView*>(widget->parentWidget());
+          view != nullptr && widget == view->viewport() && view->model() != nullptr &&
+          view->model()->rowCount() > 1 && view->model()->columnCount() > 1) {
+        const QModelIndex current = view->currentIndex();
+        at = view->visualRect(view->model()->index(current.row() == 0 ? 1 : 0, current.column() == 0 ? 1 : 0))
+                 .center();
+      }
+      const bool editor = widget == AEditor;
+      const QString name = widget == &ADialog ? QStringLiteral("the dialog")
+                           : QStringLiteral("the place %1 in %2").arg(named(widget), named(widget->parentWidget()));
+      // A button's click is tried with the buttons.
+      if (qobject_cast<QAbstractButton*>(widget) == nullptr) {
+        attempts.push_back({name + QStringLiteral(" clicked"),
+                            [widget, at] { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }, editor});
+      }
+      attempts.push_back({name + QStringLiteral(" right-clicked"), [widget, at] { RightClick(widget, at); }, false});
+      attempts.push_back({name + QStringLiteral(" under the wheel"), [widget, at] { Wheel(widget, at); }, editor});
     }
+    attempts.push_back({QStringLiteral("Escape on the dialog"),
+                        [&ADialog] { QTest::keyClick(&ADialog, Qt::Key_Escape); }, false});
+    attempts.push_back({QStringLiteral("the close box"), [&ADialog] { ADialog.windowHandle()->close(); }, false});
     for (QAbstractButton* button : ADialog.findChildren<QAbstractButton*>()) {
       if (!button->isVisible()) continue;
       const QString name = QStringLiteral("button '%1' (%2)").arg(button->text(), named(button));
@@ -177,68 +223,116 @@ class ExecuteActionsTest : public ExecuteDialogTest {
     return attempts;
   }
 
-  // 1.2345 in row 1's PACKED (P(8,3)) of ROWS, refused once by Tab, in a
-  // dialog of its own; then the attempt AIndex of those found there. AFound:
-  // the names of all of them.
+  // What a refused cell holds: its text, the message that refused it.
+  struct RefusedCell {
+    data::DataSetGrid* grid = nullptr;
+    QModelIndex cell;
+    QPointer<QLineEdit> editor;
+    QString refusal;
+  };
+  static QString Typed() { return QStringLiteral("1.2345"); }
+
+  // 1.2345 in row 1's PACKED (P(8,3)) of ROWS, refused by Tab with one
+  // message; the cursor at the end of the text.
+  void Refuse(TfrmKavrelFunctionExecuteQM& ADialog, RefusedCell& ARefused) {
+    if (ARefused.grid == nullptr) ARefused.grid = OpenRows(ADialog);
+    data::DataSetGrid* grid = ARefused.grid;
+    ARefused.cell = grid->model()->index(0, Column(*grid, QStringLiteral("PACKED")));
+    grid->setCurrentIndex(ARefused.cell);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ARefused.editor = qobject_cast<QLineEdit*>(Focus());
+    ASSERT_NE(ARefused.editor, nullptr);
+    QTest::keyClick(ARefused.editor, Qt::Key_A, Qt::ControlModifier);
+    Type(Typed());
+    const qsizetype before = messages_.errors.size();
+    QTest::keyClick(ARefused.editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.errors.size(), before + 1) << messages_.errors.join('\n').toStdString();
+    ARefused.refusal = messages_.errors.back();
+    ASSERT_EQ(Focus(), ARefused.editor.data());
+    QTest::keyClick(ARefused.editor, Qt::Key_End);
+  }
+
+  // Runs AAct and closes a menu it opens (the editor's own runs a loop of
+  // its own until then); true when one opened.
+  static bool MenuOpenedBy(const std::function<void()>& AAct) {
+    bool opened = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        opened = true;
+        popup->close();
+      }
+    });
+    closer.start();
+    AAct();
+    QCoreApplication::processEvents();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = true;
+      popup->close();
+    }
+    return opened;
+  }
+
+  // The dialog as the refusal left it: no module called, the page, the
+  // rows, the current cell and its selection, and, unless AEdited, the
+  // editor with the text and the focus.
+  void ExpectKept(TfrmKavrelFunctionExecuteQM& ADialog, const RefusedCell& ARefused,
+                  const QModelIndexList& ASelected, bool AEdited = false) {
+    data::DataSetGrid* grid = ARefused.grid;
+    for (QMenu* menu : ADialog.findChildren<QMenu*>()) EXPECT_FALSE(menu->isVisible()) << "a menu opened";
+    EXPECT_TRUE(messages_.questions.isEmpty()) << messages_.questions.join('\n').toStdString();
+    EXPECT_TRUE(ADialog.isVisible()) << "the dialog closed";
+    EXPECT_TRUE(ADialog.lblExecTime->isHidden()) << "the module was called";
+    EXPECT_EQ(ADialog.pcMainPages->currentWidget(), ADialog.tsTables);
+    EXPECT_EQ(ADialog.lvTables->currentRow(), 0);
+    EXPECT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(Text(*grid, 0, QStringLiteral("CHAR10")), QStringLiteral("r1"));
+    EXPECT_EQ(Text(*grid, 1, QStringLiteral("CHAR10")), QStringLiteral("r2"));
+    EXPECT_EQ(grid->currentIndex(), ARefused.cell);
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes(), ASelected);
+    if (AEdited) return;
+    ASSERT_NE(ARefused.editor, nullptr);
+    EXPECT_EQ(grid->indexWidget(ARefused.cell), ARefused.editor.data());
+    EXPECT_EQ(ARefused.editor->text(), Typed());
+    EXPECT_EQ(Focus(), ARefused.editor.data());
+  }
+
+  // A refused cell in a dialog of its own; then the attempt AIndex of
+  // those found there. AFound: the names of all of them.
   void TryAttempt(std::size_t AIndex, QStringList& AFound) {
-    const QString typed = QStringLiteral("1.2345");
     messages_.errors.clear();
     messages_.questions.clear();
     TfrmKavrelFunctionExecuteQM dialog;
-    data::DataSetGrid* grid = OpenRows(dialog);
-    const QModelIndex cell = grid->model()->index(0, Column(*grid, QStringLiteral("PACKED")));
-    grid->setCurrentIndex(cell);
-    QTest::keyClick(grid, Qt::Key_F2);
-    const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(Focus());
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    Type(typed);
-    QTest::keyClick(editor, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(messages_.errors.size(), 1) << messages_.errors.join('\n').toStdString();
-    const QString refusal = messages_.errors.front();
-    ASSERT_EQ(Focus(), editor.data());
+    RefusedCell refused;
+    Refuse(dialog, refused);
+    if (HasFatalFailure()) return;
 
-    const std::vector<Attempt> attempts = Attempts(dialog);
+    const std::vector<Attempt> attempts = Attempts(dialog, refused.editor);
     AFound.clear();
     for (const Attempt& attempt : attempts) AFound << attempt.name;
     ASSERT_LT(AIndex, attempts.size());
     const Attempt& attempt = attempts[AIndex];
     SCOPED_TRACE(attempt.name.toStdString());
-    // The keys of the editor's own act at the end of the text.
-    QTest::keyClick(editor, Qt::Key_End);
-    const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
-    attempt.act();
-    // A button's mnemonic clicks it a moment later.
-    if (!attempt.quietAllowed) static_cast<void>(QTest::qWaitFor([&] { return messages_.errors.size() > 1; }, 1000));
-    QCoreApplication::processEvents();
-
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      EXPECT_FALSE(dialog.isAncestorOf(popup) || popup->parentWidget() == grid) << "a menu opened";
-      popup->close();
-    }
-    for (QMenu* menu : dialog.findChildren<QMenu*>()) EXPECT_FALSE(menu->isVisible()) << "a menu opened";
+    const QModelIndexList selected = refused.grid->selectionModel()->selectedIndexes();
+    EXPECT_FALSE(MenuOpenedBy([&] {
+      attempt.act();
+      // A button's mnemonic clicks it a moment later; a quiet attempt has
+      // no message to wait for.
+      if (!attempt.quietAllowed) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return messages_.errors.size() > 1; }, 1000)) << "no refusal shown";
+      }
+    })) << "a menu opened";
     if (attempt.quietAllowed) {
       EXPECT_LE(messages_.errors.size(), 2) << messages_.errors.join('\n').toStdString();
     } else {
       EXPECT_EQ(messages_.errors.size(), 2) << messages_.errors.join('\n').toStdString();
     }
-    for (const QString& shown : messages_.errors) EXPECT_EQ(shown, refusal);
-    EXPECT_TRUE(messages_.questions.isEmpty()) << messages_.questions.join('\n').toStdString();
-    EXPECT_TRUE(dialog.isVisible()) << "the dialog closed";
-    EXPECT_TRUE(dialog.lblExecTime->isHidden()) << "the module was called";
-    EXPECT_EQ(dialog.pcMainPages->currentWidget(), dialog.tsTables);
-    EXPECT_EQ(dialog.lvTables->currentRow(), 0);
-    EXPECT_TRUE(grid->isVisible());
-    ASSERT_EQ(grid->model()->rowCount(), 2);
-    EXPECT_EQ(Text(*grid, 0, QStringLiteral("CHAR10")), QStringLiteral("r1"));
-    EXPECT_EQ(Text(*grid, 1, QStringLiteral("CHAR10")), QStringLiteral("r2"));
-    EXPECT_EQ(grid->currentIndex(), cell);
-    EXPECT_EQ(grid->selectionModel()->selectedIndexes(), selected);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(grid->indexWidget(cell), editor.data());
-    EXPECT_EQ(editor->text(), typed);
-    EXPECT_EQ(Focus(), editor.data());
+    for (const QString& shown : messages_.errors) EXPECT_EQ(shown, refused.refusal);
+    ExpectKept(dialog, refused, selected);
   }
 };
 
@@ -254,6 +348,74 @@ TEST_F(ExecuteActionsTest, EveryActionIsHeldWhileACellHoldsARefusedText) {
   // What was tried, for whoever adds an action.
   std::cout << "[ actions  ] " << found.join(QStringLiteral("\n[ actions  ] ")).toStdString() << '\n';
   EXPECT_GE(found.size(), 10);
+}
+
+// Every key of the keyboard, alone and with Shift, Ctrl or Alt, typed as
+// the platform sends it into a cell that holds a refused text: the
+// editor's own says nothing and leaves the cell, the rows and the page as
+// they are (it may change the text, Escape gives it up); any other is held,
+// with the refusal once, and the text stays. The keys docs/explorer.md
+// names are checked each way.
+TEST_F(ExecuteActionsTest, EveryKeyIsTheEditorsOrHeld) {
+  std::vector<Qt::Key> plain;
+  for (int key = Qt::Key_Escape; key <= Qt::Key_Clear; ++key) plain.push_back(static_cast<Qt::Key>(key));
+  for (int key = Qt::Key_Home; key <= Qt::Key_PageDown; ++key) plain.push_back(static_cast<Qt::Key>(key));
+  for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) plain.push_back(static_cast<Qt::Key>(key));
+  for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key) plain.push_back(static_cast<Qt::Key>(key));
+  plain.push_back(Qt::Key_Menu);
+  plain.push_back(Qt::Key_Space);
+  const std::vector<Qt::KeyboardModifiers> modifiers = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                                        Qt::AltModifier};
+  const auto nameOf = [](QKeyCombination AKey) { return QKeySequence(AKey).toString(); };
+
+  messages_.errors.clear();
+  messages_.questions.clear();
+  TfrmKavrelFunctionExecuteQM dialog;
+  RefusedCell refused;
+  Refuse(dialog, refused);
+  ASSERT_FALSE(HasFatalFailure());
+  const QModelIndexList selected = refused.grid->selectionModel()->selectedIndexes();
+  QStringList editors;
+  QStringList held;
+  for (const Qt::Key key : plain) {
+    for (const Qt::KeyboardModifiers mods : modifiers) {
+      const QKeyCombination combination(mods, key);
+      const QString name = nameOf(combination);
+      SCOPED_TRACE(name.toStdString());
+      const qsizetype before = messages_.errors.size();
+      EXPECT_FALSE(MenuOpenedBy([&] { PlatformKey(Focus(), combination); })) << "a menu opened";
+      const bool shown = messages_.errors.size() > before;
+      EXPECT_LE(messages_.errors.size(), before + 1) << messages_.errors.join('\n').toStdString();
+      if (shown) {
+        EXPECT_EQ(messages_.errors.back(), refused.refusal);
+      }
+      const bool closed = refused.editor == nullptr || refused.grid->indexWidget(refused.cell) != refused.editor;
+      const bool edited = closed || refused.editor->text() != Typed();
+      // A key that shows the refusal leaves the text alone; the editor's
+      // own say nothing.
+      EXPECT_FALSE(shown && edited) << "held, and the text changed";
+      (shown ? held : editors) << name;
+      ExpectKept(dialog, refused, selected, edited);
+      // The refused text again, the cursor at its end.
+      if (closed) {
+        Refuse(dialog, refused);
+        ASSERT_FALSE(HasFatalFailure());
+      } else if (edited) {
+        refused.editor->setText(Typed());
+      }
+      if (Focus() != refused.editor.data()) refused.editor->setFocus();
+      QTest::keyClick(refused.editor, Qt::Key_End);
+    }
+  }
+  // Those docs/explorer.md names, each way.
+  for (const char* key : {"Ins", "Ctrl+Del", "Menu", "Shift+F10", "Up", "Down", "PgUp", "PgDown", "Ctrl+Tab",
+                          "Alt+T", "Alt+E", "Alt+C", "F2"}) {
+    EXPECT_TRUE(held.contains(QString::fromLatin1(key))) << key << " is not held";
+  }
+  for (const char* key : {"A", "Shift+A", "Backspace", "Del", "Left", "Shift+Home", "Ctrl+A", "Ctrl+V", "Esc"}) {
+    EXPECT_TRUE(editors.contains(QString::fromLatin1(key))) << key << " is not the editor's";
+  }
+  std::cout << "[ editor's ] " << editors.join(QStringLiteral(" ")).toStdString() << '\n';
 }
 
 // Without a refused text, the grid's menu acts on the row right-clicked,

@@ -278,7 +278,8 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
 
 // Another cell clicked while the text is refused: the message answered,
 // the refused cell is still the current one, its editor has the text and
-// the keys, until the text is mended or abandoned by Escape.
+// the keys, until the text is mended or abandoned by Escape. Each click
+// shows the refusal once.
 TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefused) {
   MessageBoxGui boxes;
   gui::SetGui(&boxes);
@@ -302,10 +303,11 @@ TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefuse
   EXPECT_EQ(grid.indexWidget(int4), nullptr);
   EXPECT_EQ(editor->text(), QStringLiteral("0102030405"));
   EXPECT_EQ(QApplication::focusWidget(), editor);
-  // A second click: no second message, nothing moves.
+  // A second click: the refusal once more, nothing moves.
   Click(grid, int4);
-  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(boxes.errors.size(), 2);
   EXPECT_EQ(grid.currentIndex(), raw);
+  EXPECT_FALSE(grid.selectionModel()->isSelected(int4));
   // The keys go to the refused text; mended, it leaves by Tab.
   ASSERT_EQ(QApplication::focusWidget(), editor);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
@@ -313,7 +315,7 @@ TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefuse
   EXPECT_EQ(editor->text(), QStringLiteral("01020304"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QCoreApplication::processEvents();
-  EXPECT_EQ(boxes.errors.size(), 1);
+  EXPECT_EQ(boxes.errors.size(), 2);
   EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
 
   // Refused again, then abandoned: the cell keeps its value and the click
@@ -323,7 +325,7 @@ TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefuse
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   Type(*editor, QStringLiteral("AABBCCDDEE"));
   Click(grid, int4);
-  EXPECT_EQ(boxes.errors.size(), 2);
+  EXPECT_EQ(boxes.errors.size(), 3);
   EXPECT_EQ(grid.currentIndex(), raw);
   ASSERT_EQ(QApplication::focusWidget(), editor);
   QTest::keyClick(editor, Qt::Key_Escape);
@@ -332,7 +334,7 @@ TEST_F(ExecuteRefusalsTest, AClickedCellDoesNotBecomeCurrentWhileTheTextIsRefuse
   EXPECT_EQ(raw.data().toString(), QStringLiteral("01020304"));
   Click(grid, int4);
   EXPECT_EQ(grid.currentIndex(), int4);
-  EXPECT_EQ(boxes.errors.size(), 2);
+  EXPECT_EQ(boxes.errors.size(), 3);
   gui::SetGui(&messages_);
 }
 

@@ -12,12 +12,13 @@
 //   right click            right click makes the clicked cell current
 //                          first, so that they act on its row
 //
-// A text the delegate or the field refuses keeps its cell: moving to
-// another cell, by key or by mouse, leaves the editor open with the text
-// and its cell the current one, until the text is mended or abandoned
-// (Escape). The row commands are held the same way, whatever asks for them
-// (key, menu, a caller of AppendRow or DeleteRow): the refusal shows again,
-// no menu opens, and the rows stay as they are. Columns are wide enough for
+// A text the delegate or the field refuses keeps its cell, until it is
+// mended or abandoned (Escape): the delegate's editor holds every input of
+// the window that is not its own (DataSetDelegate), so that no key, click,
+// wheel or menu moves to another cell, selects, changes a row or leaves.
+// The row commands hold for their callers too (AppendRow, DeleteRow, the
+// actions triggered): the refusal shows again and the rows stay as they
+// are; so does a program's setCurrentIndex. Columns are wide enough for
 // their captions. A dataset that takes no new
 // rows or refuses a deletion (a parameter dataset, a read-only one) leaves
 // the grid as it was; failures are shown through the error display.
@@ -68,10 +69,6 @@ class DataSetGrid : public QTableView {
   // Whether an open cell editor holds a text not handed to its field yet.
   bool EditPending() const;
 
-  // Selects every cell (the corner button, Ctrl+A in the grid); nothing
-  // while the open cell editor's text is refused.
-  void selectAll() override;
-
   QAction* AppendRowAction() const { return acAppendRow_; }
   QAction* DeleteRowAction() const { return acDeleteRow_; }
   // The context menu; its actions are brought up to date before it shows.
@@ -81,10 +78,6 @@ class DataSetGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   bool CanChangeRows() const;
@@ -95,10 +88,6 @@ class DataSetGrid : public QTableView {
   // Hands an open cell editor's text to the model and closes it; false
   // when the text was refused and the editor stays.
   bool FinishEditing();
-  // Whether the open editor's text is refused (shown once): the mouse then
-  // neither moves the current cell nor selects another, and the editor
-  // keeps the focus.
-  bool HeldByRefusedText();
   void UpdateActions();
   void FitColumnsToCaptions();
   void ShowContextMenu(const QPoint& globalPos);
@@ -108,7 +97,6 @@ class DataSetGrid : public QTableView {
   QMenu* menu_ = nullptr;
   bool confirmDelete_ = true;
   bool rowsFixed_ = false;
-  bool mouseHeld_ = false;  // the press was held back; so is the rest of the click
 };
 
 }  // namespace kavrel::data

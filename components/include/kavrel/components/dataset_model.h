@@ -80,6 +80,14 @@ class DataSetModel : public QAbstractTableModel {
   mutable int bufferedRow_ = -1;
 };
 
+class EditorInputGate;
+
+// The cell editors of DataSetGrid. While an editor holds a text not handed
+// to its field (new, or refused), the input of its window that is not the
+// editor's own (its typing and text keys, the mouse on it) first hands the
+// text over, and is dropped when the text is refused: the refusal shows
+// again once, and the editor keeps its text and the focus. Escape in the
+// editor gives the text up.
 class DataSetDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -112,8 +120,9 @@ class DataSetDelegate : public QStyledItemDelegate {
  private:
   LongTextEditor longText_;
   // Set while a text is handed over or refused: the focus a message takes
-  // is no new exit.
+  // is no new exit, and the message's input is not held.
   bool refusing_ = false;
+  friend class EditorInputGate;
 };
 
 }  // namespace kavrel::data
