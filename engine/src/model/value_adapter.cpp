@@ -8,6 +8,7 @@
 #include "model/value_adapter_table.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/text_gate.h"
 
 namespace kavrel {
 
@@ -179,12 +180,42 @@ void TKavrelValueAdapterQM::SetHost(const HostValue& value, TKavrelDataTypeQM na
   Placed([&] { WriteHost(value, natural); });
 }
 
+namespace {
+
+// The gate of text into a value, whatever its type: text that is no valid
+// UTF-16 is refused before any conversion could replace what it holds
+// (the library and the partner would turn a lone surrogate into U+FFFD).
+// Bytes given for a STRING or XMLDATA are its UTF-8 text, and bytes given
+// for a CHAR its character units: valid text too.
+void CheckHostText(const HostValue& value, TKavrelDataTypeQM target) {
+  switch (value.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      CheckValidText(value.text);
+      break;
+    case HostColumn::Bytes:
+      if (target == dtStringQM || target == dtXMLDataQM) {
+        if (const std::size_t at = InvalidUtf8At(value.bytes); at != 0) {
+          throw ConvertError(InvalidUtf8Message(value.bytes, at));
+        }
+      } else if (target == dtCharQM) {
+        CheckValidText(detail::UnitsToText(value.bytes));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void TKavrelValueAdapterQM::WriteHost(const HostValue& value, TKavrelDataTypeQM natural) {
   const TKavrelDataTypeQM target = ConvToType(natural);
   const detail::TypeRules& rules = detail::RulesOf(target);
   const detail::AdapterState state = State(target);
   // Conversion errors come first: nothing reaches the owner before the
   // value is known to fit.
+  CheckHostText(value, target);
   const std::optional<HostValue> form = rules.convert(state, value);
   if (!form) {
     KavrelRaiseException(Format(detail::kMsgNoConv, KavrelDataType2Str(natural)));

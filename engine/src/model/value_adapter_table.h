@@ -51,6 +51,9 @@ struct HostValue {
   bool byteBits = false;
   // Empty text into a date: the blank date, which no day count stands for.
   bool blank = false;
+  // The text as it was given, without the blanks around it, where the form
+  // rewrites it (a packed number's digits with a point): a refusal names it.
+  std::u16string shown;
 };
 
 // What the conversions read of the adapter, taken once per access.
@@ -226,6 +229,8 @@ inline constexpr char16_t kMsgNumberTooLong[] =
 inline constexpr char16_t kMsgBytesTooLong[] =
     u"Byte string is too long. Value length = %d. Maximum allowed = %d.";
 inline constexpr char16_t kMsgOutOfRange[] = u"Value %s is out of the range of %s (%lld to %lld).";
+// The same with the range's ends as text (a FLOAT's).
+inline constexpr char16_t kMsgOutOfRangeText[] = u"Value %s is out of the range of %s (%s to %s).";
 // The same for an unsigned range whose top need not fit a signed 64-bit
 // number (the digits of an N field).
 inline constexpr char16_t kMsgOutOfRangeUnsigned[] = u"Value %s is out of the range of %s (0 to %s).";
@@ -239,8 +244,6 @@ inline constexpr char16_t kMsgNegativeNumber[] =
     u"Value %s is negative and cannot be read as an unsigned number.";
 inline constexpr char16_t kMsgZeroInString[] =
     u"The text holds U+0000 at %s %d: a STRING or XMLDATA value ends at U+0000 and cannot carry it.";
-inline constexpr char16_t kMsgLoneSurrogate[] =
-    u"The text holds the lone surrogate U+%.4X at character %d: it is no valid UTF-16 text.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
 
 }  // namespace kavrel::detail
