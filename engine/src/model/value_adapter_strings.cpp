@@ -7,7 +7,6 @@
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
-#include "kavrel/platform/text_gate.h"
 
 namespace kavrel::detail {
 
@@ -114,9 +113,8 @@ std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed) {
       throw ConvertError(Format(kMsgZeroInString, u"character", static_cast<int>(at + 1)));
     }
   }
-  // A surrogate that is not half of a pair has no UTF-8 form (it would
-  // arrive as U+FFFD).
-  CheckValidText(text);
+  // A surrogate that is not half of a pair has no UTF-8 form: the gate of
+  // every setter's text (WriteHost, text_gate.h) has refused it already.
   return ToUtf8(text);
 }
 

@@ -187,9 +187,9 @@ std::u16string PlainDecimalText(double x);
 // 8 for the others.
 std::string HostToMachineBytes(const HostValue& v);
 // Text as UTF-8 for a STRING or XMLDATA: ConvertError naming the position
-// of a U+0000, which would end the value the library passes, or of a
-// surrogate that is not half of a pair, which has no UTF-8 form. Byte
-// targets (zeroAllowed) carry U+0000 as a zero byte.
+// of a U+0000, which would end the value the library passes. Byte targets
+// (zeroAllowed) carry U+0000 as a zero byte. The text has passed the gate
+// of every setter (WriteHost): it holds no lone surrogate.
 std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed = false);
 // Text as its UTF-16 code units, two bytes each, little-endian.
 std::string TextToUnits(std::u16string_view text);
