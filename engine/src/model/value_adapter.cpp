@@ -187,7 +187,7 @@ namespace {
 // (the library and the partner would turn a lone surrogate into U+FFFD).
 // Bytes given for a STRING or XMLDATA are its UTF-8 text, and bytes given
 // for a CHAR its character units: valid text too.
-void CheckHostText(const HostValue& value, TKavrelDataTypeQM target) {
+[[gnu::noinline]] void CheckHostText(const HostValue& value, TKavrelDataTypeQM target) {
   switch (value.column) {
     case HostColumn::String:
     case HostColumn::VarString:
@@ -215,7 +215,12 @@ void TKavrelValueAdapterQM::WriteHost(const HostValue& value, TKavrelDataTypeQM 
   const detail::AdapterState state = State(target);
   // Conversion errors come first: nothing reaches the owner before the
   // value is known to fit.
-  CheckHostText(value, target);
+  // Only the setters of text and bytes pass it: the numbers' writes keep
+  // their path as short as it was.
+  if (value.column == HostColumn::String || value.column == HostColumn::VarString ||
+      value.column == HostColumn::Bytes) {
+    CheckHostText(value, target);
+  }
   const std::optional<HostValue> form = rules.convert(state, value);
   if (!form) {
     KavrelRaiseException(Format(detail::kMsgNoConv, KavrelDataType2Str(natural)));
