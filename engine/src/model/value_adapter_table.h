@@ -38,7 +38,10 @@ enum class HostColumn : std::uint8_t {
 // One value on its way to the owner: a setter's host value, and after the
 // conversion the form the target type is laid out from (text for C and P,
 // date-time for D and T, unsigned for N, double for F, integer for I, s, b,
-// bytes for the byte and string types).
+// bytes for the byte and string types). A packed number's form given as
+// text also keeps that text, without the blanks around it, as UTF-8 in
+// bytes: its refusals name the text as given, not the digits with a point
+// the library gets.
 struct HostValue {
   HostColumn column = HostColumn::String;
   std::u16string text;
@@ -51,9 +54,6 @@ struct HostValue {
   bool byteBits = false;
   // Empty text into a date: the blank date, which no day count stands for.
   bool blank = false;
-  // The text as it was given, without the blanks around it, where the form
-  // rewrites it (a packed number's digits with a point): a refusal names it.
-  std::u16string shown;
 };
 
 // What the conversions read of the adapter, taken once per access.
