@@ -49,6 +49,7 @@
 #include "kavrel/model/table.h"
 #include "kavrel/platform/elf_file.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/text_gate.h"
 
 using namespace kavrel;
 
@@ -139,10 +140,12 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "kavrel_call: %s is given more than once\n", ShortText(name).c_str());
         return false;
       }
-      // Invalid UTF-8 would reach the call as U+FFFD, without a word.
+      // Invalid UTF-8 would reach the call as U+FFFD, without a word: the
+      // gate of text into values names the byte.
       const std::string value = a.substr(eq + 1);
-      if (ToUtf8(FromUtf8(value)) != value) {
-        std::fprintf(stderr, "kavrel_call: value of %s is not valid UTF-8\n", ShortText(name).c_str());
+      if (const std::size_t at = InvalidUtf8At(value); at != 0) {
+        std::fprintf(stderr, "kavrel_call: value of %s: %s\n", ShortText(name).c_str(),
+                     ToUtf8(InvalidUtf8Message(value, at)).c_str());
         return false;
       }
       o.values.emplace_back(name, value);
@@ -359,8 +362,12 @@ std::string Shown(const T& value) {
   if (value.DataType() != dtByteQM && value.DataType() != dtXStringQM)
     return ToUtf8(EscapedControls(value.AsString(), Backslashes::kDoubled));
   static const char kDigits[] = "0123456789ABCDEF";
+  std::string bytes = value.AsBytes();
+  // A RAW is every byte of its field, zero bytes at its end too (RAW4:
+  // eight digits); only the initial value, all zeros, prints empty.
+  if (value.DataType() == dtByteQM && !bytes.empty() && bytes.size() < value.DataSize()) bytes.resize(value.DataSize(), '\0');
   std::string hex;
-  for (const unsigned char byte : value.AsBytes()) {
+  for (const unsigned char byte : bytes) {
     hex.push_back(kDigits[byte >> 4]);
     hex.push_back(kDigits[byte & 15]);
   }

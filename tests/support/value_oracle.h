@@ -8,9 +8,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
@@ -103,12 +106,41 @@ std::string Identity(V& v, TKavrelDataTypeQM type) {
   return s.str();
 }
 
+// Whether the text holds a surrogate that is not half of a pair (a lone
+// high or low one, a pair in reverse order): no valid UTF-16 text.
+inline bool HasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch < 0xD800 || ch > 0xDFFF) continue;
+    if (ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Whether a character value holds each character of the text: every one
+// in the 16-bit engine; in the 8-bit engine those of code page 1252.
+inline bool InCharSet(std::u16string_view text) {
+  if (KAVREL_SAP_UC_SIZE == 2) return true;
+  static const std::u16string_view high = u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ";
+  for (const char16_t ch : text) {
+    if (ch >= 0x80 && ch < 0xA0) return false;
+    if (ch > 0xFF && high.find(ch) == std::u16string_view::npos) return false;
+  }
+  return true;
+}
+
 // What the reader gives for a text written into a type, as Identity shows it,
 // or nothing when the text must be refused. rounded: the packed value was
 // rounded, so only its acceptance is compared.
 inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_view text, const strict::Formats& f,
                                     bool& rounded) {
   rounded = false;
+  // Text that is no valid UTF-16 is refused by every type.
+  if (HasLoneSurrogate(text)) return std::nullopt;
   const bool empty = strict::IsEmpty(text);
   const auto bits = [](double x) {
     std::ostringstream s;
@@ -169,6 +201,22 @@ inline std::optional<std::string> Expected(const TypeCase& c, std::u16string_vie
       if (!i || i->whole.size() > c.characters) return std::nullopt;
       return std::string(c.characters - i->whole.size(), '0') + i->whole;
     }
+    case dtCharQM: {
+      // As given, its trailing blanks dropped; each character one place.
+      if (text.size() > c.characters || !InCharSet(text)) return std::nullopt;
+      std::u16string kept(text);
+      kept.erase(kept.find_last_not_of(u' ') + 1);
+      return kept.empty() ? "null " : ToUtf8(kept);
+    }
+    case dtStringQM: case dtXMLDataQM:
+      if (text.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+      return text.empty() ? "null " : ToUtf8(text);
+    case dtByteQM: case dtXStringQM:
+      // The text's character units: only whether it is taken is compared.
+      rounded = true;
+      if (!InCharSet(text) || (c.type == dtByteQM && text.size() * KAVREL_SAP_UC_SIZE > c.characters))
+        return std::nullopt;
+      return "";
     default:
       return std::nullopt;
   }
@@ -210,41 +258,115 @@ std::string Start(V& v, const TypeCase& c, std::optional<std::string>& failure) 
   return before;
 }
 
-// One text written through SetAsString, compared with the reader: the
-// difference as a line, or nothing. The value is first set to a known one
-// other than the initial one, which a refused text must leave in place.
-template <class V>
-std::optional<std::string> CheckText(V& v, const TypeCase& c, const std::u16string& text, const strict::Formats& f) {
+// The UTF-8 form of U+FFFD: a refusal of text that is no valid text never
+// shows it in place of what it names.
+inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// One text written by `write` (SetAsString unless told), compared with the
+// reader: the difference as a line, or nothing. The value is first set to a
+// known one other than the initial one, which a refused text must leave in
+// place. expected: what the text must give (nothing: refused); named: what
+// a refusal must name.
+template <class V, class Write>
+std::optional<std::string> CheckWrite(V& v, const TypeCase& c, const std::string& shown,
+                                      const std::optional<std::string>& expected, bool rounded, Write write,
+                                      const char* named = nullptr) {
   std::optional<std::string> failure;
   const std::string before = Start(v, c, failure);
   if (failure) return failure;
-  bool rounded = false;
-  const auto expected = Expected(c, text, f, rounded);
   bool accepted = true;
   std::string why;
   try {
-    v.SetAsString(text);
+    write();
   } catch (const std::exception& e) {
     accepted = false;
     why = e.what();
   }
   const std::string now = Taken(v, c.type);
-  // Control characters escaped, so that the whole text shows.
-  std::u16string printable;
-  for (const char16_t ch : text) {
-    if (ch < 0x20 || ch == 0x7F) {
-      static const char16_t hex[] = u"0123456789abcdef";
-      printable += {u'\\', u'x', hex[ch >> 4], hex[ch & 0xF]};
-    } else {
-      printable += ch;
-    }
-  }
-  const std::string shown = c.name + std::string(" '") + ToUtf8(printable) + "'";
   if (accepted && !expected) return shown + ": taken as " + now + ", the reader refuses it";
   if (!accepted && expected) return shown + ": refused (" + why + "), the reader gives " + *expected;
   if (accepted && !rounded && now != *expected) return shown + ": holds " + now + ", the reader gives " + *expected;
   if (!accepted && now != before) return shown + ": refused but the value changed from " + before + " to " + now;
+  if (!accepted && named != nullptr && (why.find(named) == std::string::npos || why.find(kReplacementUtf8) != std::string::npos))
+    return shown + ": refused as '" + why + "', which does not name " + named + " alone";
   return std::nullopt;
+}
+
+// A text as a difference shows it: control characters and surrogates
+// escaped, so that the whole text shows.
+inline std::string Printable(std::u16string_view text) {
+  std::string out;
+  for (const char16_t ch : text) {
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0xD800 && ch <= 0xDFFF)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, ch < 0x100 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(ch));
+      out += escape;
+    } else {
+      out += ToUtf8(std::u16string(1, ch));
+    }
+  }
+  return out;
+}
+
+// One text written through SetAsString, compared with the reader.
+template <class V>
+std::optional<std::string> CheckText(V& v, const TypeCase& c, const std::u16string& text, const strict::Formats& f) {
+  bool rounded = false;
+  const auto expected = Expected(c, text, f, rounded);
+  return CheckWrite(v, c, c.name + std::string(" '") + Printable(text) + "'", expected, rounded,
+                    [&] { v.SetAsString(text); });
+}
+
+// --- text that is no valid text ---------------------------------------------
+
+// Rows every text type and every path runs: text that is no valid UTF-16
+// (refused, naming the code unit and its place), U+FFFD itself (a
+// character like any other), and bytes given as text that are no valid
+// UTF-8 (refused, naming the byte and its place).
+struct UnsoundText {
+  const char* name;
+  std::u16string text;  // given as text
+  std::string bytes;    // given as bytes claiming to be UTF-8 (empty: a text row)
+  const char* named;    // what the refusal names; nullptr: valid, judged by Expected
+};
+
+inline const std::vector<UnsoundText>& UnsoundTexts() {
+  static const std::vector<UnsoundText> rows = {
+      {"lone high surrogate", u"1\xD800" u"2", "", "U+D800 at character 2"},
+      {"lone low surrogate", u"1\xDC00" u"2", "", "U+DC00 at character 2"},
+      {"high surrogate at the end", u"12\xDBFF", "", "U+DBFF at character 3"},
+      {"reversed pair", u"1\xDC00\xD800" u"2", "", "U+DC00 at character 2"},
+      {"U+FFFD", u"1\xFFFD" u"2", "", nullptr},
+      {"a pair", u"1\xD83D\xDE00", "", nullptr},
+      {"byte FF", u"", "1\xFF" "2", "0xFF at byte 2"},
+      {"sequence cut short", u"", "12\xE2\x82", "0xE2 at byte 3"},
+      {"encoded surrogate", u"", "1\xED\xA0\x80", "0xED at byte 2"},
+  };
+  return rows;
+}
+
+// The text types and the others whose text may hold any character: each
+// takes the rows through every setter of text.
+inline const std::vector<TypeCase>& TextTypes() {
+  static const std::vector<TypeCase> types = {
+      {"CHAR10", dtCharQM, 10, 0}, {"NUMC6", dtNumQM, 6, 0},   {"STRING", dtStringQM, 0, 0},
+      {"XMLDATA", dtXMLDataQM, 0, 0}, {"DATE", dtDateQM, 0, 0}, {"TIME", dtTimeQM, 0, 0},
+      {"RAW10", dtByteQM, 10, 0},  {"XSTRING", dtXStringQM, 0, 0}, {"INT4", dtIntQM, 0, 0},
+      {"P(8,3)", dtBCDQM, 8, 3},   {"FLOAT", dtFloatQM, 0, 0},
+  };
+  return types;
+}
+
+// One row through a writer: a text row as text, a bytes row as its bytes
+// (refused where they are no UTF-8, else as the text they are).
+template <class V, class Write>
+std::optional<std::string> CheckUnsound(V& v, const TypeCase& c, const UnsoundText& row, const strict::Formats& f,
+                                        const char* setter, Write write) {
+  bool rounded = false;
+  std::optional<std::string> expected;
+  if (row.named == nullptr) expected = Expected(c, row.text, f, rounded);
+  const std::string shown = c.name + std::string(" ") + setter + " of the " + row.name;
+  return CheckWrite(v, c, shown, expected, rounded, write, row.named);
 }
 
 // --- numbers into the setters --------------------------------------------------

@@ -464,6 +464,12 @@ bool TKavrelvCustomTableQM::TakesPackedText(const Field& Field) {
   return engineField != nullptr && engineField->DataType() == dtBCDQM;
 }
 
+int TKavrelvCustomTableQM::NumberDigits(const Field& Field) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  if (engineField == nullptr || engineField->DataType() != dtNumQM) return 0;
+  return static_cast<int>(engineField->CharacterSize());
+}
+
 void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString& Text) {
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;
@@ -516,7 +522,7 @@ void TKavrelvCustomTableQM::SetFieldData(Field& Field, const QVariant* Value) {
     // Never cut: a value longer than the field is refused.
     if (Value != nullptr) {
       if (const QString refusal = Field.LengthRefusal(*Value); !refusal.isEmpty()) {
-        RefuseValue(refusal, LengthRefusalOf(Field.DisplayName(), *Value), this);
+        RefuseValue(refusal, LengthRefusalOf(Field.DisplayName(), *Value, Field.Size()), this);
       }
     }
     RecordBuffer* buffer = GetActiveRecBuf();

@@ -375,6 +375,8 @@ void DataSet::RefuseTypedNumber(const Field&, const QString&) {}
 
 bool DataSet::TakesPackedText(const Field&) { return false; }
 
+int DataSet::NumberDigits(const Field&) { return 0; }
+
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;
   if (!GetFieldData(field, &value)) value = QVariant();

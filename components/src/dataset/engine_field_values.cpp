@@ -110,8 +110,10 @@ DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
       if (size > kShortLimit) return {data::ftBlob, 0, 0};
       return {data::ftVarBytes, size < 9 ? 8192 : static_cast<int>(size), 0};
     case dtNumQM:
-      if (size <= 4) return {data::ftSmallint, 0, 0};
-      if (size <= 9) return {data::ftInteger, 0, 0};
+      // By its digits, not its bytes: a component of a nested structure
+      // maps as a parameter of the same digits does, in both widths.
+      if (chars <= 4) return {data::ftSmallint, 0, 0};
+      if (chars <= 9) return {data::ftInteger, 0, 0};
       // Above 18 digits a NUMC value may exceed the signed 64-bit range: it
       // is shown as its digits.
       if (AField.CharacterSize() > kLargeintDigits) return {data::ftWideString, chars, 0};
@@ -223,6 +225,11 @@ QVariant ReadEngineValue(const TKavrelFieldQM& AField, const data::Field& ADataF
     case data::ftVarBytes: {
       const std::string bytes = v.ToBytes();
       QByteArray result(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      // A RAW is every byte of its field: the zero bytes at its end are
+      // shown and kept as well (a RAW4 of 41 42 43 00 is 41424300).
+      if (AField.DataType() == dtByteQM && result.size() < static_cast<qsizetype>(AField.DataSize())) {
+        result.append(static_cast<qsizetype>(AField.DataSize()) - result.size(), '\0');
+      }
       if (ADataField.Size() > 0 && result.size() > ADataField.Size()) result.truncate(ADataField.Size());
       return result;
     }
@@ -304,6 +311,11 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
         AField.SetAsDouble(x);
         return;
       }
+      // More whole digits than the field holds: out of its range, named as
+      // the number was given (its shortest text), not as the engine's
+      // conversion would write it.
+      const int room = 2 * static_cast<int>(AField.DataSize()) - 1 - std::max(0, static_cast<int>(AField.Decimals()));
+      if (!std::isfinite(x) || std::fabs(x) >= std::pow(10.0, room)) RangeError(AField, AValue, ADataField, ADataSet);
       if (AField.Decimals() > 4) {
         // A currency keeps four decimals; the field has more. The packed
         // conversion takes the number as text with a point.
@@ -335,7 +347,7 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
       if (type == dtByteQM && AField.DataSize() > 0 && bytes.size() > static_cast<qsizetype>(AField.DataSize())) {
         data::RefuseValue(data::LengthRefusal(data::ftVarBytes, static_cast<int>(AField.DataSize()),
                                               ADataField.DisplayName(), AValue),
-                          TypedRefusal(data::LengthRefusalOf(ADataField.DisplayName(), AValue), AField), ADataSet);
+                          TypedRefusal(data::LengthRefusalOf(ADataField.DisplayName(), AValue, static_cast<int>(AField.DataSize())), AField), ADataSet);
       }
       AField.SetAsBytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       return;

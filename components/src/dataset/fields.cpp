@@ -12,6 +12,7 @@
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text_gate.h"
 
 namespace kavrel::data {
 
@@ -139,12 +140,39 @@ QVariant Field::Convert(const QVariant& value) const {
                          time ? QStringLiteral("time") : QStringLiteral("date"), forms),
                 refusal(ValueRefusal::NotValid, forms), dataSet_);
   };
-  // Bytes given to a number, date or time field are read as their UTF-8
-  // text, by the same reader as a text.
+  // The gate of text into a field: text that is no valid UTF-16, and bytes
+  // given as text that are no valid UTF-8, are refused naming the code unit
+  // or the byte, never taken with U+FFFD in place of what they hold.
+  // Bytes given to a text, number, date or time field are read as their
+  // UTF-8 text, by the same reader as a text.
+  const bool textType = type_ == ftWideString || type_ == ftWideMemo || type_ == ftString || type_ == ftMemo;
   if (value.typeId() == QMetaType::QByteArray &&
-      (type_ == ftFloat || type_ == ftSmallint || type_ == ftInteger || type_ == ftLargeint || type_ == ftDate ||
-       type_ == ftTime)) {
-    return Convert(QVariant(QString::fromUtf8(value.toByteArray())));
+      (textType || type_ == ftFloat || type_ == ftSmallint || type_ == ftInteger || type_ == ftLargeint ||
+       type_ == ftDate || type_ == ftTime)) {
+    const QByteArray bytes = value.toByteArray();
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const std::size_t at = InvalidUtf8At(view); at != 0) {
+      RefuseValue(QString::fromLatin1(msg::kFieldNotUtf8)
+                      .arg(DisplayName())
+                      .arg(QString::number(static_cast<unsigned char>(view[at - 1]), 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                      .arg(at),
+                  ValueRefusal{ValueRefusal::NotValid, QString(), DisplayName(),
+                               QString::fromLatin1(bytes.toHex().toUpper()), false, QString()},
+                  dataSet_);
+    }
+    return Convert(QVariant(QString::fromUtf8(bytes)));
+  }
+  if (isText) {
+    const QString text = value.toString();
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    if (const std::size_t at = LoneSurrogateAt(units); at != 0) {
+      RefuseValue(QString::fromLatin1(msg::kFieldNotUtf16)
+                      .arg(DisplayName())
+                      .arg(QString::number(static_cast<unsigned>(units[at - 1]), 16).toUpper())
+                      .arg(at),
+                  refusal(ValueRefusal::NotValid), dataSet_);
+    }
   }
   // Empty text, or blanks, tabs and line breaks alone, is a number's, date's
   // or time's initial value, as on every other path.
@@ -285,12 +313,14 @@ QString LengthRefusal(FieldType type, int size, const QString& name, const QVari
   return QString::fromLatin1(msg::kFieldTooLong).arg(name).arg(length).arg(unit).arg(size);
 }
 
-ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value) {
+ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value, int size) {
   // Bytes as the grids show them: two hexadecimal digits each.
   const bool bytes = value.typeId() == QMetaType::QByteArray;
-  return ValueRefusal{ValueRefusal::DoesNotFit, QString(), name,
-                      bytes ? QString::fromLatin1(value.toByteArray().toHex().toUpper()) : value.toString(), true,
-                      QString()};
+  ValueRefusal refusal{ValueRefusal::DoesNotFit, QString(), name,
+                       bytes ? QString::fromLatin1(value.toByteArray().toHex().toUpper()) : value.toString(), true,
+                       QString()};
+  refusal.limit = size;
+  return refusal;
 }
 
 QString Field::LengthRefusal(const QVariant& value) const {
@@ -376,8 +406,17 @@ void Field::SetValue(const QVariant& value) {
   dataSet_->SetFieldData(*this, converted.isValid() ? &converted : nullptr);
 }
 
+QString Field::OwnText(const QVariant& value) const {
+  if (type_ != ftSmallint && type_ != ftInteger && type_ != ftLargeint) return {};
+  const int digits = dataSet_->NumberDigits(*this);
+  if (digits <= 0) return {};
+  const qlonglong number = value.isValid() && !value.isNull() ? value.toLongLong() : 0;
+  return QString::number(number).rightJustified(digits, QLatin1Char('0'));
+}
+
 QString Field::AsString() const {
   const QVariant value = Value();
+  if (const QString own = OwnText(value); !own.isNull()) return own;
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
   if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());

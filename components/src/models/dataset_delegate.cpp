@@ -158,7 +158,7 @@ class ValueEdit : public CheckedEdit {
       return ValueRefusal{ValueRefusal::NotValid, dataSet_, fieldName_, trimmed, true, QStringLiteral("0A1BFF")};
     }
     // Too long: the text as typed, bytes as their digits.
-    ValueRefusal parts = LengthRefusalOf(fieldName_, Hexadecimal() ? QVariant(trimmed) : Value());
+    ValueRefusal parts = LengthRefusalOf(fieldName_, Hexadecimal() ? QVariant(trimmed) : Value(), size_);
     parts.dataSet = dataSet_;
     return parts;
   }

@@ -99,6 +99,8 @@ bool IsNumeric(FieldType type) {
 }  // namespace
 
 QString DataSetModel::DisplayText(const Field& field, const QVariant& value) {
+  // A NUMC is its digits, leading zeros and all (000000 as it starts).
+  if (const QString own = field.OwnText(value); !own.isNull()) return own;
   if (!value.isValid() || value.isNull()) return {};
   const auto formats = CurrentFormatSettings();
   switch (field.DataType()) {

@@ -4,10 +4,14 @@
 // too; the variant side is in value_adapter_variant.cpp.
 #include "kavrel/model/value_adapter.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "kavrel/core/exceptions.h"
 #include "model/value_adapter_table.h"
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/text_gate.h"
 
 namespace kavrel {
 
@@ -179,12 +183,67 @@ void TKavrelValueAdapterQM::SetHost(const HostValue& value, TKavrelDataTypeQM na
   Placed([&] { WriteHost(value, natural); });
 }
 
+namespace {
+
+// The gate of text into a value, whatever its type: text that is no valid
+// UTF-16 is refused before any conversion could replace what it holds
+// (the library and the partner would turn a lone surrogate into U+FFFD).
+// Bytes given for a STRING or XMLDATA are its UTF-8 text, and bytes given
+// for a CHAR its character units: valid text too.
+// Whether any unit of the text is a surrogate (0xD800 to 0xDFFF), four
+// units a step: the high five bits of a lane are 11011 exactly then.
+bool HoldsSurrogate(std::u16string_view text) {
+  constexpr std::uint64_t kHigh5 = 0xF800F800F800F800u, kSurrogate = 0xD800D800D800D800u;
+  constexpr std::uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t lanes;
+    std::memcpy(&lanes, text.data() + i, sizeof lanes);
+    const std::uint64_t x = (lanes & kHigh5) ^ kSurrogate;  // a lane of zero: a surrogate
+    if (((x - kOnes) & ~x & kTops) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if ((text[i] & 0xF800) == 0xD800) return true;
+  }
+  return false;
+}
+
+[[gnu::noinline]] void CheckHostText(const HostValue& value, TKavrelDataTypeQM target) {
+  switch (value.column) {
+    case HostColumn::String:
+    case HostColumn::VarString:
+      CheckValidText(value.text);
+      break;
+    case HostColumn::Bytes:
+      if (target == dtStringQM || target == dtXMLDataQM) {
+        if (const std::size_t at = InvalidUtf8At(value.bytes); at != 0) {
+          throw ConvertError(InvalidUtf8Message(value.bytes, at));
+        }
+      } else if (target == dtCharQM) {
+        CheckValidText(detail::UnitsToText(value.bytes));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void TKavrelValueAdapterQM::WriteHost(const HostValue& value, TKavrelDataTypeQM natural) {
   const TKavrelDataTypeQM target = ConvToType(natural);
   const detail::TypeRules& rules = detail::RulesOf(target);
   const detail::AdapterState state = State(target);
   // Conversion errors come first: nothing reaches the owner before the
   // value is known to fit.
+  // Only the setters of text and bytes pass it, and text only when it holds
+  // a surrogate at all (one pass in line): the other writes keep their path
+  // as short as it was.
+  if (value.column == HostColumn::Bytes ||
+      ((value.column == HostColumn::String || value.column == HostColumn::VarString) &&
+       HoldsSurrogate(value.text))) {
+    CheckHostText(value, target);
+  }
   const std::optional<HostValue> form = rules.convert(state, value);
   if (!form) {
     KavrelRaiseException(Format(detail::kMsgNoConv, KavrelDataType2Str(natural)));

@@ -11,9 +11,11 @@ namespace kavrel::detail {
 namespace {
 
 Variant ReadByte(const AdapterState&, RawValue raw) {
-  // Trailing 0x00 and 0x20 bytes are padding; only padding is null.
+  // Trailing 0x00 bytes are padding, the fill SetAsBytes writes; only
+  // padding is null. A 0x20 byte is data like any other, so that the bytes
+  // read are the bytes written back.
   std::uint32_t len = raw.len;
-  while (len > 0 && (raw.data[len - 1] == 0x00 || raw.data[len - 1] == 0x20)) {
+  while (len > 0 && raw.data[len - 1] == 0x00) {
     --len;
   }
   if (len == 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "model/value_adapter_table.h"
@@ -81,12 +82,53 @@ Variant ReadInt1(const AdapterState& s, RawValue raw) {
   return b == 0 ? Variant::Null() : Variant(b);
 }
 
+// Number text beyond the type's range (1e400 into a FLOAT, 23 digits into
+// an INT4) is refused with the range, as a number beyond it from any other
+// setter is, not as text that is no number; the text is named as given.
+std::u16string_view WithoutBlanks(std::u16string_view text) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+[[noreturn]] void RaiseTextOutOfRange(std::u16string_view text, TKavrelDataTypeQM type, const std::u16string& low,
+                                      const std::u16string& high) {
+  text = WithoutBlanks(text);
+  throw ConvertError(Format(kMsgOutOfRangeText, ShortText(text), KavrelDataType2Str(type), low, high));
+}
+
+double FloatText(const std::u16string& text) {
+  double x = 0;
+  const auto formats = CurrentFormatSettings();
+  if (TryTextToFloat(text, x, *formats)) return x;
+  std::string ascii;
+  if (ReadNumberText(text, *formats, NumberForm::WithExponent, ascii)) {
+    const std::u16string top = FloatToText(std::numeric_limits<double>::max(), InvariantFormatSettings());
+    RaiseTextOutOfRange(text, dtFloatQM, u"-" + top, top);
+  }
+  return TextToFloat(text);  // raises: no number
+}
+
+// Whole number text: an optional sign and digits; beyond the 64-bit
+// numbers it is refused with the type's range.
+std::int64_t WholeText(const std::u16string& text, TKavrelDataTypeQM type, std::int64_t low, std::int64_t high) {
+  std::int64_t i = 0;
+  if (TryTextToInt64(text, i)) return i;
+  std::u16string_view digits = WithoutBlanks(text);
+  if (!digits.empty() && (digits.front() == u'+' || digits.front() == u'-')) digits.remove_prefix(1);
+  if (!digits.empty() && digits.find_first_not_of(u"0123456789") == std::u16string_view::npos) {
+    RaiseTextOutOfRange(text, type, IntToStr(low), IntToStr(high));
+  }
+  return TextToInt64(text);  // raises: no whole number
+}
+
 std::optional<HostValue> ConvertFloat(const AdapterState&, const HostValue& v) {
   HostValue form;
   switch (v.column) {
     case HostColumn::String:
     case HostColumn::VarString:
-      form.x = IsEmptyText(v.text) ? 0.0 : TextToFloat(v.text);
+      form.x = IsEmptyText(v.text) ? 0.0 : FloatText(v.text);
       break;
     case HostColumn::Bytes:
       FirstBytes(v.bytes, &form.x, sizeof form.x);
@@ -120,7 +162,7 @@ std::optional<HostValue> ConvertInteger(const HostValue& v, std::size_t width, T
       HostValue number;
       number.column = HostColumn::Int64;
       // Read wide, so that text beyond 32 bits is refused with the range.
-      number.i = IsEmptyText(v.text) ? 0 : TextToInt64(v.text);
+      number.i = IsEmptyText(v.text) ? 0 : WholeText(v.text, type, low, high);
       form.i = HostToRoundedIn(number, type, low, high);
       break;
     }

@@ -103,16 +103,23 @@ std::optional<HostValue> ConvertBCD(const AdapterState&, const HostValue& v) {
       }
       if (IsEmptyText(v.text)) {
         form.text = u"0";
-      } else if (std::string ascii; ReadNumberText(v.text, *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
-        // The one reading of a packed number's text, which the datasets and
-        // the call tools share: the library gets its digits with a point.
-        form.text.assign(ascii.begin(), ascii.end());
-      } else {
-        // No number: the library refuses it in its own class and code. The
-        // blanks, tabs and line breaks around it are no part of it.
+        break;
+      }
+      {
+        // The blanks, tabs and line breaks around the text are no part of it.
         const std::size_t first = v.text.find_first_not_of(u" \t\n\r");
-        const std::size_t last = v.text.find_last_not_of(u" \t\n\r");
-        form.text = PointText(v.text.substr(first, last - first + 1));
+        const std::u16string_view given =
+            std::u16string_view(v.text).substr(first, v.text.find_last_not_of(u" \t\n\r") - first + 1);
+        if (std::string ascii; ReadNumberText(v.text, *CurrentFormatSettings(), NumberForm::Packed, ascii)) {
+          // The one reading of a packed number's text, which the datasets and
+          // the call tools share: the library gets its digits with a point.
+          form.text.assign(ascii.begin(), ascii.end());
+        } else {
+          // No number: the library refuses it in its own class and code.
+          form.text = PointText(std::u16string(given));
+        }
+        // A refusal names the text as given where the library gets another.
+        if (form.text != given) form.bytes = ToUtf8(given);
       }
       break;
     case HostColumn::Bytes:
@@ -138,6 +145,8 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
   }
   RFC_BCD buffer{};
   int decimals = s.decimals;  // what the library reports back is not used
+  // A refusal names the text as it was given, not as the library got it.
+  const auto shown = [&form] { return form.bytes.empty() ? form.text : FromUtf8(form.bytes); };
   try {
     TKavrelEnvironmentQM::RfcConvertCharToBCD(
         form.text, static_cast<std::uint32_t>(form.text.size()), decimals, buffer, outLen);
@@ -148,18 +157,18 @@ std::string LayoutBCD(const AdapterState& s, const HostValue& form) {
     const std::u16string_view message = e.Message();
     if (message.ends_with(u"\"out_len\" too small.")) {
       const std::u16string limit = PackedLimit(outLen, s.decimals);
-      throw EKavrelNativeExceptionQM(Format(kMsgPackedOutOfRange, ShortText(form.text), static_cast<int>(2 * outLen - 1),
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedOutOfRange, ShortText(shown()), static_cast<int>(2 * outLen - 1),
                                             std::max(s.decimals, 0), limit, limit),
                                      e.RFCCode());
     }
     if (message.ends_with(u"Invalid character in \"in\".")) {
-      throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, QuotedText(form.text)), e.RFCCode());
+      throw EKavrelNativeExceptionQM(Format(kMsgPackedNotANumber, QuotedText(shown())), e.RFCCode());
     }
     throw;
   } catch (const ConvertError&) {
     // The 8-bit build hands the library code page 1252 text: a character
     // that code page lacks (a full-width digit) is no digit either.
-    throw ConvertError(Format(kMsgPackedNotANumber, QuotedText(form.text)));
+    throw ConvertError(Format(kMsgPackedNotANumber, QuotedText(shown())));
   }
   return std::string(reinterpret_cast<const char*>(buffer), outLen);
 }

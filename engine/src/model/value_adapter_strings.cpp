@@ -107,22 +107,14 @@ std::string LayoutUtf8(const AdapterState& s, const HostValue& form) {
 }  // namespace
 
 std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == 0 && !zeroAllowed) {
-      throw ConvertError(Format(kMsgZeroInString, u"character", static_cast<int>(i + 1)));
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      // A high surrogate followed by a low one is one character; any other
-      // surrogate stands alone and has no UTF-8 form (it would arrive as
-      // U+FFFD).
-      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        ++i;
-        continue;
-      }
-      throw ConvertError(Format(kMsgLoneSurrogate, static_cast<unsigned>(c), static_cast<int>(i + 1)));
+  if (!zeroAllowed) {
+    const std::size_t at = text.find(u'\0');
+    if (at != std::u16string_view::npos) {
+      throw ConvertError(Format(kMsgZeroInString, u"character", static_cast<int>(at + 1)));
     }
   }
+  // A surrogate that is not half of a pair has no UTF-8 form: the gate of
+  // every setter's text (WriteHost, text_gate.h) has refused it already.
   return ToUtf8(text);
 }
 

@@ -38,7 +38,10 @@ enum class HostColumn : std::uint8_t {
 // One value on its way to the owner: a setter's host value, and after the
 // conversion the form the target type is laid out from (text for C and P,
 // date-time for D and T, unsigned for N, double for F, integer for I, s, b,
-// bytes for the byte and string types).
+// bytes for the byte and string types). A packed number's form given as
+// text also keeps that text, without the blanks around it, as UTF-8 in
+// bytes: its refusals name the text as given, not the digits with a point
+// the library gets.
 struct HostValue {
   HostColumn column = HostColumn::String;
   std::u16string text;
@@ -184,9 +187,9 @@ std::u16string PlainDecimalText(double x);
 // 8 for the others.
 std::string HostToMachineBytes(const HostValue& v);
 // Text as UTF-8 for a STRING or XMLDATA: ConvertError naming the position
-// of a U+0000, which would end the value the library passes, or of a
-// surrogate that is not half of a pair, which has no UTF-8 form. Byte
-// targets (zeroAllowed) carry U+0000 as a zero byte.
+// of a U+0000, which would end the value the library passes. Byte targets
+// (zeroAllowed) carry U+0000 as a zero byte. The text has passed the gate
+// of every setter (WriteHost): it holds no lone surrogate.
 std::string StringTextToUtf8(std::u16string_view text, bool zeroAllowed = false);
 // Text as its UTF-16 code units, two bytes each, little-endian.
 std::string TextToUnits(std::u16string_view text);
@@ -226,6 +229,8 @@ inline constexpr char16_t kMsgNumberTooLong[] =
 inline constexpr char16_t kMsgBytesTooLong[] =
     u"Byte string is too long. Value length = %d. Maximum allowed = %d.";
 inline constexpr char16_t kMsgOutOfRange[] = u"Value %s is out of the range of %s (%lld to %lld).";
+// The same with the range's ends as text (a FLOAT's).
+inline constexpr char16_t kMsgOutOfRangeText[] = u"Value %s is out of the range of %s (%s to %s).";
 // The same for an unsigned range whose top need not fit a signed 64-bit
 // number (the digits of an N field).
 inline constexpr char16_t kMsgOutOfRangeUnsigned[] = u"Value %s is out of the range of %s (0 to %s).";
@@ -239,8 +244,6 @@ inline constexpr char16_t kMsgNegativeNumber[] =
     u"Value %s is negative and cannot be read as an unsigned number.";
 inline constexpr char16_t kMsgZeroInString[] =
     u"The text holds U+0000 at %s %d: a STRING or XMLDATA value ends at U+0000 and cannot carry it.";
-inline constexpr char16_t kMsgLoneSurrogate[] =
-    u"The text holds the lone surrogate U+%.4X at character %d: it is no valid UTF-16 text.";
 inline constexpr char16_t kMsgVariantKind[] = u"Variant value is of unsupported data type $%X.";
 
 }  // namespace kavrel::detail

@@ -144,7 +144,7 @@ std::optional<HostValue> ConvertNum(const AdapterState& s, const HostValue& v) {
       const std::uint32_t n = s.size / KAVREL_SAP_UC_SIZE;
       const bool fits64 = TryTextToUInt64(significant, form.u);
       if ((n != 0 && significant.size() > n) || (fits64 && form.u > NumHigh(s)) || (!fits64 && n <= 19)) {
-        RaiseNumOutOfRange(std::u16string(digits), s);
+        RaiseNumOutOfRange(ShortText(digits), s);
       }
       // Beyond the 64-bit numbers the digits are laid out as they are.
       if (!fits64) form.text = std::u16string(significant);

@@ -2,6 +2,7 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/text_gate.h"
 
 namespace kavrel {
 namespace {
@@ -59,6 +60,9 @@ std::string UnicodeToAnsiChecked(std::u16string_view text, std::u16string_view w
       out += b;
       continue;
     }
+    // A lone surrogate is no character at all: refused as such, by its
+    // code unit (text_gate.h).
+    CheckValidText(text);
     const std::size_t n = IsPair(text, i) ? 2 : 1;
     const unsigned code = n == 2 ? 0x10000u + ((unsigned(text[i]) - 0xD800u) << 10) +
                                        (unsigned(text[i + 1]) - 0xDC00u)

@@ -153,13 +153,29 @@ void AppendEscaped(std::u16string& out, char16_t c) {
   out.push_back(kDigits[c & 15]);
 }
 
+// A surrogate that is not half of a pair has no UTF-8 form (it would show
+// as U+FFFD): written as the escape of its code unit, \udc00.
+void AppendSurrogate(std::u16string& out, char16_t c) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  out += u"\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(c >> shift) & 15]);
+}
+
 }  // namespace
 
 std::u16string EscapedControls(std::u16string_view text, Backslashes backslashes) {
   std::u16string out;
   out.reserve(text.size());
-  for (const char16_t c : text) {
-    if (IsControl(c)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        out.push_back(c);
+        out.push_back(text[++i]);
+      } else {
+        AppendSurrogate(out, c);
+      }
+    } else if (IsControl(c)) {
       AppendEscaped(out, c);
     } else {
       if (c == u'\\' && backslashes == Backslashes::kDoubled) out.push_back(c);

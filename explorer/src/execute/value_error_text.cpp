@@ -80,7 +80,14 @@ QString DataSetRefusalText(const data::ValueRefusal& ARefusal, const ValueTypeRe
   if (!type) return {};
   const QString subject = Subject(ARefusal.field, *type, ARefusal.dataSet);
   const QString given = ARefusal.givenAsText ? data::QuotedQText(ARefusal.given) : ARefusal.given;
-  if (ARefusal.kind == data::ValueRefusal::DoesNotFit) return DoesNotFit(subject, given, *type);
+  if (ARefusal.kind == data::ValueRefusal::DoesNotFit) {
+    // A text's cell holds a number of characters its type does not say.
+    if ((type->DataType == dtStringQM || type->DataType == dtXMLDataQM) && ARefusal.limit > 0) {
+      return QStringLiteral("%1: %2 does not fit; it takes a text of at most %3.")
+          .arg(subject, given, Plural(ARefusal.limit, "character", "characters"));
+    }
+    return DoesNotFit(subject, given, *type);
+  }
   if (ARefusal.kind == data::ValueRefusal::TwoReadings) {
     return QStringLiteral("%1: %2 reads as two numbers, %3 with the point as decimal point or %4 with the point "
                           "grouping digits; type %3 or %4.")

@@ -3,7 +3,7 @@
 // through the record buffer and back unchanged (or fail naming the field).
 // Built for both character widths: CHAR fields are wide text (UTF-16) over
 // the 16-bit-character engine and 8-bit text (code page 1252) over the
-// 8-bit one, and NUMC limits count bytes.
+// 8-bit one, and NUMC maps by its digits in both.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -70,11 +70,11 @@ const std::vector<FieldSpec> kFields = {
     {"C10", dtCharQM, 10 * kUc, 0, kText, 10, 0},
     {"C8192B", dtCharQM, 8192, 0, kText, 8192 / kUc, 0},
     {"C8193B", dtCharQM, 8192 + kUc, 0, kMemo, 0, 0},
-    // The limits are on bytes: 4 and 9 bytes are 2 and 4 digits of UTF-16,
-    // 4 and 9 digits of 8-bit text.
+    // The limits are on digits, in both widths, at every level of a
+    // structure: up to 4 a small integer, up to 9 an integer.
     {"N2", dtNumQM, 2 * kUc, 0, data::ftSmallint, 0, 0},
-    {"N4", dtNumQM, 4 * kUc, 0, kWide ? data::ftInteger : data::ftSmallint, 0, 0},
-    {"N5", dtNumQM, 5 * kUc, 0, kWide ? data::ftLargeint : data::ftInteger, 0, 0},
+    {"N4", dtNumQM, 4 * kUc, 0, data::ftSmallint, 0, 0},
+    {"N5", dtNumQM, 5 * kUc, 0, data::ftInteger, 0, 0},
     {"N18", dtNumQM, 18 * kUc, 0, data::ftLargeint, 0, 0},
     {"N19", dtNumQM, 19 * kUc, 0, data::ftWideString, 19, 0},
     {"N24", dtNumQM, 24 * kUc, 0, data::ftWideString, 24, 0},
@@ -167,7 +167,7 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       {"C8193B", longOmega, kWide ? QVariant(longOmega) : QVariant(), kWide ? nullptr : noPlace},
       {"N2", 42, 42, nullptr},
       {"N4", 1234, 1234, nullptr},
-      {"N5", 12345, kWide ? QVariant(qlonglong(12345)) : QVariant(12345), nullptr},
+      {"N5", 12345, 12345, nullptr},
       {"N5", -5, {}, "out of the range of field 'N5'"},
       {"N18", qlonglong(999999999999999999), qlonglong(999999999999999999), nullptr},
       // Beyond 18 digits NUMC keeps every digit as text, never wraps.
@@ -369,6 +369,33 @@ TEST_F(TypeMap, ANumbersTextReadsBackAsTheSameNumber) {
   FDataSet->Post();
   EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1234);
   SetCurrentFormatSettings(saved);
+}
+
+// A fixed field is shown with every byte it holds: a NUMC with its leading
+// zeros (its zeros as it starts), a RAW with its zero bytes at the end, and
+// a 0x20 at its end is a byte like any other, kept on the way back.
+TEST_F(TypeMap, EveryByteOfAFixedFieldIsShownAndKept) {
+  data::Field* numc = FDataSet->FieldByName("N5");
+  data::Field* raw = FDataSet->FieldByName("X4");
+  FDataSet->Append();
+  EXPECT_EQ(numc->AsString(), QStringLiteral("00000"));
+  EXPECT_EQ(data::DataSetModel::DisplayText(*numc, numc->Value()), QStringLiteral("00000"));
+  numc->SetAsString(QStringLiteral("01234"));
+  raw->SetValue(QByteArray("ABC "));
+  FDataSet->Post();
+  EXPECT_EQ(numc->AsString(), QStringLiteral("01234"));
+  EXPECT_EQ(data::DataSetModel::DisplayText(*numc, numc->Value()), QStringLiteral("01234"));
+  EXPECT_EQ(data::DataSetModel::DisplayText(*raw, raw->Value()), QStringLiteral("41424320"));
+  // Read and written back, the bytes stay.
+  FDataSet->Edit();
+  raw->SetValue(raw->Value());
+  FDataSet->Post();
+  EXPECT_EQ(raw->Value().toByteArray(), QByteArray("ABC "));
+  FDataSet->Edit();
+  raw->SetValue(QByteArray("ABC"));
+  FDataSet->Post();
+  EXPECT_EQ(data::DataSetModel::DisplayText(*raw, raw->Value()), QStringLiteral("41424300"));
+  EXPECT_EQ(raw->Value().toByteArray(), QByteArray("ABC\0", 4));
 }
 
 TEST_F(TypeMap, PackedWithThreeDecimalsPassesThroughACurrency) {

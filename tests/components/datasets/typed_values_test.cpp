@@ -242,6 +242,9 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
       {"I_NUMC6", QVariant(999999.5), {}, "999999.5"},
       {"I_NUMC6", QVariant(999999.4), 999999, nullptr},
       {"I_NUMC6", QVariant::fromValue(qlonglong{1000000}), {}, "1000000"},
+      // A double beyond a packed number's digits: named as written shortest,
+      // not as the engine's conversion would write it (12345678901234.4992).
+      {"I_PACKED", QVariant(12345678901234.5), {}, "12345678901234.5"},
   };
   function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
   auto* params = On<TKavrelvParamsQM>(function_);

@@ -147,6 +147,16 @@ bool TwoReadings(const std::u16string& AText, const strict::Formats& f) {
   return grouped && (grouped->whole != packed->whole || grouped->fraction != packed->fraction);
 }
 
+// A field of the type in a program's own fields list.
+TKavrelFieldQM* OwnField(TKavrelFieldsListQM& AList, const TypeCase& c) {
+  TKavrelFieldQM* own = AList.AddField();
+  own->SetName(u"F");
+  if (c.characters != 0) own->SetDataSize(oracle::SizeOf(c));
+  own->SetDataType(c.type);
+  if (c.decimals != 0) own->SetDecimals(c.decimals);
+  return own;
+}
+
 // How a path reads what it is given.
 struct PathRules {
   bool grouped = false;  // whole numbers may be grouped (the datasets)
@@ -261,7 +271,7 @@ class ValuePaths : public test::DataSetsTest {
   }
   QModelIndex Cell(const TypeCase& c) {
     for (int column = 0; column < model_.columnCount(); ++column) {
-      if (model_.FieldAt(column)->FieldName() == QLatin1String(c.name)) return model_.index(0, column);
+      if (model_.FieldAt(column)->FullName() == QLatin1String(c.name)) return model_.index(0, column);
     }
     ADD_FAILURE() << "no column " << c.name;
     return {};
@@ -308,15 +318,65 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
                                            SetCell(cell, QString::fromStdU16String(t));
                                          }};
       TKavrelFieldsListQM list(nullptr);
-      TKavrelFieldQM* own = list.AddField();
-      own->SetName(u"F");
-      if (c.characters != 0) own->SetDataSize(oracle::SizeOf(c));
-      own->SetDataType(c.type);
-      if (c.decimals != 0) own->SetDecimals(c.decimals);
+      TKavrelFieldQM* own = OwnField(list, c);
       for (const std::u16string& text : texts) {
         findings.Add(std::string(locale) + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {true, false}));
         findings.Add(std::string(locale) + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
         findings.Add(std::string(locale) + ", own list", c.name, oracle::CheckText(*own, c, text, f));
+      }
+    }
+  }
+  findings.Expect();
+}
+
+// The oracle's rows of text that is no valid text (value_oracle.h) on every
+// path into a parameter and into a structure's component: Field::SetValue
+// and setData with the text and with bytes claiming to be its UTF-8, and a
+// program's own fields list. Refused naming the code unit or the byte, the
+// value left as it was; U+FFFD and a surrogate pair are characters like any
+// other. RAW and XSTRING take bytes as bytes: only their text rows run,
+// and of those only the refused ones (text into bytes is the text's UTF-8
+// on these paths, its character units in the engine).
+TEST_F(ValuePaths, TextThatIsNoValidTextIsRefusedOnEveryPath) {
+  test::LocaleScope scope;
+  ASSERT_TRUE(scope.Use("C"));
+  const strict::Formats f = oracle::ReaderFormats();
+  const TypeCase types[] = {
+      {"I_CHAR10", dtCharQM, 10, 0},  {"I_NUMC6", dtNumQM, 6, 0},     {"I_STRING", dtStringQM, 0, 0},
+      {"I_XML", dtXMLDataQM, 0, 0},   {"I_DATE", dtDateQM, 0, 0},     {"I_TIME", dtTimeQM, 0, 0},
+      {"I_RAW4", dtByteQM, 4, 0},     {"I_XSTRING", dtXStringQM, 0, 0}, {"I_INT4", dtIntQM, 0, 0},
+      {"I_PACKED", dtBCDQM, 8, 3},    {"I_FLOAT", dtFloatQM, 0, 0},   {"I_STRUCT.CHAR10", dtCharQM, 10, 0},
+  };
+  Findings findings;
+  for (const TypeCase& c : types) {
+    const std::string name = c.name;
+    const std::size_t dot = name.find('.');
+    TKavrelParameterQM* import = Import(dot == std::string::npos ? c : TypeCase{"I_STRUCT", dtStructureQM, 0, 0});
+    ASSERT_NE(import, nullptr) << name;
+    TKavrelValueAdapterQM& target =
+        dot == std::string::npos
+            ? import->ValueAdapter()
+            : import->SubFields().FieldByName(FromUtf8(name.substr(dot + 1)))->ValueAdapter();
+    const QModelIndex cell = Cell(c);
+    const auto field = [&](const QVariant& v) { SetField(c, v); };
+    const auto grid = [&](const QVariant& v) { SetCell(cell, v); };
+    const bool bytes = c.type == dtByteQM || c.type == dtXStringQM;
+    TKavrelFieldsListQM list(nullptr);
+    TKavrelFieldQM* own = OwnField(list, c);
+    for (const oracle::UnsoundText& row : oracle::UnsoundTexts()) {
+      if (bytes && (row.named == nullptr || !row.bytes.empty())) continue;
+      for (const auto& [path, write] : {std::pair<const char*, std::function<void(const QVariant&)>>{"Field::SetValue", field},
+                                        {"setData", grid}}) {
+        PathValue<TKavrelValueAdapterQM> v{&target, [&](const std::u16string& t) { write(QString::fromStdU16String(t)); }};
+        const QVariant given = row.bytes.empty()
+                                   ? QVariant(QString::fromStdU16String(row.text))
+                                   : QVariant(QByteArray(row.bytes.data(), static_cast<qsizetype>(row.bytes.size())));
+        findings.Add(path, c.name, oracle::CheckUnsound(v, c, row, f, row.bytes.empty() ? "text" : "bytes",
+                                                        [&] { write(given); }));
+      }
+      if (row.bytes.empty()) {
+        findings.Add("own list", c.name,
+                     oracle::CheckUnsound(*own, c, row, f, "SetAsString", [&] { own->SetAsString(row.text); }));
       }
     }
   }

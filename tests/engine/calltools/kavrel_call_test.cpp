@@ -65,6 +65,9 @@ const CallCase kCallCases[] = {
     // RAW and XSTRING are entered and shown as hexadecimal bytes
     {"I_XSTRING=CAFEbabe00 I_STRUCT.RAW4=0A1BFF01", 0, "E_XSTRING = CAFEBABE00"},
     {"I_STRUCT.RAW4=0A1BFF01", 0, "E_STRUCT.RAW4 = 0A1BFF01"},
+    // every byte of a RAW shows, a 0x20 and zero bytes at its end too
+    {"I_RAW4=41424320", 0, "E_RAW4 = 41424320"},
+    {"I_RAW4=414243", 0, "E_RAW4 = 41424300"},
     {"I_RAW4=0A1", 2, "I_RAW4: '0A1' is not hexadecimal bytes"},
     {"I_XSTRING=zz", 2, "I_XSTRING: 'zz' is not hexadecimal bytes"},
     // a name given twice is an error, not "last one wins"
@@ -87,8 +90,8 @@ const CallCase kCallCases[] = {
     {"I_STRUCT.INT2.X=1", 2, "parameter I_STRUCT has no field INT2.X"},
     {"ROWS=abc", 2, "ROWS is a table: kavrel_call gives no values to tables", "Z_KV_ECHO_STRUCT"},
     // values are UTF-8: anything else is refused, not sent as U+FFFD
-    {"'I_CHAR10=a\xff" "b'", 2, "value of I_CHAR10 is not valid UTF-8"},
-    {"'I_STRING=\xc3('", 2, "value of I_STRING is not valid UTF-8"},
+    {"'I_CHAR10=a\xff" "b'", 2, "value of I_CHAR10: The text holds the byte 0xFF at byte 2: it is no valid UTF-8 text."},
+    {"'I_STRING=\xc3('", 2, "value of I_STRING: The text holds the byte 0xC3 at byte 1: it is no valid UTF-8 text."},
     {"'I_CHAR10=caf\xc3\xa9'", 0, "E_CHAR10 = caf\xc3\xa9"},
     // dates in ISO 8601 or the locale's form, shown with four-digit years
     {"I_DATE=2024-02-29 I_TIME=13:05:09", 0, "E_DATE = 02/29/2024\n  E_TIME = 13:05:09"},

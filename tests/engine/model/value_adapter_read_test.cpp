@@ -73,8 +73,10 @@ const ReadRow kReadRows[] = {
     {"time last second", dtTimeQM, Chars(u"235959"), Get::Double, Variant(kLastSecond)},
     {"time 24 hours", dtTimeQM, Chars(u"240000"), Get::Double, {}, true},
     {"time zero-filled null", dtTimeQM, std::string(12, '\0'), Get::IsNull, Variant(true)},
-    // X: trailing 0x00 and 0x20 are padding.
-    {"bytes trimmed", dtByteQM, Hex("01 02 00 20"), Get::Bytes, Variant::FromBytes(Hex("01 02"))},
+    // X: trailing 0x00 bytes are padding, the fill SetAsBytes writes; 0x20
+    // is data and stays, so that the bytes read are written back the same.
+    {"bytes trimmed", dtByteQM, Hex("01 20 00 00"), Get::Bytes, Variant::FromBytes(Hex("01 20"))},
+    {"bytes keep a trailing 0x20", dtByteQM, Hex("41 42 43 20"), Get::Bytes, Variant::FromBytes(Hex("41 42 43 20"))},
     {"bytes zero null", dtByteQM, Hex("00 00 00"), Get::IsNull, Variant(true)},
     // N: digits as they stand, not null when zero.
     {"num text", dtNumQM, Chars(u"00042"), Get::Variant, Variant(u"00042")},

@@ -10,6 +10,7 @@
 
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/text.h"
 #include "library_fixture.h"
 #include "value_adapter_test_support.h"
@@ -56,6 +57,22 @@ TEST_F(ValueRefusalWording, NamesTheValueAndWhatTheFieldTakes) {
        "Value 1234567 is out of the range of dtNumQM (0 to 999999)."},
       {"NUMC(6) from a plus sign", dtNumQM, CharBytes(6), 0, [](auto& a) { a.SetAsString(u"+1"); },
        "'+1' is not a valid unsigned integer value"},
+      // A number's text beyond the type is out of its range, named as given
+      // and short when long, as from every other setter.
+      {"NUMC(6) from a thousand nines", dtNumQM, CharBytes(6), 0,
+       [](auto& a) { a.SetAsString(std::u16string(1000, u'9')); },
+       "Value '9999999999999999999999999999999999999999...' (1000 characters) is out of the range of dtNumQM (0 to "
+       "999999)."},
+      {"INT4 from 23 digits", dtIntQM, 4, 0, [](auto& a) { a.SetAsString(u" 12345678901234567890123 "); },
+       "Value 12345678901234567890123 is out of the range of dtIntQM (-2147483648 to 2147483647)."},
+      {"INT1 from -23 digits", dtInt1QM, 1, 0, [](auto& a) { a.SetAsString(u"-12345678901234567890123"); },
+       "Value -12345678901234567890123 is out of the range of dtInt1QM (0 to 255)."},
+      {"FLOAT from 1e400", dtFloatQM, 8, 0, [](auto& a) { a.SetAsString(u"1e400"); },
+       "Value 1e400 is out of the range of dtFloatQM (-1.7976931348623157E308 to 1.7976931348623157E308)."},
+      {"FLOAT from 1e-400", dtFloatQM, 8, 0, [](auto& a) { a.SetAsString(u"-1e-400"); },
+       "Value -1e-400 is out of the range of dtFloatQM (-1.7976931348623157E308 to 1.7976931348623157E308)."},
+      {"INT4 from no number", dtIntQM, 4, 0, [](auto& a) { a.SetAsString(u"12x"); },
+       "'12x' is not a valid integer value"},
       {"STRING with U+0000", dtStringQM, 0, 0, [](auto& a) { a.SetAsString(std::u16string(u"a\0b  ", 5)); },
        "The text holds U+0000 at character 2: a STRING or XMLDATA value ends at U+0000 and cannot carry it."},
       {"NUMC(19) from a negative double", dtNumQM, CharBytes(19), 0, [](auto& a) { a.SetAsDouble(-1); },
@@ -66,6 +83,11 @@ TEST_F(ValueRefusalWording, NamesTheValueAndWhatTheFieldTakes) {
       // character width.
       {"packed from full-width digits", dtBCDQM, 8, 3, [](auto& a) { a.SetAsString(u"\uFF11\uFF12"); },
        "Value '\xEF\xBC\x91\xEF\xBC\x92' is not a number: a packed number takes digits, one decimal point and a sign."},
+      // Text that is no valid UTF-16 is named by its code unit, in both
+      // widths, never as the character or U+FFFD.
+      {"CHAR with a lone low surrogate", dtCharQM, CharBytes(10), 0,
+       [](auto& a) { a.SetAsString(u"a\xDC00" u"b"); },
+       "The text holds the lone surrogate U+DC00 at character 2: it is no valid UTF-16 text."},
 #if KAVREL_SAP_UC_SIZE == 1
       {"CHAR with a character code page 1252 lacks", dtCharQM, CharBytes(10), 0,
        [](auto& a) { a.SetAsString(u"a\u03A9"); },
@@ -92,6 +114,37 @@ TEST_F(ValueRefusalWording, NamesTheValueAndWhatTheFieldTakes) {
       EXPECT_THAT(message, HasSubstr(row.message));
     }
   }
+}
+
+// A packed number's refusal quotes the text as it was given, under a
+// decimal comma too, where the library is handed the text with a point.
+TEST_F(ValueRefusalWording, APackedRefusalNamesTheTextAsGiven) {
+  const FormatSettings saved = *CurrentFormatSettings();
+  FormatSettings comma = saved;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  SetCurrentFormatSettings(comma);
+  const struct {
+    const char16_t* text;
+    const char* message;
+  } rows[] = {
+      {u"1,234,567", "Value '1,234,567' is not a number"},
+      {u" 1,2,3 ", "Value '1,2,3' is not a number"},
+      {u"1234567890123,5", "Value 1234567890123,5 does not fit a packed number of 15 digits with 3 decimals"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(ToUtf8(row.text));
+    FakeOwner owner;
+    owner.Define(dtBCDQM, 8, vtFlatQM, 3);
+    std::string message = "<none>";
+    try {
+      owner.adapter.SetAsString(row.text);
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_THAT(message, HasSubstr(row.message));
+  }
+  SetCurrentFormatSettings(saved);
 }
 
 }  // namespace

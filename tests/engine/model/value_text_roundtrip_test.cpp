@@ -75,6 +75,8 @@ struct Holder {
   virtual bool Has(NumberInput::Setter s) const = 0;
   virtual void SetAsBCD(std::int64_t c) = 0;
   virtual void SetAsVariant(const Variant& value) = 0;
+  virtual void SetAsVarString(const std::u16string& t) = 0;
+  virtual void SetAsBytes(const std::string& b) = 0;
   virtual std::string AsBytes() = 0;
   virtual bool IsNull() = 0;
   virtual void Erase() = 0;
@@ -114,6 +116,8 @@ struct HolderOf : Holder {
   }
   void SetAsBCD(std::int64_t c) override { v->SetAsBCD(c); }
   void SetAsVariant(const Variant& value) override { v->SetAsVariant(value); }
+  void SetAsVarString(const std::u16string& t) override { v->SetAsVarString(t); }
+  void SetAsBytes(const std::string& b) override { v->SetAsBytes(b); }
   std::string AsBytes() override { return v->AsBytes(); }
   bool IsNull() override { return v->IsNull(); }
   void Erase() override { v->Erase(); }
@@ -530,6 +534,42 @@ TEST_F(ValueText, TextIsTakenExactlyWhereTheStrictReaderTakesIt) {
   std::string all;
   for (const auto& line : found) all += line + "\n";
   EXPECT_TRUE(found.empty()) << "seed " << kSeed << ":\n" << all;
+}
+
+// Text that is no valid UTF-16 into every text type, through every setter
+// of text (SetAsString, a text variant, SetAsVarString), of a parameter and
+// of a field of a list of its own: refused naming the code unit, never
+// written as U+FFFD; U+FFFD itself is a character. Bytes given as the UTF-8
+// text of a STRING or XMLDATA (SetAsBytes) are refused naming the byte
+// where they are no UTF-8.
+TEST_F(ValueText, TextThatIsNoValidTextIsRefusedOnEverySetter) {
+  LocaleScope locale;
+  ASSERT_TRUE(locale.Use("C"));
+  const strict::Formats f = ReaderFormats();
+  std::vector<std::string> found;
+  for (const auto& [path, make] : kPaths) {
+    for (const TypeCase& c : TextTypes()) {
+      auto h = make(c);
+      const bool utf8 = c.type == dtStringQM || c.type == dtXMLDataQM;
+      for (const UnsoundText& row : UnsoundTexts()) {
+        const auto add = [&](std::optional<std::string> difference) {
+          if (difference) found.push_back(std::string(path) + ": " + *difference);
+        };
+        if (!row.bytes.empty()) {
+          if (utf8) add(CheckUnsound(*h, c, row, f, "SetAsBytes", [&] { h->SetAsBytes(row.bytes); }));
+          continue;
+        }
+        add(CheckUnsound(*h, c, row, f, "SetAsString", [&] { h->SetAsString(row.text); }));
+        add(CheckUnsound(*h, c, row, f, "SetAsVariant", [&] { h->SetAsVariant(Variant(row.text)); }));
+        if (utf8 || c.type == dtCharQM) {
+          add(CheckUnsound(*h, c, row, f, "SetAsVarString", [&] { h->SetAsVarString(row.text); }));
+        }
+      }
+    }
+  }
+  std::string all;
+  for (const auto& line : found) all += line + "\n";
+  EXPECT_TRUE(found.empty()) << all;
 }
 
 // Numbers for every typed setter: each type's boundaries and one beyond,

@@ -199,10 +199,10 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
       // number out of range does not fit, however long.
       {"negative NUMC", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "-1", Exit::Tab,
        "I_NUMC6 (NUMC(6)): '-1' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "1",
-       "E_NUMC6", "1"},
+       "E_NUMC6", "000001"},
       {"NUMC with a letter", "Z_KV_ECHO_ALL_TYPES", false, "I_NUMC6", "12a", Exit::Tab,
        "I_NUMC6 (NUMC(6)): '12a' is not valid here; it takes digits only, at most 6 digits, written as 1234.", "12",
-       "E_NUMC6", "12"},
+       "E_NUMC6", "000012"},
       {"whole number of 23 digits", "Z_KV_ECHO_ALL_TYPES", false, "I_INT4", "12345678901234567890123", Exit::Tab,
        "I_INT4 (INT4): '12345678901234567890123' does not fit; it takes a whole number from -2147483648 to "
        "2147483647.",
@@ -688,6 +688,10 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       {"I_PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
       {"I_CHAR10", "CHAR(10)", "12345678901", "'12345678901' does not fit; it takes at most 10 characters."},
       {"I_RAW4", "RAW(4)", "0102030405", "'0102030405' does not fit; it takes at most 4 bytes (8 hexadecimal digits)."},
+      // A STRING's cell names the characters it holds.
+      {"I_STRING", "STRING", QString(8193, QLatin1Char('s')),
+       "'" + QString(40, QLatin1Char('s')) + "...' (8193 characters) does not fit; it takes a text of at most 8192 "
+       "characters."},
       // Text that is no value of the field's kind is not valid, with the
       // forms the field takes.
       {"I_INT4", "INT4", "seven", "'seven' is not valid here; it takes " + int4 + ", written as 1234."},

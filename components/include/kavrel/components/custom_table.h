@@ -108,6 +108,7 @@ class TKavrelvCustomTableQM : public data::DataSet {
   void RefuseTypedNumber(const data::Field& Field, const QString& Text) override;
   // The fields of packed numbers.
   bool TakesPackedText(const data::Field& Field) override;
+  int NumberDigits(const data::Field& Field) override;
 
   // Points the engine fields (and the components of the structures among
   // them, when given) at a record buffer while it lives.

@@ -185,6 +185,10 @@ class DataSet : public Component {
   // before or after the digits) and handed on as its digits; otherwise a
   // float field reads its text as a float.
   virtual bool TakesPackedText(const Field& field);
+  // The digits a whole number of field is written with, its leading zeros
+  // included (a NUMC's, 000000 its initial value); 0 for a number written
+  // as it is.
+  virtual int NumberDigits(const Field& field);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)

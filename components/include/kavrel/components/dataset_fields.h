@@ -91,7 +91,7 @@ class FieldDefs {
 QString LengthRefusal(FieldType type, int size, const QString& name, const QVariant& value);
 // The parts of that refusal: the value does not fit, given as its text (a
 // byte string as its hexadecimal digits).
-ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value);
+ValueRefusal LengthRefusalOf(const QString& name, const QVariant& value, int size);
 
 class Field {
  public:
@@ -175,6 +175,11 @@ class Field {
   // as the same number: a packed number's in fixed notation, never with an
   // exponent, which its text does not take.
   QString NumberText(double value) const;
+  // A value written as its type writes it where the QVariant's own text
+  // would lose what it holds: a whole number of a field written with its
+  // digits (DataSet::NumberDigits, a NUMC) with its leading zeros, zeros
+  // for no value. A null QString for any other value.
+  QString OwnText(const QVariant& value) const;
 
   // The value converted to this field's kind; raises EDatabaseError naming
   // the field when it does not convert. An invalid QVariant stays invalid.

@@ -164,6 +164,9 @@ struct ValueRefusal {
   // TwoReadings: the number with the point as decimal point, and the one
   // with the point grouping digits, each as the locale writes it.
   std::pair<QString, QString> readings{};
+  // DoesNotFit for its length: the most characters (a text) or bytes the
+  // field holds, where its type does not say (a STRING's cell); 0 otherwise.
+  int limit = 0;
 };
 
 // An error of the dataset layer. Raised through DatabaseError, which puts
@@ -213,6 +216,12 @@ inline constexpr char kFieldNumber[] =
     "Value %1 cannot be converted for field '%2' (%3): it takes a number written as %4.";
 inline constexpr char kFieldDateTime[] =
     "Value %1 cannot be converted for field '%2' (%3): it takes a %4 written as %5.";
+// Text that is no valid UTF-16, bytes given as text that are no valid UTF-8:
+// the code unit or byte (hexadecimal) and its place, never the character.
+inline constexpr char kFieldNotUtf16[] =
+    "Value of field '%1' holds the lone surrogate U+%2 at character %3: it is no valid UTF-16 text.";
+inline constexpr char kFieldNotUtf8[] =
+    "Value of field '%1' holds the byte 0x%2 at byte %3: it is no valid UTF-8 text.";
 inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
 inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
 inline constexpr char kFieldDecimals[] =
