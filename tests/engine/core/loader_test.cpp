@@ -193,19 +193,23 @@ const LoaderCase kCases[] = {
     {"OtherElfClassSkipped", {"decoy", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
      u"KavrelGetLibMachineType - MachineType = mt32Bit"},
     {"MissingFileSkipped", {"empty", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
-    {"CandidateThatFailsToLoadSkipped", {"broken", "v72"}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
+    // The first file of the name the search meets ends it: a file that is
+    // no loadable library fails the load naming it, as the system's loader
+    // would, instead of giving the next folder's library.
+    {"FirstFileThatIsNoLibraryFailsTheLoad", {"broken", "v72"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its ELF version is unknown.",
      u"LD_LIBRARY_PATH item count = 2"},
     // The empty item must not reach the v46 copy in the current folder.
     {"EmptyItemSkipped", {"", "v60", ""}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"LD_LIBRARY_PATH item count = 3"},
     // Without a path the system's search finds the library this test program
     // links (FileVersion 72), and the version comes from that file.
     {"NoPathFallsBackToSystemSearch", {}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
-     u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" KAVREL_TEST_STANDIN u")"},
-    // A truncated library is refused before it is mapped, as other unusable
-    // candidates are, and never reached through the system's search.
-    {"TruncatedTo4kSkipped", {"cut4k", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
-     u"is damaged: it ends before the parts that a library is loaded from."},
-    {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
+     u"LoadKavrelDll - FKavrelhDll = 0 -> the folders of the system's search"},
+    // A truncated library is refused before it is mapped.
+    {"TruncatedTo4kFails", {"cut4k", "v64"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: it ends before the parts that a library is loaded from.",
+     u"Verify file result: Failed (The file "},
+    {"TruncatedTo100kFails", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 0, u"@/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
     {"OnlyATruncatedLibrary", {"cut100k"}, u"" KAVREL_TEST_STANDIN, 0, u"cut100k/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
      u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
@@ -377,12 +381,12 @@ TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
 const StartCase kStartCases[] = {
     // The system's search would take the empty items as the current folder.
     {"EmptyItemsNeverReachTheCurrentFolder", ":@/empty:", "librfc32u_planted.so",
-     "Error when loading SAP RFC library - [librfc32u_planted.so]. No loadable file of that name is in the folders"},
+     "Error when loading SAP RFC library - [librfc32u_planted.so]. No file of that name is in the folders searched"},
     {"EmptyItemBeforeTheFolderThatHoldsIt", ":@/lib", "librfc32u_other.so", "loaded 60"},
     // Relative items name folders by the current one ("../lib" is @/lib
     // here): neither the engine's walk nor the system's search goes there.
     {"RelativeItemsNeverReachTheirFolders", ".:./:../lib", "librfc32u_other.so",
-     "Error when loading SAP RFC library - [librfc32u_other.so]. No loadable file of that name is in the folders"},
+     "Error when loading SAP RFC library - [librfc32u_other.so]. No file of that name is in the folders searched"},
     // The other folders of the system's search are still searched: here the
     // program's own RUNPATH, which holds the default stand-in.
     {"EmptyItemStillReachesTheRunpath", "@/empty::", KAVREL_TEST_STANDIN, "loaded 72"},
