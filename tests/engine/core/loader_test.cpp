@@ -9,7 +9,10 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -105,13 +108,14 @@ void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
-  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k"};
+  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k", "loop"};
 
   void SetUp() override {
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
     WriteBrokenSameClass(temp_ / "broken" / KAVREL_TEST_STANDIN);
     WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
     WriteTruncatedLibrary(temp_ / "cut100k" / KAVREL_TEST_STANDIN, 100 * 1024);
+    fs::create_symlink(KAVREL_TEST_STANDIN, temp_ / "loop" / KAVREL_TEST_STANDIN);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
@@ -211,6 +215,9 @@ const LoaderCase kCases[] = {
      u"Verify file result: Failed (The file "},
     {"TruncatedTo100kFails", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 0, u"@/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
     {"OnlyATruncatedLibrary", {"cut100k"}, u"" KAVREL_TEST_STANDIN, 0, u"cut100k/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
+    {"SymlinkLoopIsNamedWithTheReason", {"loop", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" cannot be opened: Too many levels of symbolic links.",
+     u"Verify file result: Failed (The file "},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
      u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
      nullptr},
@@ -475,6 +482,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, LoaderOriginItem, ::testing::ValuesIn(kOriginCas
 // case starts this test program with the path; "@" stands for the case's
 // folder, "%PLATFORM" and "%LIB" for the folders the system's loader puts in
 // place of the tokens (as a started program's search list shows them).
+// Lays the stand-in's name in a folder (made when missing) as: "cut" a
+// truncated library, "fifo" a FIFO, "decoy" a library for another machine,
+// "v60" a whole library of version 60.
+void Plant(const fs::path& folder, const std::string& planted) {
+  fs::create_directories(folder);
+  if (planted == "cut") WriteTruncatedLibrary(folder / KAVREL_TEST_STANDIN, 4096);
+  if (planted == "fifo") {
+    ASSERT_EQ(::mkfifo((folder / KAVREL_TEST_STANDIN).c_str(), 0600), 0);
+  }
+  if (planted == "decoy") {
+    // Long enough that the system's loader reads its class (and passes over it).
+    WriteOtherClassDecoy(folder / KAVREL_TEST_STANDIN);
+    fs::resize_file(folder / KAVREL_TEST_STANDIN, 4096);
+  }
+  if (planted == "v60") fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, folder / KAVREL_TEST_STANDIN);
+}
+
 struct TokenCase {
   const char* name;
   const char* path;       // LD_LIBRARY_PATH
@@ -520,19 +544,7 @@ TEST_P(LoaderToken, ChecksTheFolderTheSystemsLoaderSearches) {
       for (std::size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), folder);
     return WithFolder(text, dir.path());
   };
-  const fs::path folder = expand(std::string("@/") + c.plantedIn);
-  fs::create_directories(folder);
-  const std::string planted = c.planted;
-  if (planted == "cut") WriteTruncatedLibrary(folder / KAVREL_TEST_STANDIN, 4096);
-  if (planted == "fifo") {
-    ASSERT_EQ(::mkfifo((folder / KAVREL_TEST_STANDIN).c_str(), 0600), 0);
-  }
-  if (planted == "decoy") {
-    // Long enough that the system's loader reads its class (and passes over it).
-    WriteOtherClassDecoy(folder / KAVREL_TEST_STANDIN);
-    fs::resize_file(folder / KAVREL_TEST_STANDIN, 4096);
-  }
-  if (planted == "v60") fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, folder / KAVREL_TEST_STANDIN);
+  Plant(expand(std::string("@/") + c.plantedIn), c.planted);
 
   std::vector<std::string> env;
   if (c.laterPath != nullptr) env.push_back("KAVREL_TEST_LOAD_PATH=" + WithFolder(c.laterPath, dir.path()));
@@ -567,6 +579,90 @@ const TokenCase kTokenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tokens, LoaderToken, ::testing::ValuesIn(kTokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The system's loader searches subfolders of each folder by the processor's
+// abilities (glibc-hwcaps/x86-64-v2 and up, and before them tls, x86_64,
+// haswell and their nestings). The engine searches only the folders
+// themselves, and hands the system's loader the one file it checked: a FIFO
+// or a damaged library in a subfolder is never reached. Each case starts
+// this test program with LD_LIBRARY_PATH "@/a" and the file planted in a
+// subfolder of it; "@/a" holds the stand-in's name itself when whole is set.
+struct SubfolderCase {
+  const char* name;
+  const char* subfolder;
+  const char* planted;  // see Plant
+  bool whole;           // "@/a" holds a library of version 60 itself
+};
+
+void PrintTo(const SubfolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderSubfolder : public ::testing::TestWithParam<SubfolderCase> {};
+
+TEST_P(LoaderSubfolder, IsNeverReached) {
+  if (LoadAsStartedProgram()) return;
+  const SubfolderCase& c = GetParam();
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "a");
+  Plant(dir / "a" / c.subfolder, c.planted);
+  if (c.whole) Plant(dir / "a", "v60");
+  // The program's RUNPATH holds the default stand-in (version 72).
+  const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", (dir / "a").string(), KAVREL_TEST_STANDIN, dir / "outcome");
+  EXPECT_EQ(outcome, c.whole ? "loaded 60" : "loaded 72");
+}
+
+const SubfolderCase kSubfolderCases[] = {
+    {"FifoInTls", "tls", "fifo", false},
+    {"FifoInHwcapsV2", "glibc-hwcaps/x86-64-v2", "fifo", false},
+    {"FifoInHwcapsV3", "glibc-hwcaps/x86-64-v3", "fifo", false},
+    {"DamagedInHwcapsV4", "glibc-hwcaps/x86-64-v4", "cut", false},
+    {"DamagedInX86_64", "x86_64", "cut", false},
+    {"DamagedInHaswell", "haswell", "cut", false},
+    {"FifoInTlsX86_64", "tls/x86_64", "fifo", false},
+    {"DamagedInX86_64X86_64", "x86_64/x86_64", "cut", false},
+    {"FifoInHaswellX86_64", "haswell/x86_64", "fifo", false},
+    {"AnotherMachinesLibraryInX86_64", "x86_64", "decoy", false},
+    {"FifoInTlsBesideAWholeLibrary", "tls", "fifo", true},
+    {"DamagedInHwcapsBesideAWholeLibrary", "glibc-hwcaps/x86-64-v2", "cut", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Subfolders, LoaderSubfolder, ::testing::ValuesIn(kSubfolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file under the name changes while programs load it: the name is
+// swapped, atomically, between a whole library, a truncated copy and a
+// FIFO. Each of 200 started programs loads the one file it opened and
+// checked: it loads, or fails naming the file; none ends on a signal or
+// waits for ever.
+TEST(LoaderSwap, EveryLoadTakesTheFileItChecked) {
+  if (LoadAsStartedProgram()) return;
+  test::TempDir dir;
+  for (const char* sub : {"cwd", "a", "spare"}) fs::create_directories(dir / sub);
+  const fs::path name = dir / "a" / KAVREL_TEST_STANDIN;
+  fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, name);
+  WriteTruncatedLibrary(dir / "spare" / "cut", 4096);
+  ASSERT_EQ(::mkfifo((dir / "spare" / "fifo").c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (unsigned i = 0; !stop.load(); ++i) {
+      const fs::path other = dir / "spare" / (i % 3 == 2 ? "fifo" : "cut");
+      ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  int loaded = 0;
+  for (int run = 0; run < 200; ++run) {
+    const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", (dir / "a").string(), KAVREL_TEST_STANDIN,
+                                             dir / "outcome");
+    if (outcome == "loaded 60") {
+      ++loaded;
+      continue;
+    }
+    EXPECT_NE(outcome.find("The file " + name.string() + " is "), std::string::npos) << "run " << run << ": " << outcome;
+  }
+  stop.store(true);
+  swapper.join();
+  RecordProperty("loaded", loaded);
+}
 
 // A program may be started with LD_LIBRARY_PATH twice (execve takes any
 // list of variables). The system's loader goes by the last entry: here the
