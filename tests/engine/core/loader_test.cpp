@@ -629,6 +629,57 @@ const SubfolderCase kSubfolderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Subfolders, LoaderSubfolder, ::testing::ValuesIn(kSubfolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program's RUNPATH is searched as its author set it, "$ORIGIN" included,
+// and only the RUNPATH's folder itself, not the subfolders the system's
+// loader would try. A copy of a program with the RUNPATH "$ORIGIN/rp" is
+// started from "@/bin", with the stand-in's name planted in "rp" and in a
+// subfolder of it; "@" stands for the case's folder.
+struct RunpathCase {
+  const char* name;
+  const char* planted;     // in rp (see Plant)
+  const char* subfolder;   // below rp; null: none
+  const char* inSubfolder; // what lies there
+  bool pathTwice;          // started with LD_LIBRARY_PATH twice
+  const char* outcome;     // "loaded <version>", or part of the failure message
+};
+
+void PrintTo(const RunpathCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderRunpath : public ::testing::TestWithParam<RunpathCase> {};
+
+TEST_P(LoaderRunpath, SearchesTheRunpathFolderOnly) {
+  const RunpathCase& c = GetParam();
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "bin" / "rp");
+  fs::copy_file(KAVREL_TEST_RUNPATH_PROBE, dir / "bin" / "probe");
+  fs::permissions(dir / "bin" / "probe", fs::perms::owner_all);
+  Plant(dir / "bin" / "rp", c.planted);
+  if (c.subfolder != nullptr) Plant(dir / "bin" / "rp" / c.subfolder, c.inSubfolder);
+  std::vector<std::string> env;
+  if (c.pathTwice) env.push_back("LD_LIBRARY_PATH=/nonexistent");
+  const std::string outcome =
+      StartAndLoad(dir / "bin" / "probe", dir / "cwd", "/nonexistent", KAVREL_TEST_STANDIN, dir / "outcome", env);
+  EXPECT_NE(outcome.find(WithFolder(c.outcome, dir.path())), std::string::npos) << outcome;
+}
+
+const RunpathCase kRunpathCases[] = {
+    {"WholeLibrary", "v60", nullptr, nullptr, false, "loaded 60"},
+    {"FifoInTls", "v60", "tls", "fifo", false, "loaded 60"},
+    {"FifoInHwcaps", "v60", "glibc-hwcaps/x86-64-v2", "fifo", false, "loaded 60"},
+    {"DamagedInX86_64", "v60", "x86_64", "cut", false, "loaded 60"},
+    {"FifoInTlsWithThePathTwice", "v60", "tls", "fifo", true, "loaded 60"},
+    {"DamagedInX86_64WithThePathTwice", "v60", "x86_64", "cut", true, "loaded 60"},
+    {"DamagedLibrary", "cut", nullptr, nullptr, false,
+     "The file @/bin/rp/" KAVREL_TEST_STANDIN " is damaged: it ends before the parts that a library is loaded from."},
+    {"Fifo", "fifo", nullptr, nullptr, false, "The file @/bin/rp/" KAVREL_TEST_STANDIN " is a FIFO, not a library."},
+    {"AnotherMachinesLibrary", "decoy", nullptr, nullptr, false,
+     "The file @/bin/rp/" KAVREL_TEST_STANDIN " is a library for another machine (32-bit): this program cannot load it."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runpath, LoaderRunpath, ::testing::ValuesIn(kRunpathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The file under the name changes while programs load it: the name is
 // swapped, atomically, between a whole library, a truncated copy and a
 // FIFO. Each of 200 started programs loads the one file it opened and
