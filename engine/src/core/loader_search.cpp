@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <elf.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,16 +156,9 @@ bool NamesProgramFolder(const std::string& item) {
   return item.find("$ORIGIN") != std::string::npos || item.find("${ORIGIN}") != std::string::npos;
 }
 
-// What the system's loader puts in place of "$PLATFORM" (the processor
-// family the kernel names, "x86_64") and "$LIB" (set when the loader was
-// built, asked of it when the engine was built); empty when unknown.
-std::string TokenValue(std::string_view name) {
-  if (name == "PLATFORM") {
-    const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
-    return platform != nullptr ? platform : "";
-  }
-  return KAVREL_LOADER_DST_LIB;
-}
+// What the system's loader puts in place of "$LIB" and "$PLATFORM" (see
+// LoaderTokens below); empty when unknown.
+std::string TokenValue(std::string_view name);
 
 // An item with "$PLATFORM", "${PLATFORM}", "$LIB" and "${LIB}" expanded as
 // the system's loader expands them: a name without braces ends before the
@@ -320,6 +315,114 @@ std::string DescriptorName(FileDescriptor& fd, std::vector<FileDescriptor>& spar
     fd = FileDescriptor(other);
   }
   return "/proc/self/fd/" + std::to_string(fd.Get());
+}
+
+// What the running system's loader puts in place of "$LIB" (set when it was
+// built: "lib/x86_64-linux-gnu", "lib64", ...) and "$PLATFORM" (the
+// processor family, which the loader may name by the processor's
+// abilities). Asked of the loader itself, once: a module of a few hundred
+// bytes is made in memory with the RUNPATH "/<mark>/$LIB:/<mark>/$PLATFORM"
+// (no code, nothing it needs) and loaded, and the folders of its search
+// show the two expanded. Empty values when the loader cannot be asked; the
+// processor family is then the one the kernel names.
+struct LoaderTokens {
+  std::string lib, platform;
+};
+
+std::string ProbeModule(const std::string& runpath) {
+  using Ehdr = ElfW(Ehdr);
+  using Phdr = ElfW(Phdr);
+  using Dyn = ElfW(Dyn);
+  using Sym = ElfW(Sym);
+  constexpr std::size_t kPhdrs = sizeof(Ehdr), kDyn = kPhdrs + 3 * sizeof(Phdr), kDynCount = 7;
+  constexpr std::size_t kSym = kDyn + kDynCount * sizeof(Dyn), kHash = kSym + sizeof(Sym), kStr = kHash + 16;
+  const std::string strings = std::string(1, '\0') + runpath + '\0';
+  std::string image(kStr + strings.size(), '\0');
+  const TKavrelElfIdentityQM own = KavrelProcessElfIdentity();
+  Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = own.elfClass;
+  const std::uint16_t probe = 1;
+  eh.e_ident[EI_DATA] = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? ELFDATA2LSB : ELFDATA2MSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_DYN;
+  eh.e_machine = own.machine;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = kPhdrs;
+  eh.e_ehsize = sizeof(Ehdr);
+  eh.e_phentsize = sizeof(Phdr);
+  eh.e_phnum = 3;
+  std::memcpy(image.data(), &eh, sizeof eh);
+  Phdr ph[3]{};
+  ph[0].p_type = PT_LOAD;
+  ph[0].p_flags = PF_R;
+  ph[0].p_filesz = ph[0].p_memsz = image.size();
+  ph[0].p_align = 0x1000;
+  ph[1].p_type = PT_DYNAMIC;
+  ph[1].p_flags = PF_R;
+  ph[1].p_offset = ph[1].p_vaddr = kDyn;
+  ph[1].p_filesz = ph[1].p_memsz = kDynCount * sizeof(Dyn);
+  ph[1].p_align = sizeof(void*);
+  ph[2].p_type = PT_GNU_STACK;  // no executable stack for it
+  ph[2].p_flags = PF_R | PF_W;
+  std::memcpy(image.data() + kPhdrs, ph, sizeof ph);
+  const Dyn dyn[kDynCount] = {{DT_STRTAB, {kStr}}, {DT_SYMTAB, {kSym}}, {DT_STRSZ, {strings.size()}}, {DT_SYMENT, {sizeof(Sym)}},
+                              {DT_HASH, {kHash}},  {DT_RUNPATH, {1}},   {DT_NULL, {0}}};
+  std::memcpy(image.data() + kDyn, dyn, sizeof dyn);
+  const std::uint32_t hash[4] = {1, 1, 0, 0};  // one bucket, one (empty) symbol
+  std::memcpy(image.data() + kHash, hash, sizeof hash);
+  std::memcpy(image.data() + kStr, strings.data(), strings.size());
+  return image;
+}
+
+LoaderTokens AskLoaderTokens() {
+  LoaderTokens tokens;
+  const std::string mark = "/kavrel-loader-tokens-" + std::to_string(::getpid());
+  const std::string image = ProbeModule(mark + "/$LIB:" + mark + "/$PLATFORM");
+  FileDescriptor fd(::memfd_create("kavrel-loader-tokens", MFD_CLOEXEC));
+  if (fd.Get() < 0 || ::write(fd.Get(), image.data(), image.size()) != static_cast<ssize_t>(image.size())) return tokens;
+  std::vector<FileDescriptor> spare;
+  const std::string name = DescriptorName(fd, spare);
+  void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    ::dlerror();
+    return tokens;
+  }
+  Dl_serinfo size{};
+  if (::dlinfo(module, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* list = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *list = size;
+    if (::dlinfo(module, RTLD_DI_SERINFO, list) == 0) {
+      std::vector<std::string> found;
+      for (unsigned i = 0; i < list->dls_cnt; ++i) {
+        const std::string folder = list->dls_serpath[i].dls_name;
+        if (folder.compare(0, mark.size() + 1, mark + "/") == 0) found.push_back(folder.substr(mark.size() + 1));
+      }
+      // Text left as written means the loader did not expand it.
+      if (found.size() == 2 && found[0].find('$') == std::string::npos && found[1].find('$') == std::string::npos) {
+        tokens.lib = found[0];
+        tokens.platform = found[1];
+      }
+    }
+  }
+  ::dlerror();
+  ::dlclose(module);
+  return tokens;
+}
+
+std::string TokenValue(std::string_view name) {
+  static const LoaderTokens tokens = [] {
+    LoaderTokens asked = AskLoaderTokens();
+    if (asked.platform.empty()) {
+      const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
+      if (platform != nullptr) asked.platform = platform;
+    }
+    KavrelBaseTrace(u"LoadKavrelDll - The system's loader puts '" + PathText(asked.lib) + u"' in place of $LIB and '" +
+                    PathText(asked.platform) + u"' in place of $PLATFORM");
+    return asked;
+  }();
+  return name == "PLATFORM" ? tokens.platform : tokens.lib;
 }
 
 // One load's search: the first file of the name in the folders, in order,

@@ -680,6 +680,22 @@ const RunpathCase kRunpathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runpath, LoaderRunpath, ::testing::ValuesIn(kRunpathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "$LIB" is what the running system's loader puts there, also in a program
+// whose own RUNPATH comes first in the system's search.
+TEST(LoaderRunpathToken, LibIsTheRunningLoadersInAProgramWithARunpath) {
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "bin" / "rp");
+  fs::copy_file(KAVREL_TEST_RUNPATH_PROBE, dir / "bin" / "probe");
+  fs::permissions(dir / "bin" / "probe", fs::perms::owner_all);
+  const std::string lib = TokenFolders().first;
+  ASSERT_FALSE(lib.empty());
+  Plant(dir / "x" / lib, "v60");
+  const std::string outcome = StartAndLoad(dir / "bin" / "probe", dir / "cwd", (dir / "x").string() + "/$LIB",
+                                           KAVREL_TEST_STANDIN, dir / "outcome");
+  EXPECT_EQ(outcome, "loaded 60");
+}
+
 // The file under the name changes while programs load it: the name is
 // swapped, atomically, between a whole library, a truncated copy and a
 // FIFO. Each of 200 started programs loads the one file it opened and
