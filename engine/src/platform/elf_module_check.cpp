@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -231,13 +232,22 @@ class ModuleCheck {
       symbols = offset;
       if (last >= offset) {
         const std::uint64_t chains = bucketsAt + std::uint64_t{buckets} * 4;
-        for (std::uint64_t i = last;; ++i) {
-          std::uint32_t value = 0;
-          if (!ReadImage(chains + (i - offset) * 4, &value, 4)) return u"its hash table lies outside its loadable segments";
-          if ((value & 1) != 0) {
-            symbols = i + 1;
+        // The last chain runs to a value with its lowest bit set; read in
+        // blocks.
+        std::uint32_t block[1024];
+        for (std::uint64_t i = last;;) {
+          const Phdr* load = LoadOf(chains + (i - offset) * 4, 4, true);
+          if (load == nullptr) return u"its hash table lies outside its loadable segments";
+          const std::uint64_t left = (load->p_vaddr + load->p_filesz - (chains + (i - offset) * 4)) / 4;
+          const std::uint64_t count = std::min<std::uint64_t>(left, std::size(block));
+          if (!ReadImage(chains + (i - offset) * 4, block, count * 4)) return u"its hash table lies outside its loadable segments";
+          std::uint64_t j = 0;
+          while (j < count && (block[j] & 1) == 0) ++j;
+          if (j < count) {
+            symbols = i + j + 1;
             break;
           }
+          i += count;
         }
       }
       for (std::uint32_t b : bucket)
@@ -254,30 +264,35 @@ class ModuleCheck {
     return u"it has no hash table";
   }
 
-  // The version needs and definitions, which the loader walks as chains.
+  // The version needs and definitions, which the loader walks as chains
+  // (to an entry whose next is 0; at most as many entries as the file holds).
   std::u16string Versions() {
+    const std::uint64_t most = size_ / 8 + 1;
     if (const auto need = Tag(DT_VERNEED)) {
       std::uint64_t at = *need;
-      for (std::uint64_t n = Tag(DT_VERNEEDNUM).value_or(0), i = 0; i < n; ++i) {
+      for (std::uint64_t i = 0;; ++i) {
         ElfW(Verneed) entry{};
-        if (!ReadImage(at, &entry, sizeof entry) || !HasString(entry.vn_file)) return u"its version needs are malformed";
+        if (i == most || !ReadImage(at, &entry, sizeof entry) || !HasString(entry.vn_file)) return u"its version needs are malformed";
         std::uint64_t auxAt = at + entry.vn_aux;
         for (unsigned j = 0; j < entry.vn_cnt; ++j) {
           ElfW(Vernaux) aux{};
           if (!ReadImage(auxAt, &aux, sizeof aux) || !HasString(aux.vna_name)) return u"its version needs are malformed";
+          if (aux.vna_next == 0) break;
           auxAt += aux.vna_next;
         }
+        if (entry.vn_next == 0) break;
         at += entry.vn_next;
       }
     }
     if (const auto def = Tag(DT_VERDEF)) {
       std::uint64_t at = *def;
-      for (std::uint64_t n = Tag(DT_VERDEFNUM).value_or(0), i = 0; i < n; ++i) {
+      for (std::uint64_t i = 0;; ++i) {
         ElfW(Verdef) entry{};
-        if (!ReadImage(at, &entry, sizeof entry)) return u"its version definitions are malformed";
+        if (i == most || !ReadImage(at, &entry, sizeof entry)) return u"its version definitions are malformed";
         ElfW(Verdaux) aux{};
         if (entry.vd_cnt != 0 && (!ReadImage(at + entry.vd_aux, &aux, sizeof aux) || !HasString(aux.vda_name)))
           return u"its version definitions are malformed";
+        if (entry.vd_next == 0) break;
         at += entry.vd_next;
       }
     }

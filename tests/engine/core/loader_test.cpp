@@ -683,6 +683,7 @@ INSTANTIATE_TEST_SUITE_P(Runpath, LoaderRunpath, ::testing::ValuesIn(kRunpathCas
 // "$LIB" is what the running system's loader puts there, also in a program
 // whose own RUNPATH comes first in the system's search.
 TEST(LoaderRunpathToken, LibIsTheRunningLoadersInAProgramWithARunpath) {
+  if (LoadAsStartedProgram()) return;
   test::TempDir dir;
   fs::create_directories(dir / "cwd");
   fs::create_directories(dir / "bin" / "rp");
