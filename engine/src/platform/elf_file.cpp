@@ -10,6 +10,7 @@
 
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/verinfo.h"
+#include "file_read.h"
 
 namespace kavrel {
 
@@ -51,16 +52,7 @@ class ElfReader {
 
   bool ReadBytes(std::uint64_t offset, void* out, std::uint64_t count) {
     if (fd_ < 0 || offset > size_ || count > size_ - offset) return false;
-    auto* bytes = static_cast<char*>(out);
-    while (count > 0) {
-      const ssize_t n = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes += n;
-      offset += static_cast<std::uint64_t>(n);
-      count -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return detail::ReadAt(fd_, offset, out, count);
   }
 
   bool ReadUInt(std::uint64_t offset, unsigned width, std::uint64_t& value) {

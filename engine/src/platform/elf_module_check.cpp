@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kavrel/platform/elf_file.h"
+#include "file_read.h"
 
 namespace kavrel {
 
@@ -80,17 +81,7 @@ class ModuleCheck {
   }
 
   bool Read(std::uint64_t offset, void* out, std::uint64_t count) const {
-    if (!Within(offset, count, size_)) return false;
-    auto* bytes = static_cast<char*>(out);
-    while (count > 0) {
-      const ssize_t n = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes += n;
-      offset += static_cast<std::uint64_t>(n);
-      count -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return Within(offset, count, size_) && detail::ReadAt(fd_, offset, out, count);
   }
 
   // The loadable segment whose memory holds [address, address + count); with

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +72,21 @@ void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
 
+// A whole library with one byte changed: the type of its first program
+// header (a loadable segment) made PT_NOTE. The system's loader then maps
+// the library without the segment that holds its tables, and would end the
+// process setting up its hash table.
+void WriteFirstSegmentRetyped(const fs::path& file) {
+  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  ElfW(Phdr) first;
+  std::memcpy(&first, bytes.data() + eh.e_phoff, sizeof first);
+  ASSERT_EQ(first.p_type, static_cast<ElfW(Word)>(PT_LOAD));
+  bytes[eh.e_phoff] = PT_NOTE;
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // One test's loads: run in a folder, with the loader's trace collected;
 // afterwards unloaded, the file name, folder and library path as before.
 class LoadScope {
@@ -108,7 +125,7 @@ void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
-  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k", "loop"};
+  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k", "loop", "phdr"};
 
   void SetUp() override {
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
@@ -116,6 +133,7 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
     WriteTruncatedLibrary(temp_ / "cut100k" / KAVREL_TEST_STANDIN, 100 * 1024);
     fs::create_symlink(KAVREL_TEST_STANDIN, temp_ / "loop" / KAVREL_TEST_STANDIN);
+    WriteFirstSegmentRetyped(temp_ / "phdr" / KAVREL_TEST_STANDIN);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
@@ -218,6 +236,8 @@ const LoaderCase kCases[] = {
     {"SymlinkLoopIsNamedWithTheReason", {"loop", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
      u"The file @/" KAVREL_TEST_STANDIN u" cannot be opened: Too many levels of symbolic links.",
      u"Verify file result: Failed (The file "},
+    {"FirstSegmentRetypedFails", {"phdr", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its string table lies outside its loadable segments.", nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
      u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
      nullptr},
