@@ -42,51 +42,6 @@ set(KAVREL_ENGINE_REGISTRATIONS
   kavrel_registers_structure_cache      # conn/structure_cache.cpp
   kavrel_registers_interface_reader)    # stdfunc/std_functions.cpp
 
-# What the system's loader puts in place of "$LIB" in a library path: its
-# build sets it ("lib64", "lib/x86_64-linux-gnu", ...), so it is asked of the
-# loader itself, once per tree: a small program started with
-# LD_LIBRARY_PATH=/$LIB prints its first search folder. The library search
-# (core/loader_search.cpp) expands "$LIB" with it as the system's loader
-# does; empty when the loader could not be asked, and the search then skips
-# items that hold "$LIB".
-if(NOT DEFINED KAVREL_LOADER_DST_LIB)
-  set(_dst_lib "")
-  if(NOT CMAKE_CROSSCOMPILING)
-    set(_probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/kavrel_loader_dst_lib)
-    try_compile(_dst_lib_built
-      SOURCE_FROM_CONTENT loader_dst_lib.c [=[
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <link.h>
-#include <stdio.h>
-#include <stdlib.h>
-int main(void) {
-  void* self = dlopen(NULL, RTLD_NOW);
-  Dl_serinfo size;
-  if (self == NULL || dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0) return 1;
-  Dl_serinfo* list = malloc(size.dls_size);
-  if (list == NULL) return 1;
-  *list = size;
-  if (dlinfo(self, RTLD_DI_SERINFO, list) != 0 || list->dls_cnt == 0) return 1;
-  printf("%s", list->dls_serpath[0].dls_name);
-  return 0;
-}
-]=]
-      LINK_LIBRARIES ${CMAKE_DL_LIBS}
-      COPY_FILE ${_probe_dir}/loader_dst_lib)
-    if(_dst_lib_built)
-      execute_process(COMMAND ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=/$LIB" ${_probe_dir}/loader_dst_lib
-        OUTPUT_VARIABLE _folder RESULT_VARIABLE _result ERROR_QUIET)
-      # "/lib64" gives "lib64"; the text as given means it was not expanded.
-      if(_result EQUAL 0 AND _folder MATCHES "^/([^$]+)$")
-        set(_dst_lib ${CMAKE_MATCH_1})
-      endif()
-    endif()
-  endif()
-  set(KAVREL_LOADER_DST_LIB "${_dst_lib}" CACHE INTERNAL "What the system's loader puts in place of $LIB")
-  message(STATUS "The system's loader expands $LIB to: '${KAVREL_LOADER_DST_LIB}'")
-endif()
-
 set(_kavrel_engine_root ${CMAKE_SOURCE_DIR}/engine)
 set(_kavrel_layers_dir ${CMAKE_BINARY_DIR}/engine/layers)
 
@@ -150,9 +105,6 @@ function(kavrel_add_engine name)
       PRIVATE ${_kavrel_layers_dir}/${_area}-src)
     target_compile_options(${_target} PRIVATE ${KAVREL_WARNINGS})
     target_compile_definitions(${_target} PUBLIC ${ARG_DEFINITIONS})
-    if(_area STREQUAL "core")
-      target_compile_definitions(${_target} PRIVATE KAVREL_LOADER_DST_LIB="${KAVREL_LOADER_DST_LIB}")
-    endif()
     target_link_libraries(${_target} PUBLIC kavrel_layer_rfcapi OpenSSL::Crypto)
     foreach(_lower IN LISTS _below)
       if(NOT TARGET ${name}_${_lower})

@@ -2,6 +2,7 @@
 #include "kavrel/core/loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <type_traits>
@@ -147,6 +148,15 @@ void ClearEntryPoints() {
 // FKavrelInitialized for readers that do not take the library lock (the
 // conversions' pins), and the number of conversions running on a pin.
 std::atomic<bool> libraryBound{false};
+
+// The descriptor the bound library was loaded through: open while it is
+// bound, so that the module's name (/proc/self/fd/N) names its file.
+int loadedFileFd = -1;
+
+void CloseLoadedFile() {
+  if (loadedFileFd >= 0) ::close(loadedFileFd);
+  loadedFileFd = -1;
+}
 std::atomic<int> libraryPins{0};
 
 // The type maps' way to the library's level: bound once, the level stays
@@ -194,9 +204,11 @@ void KavrelLoadLib() {
   // Entry points of an earlier load point into a library that is gone: a
   // load that fails before the binding must not leave them looking bound.
   ClearEntryPoints();
-  const std::string loadedFile = detail::LoadKavrelDll();
+  const detail::TKavrelLoadedFileQM loaded = detail::LoadKavrelDll();
+  const std::string& loadedFile = loaded.path;
+  loadedFileFd = loaded.fd;
   try {
-    detail::KavrelGetLibVersion(loadedFile);
+    detail::KavrelGetLibVersion(loaded.fd);
     KavrelBaseTrace(u"FKavrelLibVersion = " + IntToStr(FKavrelLibVersion));
     KavrelBaseTrace(u"Initializing entry points of RFC - begin");
     ForEachEntryPoint([&loadedFile](auto& variable, const char* name, int minVersion) {
@@ -211,6 +223,7 @@ void KavrelLoadLib() {
     // nothing bound, so the next load starts clean.
     ::dlclose(FKavrelhDll);
     FKavrelhDll = nullptr;
+    CloseLoadedFile();
     ClearEntryPoints();
     throw;
   }
@@ -229,6 +242,7 @@ void KavrelUnLoadLib() {
     return;
   }
   ::dlclose(FKavrelhDll);
+  CloseLoadedFile();
   FKavrelInitialized = false;
 }
 

@@ -11,11 +11,18 @@ extern const char16_t* const kLoadFailurePrefix;
 
 // Passes msg to FKavrelTraceProc (class "KavrelBase") when one is set.
 void KavrelBaseTrace(const std::u16string& msg);
-// Searches and loads the library into FKavrelhDll; returns the path of the
-// file that was loaded. Throws when nothing loads.
-std::string LoadKavrelDll();
+// The file a load took: its path as the search found it, and the
+// descriptor it was loaded through (which stays open while the library is
+// loaded, so that the module's name, /proc/self/fd/N, names that file).
+struct TKavrelLoadedFileQM {
+  std::string path;
+  int fd = -1;
+};
+// Searches and loads the library into FKavrelhDll; returns the file that
+// was loaded. Throws when nothing loads.
+TKavrelLoadedFileQM LoadKavrelDll();
 // Sets FKavrelLibVersion and _RFCTYPE_max_value from the loaded file.
-void KavrelGetLibVersion(const std::string& loadedFile);
+void KavrelGetLibVersion(int loadedFile);
 // The 16-bit library exports its entry points as name + "U", the 8-bit one
 // under the plain name.
 #if KAVREL_SAP_UC_SIZE == 1

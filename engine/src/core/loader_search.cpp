@@ -1,7 +1,10 @@
 // Finding, checking and loading the RFC library file, and its version.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <elf.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavrel/core/loader.h"
@@ -76,8 +81,8 @@ std::u16string HandleText(void* handle) {
   return Format(u"%.8lX", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
 }
 
-std::u16string DamagedText(const std::string& fileName) {
-  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is damaged: it ends before the parts that a library is loaded from.";
+std::u16string DamagedText(const std::string& fileName, const std::u16string& reason) {
+  return u"The file " + ShortText(FromUtf8(fileName), kQuotedPathLength) + u" is damaged: " + reason + u".";
 }
 
 std::u16string NotALibraryText(const std::string& fileName, const std::u16string& kind) {
@@ -151,16 +156,9 @@ bool NamesProgramFolder(const std::string& item) {
   return item.find("$ORIGIN") != std::string::npos || item.find("${ORIGIN}") != std::string::npos;
 }
 
-// What the system's loader puts in place of "$PLATFORM" (the processor
-// family the kernel names, "x86_64") and "$LIB" (set when the loader was
-// built, asked of it when the engine was built); empty when unknown.
-std::string TokenValue(std::string_view name) {
-  if (name == "PLATFORM") {
-    const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
-    return platform != nullptr ? platform : "";
-  }
-  return KAVREL_LOADER_DST_LIB;
-}
+// What the system's loader puts in place of "$LIB" and "$PLATFORM" (see
+// LoaderTokens below); empty when unknown.
+std::string TokenValue(std::string_view name);
 
 // An item with "$PLATFORM", "${PLATFORM}", "$LIB" and "${LIB}" expanded as
 // the system's loader expands them: a name without braces ends before the
@@ -269,97 +267,268 @@ bool SkippedFolder(const std::string& folder, const std::vector<std::string>& pr
   return false;
 }
 
-// One load's search: each candidate is verified before it is loaded, and
-// what the system's search could not pass over is remembered.
+// Closes a descriptor when it goes, unless released.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::u16string ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
+
+// The name under which the system's loader opens an open file. The loader
+// knows a module it loaded before by the name it was loaded under: a module
+// still mapped from an earlier load under the same descriptor number (one
+// that stays until the process ends) would be taken for this file. Another
+// number is taken then; the same module found again under a new number is
+// this very file.
+std::string DescriptorName(FileDescriptor& fd, std::vector<FileDescriptor>& spare) {
+  void* before = nullptr;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = "/proc/self/fd/" + std::to_string(fd.Get());
+    void* loaded = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (loaded == nullptr) {
+      ::dlerror();
+      return name;
+    }
+    ::dlclose(loaded);
+    if (loaded == before) return name;
+    before = loaded;
+    const int other = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, fd.Get() + 1);
+    if (other < 0) return name;
+    spare.emplace_back(fd.Release());
+    fd = FileDescriptor(other);
+  }
+  return "/proc/self/fd/" + std::to_string(fd.Get());
+}
+
+// What the running system's loader puts in place of "$LIB" (set when it was
+// built: "lib/x86_64-linux-gnu", "lib64", ...) and "$PLATFORM" (the
+// processor family, which the loader may name by the processor's
+// abilities). Asked of the loader itself, once: a module of a few hundred
+// bytes is made in memory with the RUNPATH "/<mark>/$LIB:/<mark>/$PLATFORM"
+// (no code, nothing it needs) and loaded, and the folders of its search
+// show the two expanded. Empty values when the loader cannot be asked; the
+// processor family is then the one the kernel names.
+struct LoaderTokens {
+  std::string lib, platform;
+};
+
+std::string ProbeModule(const std::string& runpath) {
+  using Ehdr = ElfW(Ehdr);
+  using Phdr = ElfW(Phdr);
+  using Dyn = ElfW(Dyn);
+  using Sym = ElfW(Sym);
+  constexpr std::size_t kPhdrs = sizeof(Ehdr), kDyn = kPhdrs + 3 * sizeof(Phdr), kDynCount = 7;
+  constexpr std::size_t kSym = kDyn + kDynCount * sizeof(Dyn), kHash = kSym + sizeof(Sym), kStr = kHash + 16;
+  const std::string strings = std::string(1, '\0') + runpath + '\0';
+  std::string image(kStr + strings.size(), '\0');
+  const TKavrelElfIdentityQM own = KavrelProcessElfIdentity();
+  Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = own.elfClass;
+  const std::uint16_t probe = 1;
+  eh.e_ident[EI_DATA] = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? ELFDATA2LSB : ELFDATA2MSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_DYN;
+  eh.e_machine = own.machine;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = kPhdrs;
+  eh.e_ehsize = sizeof(Ehdr);
+  eh.e_phentsize = sizeof(Phdr);
+  eh.e_phnum = 3;
+  std::memcpy(image.data(), &eh, sizeof eh);
+  Phdr ph[3]{};
+  ph[0].p_type = PT_LOAD;
+  ph[0].p_flags = PF_R;
+  ph[0].p_filesz = ph[0].p_memsz = image.size();
+  ph[0].p_align = 0x1000;
+  ph[1].p_type = PT_DYNAMIC;
+  ph[1].p_flags = PF_R;
+  ph[1].p_offset = ph[1].p_vaddr = kDyn;
+  ph[1].p_filesz = ph[1].p_memsz = kDynCount * sizeof(Dyn);
+  ph[1].p_align = sizeof(void*);
+  ph[2].p_type = PT_GNU_STACK;  // no executable stack for it
+  ph[2].p_flags = PF_R | PF_W;
+  std::memcpy(image.data() + kPhdrs, ph, sizeof ph);
+  const Dyn dyn[kDynCount] = {{DT_STRTAB, {kStr}}, {DT_SYMTAB, {kSym}}, {DT_STRSZ, {strings.size()}}, {DT_SYMENT, {sizeof(Sym)}},
+                              {DT_HASH, {kHash}},  {DT_RUNPATH, {1}},   {DT_NULL, {0}}};
+  std::memcpy(image.data() + kDyn, dyn, sizeof dyn);
+  const std::uint32_t hash[4] = {1, 1, 0, 0};  // one bucket, one (empty) symbol
+  std::memcpy(image.data() + kHash, hash, sizeof hash);
+  std::memcpy(image.data() + kStr, strings.data(), strings.size());
+  return image;
+}
+
+LoaderTokens AskLoaderTokens() {
+  LoaderTokens tokens;
+  const std::string mark = "/kavrel-loader-tokens-" + std::to_string(::getpid());
+  const std::string image = ProbeModule(mark + "/$LIB:" + mark + "/$PLATFORM");
+  FileDescriptor fd(::memfd_create("kavrel-loader-tokens", MFD_CLOEXEC));
+  if (fd.Get() < 0 || ::write(fd.Get(), image.data(), image.size()) != static_cast<ssize_t>(image.size())) return tokens;
+  std::vector<FileDescriptor> spare;
+  const std::string name = DescriptorName(fd, spare);
+  void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    ::dlerror();
+    return tokens;
+  }
+  Dl_serinfo size{};
+  if (::dlinfo(module, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* list = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *list = size;
+    if (::dlinfo(module, RTLD_DI_SERINFO, list) == 0) {
+      std::vector<std::string> found;
+      for (unsigned i = 0; i < list->dls_cnt; ++i) {
+        const std::string folder = list->dls_serpath[i].dls_name;
+        if (folder.compare(0, mark.size() + 1, mark + "/") == 0) found.push_back(folder.substr(mark.size() + 1));
+      }
+      // Text left as written means the loader did not expand it.
+      if (found.size() == 2 && found[0].find('$') == std::string::npos && found[1].find('$') == std::string::npos) {
+        tokens.lib = found[0];
+        tokens.platform = found[1];
+      }
+    }
+  }
+  ::dlerror();
+  ::dlclose(module);
+  return tokens;
+}
+
+std::string TokenValue(std::string_view name) {
+  static const LoaderTokens tokens = [] {
+    LoaderTokens asked = AskLoaderTokens();
+    if (asked.platform.empty()) {
+      const auto* platform = reinterpret_cast<const char*>(::getauxval(AT_PLATFORM));
+      if (platform != nullptr) asked.platform = platform;
+    }
+    KavrelBaseTrace(u"LoadKavrelDll - The system's loader puts '" + PathText(asked.lib) + u"' in place of $LIB and '" +
+                    PathText(asked.platform) + u"' in place of $PLATFORM");
+    return asked;
+  }();
+  return name == "PLATFORM" ? tokens.platform : tokens.lib;
+}
+
+// One load's search: the first file of the name in the folders, in order,
+// is opened once, checked through its descriptor and handed to the system's
+// loader as that open file. A file that is not there, or a library for
+// another machine (which the system's loader passes over too), lets the
+// search go on; any other file ends it, loaded or refused with the reason.
 class Search {
  public:
   explicit Search(std::string fileName) : fileName_(std::move(fileName)) {}
 
-  // Verifies and loads the file in a folder; true when it loaded.
-  bool TryFolder(const std::string& folder) {
-    const std::string candidate = InFolder(folder, fileName_);
+  // True when the search ends with the file in the folder (loaded or failed).
+  bool TryFolder(const std::string& folder) { return TryFile(InFolder(folder, fileName_)); }
+
+  bool TryFile(const std::string& candidate) {
     if (!tried_.insert(candidate).second) return false;
     KavrelBaseTrace(u"LoadKavrelDll - Verify file: " + PathText(candidate));
-    if (!Verified(candidate)) {
-      KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed");
-      return false;
+    // O_PATH opens nothing that acts on being opened (a FIFO, a device):
+    // what lies under the name is asked of the descriptor, and only a
+    // regular file is opened for reading, through that descriptor, so a
+    // file swapped in under the name meanwhile is never read.
+    FileDescriptor at(::open(candidate.c_str(), O_PATH | O_CLOEXEC));
+    if (at.Get() < 0) {
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) {
+        KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed (no such file)");
+        return false;
+      }
+      return Fail(u"The file " + PathText(candidate) + u" cannot be opened: " + ErrnoText(error) + u".");
+    }
+    struct stat st{};
+    if (::fstat(at.Get(), &st) != 0) return Fail(u"The file " + PathText(candidate) + u" cannot be read: " + ErrnoText(errno) + u".");
+    if (!S_ISREG(st.st_mode)) return Fail(NotALibraryText(candidate, KindOf(st.st_mode)));
+    FileDescriptor fd(::open(("/proc/self/fd/" + std::to_string(at.Get())).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) {
+      const int error = errno;
+      return Fail(u"The file " + PathText(candidate) + u" cannot be opened: " + ErrnoText(error) + u".");
+    }
+    at = FileDescriptor();
+    const TKavrelElfCheckQM check = KavrelCheckElfModule(fd.Get());
+    TraceMachine(candidate, check);
+    switch (check.verdict) {
+      case TKavrelElfVerdictQM::OtherMachine: {
+        const std::u16string text = OtherMachineText(candidate, MachineTypeOf(check.identity));
+        if (otherMachine_.empty()) otherMachine_ = text;
+        KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed (" + text + u")");
+        return false;
+      }
+      case TKavrelElfVerdictQM::NotALibrary:
+        return Fail(u"The file " + PathText(candidate) + u" is no library: " + check.reason + u".");
+      case TKavrelElfVerdictQM::Damaged:
+        return Fail(DamagedText(candidate, check.reason));
+      case TKavrelElfVerdictQM::Loadable: break;
     }
     KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Ok");
+    std::vector<FileDescriptor> spare;
+    const std::string name = DescriptorName(fd, spare);
     KavrelBaseTrace(u"LoadKavrelDll - dlopen(" + PathText(candidate) + u")");
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      ::dlerror();  // a candidate that does not load: on with the next
-      return false;
+      const char* error = ::dlerror();
+      std::string text = error != nullptr ? error : "";
+      // The system's loader names the file by the name it was given.
+      for (std::size_t found; (found = text.find(name)) != std::string::npos;) text.replace(found, name.size(), candidate);
+      return Fail(u"The file " + PathText(candidate) + u" does not load: " + Trimmed(FromUtf8(text)));
     }
     FKavrelhDll = handle;
     loaded_ = candidate;
+    loadedFd_ = fd.Release();
     KavrelBaseTrace(u"LoadKavrelDll - dlopen(): FKavrelhDll = $" + HandleText(handle));
     return true;
   }
 
-  // Notes a file that the system's search would stall on (a FIFO) or end
-  // the process on (a truncated library); false for such a file.
-  bool Usable(const std::string& file) {
-    const std::u16string kind = KavrelNonRegularFileKind(file);
-    if (!kind.empty()) return Note(NotALibraryText(file, kind));
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && !KavrelElfSegmentsWithinFile(file))
-      return Note(DamagedText(file));
-    return true;
-  }
-
-  // Checks the files of the name in the folders of the system's search, in
-  // its order, up to the first it would take (a library of this machine,
-  // whole): a FIFO, a folder or a damaged library of this machine before it
-  // is noted. A file of another machine it reads the header of and passes
-  // over.
-  void CheckSystemSearch(const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-      const std::string candidate = InFolder(folder, fileName_);
-      struct stat st{};
-      if (::stat(candidate.c_str(), &st) != 0) continue;
-      const std::u16string kind = KavrelNonRegularFileKind(candidate);
-      if (!kind.empty()) {
-        Note(NotALibraryText(candidate, kind));
-        return;
-      }
-      const auto ident = KavrelReadElfIdentity(candidate);
-      if (!ident || !(*ident == KavrelProcessElfIdentity())) continue;
-      if (!KavrelElfSegmentsWithinFile(candidate)) Note(DamagedText(candidate));
-      return;
-    }
-  }
-
-  // The first file the system's search must not meet; empty when none.
-  std::u16string Unusable() const { return unusable_.empty() ? std::u16string() : unusable_.front(); }
+  const std::u16string& Failure() const { return failure_; }
   const std::string& Loaded() const { return loaded_; }
+  int LoadedDescriptor() const { return loadedFd_; }
   // The first library passed over as one for another machine; empty when none.
   const std::u16string& OtherMachine() const { return otherMachine_; }
 
  private:
-  bool Note(std::u16string text) {
-    KavrelBaseTrace(u"LoadKavrelDll - " + text);
-    unusable_.push_back(std::move(text));
-    return false;
+  bool Fail(std::u16string text) {
+    KavrelBaseTrace(u"LoadKavrelDll - Verify file result: Failed (" + text + u")");
+    failure_ = std::move(text);
+    return true;
   }
 
-  // A regular file of this process's class and machine, whole.
-  bool Verified(const std::string& candidate) {
-    const std::u16string kind = KavrelNonRegularFileKind(candidate);
-    if (!kind.empty()) return Note(NotALibraryText(candidate, kind));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(candidate, ec)) return false;
-    bool loadable = false;
-    const TKavrelMachineTypeQM type = CheckMachine(candidate, loadable);
-    if (!loadable && type != mtUnknown && otherMachine_.empty()) otherMachine_ = OtherMachineText(candidate, type);
-    if (loadable && !KavrelElfSegmentsWithinFile(candidate)) return Note(DamagedText(candidate));
-    return loadable;
+  static std::u16string KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return u"a FIFO";
+    if (S_ISDIR(mode)) return u"a folder";
+    if (S_ISSOCK(mode)) return u"a socket";
+    return u"a device";
+  }
+
+  static void TraceMachine(const std::string& candidate, const TKavrelElfCheckQM& check) {
+    KavrelBaseTrace(u"KavrelGetLibMachineType - begin");
+    KavrelBaseTrace(u"KavrelGetLibMachineType - FileName: " + PathText(candidate));
+    if (check.verdict != TKavrelElfVerdictQM::NotALibrary)
+      KavrelBaseTrace(u"KavrelGetLibMachineType - MachineType = " + std::u16string(MachineTypeName(MachineTypeOf(check.identity))));
+    KavrelBaseTrace(u"KavrelGetLibMachineType - end");
   }
 
   std::string fileName_;
   std::string loaded_;
+  int loadedFd_ = -1;
   std::set<std::string> tried_;
-  std::vector<std::u16string> unusable_;
+  std::u16string failure_;
   std::u16string otherMachine_;
 };
 
@@ -378,108 +547,74 @@ std::u16string WithOtherMachine(const std::u16string& text, const Search& search
 
 }  // namespace
 
-std::string LoadKavrelDll() {
+TKavrelLoadedFileQM LoadKavrelDll() {
   KavrelBaseTrace(u"LoadKavrelDll - begin");
   FKavrelhDll = nullptr;
   const std::string fileName = ToUtf8(FKavrelDllFileName);
   Search search(fileName);
-  bool relativeItem = false;
 
-  const std::string path = CurrentLibraryPath();
-  if (!path.empty()) {
-    const std::vector<std::string> items = PathItems(path);
-    KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
-    for (const std::string& written : items) {
-      // The folder the system's loader would search for the item: the one
-      // that is checked and loaded from.
-      const std::optional<std::string> expanded = ExpandedItem(written);
-      if (!expanded) {
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
-                        u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
-        continue;
+  if (fileName.find('/') != std::string::npos) {
+    // A path: that file only.
+    search.TryFile(fileName);
+  } else {
+    bool ended = false;
+    const std::string path = CurrentLibraryPath();
+    if (!path.empty()) {
+      const std::vector<std::string> items = PathItems(path);
+      KavrelBaseTrace(Format(u"LoadKavrelDll - LD_LIBRARY_PATH item count = %d", static_cast<int>(items.size())));
+      for (const std::string& written : items) {
+        // The folder the system's loader would search for the item: the
+        // one that is checked and loaded from.
+        const std::optional<std::string> expanded = ExpandedItem(written);
+        if (!expanded) {
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
+                          u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
+          continue;
+        }
+        const std::string& item = *expanded;
+        if (SkippedItem(item)) {
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
+                          (NamesProgramFolder(item)
+                               ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
+                               : u"': the current folder, or a folder relative to it, is never searched"));
+          continue;
+        }
+        if ((ended = search.TryFolder(item))) break;
       }
-      const std::string& item = *expanded;
-      if (SkippedItem(item)) {
-        relativeItem = true;
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
-                        (NamesProgramFolder(item)
-                             ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
-                             : u"': the current folder, or a folder relative to it, is never searched"));
-        continue;
+    }
+    if (!ended) {
+      // Then the folders of the system's search, as its loader expanded
+      // them: LD_LIBRARY_PATH as the program started with it, the RUNPATH
+      // of the module that holds the engine ($ORIGIN, $LIB and $PLATFORM
+      // included) and the system's own folders; less the current folder,
+      // the program's folder and folders relative to them, which empty,
+      // relative and $ORIGIN items of LD_LIBRARY_PATH stand for.
+      KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> the folders of the system's search");
+      const std::vector<std::string> programFolderItems = ProgramFolderItems(path);
+      for (const std::string& folder : SystemSearchFolders().value_or(std::vector<std::string>{})) {
+        if (SkippedFolder(folder, programFolderItems)) {
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped folder '" + PathText(folder) +
+                          u"': the current folder, the program's folder ($ORIGIN) or one relative to them is never searched");
+          continue;
+        }
+        if (search.TryFolder(folder)) break;
       }
-      if (search.TryFolder(item)) break;
     }
   }
 
-  if (FKavrelhDll != nullptr) {
-    KavrelBaseTrace(u"LoadKavrelDll - end");
-    return search.Loaded();
+  if (FKavrelhDll == nullptr) {
+    if (!search.Failure().empty()) RaiseLoadFailure(search.Failure());
+    RaiseLoadFailure(WithOtherMachine(
+        u"No file of that name is in the folders searched: the items of LD_LIBRARY_PATH, the program's RUNPATH and the "
+        u"system's folders (not the ld.so.cache; the current folder, the program's folder and the folders relative to "
+        u"them are never searched).",
+        search));
   }
-  KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" + ShortText(FKavrelDllFileName, kQuotedPathLength) + u")");
-  const bool bareName = fileName.find('/') == std::string::npos;
-  if (!bareName) search.Usable(fileName);
-  // The system's search takes LD_LIBRARY_PATH too: it would stall on a FIFO
-  // there, or crash on a damaged file, instead of passing over it.
-  if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
-
-  if (bareName) {
-    // It would also take an empty item as the current folder, a relative
-    // one as a folder below or beside it and "$ORIGIN" as the program's
-    // folder; and it goes by the path the program started with, which may
-    // hold such items when the current one does not. Then only its other
-    // folders are searched, here, each by its full path.
-    const auto folders = SystemSearchFolders();
-    const std::vector<std::string> programFolderItems = ProgramFolderItems(path);
-    const bool reachesSkippedFolder =
-        relativeItem || !programFolderItems.empty() ||
-        (folders && std::any_of(folders->begin(), folders->end(),
-                                [&](const std::string& f) { return SkippedFolder(f, programFolderItems); }));
-    if (reachesSkippedFolder) {
-      KavrelBaseTrace(
-          u"LoadKavrelDll - The system's search would look in the current folder, the program's folder ($ORIGIN) or "
-          u"one relative to them: its other folders are searched instead");
-      for (const std::string& folder : folders.value_or(std::vector<std::string>{}))
-        if (!SkippedFolder(folder, programFolderItems) && search.TryFolder(folder)) break;
-      if (FKavrelhDll == nullptr)
-        RaiseLoadFailure(!search.Unusable().empty()
-                             ? search.Unusable()
-                             : WithOtherMachine(
-                                   u"No loadable file of that name is in the folders of the system's search; the current "
-                                   u"folder, the program's folder and the folders relative to them, which empty, relative "
-                                   u"and $ORIGIN items of LD_LIBRARY_PATH stand for, are not searched.",
-                                   search));
-      KavrelBaseTrace(u"LoadKavrelDll - end");
-      return search.Loaded();
-    }
-  }
-
-  // The system's search goes through its folders as its loader expanded
-  // them ($LIB, $PLATFORM): a FIFO or a damaged file of the name there,
-  // before the library it would take, must not be met.
-  if (bareName) {
-    if (const auto folders = SystemSearchFolders()) search.CheckSystemSearch(*folders);
-    if (!search.Unusable().empty()) RaiseLoadFailure(search.Unusable());
-  }
-  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* error = ::dlerror();
-    // The system's search passes over a library for another machine as if
-    // it were not there ("No such file or directory"): the message says so.
-    RaiseLoadFailure(WithOtherMachine(Trimmed(FromUtf8(error != nullptr ? error : "")), search));
-  }
-  FKavrelhDll = handle;
-  // The system search may have found any file: the version must come from
-  // the one it actually loaded.
-  std::string loaded = fileName;
-  link_map* map = nullptr;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
-      *map->l_name != '\0')
-    loaded = map->l_name;
   KavrelBaseTrace(u"LoadKavrelDll - end");
-  return loaded;
+  return {search.Loaded(), search.LoadedDescriptor()};
 }
 
-void KavrelGetLibVersion(const std::string& loadedFile) {
+void KavrelGetLibVersion(int loadedFile) {
   FKavrelLibVersion = 46;
   if (const auto info = KavrelReadVerInfo(loadedFile)) {
     if (const auto fileVersion = info->Value(u"FileVersion")) {

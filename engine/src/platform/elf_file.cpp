@@ -10,6 +10,7 @@
 
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/verinfo.h"
+#include "file_read.h"
 
 namespace kavrel {
 
@@ -35,24 +36,23 @@ class ElfReader {
     }
     if (fd_ >= 0) size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   }
+  // Reads an open file, which stays open.
+  explicit ElfReader(int fd) : owned_(false) {
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      fd_ = fd;
+      size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+  }
   ~ElfReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
   }
   ElfReader(const ElfReader&) = delete;
   ElfReader& operator=(const ElfReader&) = delete;
 
   bool ReadBytes(std::uint64_t offset, void* out, std::uint64_t count) {
     if (fd_ < 0 || offset > size_ || count > size_ - offset) return false;
-    auto* bytes = static_cast<char*>(out);
-    while (count > 0) {
-      const ssize_t n = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes += n;
-      offset += static_cast<std::uint64_t>(n);
-      count -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return detail::ReadAt(fd_, offset, out, count);
   }
 
   bool ReadUInt(std::uint64_t offset, unsigned width, std::uint64_t& value) {
@@ -115,35 +115,8 @@ class ElfReader {
     return false;
   }
 
-  // Program headers and PT_LOAD segments inside the file (see the header).
-  bool SegmentsWithinFile(const TKavrelElfIdentityQM& ident) {
-    const bool is64 = ident.elfClass == ELFCLASS64;
-    if (!is64 && ident.elfClass != ELFCLASS32) return false;
-    const unsigned word = is64 ? 8 : 4;
-    std::uint64_t phoff = 0, phentsize = 0, phnum = 0;
-    if (!ReadUInt(is64 ? 0x20 : 0x1C, word, phoff) || !ReadUInt(is64 ? 0x36 : 0x2A, 2, phentsize) ||
-        !ReadUInt(is64 ? 0x38 : 0x2C, 2, phnum))
-      return false;
-    // PN_XNUM (more headers than the field holds) is no library we load.
-    if (phnum == 0 || phnum == PN_XNUM || phentsize < (is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr)))
-      return false;
-    if (phoff > size_ || phnum * phentsize > size_ - phoff) return false;
-    bool loadable = false;
-    for (std::uint64_t i = 0; i < phnum; ++i) {
-      const std::uint64_t base = phoff + i * phentsize;
-      std::uint64_t type = 0, offset = 0, filesz = 0;
-      if (!ReadUInt(base, 4, type)) return false;
-      if (type != PT_LOAD) continue;
-      if (!ReadUInt(base + (is64 ? 0x08 : 0x04), word, offset) ||
-          !ReadUInt(base + (is64 ? 0x20 : 0x10), word, filesz))
-        return false;
-      if (offset > size_ || filesz > size_ - offset) return false;
-      loadable = true;
-    }
-    return loadable;
-  }
-
  private:
+  bool owned_ = true;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   bool bigEndian_ = false;
@@ -151,17 +124,26 @@ class ElfReader {
 
 }  // namespace
 
-std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(const std::string& fileName) {
-  ElfReader reader(fileName);
+namespace {
+
+std::optional<TKavrelElfIdentityQM> IdentityOf(ElfReader& reader) {
   TKavrelElfIdentityQM ident;
   if (!reader.ReadIdent(ident)) return std::nullopt;
   return ident;
 }
 
-bool KavrelElfSegmentsWithinFile(const std::string& fileName) {
+std::optional<TKavrelVerInfoQM> VerInfoOf(ElfReader& reader);
+
+}  // namespace
+
+std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(const std::string& fileName) {
   ElfReader reader(fileName);
-  TKavrelElfIdentityQM ident;
-  return reader.ReadIdent(ident) && reader.SegmentsWithinFile(ident);
+  return IdentityOf(reader);
+}
+
+std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(int fd) {
+  ElfReader reader(fd);
+  return IdentityOf(reader);
 }
 
 std::u16string KavrelNonRegularFileKind(const std::string& fileName) {
@@ -201,6 +183,17 @@ std::optional<std::u16string> TKavrelVerInfoQM::Value(std::u16string_view key) c
 
 std::optional<TKavrelVerInfoQM> KavrelReadVerInfo(const std::string& fileName) {
   ElfReader reader(fileName);
+  return VerInfoOf(reader);
+}
+
+std::optional<TKavrelVerInfoQM> KavrelReadVerInfo(int fd) {
+  ElfReader reader(fd);
+  return VerInfoOf(reader);
+}
+
+namespace {
+
+std::optional<TKavrelVerInfoQM> VerInfoOf(ElfReader& reader) {
   TKavrelElfIdentityQM ident;
   if (!reader.ReadIdent(ident)) return std::nullopt;
   std::uint64_t offset = 0, size = 0;
@@ -233,5 +226,7 @@ std::optional<TKavrelVerInfoQM> KavrelReadVerInfo(const std::string& fileName) {
   }
   return info;
 }
+
+}  // namespace
 
 }  // namespace kavrel

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,15 @@ std::u16string KavrelGetModuleName(void* module) {
   if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
   // The program's own handle has an empty name.
   if (!map->l_name || !*map->l_name) return FromUtf8(ProgramPath());
-  return FromUtf8(map->l_name);
+  // The RFC library is loaded through the descriptor of the file its search
+  // checked, which stays open while it is loaded: its name is that file's.
+  const std::string name = map->l_name;
+  if (name.rfind("/proc/self/fd/", 0) == 0) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(name, ec);
+    if (!ec) return FromUtf8(target.string());
+  }
+  return FromUtf8(name);
 }
 
 }  // namespace kavrel

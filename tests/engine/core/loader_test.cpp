@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,11 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -67,6 +72,21 @@ void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
 
+// A whole library with one byte changed: the type of its first program
+// header (a loadable segment) made PT_NOTE. The system's loader then maps
+// the library without the segment that holds its tables, and would end the
+// process setting up its hash table.
+void WriteFirstSegmentRetyped(const fs::path& file) {
+  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  ElfW(Phdr) first;
+  std::memcpy(&first, bytes.data() + eh.e_phoff, sizeof first);
+  ASSERT_EQ(first.p_type, static_cast<ElfW(Word)>(PT_LOAD));
+  bytes[eh.e_phoff] = PT_NOTE;
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // One test's loads: run in a folder, with the loader's trace collected;
 // afterwards unloaded, the file name, folder and library path as before.
 class LoadScope {
@@ -105,13 +125,15 @@ void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
-  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k"};
+  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k", "loop", "phdr"};
 
   void SetUp() override {
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
     WriteBrokenSameClass(temp_ / "broken" / KAVREL_TEST_STANDIN);
     WriteTruncatedLibrary(temp_ / "cut4k" / KAVREL_TEST_STANDIN, 4096);
     WriteTruncatedLibrary(temp_ / "cut100k" / KAVREL_TEST_STANDIN, 100 * 1024);
+    fs::create_symlink(KAVREL_TEST_STANDIN, temp_ / "loop" / KAVREL_TEST_STANDIN);
+    WriteFirstSegmentRetyped(temp_ / "phdr" / KAVREL_TEST_STANDIN);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
@@ -193,20 +215,29 @@ const LoaderCase kCases[] = {
     {"OtherElfClassSkipped", {"decoy", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
      u"KavrelGetLibMachineType - MachineType = mt32Bit"},
     {"MissingFileSkipped", {"empty", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
-    {"CandidateThatFailsToLoadSkipped", {"broken", "v72"}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
+    // The first file of the name the search meets ends it: a file that is
+    // no loadable library fails the load naming it, as the system's loader
+    // would, instead of giving the next folder's library.
+    {"FirstFileThatIsNoLibraryFailsTheLoad", {"broken", "v72"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its ELF version is unknown.",
      u"LD_LIBRARY_PATH item count = 2"},
     // The empty item must not reach the v46 copy in the current folder.
     {"EmptyItemSkipped", {"", "v60", ""}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"LD_LIBRARY_PATH item count = 3"},
     // Without a path the system's search finds the library this test program
     // links (FileVersion 72), and the version comes from that file.
     {"NoPathFallsBackToSystemSearch", {}, u"" KAVREL_TEST_STANDIN, 72, nullptr,
-     u"LoadKavrelDll - FKavrelhDll = 0 -> dlopen(" KAVREL_TEST_STANDIN u")"},
-    // A truncated library is refused before it is mapped, as other unusable
-    // candidates are, and never reached through the system's search.
-    {"TruncatedTo4kSkipped", {"cut4k", "v64"}, u"" KAVREL_TEST_STANDIN, 64, nullptr,
-     u"is damaged: it ends before the parts that a library is loaded from."},
-    {"TruncatedTo100kSkipped", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 60, nullptr, u"Verify file result: Failed"},
+     u"LoadKavrelDll - FKavrelhDll = 0 -> the folders of the system's search"},
+    // A truncated library is refused before it is mapped.
+    {"TruncatedTo4kFails", {"cut4k", "v64"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: it ends before the parts that a library is loaded from.",
+     u"Verify file result: Failed (The file "},
+    {"TruncatedTo100kFails", {"cut100k", "v60"}, u"" KAVREL_TEST_STANDIN, 0, u"@/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
     {"OnlyATruncatedLibrary", {"cut100k"}, u"" KAVREL_TEST_STANDIN, 0, u"cut100k/" KAVREL_TEST_STANDIN u" is damaged", nullptr},
+    {"SymlinkLoopIsNamedWithTheReason", {"loop", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" cannot be opened: Too many levels of symbolic links.",
+     u"Verify file result: Failed (The file "},
+    {"FirstSegmentRetypedFails", {"phdr", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its string table lies outside its loadable segments.", nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
      u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
      nullptr},
@@ -377,12 +408,12 @@ TEST_P(LoaderStart, LoadsAsAProgramStartedWithThePath) {
 const StartCase kStartCases[] = {
     // The system's search would take the empty items as the current folder.
     {"EmptyItemsNeverReachTheCurrentFolder", ":@/empty:", "librfc32u_planted.so",
-     "Error when loading SAP RFC library - [librfc32u_planted.so]. No loadable file of that name is in the folders"},
+     "Error when loading SAP RFC library - [librfc32u_planted.so]. No file of that name is in the folders searched"},
     {"EmptyItemBeforeTheFolderThatHoldsIt", ":@/lib", "librfc32u_other.so", "loaded 60"},
     // Relative items name folders by the current one ("../lib" is @/lib
     // here): neither the engine's walk nor the system's search goes there.
     {"RelativeItemsNeverReachTheirFolders", ".:./:../lib", "librfc32u_other.so",
-     "Error when loading SAP RFC library - [librfc32u_other.so]. No loadable file of that name is in the folders"},
+     "Error when loading SAP RFC library - [librfc32u_other.so]. No file of that name is in the folders searched"},
     // The other folders of the system's search are still searched: here the
     // program's own RUNPATH, which holds the default stand-in.
     {"EmptyItemStillReachesTheRunpath", "@/empty::", KAVREL_TEST_STANDIN, "loaded 72"},
@@ -471,6 +502,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, LoaderOriginItem, ::testing::ValuesIn(kOriginCas
 // case starts this test program with the path; "@" stands for the case's
 // folder, "%PLATFORM" and "%LIB" for the folders the system's loader puts in
 // place of the tokens (as a started program's search list shows them).
+// Lays the stand-in's name in a folder (made when missing) as: "cut" a
+// truncated library, "fifo" a FIFO, "decoy" a library for another machine,
+// "v60" a whole library of version 60.
+void Plant(const fs::path& folder, const std::string& planted) {
+  fs::create_directories(folder);
+  if (planted == "cut") WriteTruncatedLibrary(folder / KAVREL_TEST_STANDIN, 4096);
+  if (planted == "fifo") {
+    ASSERT_EQ(::mkfifo((folder / KAVREL_TEST_STANDIN).c_str(), 0600), 0);
+  }
+  if (planted == "decoy") {
+    // Long enough that the system's loader reads its class (and passes over it).
+    WriteOtherClassDecoy(folder / KAVREL_TEST_STANDIN);
+    fs::resize_file(folder / KAVREL_TEST_STANDIN, 4096);
+  }
+  if (planted == "v60") fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, folder / KAVREL_TEST_STANDIN);
+}
+
 struct TokenCase {
   const char* name;
   const char* path;       // LD_LIBRARY_PATH
@@ -516,19 +564,7 @@ TEST_P(LoaderToken, ChecksTheFolderTheSystemsLoaderSearches) {
       for (std::size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), folder);
     return WithFolder(text, dir.path());
   };
-  const fs::path folder = expand(std::string("@/") + c.plantedIn);
-  fs::create_directories(folder);
-  const std::string planted = c.planted;
-  if (planted == "cut") WriteTruncatedLibrary(folder / KAVREL_TEST_STANDIN, 4096);
-  if (planted == "fifo") {
-    ASSERT_EQ(::mkfifo((folder / KAVREL_TEST_STANDIN).c_str(), 0600), 0);
-  }
-  if (planted == "decoy") {
-    // Long enough that the system's loader reads its class (and passes over it).
-    WriteOtherClassDecoy(folder / KAVREL_TEST_STANDIN);
-    fs::resize_file(folder / KAVREL_TEST_STANDIN, 4096);
-  }
-  if (planted == "v60") fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, folder / KAVREL_TEST_STANDIN);
+  Plant(expand(std::string("@/") + c.plantedIn), c.planted);
 
   std::vector<std::string> env;
   if (c.laterPath != nullptr) env.push_back("KAVREL_TEST_LOAD_PATH=" + WithFolder(c.laterPath, dir.path()));
@@ -563,6 +599,158 @@ const TokenCase kTokenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tokens, LoaderToken, ::testing::ValuesIn(kTokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The system's loader searches subfolders of each folder by the processor's
+// abilities (glibc-hwcaps/x86-64-v2 and up, and before them tls, x86_64,
+// haswell and their nestings). The engine searches only the folders
+// themselves, and hands the system's loader the one file it checked: a FIFO
+// or a damaged library in a subfolder is never reached. Each case starts
+// this test program with LD_LIBRARY_PATH "@/a" and the file planted in a
+// subfolder of it; "@/a" holds the stand-in's name itself when whole is set.
+struct SubfolderCase {
+  const char* name;
+  const char* subfolder;
+  const char* planted;  // see Plant
+  bool whole;           // "@/a" holds a library of version 60 itself
+};
+
+void PrintTo(const SubfolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderSubfolder : public ::testing::TestWithParam<SubfolderCase> {};
+
+TEST_P(LoaderSubfolder, IsNeverReached) {
+  if (LoadAsStartedProgram()) return;
+  const SubfolderCase& c = GetParam();
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "a");
+  Plant(dir / "a" / c.subfolder, c.planted);
+  if (c.whole) Plant(dir / "a", "v60");
+  // The program's RUNPATH holds the default stand-in (version 72).
+  const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", (dir / "a").string(), KAVREL_TEST_STANDIN, dir / "outcome");
+  EXPECT_EQ(outcome, c.whole ? "loaded 60" : "loaded 72");
+}
+
+const SubfolderCase kSubfolderCases[] = {
+    {"FifoInTls", "tls", "fifo", false},
+    {"FifoInHwcapsV2", "glibc-hwcaps/x86-64-v2", "fifo", false},
+    {"FifoInHwcapsV3", "glibc-hwcaps/x86-64-v3", "fifo", false},
+    {"DamagedInHwcapsV4", "glibc-hwcaps/x86-64-v4", "cut", false},
+    {"DamagedInX86_64", "x86_64", "cut", false},
+    {"DamagedInHaswell", "haswell", "cut", false},
+    {"FifoInTlsX86_64", "tls/x86_64", "fifo", false},
+    {"DamagedInX86_64X86_64", "x86_64/x86_64", "cut", false},
+    {"FifoInHaswellX86_64", "haswell/x86_64", "fifo", false},
+    {"AnotherMachinesLibraryInX86_64", "x86_64", "decoy", false},
+    {"FifoInTlsBesideAWholeLibrary", "tls", "fifo", true},
+    {"DamagedInHwcapsBesideAWholeLibrary", "glibc-hwcaps/x86-64-v2", "cut", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Subfolders, LoaderSubfolder, ::testing::ValuesIn(kSubfolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program's RUNPATH is searched as its author set it, "$ORIGIN" included,
+// and only the RUNPATH's folder itself, not the subfolders the system's
+// loader would try. A copy of a program with the RUNPATH "$ORIGIN/rp" is
+// started from "@/bin", with the stand-in's name planted in "rp" and in a
+// subfolder of it; "@" stands for the case's folder.
+struct RunpathCase {
+  const char* name;
+  const char* planted;     // in rp (see Plant)
+  const char* subfolder;   // below rp; null: none
+  const char* inSubfolder; // what lies there
+  bool pathTwice;          // started with LD_LIBRARY_PATH twice
+  const char* outcome;     // "loaded <version>", or part of the failure message
+};
+
+void PrintTo(const RunpathCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderRunpath : public ::testing::TestWithParam<RunpathCase> {};
+
+TEST_P(LoaderRunpath, SearchesTheRunpathFolderOnly) {
+  const RunpathCase& c = GetParam();
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "bin" / "rp");
+  fs::copy_file(KAVREL_TEST_RUNPATH_PROBE, dir / "bin" / "probe");
+  fs::permissions(dir / "bin" / "probe", fs::perms::owner_all);
+  Plant(dir / "bin" / "rp", c.planted);
+  if (c.subfolder != nullptr) Plant(dir / "bin" / "rp" / c.subfolder, c.inSubfolder);
+  std::vector<std::string> env;
+  if (c.pathTwice) env.push_back("LD_LIBRARY_PATH=/nonexistent");
+  const std::string outcome =
+      StartAndLoad(dir / "bin" / "probe", dir / "cwd", "/nonexistent", KAVREL_TEST_STANDIN, dir / "outcome", env);
+  EXPECT_NE(outcome.find(WithFolder(c.outcome, dir.path())), std::string::npos) << outcome;
+}
+
+const RunpathCase kRunpathCases[] = {
+    {"WholeLibrary", "v60", nullptr, nullptr, false, "loaded 60"},
+    {"FifoInTls", "v60", "tls", "fifo", false, "loaded 60"},
+    {"FifoInHwcaps", "v60", "glibc-hwcaps/x86-64-v2", "fifo", false, "loaded 60"},
+    {"DamagedInX86_64", "v60", "x86_64", "cut", false, "loaded 60"},
+    {"FifoInTlsWithThePathTwice", "v60", "tls", "fifo", true, "loaded 60"},
+    {"DamagedInX86_64WithThePathTwice", "v60", "x86_64", "cut", true, "loaded 60"},
+    {"DamagedLibrary", "cut", nullptr, nullptr, false,
+     "The file @/bin/rp/" KAVREL_TEST_STANDIN " is damaged: it ends before the parts that a library is loaded from."},
+    {"Fifo", "fifo", nullptr, nullptr, false, "The file @/bin/rp/" KAVREL_TEST_STANDIN " is a FIFO, not a library."},
+    {"AnotherMachinesLibrary", "decoy", nullptr, nullptr, false,
+     "The file @/bin/rp/" KAVREL_TEST_STANDIN " is a library for another machine (32-bit): this program cannot load it."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runpath, LoaderRunpath, ::testing::ValuesIn(kRunpathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "$LIB" is what the running system's loader puts there, also in a program
+// whose own RUNPATH comes first in the system's search.
+TEST(LoaderRunpathToken, LibIsTheRunningLoadersInAProgramWithARunpath) {
+  if (LoadAsStartedProgram()) return;
+  test::TempDir dir;
+  fs::create_directories(dir / "cwd");
+  fs::create_directories(dir / "bin" / "rp");
+  fs::copy_file(KAVREL_TEST_RUNPATH_PROBE, dir / "bin" / "probe");
+  fs::permissions(dir / "bin" / "probe", fs::perms::owner_all);
+  const std::string lib = TokenFolders().first;
+  ASSERT_FALSE(lib.empty());
+  Plant(dir / "x" / lib, "v60");
+  const std::string outcome = StartAndLoad(dir / "bin" / "probe", dir / "cwd", (dir / "x").string() + "/$LIB",
+                                           KAVREL_TEST_STANDIN, dir / "outcome");
+  EXPECT_EQ(outcome, "loaded 60");
+}
+
+// The file under the name changes while programs load it: the name is
+// swapped, atomically, between a whole library, a truncated copy and a
+// FIFO. Each of 200 started programs loads the one file it opened and
+// checked: it loads, or fails naming the file; none ends on a signal or
+// waits for ever.
+TEST(LoaderSwap, EveryLoadTakesTheFileItChecked) {
+  if (LoadAsStartedProgram()) return;
+  test::TempDir dir;
+  for (const char* sub : {"cwd", "a", "spare"}) fs::create_directories(dir / sub);
+  const fs::path name = dir / "a" / KAVREL_TEST_STANDIN;
+  fs::copy_file(test::StandInVariantDir("v60") / KAVREL_TEST_STANDIN, name);
+  WriteTruncatedLibrary(dir / "spare" / "cut", 4096);
+  ASSERT_EQ(::mkfifo((dir / "spare" / "fifo").c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (unsigned i = 0; !stop.load(); ++i) {
+      const fs::path other = dir / "spare" / (i % 3 == 2 ? "fifo" : "cut");
+      ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  int loaded = 0;
+  for (int run = 0; run < 200; ++run) {
+    const std::string outcome = StartAndLoad("/proc/self/exe", dir / "cwd", (dir / "a").string(), KAVREL_TEST_STANDIN,
+                                             dir / "outcome");
+    if (outcome == "loaded 60") {
+      ++loaded;
+      continue;
+    }
+    EXPECT_NE(outcome.find("The file " + name.string() + " is "), std::string::npos) << "run " << run << ": " << outcome;
+  }
+  stop.store(true);
+  swapper.join();
+  RecordProperty("loaded", loaded);
+}
 
 // A program may be started with LD_LIBRARY_PATH twice (execve takes any
 // list of variables). The system's loader goes by the last entry: here the

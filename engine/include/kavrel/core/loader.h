@@ -1,11 +1,17 @@
 // Binding of the RFC library (librfc32u.so; librfc32.so in the 8-bit-character
 // build) at run time.
 //
-// KavrelLoadLib finds the library along LD_LIBRARY_PATH (then the system's
-// own search; neither reaches the current folder, nor a folder that an
-// empty or relative item names by it), checks that its ELF class and
-// machine match this process, reads its version from the ".verinfo"
-// section and binds every entry point into the variables below. Nothing else in the engine touches the library
+// KavrelLoadLib searches the library itself: the items of LD_LIBRARY_PATH,
+// then the folders of the system's search (LD_LIBRARY_PATH as the program
+// started with it, the RUNPATH of the module that holds the engine, the
+// system's folders); never the current folder, the program's folder or a
+// folder relative to them. The first file of the name it meets is opened
+// once, checked through that descriptor (a regular file; an ELF file of this
+// process's class and machine whose headers and tables the system's loader
+// can map) and loaded as that open file; a library for another machine is
+// passed over, any other file fails the load naming it. Then the version is
+// read from the file's ".verinfo" section and every entry point is bound
+// into the variables below. Nothing else in the engine touches the library
 // handle. Callers hold FKavrelLock around KavrelLoadLib / KavrelUnLoadLib
 // (the environment does).
 #ifndef KAVREL_CORE_LOADER_H

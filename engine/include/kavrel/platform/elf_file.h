@@ -27,12 +27,34 @@ std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(const std::string& fil
 // Identity of the running process (what a loadable library must match).
 TKavrelElfIdentityQM KavrelProcessElfIdentity();
 
-// Whether the file holds everything the dynamic loader maps from it: its
-// program headers, and the file contents of every loadable segment, lie
-// within the file. A truncated library passes the identity check but would
-// end the process inside dlopen (its mapping reaches past the end of the
-// file); false for such a file and for one that is not ELF at all.
-bool KavrelElfSegmentsWithinFile(const std::string& fileName);
+// Identity of an open file (read with pread; the offset is left alone).
+std::optional<TKavrelElfIdentityQM> KavrelReadElfIdentity(int fd);
+
+// What a check of a module file finds before the system's loader maps it.
+enum class TKavrelElfVerdictQM {
+  NotALibrary,   // no regular file, or no ELF header
+  OtherMachine,  // an ELF file of another class or machine than this process
+  Damaged,       // of this machine, but the loader could not map it safely
+  Loadable,
+};
+struct TKavrelElfCheckQM {
+  TKavrelElfVerdictQM verdict = TKavrelElfVerdictQM::NotALibrary;
+  TKavrelElfIdentityQM identity;  // set unless NotALibrary
+  std::u16string reason;          // what is wrong (NotALibrary, Damaged), as "it ..."
+};
+
+// Checks an open module file, through the descriptor, for what the system's
+// loader reads before the library's own code runs: the ELF header; every
+// program header within the file; the loadable segments within the file,
+// aligned, in order and spanning at most 1 GiB; the dynamic section within
+// the file and within a loadable segment, ended; the string, symbol, hash,
+// version and relocation tables it names within the loadable segments, each
+// name within the string table, each relocation writing into a writable
+// segment and naming a symbol of the table; the start and end code within
+// an executable segment. A file that fails would stall the loader, end the
+// process inside dlopen (SIGBUS, SIGSEGV) or exhaust memory. What the
+// library's code does once it runs is not checked.
+TKavrelElfCheckQM KavrelCheckElfModule(int fd);
 
 // What stands under the name when it is no regular file: "a FIFO", "a
 // folder", "a socket" or "a device"; empty for a regular file or when
@@ -52,6 +74,8 @@ struct TKavrelVerInfoQM {
 // The version section of the file; nullopt when the file has none, or it is
 // not an ELF file, or the section lacks the "KVERINFO" mark.
 std::optional<TKavrelVerInfoQM> KavrelReadVerInfo(const std::string& fileName);
+// The same, of an open file.
+std::optional<TKavrelVerInfoQM> KavrelReadVerInfo(int fd);
 
 }  // namespace kavrel
 
