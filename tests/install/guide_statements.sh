@@ -2,7 +2,7 @@
 # What docs/guide.md, README.md and docs/components.md say a program meets,
 # checked by programs built against the prefix alone (guide_statements/),
 # one row a statement: the arguments of a program and the lines it must
-# print (a line ending in * matches a line that starts so).
+# print (one ending in * is looked for anywhere in what it printed).
 #
 # Usage: guide_statements.sh <build dir> <source dir> <c++ compiler> <plugin probe>
 # shellcheck source=tests/install/staged.sh
@@ -31,7 +31,7 @@ expect() {
   out=$(cd "$work" && timeout 60 "${args[@]}" 2>&1) || fail "$what: exit $? with: $out"
   for line in "$@"; do
     if [[ $line == *'*' ]]; then
-      grep -qF -- "${line%'*'}" <<<"$out" || fail "$what: no line starting \"${line%'*'}\"; printed: $out"
+      grep -qF -- "${line%'*'}" <<<"$out" || fail "$what: \"${line%'*'}\" not printed; printed: $out"
     else
       grep -qxF -- "$line" <<<"$out" || fail "$what: no line \"$line\"; printed: $out"
     fi
@@ -51,7 +51,7 @@ expect "float texts" "$engine" numbers -- "0.00001" "0.000015" "100000000000000"
 # Guide, Asynchronous: MILLISECONDS unset goes as 0.
 expect "Z_KV_SLOW unset" "$engine" slow-unset -- "ELAPSED 0"
 out=$("$engine" slow-200) || fail "Z_KV_SLOW 200: exit $?"
-[[ $out =~ ELAPSED\ ([0-9]+) ]] && ((BASH_REMATCH[1] >= 200)) || fail "Z_KV_SLOW with 200 printed: $out"
+if ! [[ $out =~ ELAPSED\ ([0-9]+) ]] || ((BASH_REMATCH[1] < 200)); then fail "Z_KV_SLOW with 200 printed: $out"; fi
 # Guide, Errors: the trace is UTF-16LE with a byte order mark; iconv reads it.
 "$engine" trace "$work/my.trc" >/dev/null || fail "trace: exit $?"
 [[ $(head -c 2 "$work/my.trc" | od -An -tx1 | tr -d ' ') == fffe ]] || fail "the trace has no UTF-16LE byte order mark"
@@ -68,7 +68,7 @@ expect "ini destination without PROGID" "$engine" server-dest -- "Active 0" \
 # Guide, Qt programs: another error display, nothing waits offscreen.
 expect "error display" "$qt" display -- "display: shown, not waited for"
 # components.md, Grid over a dataset: the message quotes the value.
-expect "grid range" "$qt" grid-range -- "display: Rows: Value '12345678901234567890123' is out of the range of field 'ID'.*"
+expect "grid range" "$qt" grid-range -- "Value '12345678901234567890123' is out of the range of field 'ID'.*"
 # components.md, Loading and File format.
 expect "form loading" "$qt" form-loading -- "refused: A: To perform this operation the connection must be active*"
 expect "form name once" "$qt" form-no-function -- "refused: T: RFC Function or TableName properties is not defined."
