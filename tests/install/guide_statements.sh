@@ -41,10 +41,11 @@ engine=$work/build/engine_statements
 qt=$work/build/qt_statements
 
 # Guide, Connecting: the first blocks cannot log on without a login callback.
-expect "logon without a callback" "$engine" logon -- "refused: *"
+expect "logon without a callback" "$engine" logon -- "refused: *" "name or password is incorrect*"
 # Guide, Typed values: C formats until setlocale(LC_ALL, "").
 if locale -a | grep -qix 'de_DE.utf-\?8'; then
-  expect "setlocale" env LC_ALL=de_DE.UTF-8 "$engine" locale -- "before: 1.5" "after: 1,5"
+  expect "setlocale" env LC_ALL=de_DE.UTF-8 "$engine" locale -- "before: 1.5" "after setlocale: 1.5" "after reset: 1,5"
+  expect "setlocale first" env LC_ALL=de_DE.UTF-8 "$engine" locale-first -- "first: 1,5"
 fi
 # number_text.h: fixed notation for exponents -5 to 14.
 expect "float texts" "$engine" numbers -- "0.00001" "0.000015" "100000000000000" "1E15" "1.5E-6"
@@ -60,10 +61,10 @@ iconv -f UTF-16 -t UTF-8 "$work/my.trc" | grep -q RfcOpen || fail "iconv -f UTF-
 printf 'DEST=DEST\nTYPE=R\nPROGID=KAVREL_CONSUMER\nGWHOST=sapgw.example.com\nGWSERV=sapgw00\n' >"$work/SAPRFC.INI"
 expect "ini destination" "$engine" server-dest -- "Active 1"
 expect "ini destination and a program id" "$engine" server-dest-progid -- "Active 0" \
-  "error: RfcAccept: a registration needs a program id (-a) and a gateway host (-g); the command line lacks a gateway host and names no ini destination (-D)*"
+  "RfcAccept: a registration needs a program id (-a) and a gateway host (-g); the command line lacks a gateway host and names no ini destination (-D)*"
 printf 'DEST=DEST\nTYPE=R\nGWHOST=sapgw.example.com\n' >"$work/SAPRFC.INI"
 expect "ini destination without PROGID" "$engine" server-dest -- "Active 0" \
-  "error: RfcAccept: a registration needs a program id (-a) and a gateway host (-g); destination DEST in the ini file SAPRFC.INI gives no PROGID*"
+  "RfcAccept: a registration needs a program id (-a) and a gateway host (-g); destination DEST in the ini file SAPRFC.INI gives no PROGID*"
 
 # Guide, Qt programs: another error display, nothing waits offscreen.
 expect "error display" "$qt" display -- "display: shown, not waited for"

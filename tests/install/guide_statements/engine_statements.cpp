@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <kavrel/core/environment.h>
+#include <kavrel/platform/format_settings.h>
 #include <kavrel/platform/number_text.h>
 #include <kavrel/platform/text.h>
 #include <kavrel/qmKavrelClient.h>
@@ -39,11 +40,20 @@ int Logon() {
   return 0;
 }
 
-// A float's text before and after setlocale(LC_ALL, "").
+// A float's text before and after setlocale(LC_ALL, ""): the settings are
+// read on first use, and again by ResetCurrentFormatSettings.
 int Locale() {
   std::printf("before: %s\n", kavrel::ToUtf8(kavrel::FloatToText(1.5)).c_str());
   std::setlocale(LC_ALL, "");
-  std::printf("after: %s\n", kavrel::ToUtf8(kavrel::FloatToText(1.5)).c_str());
+  std::printf("after setlocale: %s\n", kavrel::ToUtf8(kavrel::FloatToText(1.5)).c_str());
+  kavrel::ResetCurrentFormatSettings();
+  std::printf("after reset: %s\n", kavrel::ToUtf8(kavrel::FloatToText(1.5)).c_str());
+  return 0;
+}
+
+int LocaleFirst() {
+  std::setlocale(LC_ALL, "");
+  std::printf("first: %s\n", kavrel::ToUtf8(kavrel::FloatToText(1.5)).c_str());
   return 0;
 }
 
@@ -60,6 +70,7 @@ int Slow(bool set) {
   kavrel::TKavrelFunctionQM slow;
   slow.SetName(u"Z_KV_SLOW");
   slow.SetConnection(&connection);
+  slow.SetPrepared(true);
   if (set) slow.InParameterByName(u"MILLISECONDS")->SetAsInteger(200);
   slow.SetAsync(true);
   slow.ExecFunction();
@@ -110,6 +121,7 @@ int main(int argc, char** argv) {
   try {
     if (what == "logon") return Logon();
     if (what == "locale") return Locale();
+    if (what == "locale-first") return LocaleFirst();
     if (what == "numbers") return Numbers();
     if (what == "slow-unset") return Slow(false);
     if (what == "slow-200") return Slow(true);

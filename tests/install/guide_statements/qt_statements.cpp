@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     Rows r;
     kavrel::data::DataSetModel model;
     model.SetDataSet(r.rows);
-    const int id = r.rows->FieldByName("ID")->Index();
+    int id = 0;
+    while (r.rows->Fields()[id]->FieldName() != QStringLiteral("ID")) ++id;
     model.setData(model.index(0, id), QStringLiteral("12345678901234567890123"));
   } else if (what == "form-loading") {
     Load(R"({"format": "Kavrel form", "version": 1, "components": [
