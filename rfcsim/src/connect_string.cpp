@@ -115,9 +115,13 @@ bool ReadIniFile(const std::string& dest, const std::string& path, std::string* 
 
 }  // namespace
 
-bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error) {
+std::string IniFilePath() {
   const char* env = std::getenv("RFC_INI");
-  std::string path = env != nullptr && *env != 0 ? env : "SAPRFC.INI";
+  return env != nullptr && *env != 0 ? env : "SAPRFC.INI";
+}
+
+bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error) {
+  const std::string path = IniFilePath();
   std::string content;
   if (!ReadIniFile(dest, path, &content, error)) return false;
   std::istringstream in(content);

@@ -25,6 +25,9 @@ bool ParseConnectString(const std::string& text, ConnectParams* params, std::str
 // refused, naming what it is, and so is a larger file.
 inline constexpr std::size_t kMaxIniFileBytes = 1024 * 1024;
 bool MergeDestination(const std::string& dest, ConnectParams* params, std::string* error);
+// The ini file destinations are read from: $RFC_INI, else SAPRFC.INI in the
+// current folder.
+std::string IniFilePath();
 
 }  // namespace rfcsim
 

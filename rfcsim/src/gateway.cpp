@@ -290,19 +290,31 @@ RFC_HANDLE GatewayAccept(rfc_char_t** argv) {
     }
   }
   if (!dest.empty()) {
+    // The destination's keys fill what the switches do not give.
     ConnectParams p;
     std::string error;
     if (!MergeDestination(dest, &p, &error)) {
       Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER", "RfcAccept: " + error);
       return 0;
     }
-    program_id = ParamOf(p, "PROGID");
-    gwhost = ParamOf(p, "GWHOST");
-    gwserv = ParamOf(p, "GWSERV");
+    if (program_id.empty()) program_id = ParamOf(p, "PROGID");
+    if (gwhost.empty()) gwhost = ParamOf(p, "GWHOST");
+    if (gwserv.empty()) gwserv = ParamOf(p, "GWSERV");
   }
   if (program_id.empty() || gwhost.empty()) {
-    Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER",
-         "RfcAccept: a registration needs a program id (-a) and a gateway host (-g)");
+    std::string missing = program_id.empty() && gwhost.empty() ? "a program id and a gateway host"
+                          : program_id.empty()                   ? "a program id"
+                                                                 : "a gateway host";
+    std::string message = "RfcAccept: a registration needs a program id (-a) and a gateway host (-g); ";
+    if (!dest.empty()) {
+      message += "destination " + dest + " in the ini file " + IniFilePath() + " gives no " +
+                 (program_id.empty() && gwhost.empty() ? std::string("PROGID and no GWHOST")
+                  : program_id.empty()                  ? std::string("PROGID")
+                                                        : std::string("GWHOST"));
+    } else {
+      message += "the command line lacks " + missing + " and names no ini destination (-D)";
+    }
+    Fail(RFC_INVALID_PARAMETER, kGroupProgram, "INVALID_PARAMETER", message);
     return 0;
   }
   if (gwserv.empty()) gwserv = "sapgw00";

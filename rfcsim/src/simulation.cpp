@@ -13,9 +13,10 @@
 namespace rfcsim {
 
 namespace {
-// The log keeps the most recent entries only, so that long benchmark runs
-// do not grow without bound.
-constexpr std::size_t kLogLimit = 100000;
+// The log keeps the most recent entries only (about 1 MB), so that a
+// program that runs on the stand-in for days, or a long benchmark run, does
+// not grow with it.
+constexpr std::size_t kLogLimit = 10000;
 }  // namespace
 
 Simulation& Simulation::Get() {

@@ -230,4 +230,22 @@ TEST_F(ConnectionTest, InjectedFaultsAndTheCallLog) {
   EXPECT_EQ(RfcSimCallLogEntry(2, &e), 1);
 }
 
+// The log keeps the last 10000 calls: a program that runs on the stand-in
+// for ever does not grow with it.
+TEST_F(ConnectionTest, TheCallLogKeepsTheLastTenThousandCalls) {
+  RFC_HANDLE h = OpenDemo();
+  ASSERT_NE(h, 0u);
+  RfcSimClearCallLog();
+  RFC_ATTRIBUTES a{};
+  for (int i = 0; i < 10005; ++i) ASSERT_EQ(RfcGetAttributesU(h, &a), RFC_OK);
+  RfcCloseU(h);
+  ASSERT_EQ(RfcSimCallLogCount(), 10000u);
+  RFCSIM_LOG_ENTRY e{};
+  ASSERT_EQ(RfcSimCallLogEntry(9999, &e), 0);
+  EXPECT_EQ(std::u16string(e.entry_point), u"RfcClose");
+  ASSERT_EQ(RfcSimCallLogEntry(0, &e), 0);
+  EXPECT_EQ(std::u16string(e.entry_point), u"RfcGetAttributes");
+  EXPECT_EQ(RfcSimCallLogEntry(10000, &e), 1);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ namespace kavrel {
     return format_ ? static_cast<enum Prop>(format_->Prop()) : static_cast<enum Prop>(0); \
   }                                                                                        \
   void DataFormatProperties::Set##Prop(enum Prop value) {                                  \
+    if (check_) check_();                                                                  \
     if (format_) format_->Set##Prop(static_cast<Engine>(value));                          \
   }
 

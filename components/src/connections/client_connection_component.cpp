@@ -3,6 +3,7 @@
 #include <QMetaProperty>
 #include <cstring>
 
+#include "base/own_thread.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/components/form_store.h"
@@ -90,6 +91,9 @@ void TKavrelvClientConnectionQM::SetActive(bool Value) {
   }
   TKavrelClientConnectionQM* c = RfcConnection();
   if (!c || Value == Active()) return;
+  // Closing from another thread would close datasets that a view of this
+  // thread shows.
+  if (!IsDestroying()) detail::CheckOwnThread(*this, Value ? "SetActive(true)" : "SetActive(false)");
   try {
     if (Value) c->SetLoginPrompt(FLoginPrompt);
     c->SetActive(Value);

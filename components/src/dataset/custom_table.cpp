@@ -178,6 +178,7 @@ void TKavrelvCustomTableQM::InternalOpen() {
   if (FTable == nullptr) DatabaseError(QStringLiteral("No table to show."), this);
   FRecordSize = FTable->RecordSize();
   FSlices.clear();
+  ForgetRowMoves();
   SetTableRecNo(0);
 }
 
@@ -187,6 +188,7 @@ void TKavrelvCustomTableQM::InternalClose() {
   FRecordSize = 0;
   FSlices.clear();
   FFieldsByNo.clear();
+  ForgetRowMoves();
   if (table != nullptr) FreeTable(table);
   ClearComponents();
 }
@@ -310,9 +312,7 @@ bool TKavrelvCustomTableQM::ReadRecord(int ARecNo, RecordBuffer& ABuffer) {
 void TKavrelvCustomTableQM::InternalSetToRecord(RecordBuffer& Buffer) { SetTableRecNo(Buffer.Info.RecNo); }
 
 void TKavrelvCustomTableQM::InternalGotoBookmark(const Bookmark& Bookmark) {
-  std::int32_t row = 0;
-  if (Bookmark.size() == sizeof row) std::memcpy(&row, Bookmark.constData(), sizeof row);
-  SetTableRecNo(row);
+  SetTableRecNo(BookmarkRow(Bookmark).value_or(0));
 }
 
 int TKavrelvCustomTableQM::GetRecordCount() const {
@@ -343,6 +343,8 @@ void TKavrelvCustomTableQM::InternalEdit() { FTable->Edit(); }
 void TKavrelvCustomTableQM::InternalInsert() { FTable->Insert(); }
 
 void TKavrelvCustomTableQM::InternalPost() {
+  const bool inserting = FTable->State() == rsInsertQM;
+  const int rows = FTable->RecordCount();
   try {
     ScopedRecordBuffer scope(FTable, ActiveBuffer());
     FTable->Post();
@@ -350,6 +352,7 @@ void TKavrelvCustomTableQM::InternalPost() {
     FTable->FetchRow();
     throw;
   }
+  if (inserting && FTable->RecordCount() > rows) NoteRowMove(FTable->RecNo(), true);
   FTable->FetchRow();
 }
 
@@ -359,9 +362,17 @@ void TKavrelvCustomTableQM::InternalCancel() {
   if (state == rsEditQM || state == rsInsertQM) FTable->Cancel();
 }
 
-void TKavrelvCustomTableQM::InternalDelete() { FTable->Delete(); }
+void TKavrelvCustomTableQM::InternalDelete() {
+  const int row = FTable->RecNo();
+  const int rows = FTable->RecordCount();
+  FTable->Delete();
+  if (FTable->RecordCount() < rows) NoteRowMove(row, false);
+}
 
-void TKavrelvCustomTableQM::InternalRefresh() { FTable->Refresh(); }
+void TKavrelvCustomTableQM::InternalRefresh() {
+  ForgetRowMoves();
+  FTable->Refresh();
+}
 
 bool TKavrelvCustomTableQM::GetCanModify() const { return FTable != nullptr && !FTable->ReadOnly() && !FReadOnly; }
 
@@ -369,28 +380,64 @@ bool TKavrelvCustomTableQM::GetCanModify() const { return FTable != nullptr && !
 
 Bookmark TKavrelvCustomTableQM::GetBookmarkData(const RecordBuffer& Buffer) const {
   const std::int32_t row = Buffer.Info.RecNo;
-  return QByteArray(reinterpret_cast<const char*>(&row), sizeof row);
+  QByteArray bookmark(reinterpret_cast<const char*>(&row), sizeof row);
+  bookmark.append(reinterpret_cast<const char*>(&FRowMoveStamp), sizeof FRowMoveStamp);
+  return bookmark;
 }
 
 void TKavrelvCustomTableQM::SetBookmarkData(RecordBuffer& Buffer, const Bookmark& Bookmark) {
-  if (Bookmark.size() == sizeof(std::int32_t)) std::memcpy(&Buffer.Info.RecNo, Bookmark.constData(), sizeof(std::int32_t));
+  if (Bookmark.size() >= static_cast<qsizetype>(sizeof(std::int32_t)))
+    std::memcpy(&Buffer.Info.RecNo, Bookmark.constData(), sizeof(std::int32_t));
 }
 
 namespace {
 
+// The row number a bookmark holds: the first four bytes of the eight a
+// bookmark has (or of four, a record buffer's bookmark data).
 bool RowOf(const Bookmark& B, std::int32_t& row) {
-  if (B.size() != sizeof row) return false;
+  if (B.size() != sizeof row && B.size() != sizeof row + sizeof(std::uint32_t)) return false;
   std::memcpy(&row, B.constData(), sizeof row);
   return true;
 }
 
 }  // namespace
 
+std::optional<std::int32_t> TKavrelvCustomTableQM::BookmarkRow(const Bookmark& ABookmark) const {
+  std::int32_t row = 0;
+  if (!RowOf(ABookmark, row)) return std::nullopt;
+  if (ABookmark.size() == sizeof row) return row;
+  std::uint32_t stamp = 0;
+  std::memcpy(&stamp, ABookmark.constData() + sizeof row, sizeof stamp);
+  // A stamp this dataset never gave: bytes made elsewhere.
+  if (stamp > FRowMoveStamp) return std::nullopt;
+  if (stamp < FRowMovesKnownFrom) return row;
+  for (const RowMove& move : FRowMoves) {
+    if (move.Stamp <= stamp) continue;
+    if (move.Inserted) {
+      if (row >= move.Row) ++row;
+    } else if (row == move.Row) {
+      return std::nullopt;
+    } else if (row > move.Row) {
+      --row;
+    }
+  }
+  return row;
+}
+
+void TKavrelvCustomTableQM::NoteRowMove(std::int32_t ARow, bool AInserted) {
+  FRowMoves.push_back(RowMove{++FRowMoveStamp, ARow, AInserted});
+}
+
+void TKavrelvCustomTableQM::ForgetRowMoves() {
+  FRowMoves.clear();
+  FRowMovesKnownFrom = FRowMoveStamp;
+}
+
 bool TKavrelvCustomTableQM::BookmarkValid(const Bookmark& B) {
   if (FTable == nullptr || !FTable->Active()) return false;
   CursorPosChanged();
-  std::int32_t row = 0;
-  return RowOf(B, row) && row >= 1 && row <= FTable->RecordCount();
+  const std::optional<std::int32_t> row = BookmarkRow(B);
+  return row && *row >= 1 && *row <= FTable->RecordCount();
 }
 
 int TKavrelvCustomTableQM::CompareBookmarks(const Bookmark& B1, const Bookmark& B2) const {

@@ -3,6 +3,7 @@
 // always from the first row.
 #include <QDate>
 #include <QDateTime>
+#include <QStringList>
 #include <QTime>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "kavrel/components/custom_table.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
+#include "kavrel/platform/text.h"
 
 namespace kavrel {
 
@@ -137,6 +139,44 @@ void TKavrelvCustomTableQM::GetKavrelFieldList(std::vector<TKavrelFieldQM*>* ALi
   }
 }
 
+void TKavrelvCustomTableQM::CheckKeyValues(const QString& AKeyFields, const std::vector<TKavrelFieldQM*>& AFields,
+                                           const QVariantList& AValues) {
+  const auto shown = [](const QVariant& AValue) {
+    return IsNullKey(AValue) ? QStringLiteral("Null")
+                             : QString::fromStdU16String(QuotedText(AValue.toString().toStdU16String()));
+  };
+  if (static_cast<std::size_t>(AValues.size()) != AFields.size()) {
+    QStringList values;
+    for (const QVariant& value : AValues) values << shown(value);
+    DatabaseError(QStringLiteral("The key fields %1 take %2 values, one for each field; %3 given: %4.")
+                      .arg(QString::fromStdU16String(QuotedText(AKeyFields.trimmed().toStdU16String())))
+                      .arg(AFields.size())
+                      .arg(AValues.size())
+                      .arg(values.isEmpty() ? QStringLiteral("none") : values.join(QStringLiteral(", "))),
+                  this);
+  }
+  // A text for a number field that is no number would match no row: a
+  // search by it is a mistake, not an answer.
+  for (std::size_t i = 0; i < AFields.size(); ++i) {
+    const QVariant& value = AValues[static_cast<qsizetype>(i)];
+    switch (AFields[i]->DataType()) {
+      case dtIntQM:
+      case dtInt2QM:
+      case dtInt1QM:
+      case dtFloatQM: {
+        if (value.typeId() != QMetaType::QString) break;
+        double number = 0;
+        if (TryTextToFloat(value.toString().trimmed().toStdU16String(), number, *CurrentFormatSettings())) break;
+        DatabaseError(QStringLiteral("The key value %1 of field %2 is no number.")
+                          .arg(shown(value), QString::fromStdU16String(QuotedText(AFields[i]->Name()))),
+                      this);
+      }
+      default:
+        break;
+    }
+  }
+}
+
 bool TKavrelvCustomTableQM::LocateRecord(const QString& KeyFields, const QVariant& KeyValues,
                                          LocateOptions Options) {
   CheckBrowseMode();
@@ -144,13 +184,11 @@ bool TKavrelvCustomTableQM::LocateRecord(const QString& KeyFields, const QVarian
   GetKavrelFieldList(&fields, KeyFields);
   // No key would match every row: the first row is no answer.
   if (fields.empty()) DatabaseError(QString::fromLatin1(msg::kNoKeyFields), this);
-  CursorPosChanged();
   const bool isList = KeyValues.typeId() == QMetaType::QVariantList;
-  const QVariantList list = isList ? KeyValues.toList() : QVariantList();
-  const auto keyAt = [&](std::size_t i) -> QVariant {
-    if (!isList) return fields.size() == 1 ? KeyValues : (i == 0 ? KeyValues : QVariant());
-    return static_cast<qsizetype>(i) < list.size() ? list[static_cast<qsizetype>(i)] : QVariant();
-  };
+  const QVariantList list = isList ? KeyValues.toList() : QVariantList{KeyValues};
+  CheckKeyValues(KeyFields, fields, list);
+  CursorPosChanged();
+  const auto keyAt = [&](std::size_t i) -> QVariant { return list[static_cast<qsizetype>(i)]; };
   FTable->First();
   bool matched = false;
   while (!FTable->Eof() && !matched) {

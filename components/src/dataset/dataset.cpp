@@ -2,6 +2,7 @@
 // fields.
 #include "kavrel/components/dataset.h"
 
+#include "base/own_thread.h"
 #include "kavrel/components/gui_services.h"
 
 namespace kavrel::data {
@@ -14,6 +15,11 @@ DataSet::~DataSet() = default;
 
 void DataSet::CheckActive() const {
   if (!Active()) DatabaseError(QString::fromLatin1(msg::kDataSetClosed), this);
+}
+
+void DataSet::CheckThread(const char* call) const {
+  const QString refusal = detail::OtherThreadRefusal(*this, call);
+  if (!refusal.isEmpty()) DatabaseError(refusal, this);
 }
 
 void DataSet::CheckInactive() const {
@@ -46,6 +52,7 @@ void DataSet::SetActive(bool value) {
     return;
   }
   if (value == Active()) return;
+  if (!IsDestroying()) CheckThread(value ? "Open" : "Close");
   if (value) {
     DoOpen();
   } else {

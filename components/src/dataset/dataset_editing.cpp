@@ -22,6 +22,7 @@ void DataSet::WithErrorEvent(const ErrorEvent& event, const std::function<void()
 }
 
 void DataSet::Edit() {
+  CheckThread("Edit");
   if (state_ == dsEdit || state_ == dsInsert) return;
   CheckActive();
   if (!hasRecord_) {
@@ -40,6 +41,7 @@ void DataSet::Edit() {
 }
 
 void DataSet::BeginInsertAppend() {
+  CheckThread("Insert");
   CheckBrowseMode();
   if (!CanModify()) DatabaseError(QString::fromLatin1(msg::kDataSetReadOnly), this);
   DoBeforeInsert();
@@ -118,6 +120,7 @@ void DataSet::AddRecord(const QVariantList& values, bool append) {
 }
 
 void DataSet::Post() {
+  CheckThread("Post");
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) return;
   Fire(FBeforePost);
@@ -149,6 +152,7 @@ void DataSet::Cancel() {
 }
 
 void DataSet::Delete() {
+  CheckThread("Delete");
   CheckActive();
   if (state_ == dsInsert) {
     Cancel();

@@ -88,6 +88,10 @@ Bookmark DataSet::GetBookmark() const {
 
 void DataSet::GotoBookmark(const Bookmark& bookmark) {
   CheckBrowseMode();
+  // A bookmark of a deleted row, or bytes that are none, name no record:
+  // refused before anything moves.
+  if (!BookmarkValid(bookmark))
+    DatabaseError(QStringLiteral("The bookmark names no record of this dataset: its record was deleted, or it is no bookmark."), this);
   Fire(FBeforeScroll);
   InternalGotoBookmark(bookmark);
   Resync();

@@ -213,28 +213,32 @@ void FormError(const QString& message) { throw EKavrelExceptionQM(message.toStdU
 
 void RethrowNamed(const QString& where) {
   const std::u16string prefix = (where + QStringLiteral(": ")).toStdU16String();
+  // A component's own messages may name it already ("T: ..."): once is enough.
+  const auto withName = [&prefix](const std::u16string& message) {
+    return message.compare(0, prefix.size(), prefix) == 0 ? message : prefix + message;
+  };
   try {
     throw;
   } catch (const EKavrelAbortQM&) {
     throw;  // a refused login ends the load without a message
   } catch (const EKavrelCustomExceptionQM& e) {
-    EKavrelCustomExceptionQM named(e.ID(), prefix + e.Message());
+    EKavrelCustomExceptionQM named(e.ID(), withName(e.Message()));
     named.SetPartnerMessage(e.PartnerMessage());
     throw named;
   } catch (const EKavrelNativeExceptionQM& e) {
-    throw EKavrelNativeExceptionQM(prefix + e.Message(), e.RFCCode());
+    throw EKavrelNativeExceptionQM(withName(e.Message()), e.RFCCode());
   } catch (const EKavrelExceptionQM& e) {
-    throw EKavrelExceptionQM(prefix + e.Message());
+    throw EKavrelExceptionQM(withName(e.Message()));
   } catch (const ConvertError& e) {
-    throw ConvertError(prefix + e.Message());
+    throw ConvertError(withName(e.Message()));
   } catch (const StreamError& e) {
-    throw StreamError(prefix + e.Message());
+    throw StreamError(withName(e.Message()));
   } catch (const data::EDatabaseError& e) {
-    throw data::EDatabaseError(prefix + e.Message());
+    throw data::EDatabaseError(withName(e.Message()));
   } catch (const PlainError& e) {
-    throw PlainError(prefix + e.Message());
+    throw PlainError(withName(e.Message()));
   } catch (const std::exception& e) {
-    throw EKavrelExceptionQM(prefix + QString::fromUtf8(e.what()).toStdU16String());
+    throw EKavrelExceptionQM(withName(QString::fromUtf8(e.what()).toStdU16String()));
   }
 }
 

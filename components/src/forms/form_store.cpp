@@ -53,6 +53,18 @@ QString NameOf(const Component& c) {
   return detail::QuotedText(c.objectName().isEmpty() ? StoredClassName(*c.metaObject()) : c.objectName());
 }
 
+// A form names its format "Kavrel form"; one that names another is some
+// other file (a form without the member loads, as older forms do).
+void CheckFormat(const OrderedNode& root) {
+  const OrderedNode* format = root.Member(QStringLiteral("format"));
+  if (!format) return;
+  const bool text = format->kind == OrderedNode::Scalar && format->scalar.isString();
+  if (text && format->scalar.toString() == QStringLiteral("Kavrel form")) return;
+  const QString written = text ? QStringLiteral("\"%1\"").arg(format->scalar.toString()) : QStringLiteral("(not a text)");
+  FormError(QStringLiteral("The form's format %1 is not \"Kavrel form\": this is no Kavrel form.")
+                .arg(detail::QuotedText(written)));
+}
+
 // The version a form gives, as written, when this build cannot read it.
 void CheckVersion(const OrderedNode& root) {
   const OrderedNode* version = root.Member(QStringLiteral("version"));
@@ -169,6 +181,7 @@ FormStore::~FormStore() = default;
 QList<Component*> FormStore::load(const QByteArray& form) {
   const OrderedNode root = detail::ParseOrderedJson(form);
   const OrderedNode* list = root.IsObject() ? root.Member(QStringLiteral("components")) : nullptr;
+  if (root.IsObject()) CheckFormat(root);
   if (root.IsObject()) CheckVersion(root);
   if (!list || !list->IsArray()) FormError(QStringLiteral("The form holds no list \"components\"."));
 

@@ -2,6 +2,7 @@
 // connection component, the forwarded events and the attached datasets.
 #include "kavrel/components/function_component.h"
 
+#include "base/own_thread.h"
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/core/exceptions.h"
@@ -262,6 +263,7 @@ void TKavrelvFunctionQM::SetCallType(CallType Value) {
 }
 
 bool TKavrelvFunctionQM::ExecFunction(bool AWaitForCompletion) {
+  detail::CheckOwnThread(*this, "ExecFunction");
   TKavrelFunctionQM* function = RFCFunction();
   if (!function) return false;
   PostTables();

@@ -2,6 +2,7 @@
 #include "kavrel/components/server_components.h"
 
 #include <QMetaProperty>
+#include <typeinfo>
 
 #include "kavrel/components/form_store.h"
 #include "kavrel/core/exceptions.h"
@@ -128,6 +129,18 @@ void TKavrelvServerConnectionQM::DoConfirm(void*, const std::u16string& ATID) {
   if (FOnConfirm) FOnConfirm(this, Q(ATID));
 }
 
+void TKavrelvServerConnectionQM::DoRfcConnectionError(void* Sender, const std::exception& E,
+                                                      TKavrelErrorActionQM& AErrAction) {
+  const auto* engine = dynamic_cast<const EKavrelExceptionQM*>(&E);
+  if (engine == nullptr || typeid(*engine) != typeid(EKavrelExceptionQM) || objectName().isEmpty()) {
+    TKavrelvCustomServerConnectionQM::DoRfcConnectionError(Sender, E, AErrAction);
+    return;
+  }
+  const EKavrelExceptionQM named(Format(u"Server connection %s: %s", QuotedText(objectName().toStdU16String()),
+                                        engine->Message()));
+  TKavrelvCustomServerConnectionQM::DoRfcConnectionError(Sender, named, AErrAction);
+}
+
 // --- the server function component ------------------------------------------------------
 
 TKavrelvServerFunctionQM::TKavrelvServerFunctionQM(QObject* AOwner)
@@ -135,6 +148,13 @@ TKavrelvServerFunctionQM::TKavrelvServerFunctionQM(QObject* AOwner)
       FRfcServerFunction(TKavrelServerFunctionQM::Create()),
       FDataFormat(new kavrel::DataFormatProperties(this)) {
   FDataFormat->SetFormat(FRfcServerFunction->GetDataFormat());
+  // The published format and the engine lists refuse changes while the
+  // connection runs, as the setters do.
+  FDataFormat->SetChangeCheck([this] { CheckNotRunning(); });
+  const auto check = [this] { CheckNotRunning(); };
+  FRfcServerFunction->InParameters().SetChangeCheck(check);
+  FRfcServerFunction->OutParameters().SetChangeCheck(check);
+  FRfcServerFunction->Tables().SetChangeCheck(check);
   TKavrelServerFunctionQM& f = *FRfcServerFunction;
   using Self = TKavrelvServerFunctionQM;
   f.AfterPrepareEvent().Add(this, &Self::DoAfterPrepare);
@@ -165,6 +185,10 @@ TKavrelvServerFunctionQM::~TKavrelvServerFunctionQM() {
   } catch (...) {
   }
   FDataFormat->SetFormat(nullptr);
+  FDataFormat->SetChangeCheck(nullptr);
+  FRfcServerFunction->InParameters().SetChangeCheck(nullptr);
+  FRfcServerFunction->OutParameters().SetChangeCheck(nullptr);
+  FRfcServerFunction->Tables().SetChangeCheck(nullptr);
   FRfcServerFunction.reset();
 }
 

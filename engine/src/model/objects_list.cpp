@@ -42,6 +42,7 @@ bool TKavrelObjectsListQM::Detach(TKavrelListObjectQM* AObj) {
 }
 
 TKavrelListObjectQM* TKavrelObjectsListQM::Add(std::unique_ptr<TKavrelListObjectQM>&& AObj) {
+  if (FChangeCheck) FChangeCheck();
   ListDataChanging();
   const TKavrelListObjectClassQM cls = GetObjectClass();
   if (AObj != nullptr && cls != nullptr && cls->IsInstance(*AObj)) {
@@ -81,6 +82,7 @@ void TKavrelObjectsListQM::CheckIndex(int AIndex) const {
 
 std::unique_ptr<TKavrelListObjectQM> TKavrelObjectsListQM::Remove(int AIndex) {
   CheckIndex(AIndex);
+  if (FChangeCheck) FChangeCheck();
   ListDataChanging();
   std::unique_ptr<TKavrelListObjectQM> obj = std::move(FList[static_cast<std::size_t>(AIndex)]);
   FList.erase(FList.begin() + AIndex);
@@ -97,6 +99,7 @@ void TKavrelObjectsListQM::Clear() {
 void TKavrelObjectsListQM::Assign(const TKavrelObjectsListQM* AList) {
   // Copying a list onto itself would empty it before reading it.
   if (AList == this) return;
+  if (FChangeCheck) FChangeCheck();
   Clear();
   if (AList == nullptr) return;
   for (int i = 0; i < AList->Count(); ++i) AddObject()->Assign(AList->FList[static_cast<std::size_t>(i)].get());

@@ -89,6 +89,7 @@ void TKavrelServerConnectionQM::Open() {
       TKavrelEnvironmentQM::RfcGetAttributes(Handle(), attributes);
       Attributes().Initialize(attributes);
       SetActiveState(true);
+      CheckServerFunctions();
       PrepareObjects();
     } catch (...) {
       detail::KavrelServerApplicationIfExists()->ListenerSemaphore().release();
@@ -102,6 +103,23 @@ void TKavrelServerConnectionQM::Open() {
     throw;
   }
   ExitBusyState();
+}
+
+void TKavrelServerConnectionQM::CheckServerFunctions() {
+  // A function that cannot be prepared fails the whole open, so none of
+  // the connection's functions is served: the message says which one.
+  for (int i = 0; i < ObjectCount(); ++i) {
+    auto* function = dynamic_cast<TKavrelServerFunctionQM*>(Objects(i));
+    if (function == nullptr || function->Prepared()) continue;
+    try {
+      function->CheckDefinition();
+    } catch (const EKavrelExceptionQM& E) {
+      const std::u16string which = function->Name().empty() ? u"number " + FromUtf8(std::to_string(i + 1))
+                                                            : QuotedText(function->Name());
+      KavrelRaiseException(Format(u"Server function %s: %s The server connection registers none of its functions.",
+                                  which, E.Message()));
+    }
+  }
 }
 
 void TKavrelServerConnectionQM::Abort(const std::u16string& AMessage) {

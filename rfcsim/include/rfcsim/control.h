@@ -51,7 +51,8 @@ RFCSIM_API void RfcSimSetListenRetries(int count);
 
 // The call log: one entry per call of a connection, call or transaction
 // entry point (internal-table, memory and conversion calls are not
-// logged), the most recent 100000 kept.
+// logged), the most recent 10000 kept: an older entry goes as a new one
+// comes.
 typedef struct RFCSIM_LOG_ENTRY {
   RFCSIM_CHAR entry_point[40];  // without the suffix U
   RFC_HANDLE handle;            // 0 where the call has none

@@ -244,6 +244,40 @@ TEST_F(DataSetProtocol, Bookmarks) {
   dataSet.Cancel();
 }
 
+// A bookmark follows its row through inserts and deletes; one of a deleted
+// row, or bytes that are none, is refused and moves nothing.
+TEST_F(DataSetProtocol, BookmarksFollowTheirRowsAndRefuseDeletedOnes) {
+  FFunction = ProduceRows(5);
+  TableDataSet dataSet(FFunction->TableByName(u"ROWS"));
+  dataSet.setObjectName("Rows");
+  dataSet.Open();
+  dataSet.SetRecNo(4);
+  const data::Bookmark fourth = dataSet.GetBookmark();
+  dataSet.SetRecNo(3);
+  const data::Bookmark third = dataSet.GetBookmark();
+  dataSet.Delete();
+  EXPECT_FALSE(dataSet.BookmarkValid(third));
+  EXPECT_TRUE(dataSet.BookmarkValid(fourth));
+  dataSet.SetRecNo(1);
+  dataSet.Insert();
+  dataSet.FieldByName("NAME")->SetValue("NEW");
+  dataSet.Post();
+  dataSet.GotoBookmark(fourth);
+  EXPECT_EQ(dataSet.FieldByName("NAME")->AsString(), "ROW4");
+  const std::string refused = "Rows: The bookmark names no record of this dataset: its record was deleted, or it is no bookmark.";
+  for (const data::Bookmark& bookmark : {third, data::Bookmark("xyz"), data::Bookmark()}) {
+    dataSet.First();
+    EXPECT_FALSE(dataSet.BookmarkValid(bookmark));
+    EXPECT_EQ(test::ErrorOf<data::EDatabaseError>([&] { dataSet.GotoBookmark(bookmark); }), refused);
+    EXPECT_EQ(dataSet.RecNo(), 1);
+  }
+  dataSet.Last();
+  const data::Bookmark last = dataSet.GetBookmark();
+  dataSet.Delete();
+  EXPECT_FALSE(dataSet.BookmarkValid(last));
+  EXPECT_THROW(dataSet.GotoBookmark(last), data::EDatabaseError);
+}
+
 TEST_F(DataSetProtocol, ChecksRaiseWithTheDataSetsName) {
   FDataSet->Open();
   data::Field* name = FDataSet->FieldByName("NAME");

@@ -55,7 +55,6 @@ TEST_F(Search, LocateOptionsAndKeys) {
       {"negative number", "NUM", QVariant::fromValue(qlonglong{-1}), none, 6},
       {"unsigned number", "NUM", QVariant::fromValue(qulonglong{5}), none, 5},
       {"quint64 max is no -1", "NUM", QVariant::fromValue(std::numeric_limits<quint64>::max()), none, 0},
-      {"text that is no number", "NUM", "three", none, 0},
       {"one key in a list", "NAME", QVariantList{"abd"}, none, 5},
       {"two keys in one row", "NAME;CODE", QVariantList{"abc", "B"}, none, 2},
       {"two keys never together", "NAME;CODE", QVariantList{"abc", "A"}, none, 0},
@@ -112,6 +111,31 @@ TEST_F(Search, AnEmptyKeyFieldListIsRefused) {
     EXPECT_EQ(test::ErrorOf([&] { FDataSet->Locate(fields, "ABC", {}); }), "Local: No key field is given to search by.");
     EXPECT_EQ(test::ErrorOf([&] { FDataSet->Lookup(fields, "ABC", "NUM"); }),
               "Local: No key field is given to search by.");
+    EXPECT_EQ(FDataSet->RecNo(), 3);
+  }
+}
+
+// Values that are not one for each key field, or a text for a number field
+// that is no number, would find nothing: both searches refuse them, naming
+// the fields and the values, and leave the record where it is.
+TEST_F(Search, KeyValuesThatCannotMatchAreRefused) {
+  FDataSet->SetRecNo(3);
+  const struct {
+    const char* fields;
+    QVariant keys;
+    const char* message;
+  } cases[] = {
+      {"NAME;NUM", 3, "Local: The key fields 'NAME;NUM' take 2 values, one for each field; 1 given: '3'."},
+      {"NAME;NUM", QVariantList{"abc", 2, "x"},
+       "Local: The key fields 'NAME;NUM' take 2 values, one for each field; 3 given: 'abc', '2', 'x'."},
+      {"NAME", QVariantList{}, "Local: The key fields 'NAME' take 1 values, one for each field; 0 given: none."},
+      {"NUM", "three", "Local: The key value 'three' of field 'NUM' is no number."},
+      {"NAME;NUM", QVariantList{"abc", "2x"}, "Local: The key value '2x' of field 'NUM' is no number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(test::ErrorOf([&] { FDataSet->Locate(c.fields, c.keys, {}); }), c.message);
+    EXPECT_EQ(test::ErrorOf([&] { FDataSet->Lookup(c.fields, c.keys, "CODE"); }), c.message);
     EXPECT_EQ(FDataSet->RecNo(), 3);
   }
 }

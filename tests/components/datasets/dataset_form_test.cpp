@@ -47,6 +47,21 @@ T* Named(const QList<Component*>& AList, const char* AName) {
   return nullptr;
 }
 
+// A dataset's own message names it already: the form store does not name
+// it a second time.
+TEST_F(DataSetForm, ADatasetThatCannotOpenIsNamedOnce) {
+  QObject owner;
+  forms::FormStore store(&owner);
+  store.load(R"({"format": "Kavrel form", "version": 1, "components": [
+      {"class": "TKavrelvTableQM", "name": "T", "properties": {"Active": true}}]})");
+  try {
+    store.finishLoading();
+    ADD_FAILURE() << "opened";
+  } catch (const data::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"T: RFC Function or TableName properties is not defined.");
+  }
+}
+
 TEST_F(DataSetForm, ShowsTheFunctionsTablesInTableViews) {
   QObject owner;
   forms::FormStore store(&owner);

@@ -439,6 +439,10 @@ TEST_F(FormStoreTest, AFormThatCannotBeReadLeavesNothingBehind) {
       {R"({"version": 2.5, "components": []})", "The form's version 2.5 is not valid."},
       {R"({"version": -1, "components": []})", "The form's version -1 is not valid."},
       {R"({"version": [1], "components": []})", "The form's version (not a number) is not valid."},
+      {R"({"format": "Other form", "version": 1, "components": []})",
+       "The form's format \"Other form\" is not \"Kavrel form\": this is no Kavrel form."},
+      {R"({"format": 7, "version": 1, "components": []})",
+       "The form's format (not a text) is not \"Kavrel form\": this is no Kavrel form."},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.form.toStdString());

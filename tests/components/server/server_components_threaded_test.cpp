@@ -140,6 +140,11 @@ class ServerComponents : public test::ComponentTest {
         {"InParameters", [this, &ATwin] { function->SetInParameters(ATwin.InParameters()); }},
         {"OutParameters", [this, &ATwin] { function->SetOutParameters(ATwin.OutParameters()); }},
         {"Tables", [this, &ATwin] { function->SetTables(ATwin.Tables()); }},
+        // The published faces a form or a program reaches past the setters.
+        {"DataFormat.IntType", [this] { function->DataFormatProperties()->setProperty("IntType", "itLittleEndian"); }},
+        {"InParameters().AddParameter", [this] { function->InParameters().AddParameter(); }},
+        {"OutParameters().Delete", [this] { function->OutParameters().Delete(0); }},
+        {"Tables().AddObject", [this] { function->Tables().AddObject(); }},
     };
   }
 
@@ -224,6 +229,7 @@ TEST_F(ServerComponents, AConnectionWhoseWorkerEndedByItselfCanBeChangedAndStart
     // Assigning a list copies names and values, not the definitions.
     function->InParameters().Clear();
     function->OutParameters().Clear();
+    function->Tables().Clear();
     AddEchoInterface(*function);
     function->SetConnection(connection);
     EXPECT_EQ(connection->RfcConnection()->FindServerFunction(u"Z_KV_SRV_ECHO"), function->RfcServerFunction());
@@ -241,6 +247,30 @@ TEST_F(ServerComponents, AConnectionWhoseWorkerEndedByItselfCanBeChangedAndStart
 
 // Freeing a function component under a running connection stops that
 // connection first: the library never calls into a freed function.
+// A function without OnExecute fails the open of its whole connection:
+// OnError names the connection and the function, and says that none of the
+// connection's functions is served, the good ones neither.
+TEST_F(ServerComponents, AFunctionWithoutOnExecuteIsNamedWithItsConnection) {
+  QObject owner;
+  Build(&owner);
+  connection->setObjectName(QStringLiteral("Server1"));
+  auto* empty = new TKavrelvServerFunctionQM(&owner);
+  empty->SetObjName(QStringLiteral("Z_KV_SRV_EMPTY"));
+  empty->SetConnection(connection);
+  Log errors;
+  connection->SetOnError([&errors](QObject*, const std::exception& E, TKavrelErrorActionQM&) {
+    errors.Add(detail::KavrelExceptionMessage(E));
+  });
+  Start();
+  ASSERT_TRUE(test::Eventually([] { return App().Terminated(); }));
+  EXPECT_FALSE(connection->Active());
+  EXPECT_EQ(errors.Take(), std::vector<std::u16string>{
+                               u"Server connection 'Server1': Server function 'Z_KV_SRV_EMPTY': Server function "
+                               u"implementation cannot be empty. The server connection registers none of its functions."});
+  EXPECT_EQ(RfcSimRegistrations(kProgram.c_str()), 0u);
+  Stop();
+}
+
 TEST_F(ServerComponents, AFunctionFreedWhileRunningStopsItsConnectionFirst) {
   QObject owner;
   Build(&owner);

@@ -135,29 +135,43 @@ TEST_F(ServerCalls, RegistrationFromAnIniDestinationAndTheRequestsName) {
 }
 
 // Without RFC_INI the library reads SAPRFC.INI in the current folder, by
-// that name exactly. A destination it cannot find fails the registration
-// without failing Start: the connection's error handlers get a message
-// naming the file looked in, and the connection stays inactive.
+// that name exactly. A destination it cannot find, or one without the
+// program id or the gateway host, fails the registration without failing
+// Start: the connection's error handlers get a message naming the file
+// looked in, and the connection stays inactive. A command line names an
+// ini destination or a gateway triple, never both: a program id set after
+// the destination replaces it, and the message says what is missing.
 TEST_F(ServerCalls, IniDestinationComesFromSapRfcIniInTheCurrentFolder) {
+  const std::string full = "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\nGWHOST=gwhost\nGWSERV=sapgw00\n";
   const struct {
     const char* name;
-    const char* file;       // written in the current folder
+    const char* file;  // written in the current folder
+    std::string content;
     const char16_t* dest;
-    const char16_t* error;  // part of the error reported; null: registers
+    const char16_t* progid;  // set after the destination; null: not set
+    const char16_t* error;   // part of the error reported; null: registers
   } cases[] = {
-      {"the file by its name", "SAPRFC.INI", u"KAVDEST", nullptr},
-      {"another case is another file", "saprfc.ini", u"KAVDEST", u"no ini file SAPRFC.INI"},
-      {"a destination the file lacks", "SAPRFC.INI", u"OTHER", u"destination OTHER is not defined in SAPRFC.INI"},
+      {"the file by its name", "SAPRFC.INI", full, u"KAVDEST", nullptr, nullptr},
+      {"another case is another file", "saprfc.ini", full, u"KAVDEST", nullptr, u"no ini file SAPRFC.INI"},
+      {"a destination the file lacks", "SAPRFC.INI", full, u"OTHER", nullptr,
+       u"destination OTHER is not defined in SAPRFC.INI"},
+      {"a destination without a program id", "SAPRFC.INI", "DEST=KAVDEST\nTYPE=R\nGWHOST=gwhost\n", u"KAVDEST",
+       nullptr, u"destination KAVDEST in the ini file SAPRFC.INI gives no PROGID"},
+      {"a destination without a gateway host", "SAPRFC.INI", "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\n", u"KAVDEST",
+       nullptr, u"destination KAVDEST in the ini file SAPRFC.INI gives no GWHOST"},
+      {"a program id set after the destination replaces it", "SAPRFC.INI", full, u"KAVDEST", u"KAVINI",
+       u"the command line lacks a gateway host and names no ini destination (-D)"},
   };
   const std::filesystem::path oldCwd = std::filesystem::current_path();
   ScopedEnv noRfcIni("RFC_INI", std::nullopt);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::ofstream(dir / c.file) << "DEST=KAVDEST\nTYPE=R\nPROGID=KAVINI\nGWHOST=gwhost\nGWSERV=sapgw00\n";
+    std::ofstream(dir / c.file) << c.content;
     std::filesystem::current_path(dir.path());
     TestServer server(u"unused");
     server.connection->CommandLine().SetIniDest(c.dest);
+    if (c.progid != nullptr) server.connection->CommandLine().SetPROGID(c.progid);
     std::mutex lock;
     std::vector<std::u16string> errors;
     server.connection->OnErrorEvent().Add(Key(), [&](void*, const std::exception& E, TKavrelErrorActionQM&) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kavrel/components/dataset.h"
@@ -96,6 +97,10 @@ class TKavrelvCustomTableQM : public data::DataSet {
   // given); a name the table does not have raises the engine's
   // "Field with name '%s' was not found.".
   void GetKavrelFieldList(std::vector<TKavrelFieldQM*>* AList, const QString& AFieldNames);
+  // Raises EDatabaseError naming the fields and the values when the values
+  // are not one for each field, or a text for a number field is no number.
+  void CheckKeyValues(const QString& AKeyFields, const std::vector<TKavrelFieldQM*>& AFields,
+                      const QVariantList& AValues);
 
   std::unique_ptr<data::BlobStream> CreateBlobStream(data::Field* Field, data::BlobStreamMode Mode) override;
   bool BookmarkValid(const data::Bookmark& B) override;
@@ -204,6 +209,23 @@ class TKavrelvCustomTableQM : public data::DataSet {
 
   data::FieldDef* AddEngineFieldDesc(data::FieldDefs& AFieldDefs, TKavrelFieldQM* AField, int& AFieldNo);
 
+  // Bookmarks follow their rows: a bookmark holds the row number and the
+  // stamp of the row moves made through this dataset until it was taken
+  // (FRowMoves, each at the stamp it made). The row of a bookmark is its
+  // number moved by every later insert and delete; a deleted row has none.
+  struct RowMove {
+    std::uint32_t Stamp;
+    std::int32_t Row;
+    bool Inserted;
+  };
+  // The row ABookmark stands for now; nullopt for a deleted row or for
+  // bytes that are no bookmark of this dataset.
+  std::optional<std::int32_t> BookmarkRow(const data::Bookmark& ABookmark) const;
+  void NoteRowMove(std::int32_t ARow, bool AInserted);
+  // Forgets the moves (open, close, refresh): older bookmarks count by
+  // their row numbers alone.
+  void ForgetRowMoves();
+
   TKavrelTableQM* FTable = nullptr;
   IKavrelvTableHostQM* FRemoteObject = nullptr;
   // The engine field of each field number (index), from the definitions.
@@ -215,6 +237,9 @@ class TKavrelvCustomTableQM : public data::DataSet {
   std::size_t FRecordSize = 0;
   std::vector<FieldSlice> FSlices;
   std::uint64_t FSlicesStamp = 0;
+  std::vector<RowMove> FRowMoves;
+  std::uint32_t FRowMoveStamp = 0;
+  std::uint32_t FRowMovesKnownFrom = 0;
   bool FReadOnly = false;
   bool FOpenWhenRemoteObjectLoaded = false;
 };

@@ -81,6 +81,9 @@ class DataSet : public Component {
   // Raises when the dataset is not active.
   void CheckActive() const;
   void CheckInactive() const;
+  // Raises EDatabaseError when called off the thread that made the
+  // dataset, naming the call and both threads.
+  void CheckThread(const char* call) const;
   // Posts (when modified) or cancels a pending edit.
   void CheckBrowseMode();
 
@@ -123,6 +126,10 @@ class DataSet : public Component {
 
   // --- bookmarks ------------------------------------------------------
   // The active record's bookmark; empty when there is none.
+  // A bookmark follows its row through the inserts and deletes made
+  // through the dataset. GotoBookmark raises EDatabaseError, and moves
+  // nothing, for a bookmark BookmarkValid refuses: one of a deleted row,
+  // or bytes that are no bookmark.
   Bookmark GetBookmark() const;
   void GotoBookmark(const Bookmark& bookmark);
   virtual bool BookmarkValid(const Bookmark& bookmark) = 0;

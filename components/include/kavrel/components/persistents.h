@@ -7,6 +7,8 @@
 #ifndef KAVREL_COMPONENTS_PERSISTENTS_H
 #define KAVREL_COMPONENTS_PERSISTENTS_H
 
+#include <functional>
+
 #include "kavrel/components/component.h"
 
 namespace kavrel {
@@ -40,6 +42,9 @@ class DataFormatProperties : public Persistent {
 
   TKavrelDataFormatQM* Format() const { return format_; }
   void SetFormat(TKavrelDataFormatQM* format) { format_ = format; }
+  // Called before every setter writes; what it raises stops the write (a
+  // running server function's format).
+  void SetChangeCheck(std::function<void()> check) { check_ = std::move(check); }
 
   enum MapBCDToType GetMapBCDToType() const;
   void SetMapBCDToType(enum MapBCDToType value);
@@ -56,6 +61,7 @@ class DataFormatProperties : public Persistent {
 
  private:
   TKavrelDataFormatQM* format_ = nullptr;
+  std::function<void()> check_;
 };
 
 // An alias as a component publishes it (Params): Name, ConnectionString,

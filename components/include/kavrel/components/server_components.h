@@ -8,8 +8,10 @@
 // alive, also paused), the server function components attached to it
 // refuse every change that would reinstall, rename or free what the
 // library calls back into (Prepared, ObjName, Connection, OnExecute, Docu,
-// DataFormat, the parameter lists): "Server function '%s' cannot be
-// changed while its server connection runs." A worker that ended by itself (a failed open, a
+// DataFormat, the parameter lists, and past the setters the published
+// DataFormat face and the engine lists' own Add, Remove, Delete, Clear and
+// Assign): "Server function '%s' cannot be changed while its server
+// connection runs." A worker that ended by itself (a failed open, a
 // registration the gateway dropped) no longer runs the connection: its
 // functions can be changed and the connection started again. A server
 // function component that is destroyed while its connection runs stops that
@@ -134,6 +136,9 @@ class TKavrelvServerConnectionQM : public TKavrelvCustomServerConnectionQM {
   virtual void DoCommit(void* Sender, const std::u16string& ATID);
   virtual void DoRollback(void* Sender, const std::u16string& ATID);
   virtual void DoConfirm(void* Sender, const std::u16string& ATID);
+  // OnError gets the engine's own failures (EKavrelExceptionQM itself)
+  // with the connection's name in front: "Server connection 'Name': ...".
+  void DoRfcConnectionError(void* Sender, const std::exception& E, TKavrelErrorActionQM& AErrAction) override;
 
  private:
   kavrel::ServerCommandLineProperties* FCommandLine;

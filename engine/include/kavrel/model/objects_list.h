@@ -20,6 +20,7 @@
 #define KAVREL_MODEL_OBJECTS_LIST_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,11 @@ class TKavrelObjectsListQM {
   // Items read their records back from the array; nothing without one.
   void Refresh();
 
+  // Called before every change of the list's items (Add, Remove, Delete,
+  // Clear, Assign); what it raises stops the change. Its owner sets it to
+  // refuse changes it cannot take, such as a running server's.
+  void SetChangeCheck(std::function<void()> ACheck) { FChangeCheck = std::move(ACheck); }
+
   void* RfcData() { return GetRfcData(); }
   std::size_t RfcDataSize() const { return GetRfcDataSize(); }
   TKavrelObjectQM* Owner() const { return FOwner; }
@@ -108,6 +114,7 @@ class TKavrelObjectsListQM {
   std::vector<std::unique_ptr<TKavrelListObjectQM>> FList;
   std::unique_ptr<unsigned char[]> FData;
   TKavrelObjectQM* FOwner;
+  std::function<void()> FChangeCheck;
 };
 
 }  // namespace kavrel

@@ -1,8 +1,8 @@
 // Numbers, dates and times as text, in the formats of a FormatSettings.
 //
 // Floats use the general format: the fewest significant digits that read
-// back as the same double (15 or fewer where they suffice, at most 17), fixed notation for decimal exponents -5 < e < 15, else
-// scientific without padding ("1E20", "1.5E-5"). Currency is exact: up to
+// back as the same double (15 or fewer where they suffice, at most 17), fixed notation for decimal exponents -5 to 14
+// ("0.00001", "0.000015", "100000000000000"), else scientific without padding ("1E15", "1E20", "1.5E-6"). Currency is exact: up to
 // four decimals, trailing zeros dropped. No thousands separators are
 // written. Parsing accepts surrounding blanks and throws ConvertError for
 // anything else that is not a number of the target type. Numbers read with

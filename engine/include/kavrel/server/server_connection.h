@@ -123,6 +123,9 @@ class TKavrelServerConnectionQM : public TKavrelCustomConnectionQM {
   // Waits for the listener semaphore in short slices, so that a thread told
   // to end gives up; false when not obtained.
   bool AcquireListener();
+  // The definition of every server function not yet prepared; raises
+  // naming the first that fails, and that none of them is registered.
+  void CheckServerFunctions();
 
   TKavoMulticastCheckTIDEventQM FOnCheckTIDEvent;
   TKavoMulticastCommitEventQM FOnCommitEvent;
