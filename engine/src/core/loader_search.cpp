@@ -394,17 +394,17 @@ std::string LoadKavrelDll() {
       // that is checked and loaded from.
       const std::optional<std::string> expanded = ExpandedItem(written);
       if (!expanded) {
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
-                        u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item " + QuotedText(FromUtf8(written), kQuotedPathLength) +
+                        u": the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
         continue;
       }
       const std::string& item = *expanded;
       if (SkippedItem(item)) {
         relativeItem = true;
-        KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
+        KavrelBaseTrace(u"LoadKavrelDll - Skipped item " + QuotedText(FromUtf8(item), kQuotedPathLength) +
                         (NamesProgramFolder(item)
-                             ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
-                             : u"': the current folder, or a folder relative to it, is never searched"));
+                             ? u": the program's folder ($ORIGIN), or a folder relative to it, is never searched"
+                             : u": the current folder, or a folder relative to it, is never searched"));
         continue;
       }
       if (search.TryFolder(item)) break;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
@@ -36,6 +38,28 @@ CreatedFiles& Created() {
 }
 
 void ShowAtExit() { detail::ShowTraceExitNotice(); }
+
+// The files a writer of this process opened, by identity (a relative name
+// or a changed current folder still finds them; a file put in the place of
+// one is another). Never destroyed either.
+struct WrittenFiles {
+  std::mutex lock;
+  std::vector<std::pair<dev_t, ino_t>> files;
+};
+
+WrittenFiles& Written() {
+  static WrittenFiles* written = new WrittenFiles;
+  return *written;
+}
+
+void RegisterWrittenFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  WrittenFiles& written = Written();
+  std::lock_guard<std::mutex> guard(written.lock);
+  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+  if (std::find(written.files.begin(), written.files.end(), id) == written.files.end()) written.files.push_back(id);
+}
 
 bool HasExtension(const std::u16string& name) {
   const std::size_t slash = name.find_last_of(u'/');
@@ -80,6 +104,7 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
                              QuotedText(name, kQuotedPathLength), file.error));
   }
   FFile = file.fd;
+  RegisterWrittenFile(FFile);
   if (!FAppend || file.created) {
     detail::RegisterCreatedTraceFile(name);
 #if KAVREL_SAP_UC_SIZE == 1
@@ -208,6 +233,15 @@ std::vector<std::u16string> KavrelCreatedTraceFiles() {
 }
 
 namespace detail {
+
+bool TraceFileWrittenHere(const std::u16string& fileName) {
+  struct stat st {};
+  if (::stat(ToUtf8(fileName).c_str(), &st) != 0) return false;
+  WrittenFiles& written = Written();
+  std::lock_guard<std::mutex> guard(written.lock);
+  return std::find(written.files.begin(), written.files.end(), std::pair<dev_t, ino_t>(st.st_dev, st.st_ino)) !=
+         written.files.end();
+}
 
 void RegisterCreatedTraceFile(const std::u16string& fileName) {
   CreatedFiles& files = Created();

@@ -71,6 +71,9 @@ class TKavrelTraceFileWriterQM : public TKavrelTraceWriterBaseQM {
 std::vector<std::u16string> KavrelCreatedTraceFiles();
 namespace detail {
 void RegisterCreatedTraceFile(const std::u16string& fileName);
+// Whether a trace writer of this process has written the file the name
+// leads to now (created it or appended to it).
+bool TraceFileWrittenHere(const std::u16string& fileName);
 // Title and text of the exit notice for the listed files.
 std::u16string TraceExitNoticeTitle();
 std::u16string TraceExitNoticeText(const std::vector<std::u16string>& files);
