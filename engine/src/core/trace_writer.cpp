@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,12 +40,23 @@ CreatedFiles& Created() {
 
 void ShowAtExit() { detail::ShowTraceExitNotice(); }
 
-// The files a writer of this process opened, by identity (a relative name
-// or a changed current folder still finds them; a file put in the place of
-// one is another). Never destroyed either.
+// The files writers of this process closed, as they left them: device,
+// inode, size and time of the last change. A file found so is one this
+// process wrote and nobody changed since, whatever its name now (relative,
+// another current folder); a file made anew (even one that got the inode
+// of a deleted one) or changed by another is not. Never destroyed either.
+struct WrittenFile {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  std::int64_t modifiedSec;
+  long modifiedNsec;
+  bool operator==(const WrittenFile&) const = default;
+};
+
 struct WrittenFiles {
   std::mutex lock;
-  std::vector<std::pair<dev_t, ino_t>> files;
+  std::vector<WrittenFile> files;
 };
 
 WrittenFiles& Written() {
@@ -52,13 +64,24 @@ WrittenFiles& Written() {
   return *written;
 }
 
-void RegisterWrittenFile(int fd) {
+WrittenFile WrittenFileOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// Before the writer closes fd: the file as it leaves it.
+void RememberWrittenFile(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return;
+  const WrittenFile file = WrittenFileOf(st);
   WrittenFiles& written = Written();
   std::lock_guard<std::mutex> guard(written.lock);
-  const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
-  if (std::find(written.files.begin(), written.files.end(), id) == written.files.end()) written.files.push_back(id);
+  const auto same = std::find_if(written.files.begin(), written.files.end(),
+                                 [&](const WrittenFile& f) { return f.dev == file.dev && f.ino == file.ino; });
+  if (same != written.files.end()) {
+    *same = file;
+  } else {
+    written.files.push_back(file);
+  }
 }
 
 bool HasExtension(const std::u16string& name) {
@@ -79,13 +102,17 @@ TKavrelTraceFileWriterQM::TKavrelTraceFileWriterQM() = default;
 
 TKavrelTraceFileWriterQM::~TKavrelTraceFileWriterQM() {
   EndBatch();
-  if (FFile >= 0) ::close(FFile);
+  if (FFile >= 0) {
+    RememberWrittenFile(FFile);
+    ::close(FFile);
+  }
 }
 
 void TKavrelTraceFileWriterQM::SetActive(bool value) {
   if (value == GetActive()) return;
   if (!value) {
     EndBatch();
+    RememberWrittenFile(FFile);
     ::close(FFile);
     FFile = -1;
     return;
@@ -104,7 +131,6 @@ void TKavrelTraceFileWriterQM::SetActive(bool value) {
                              QuotedText(name, kQuotedPathLength), file.error));
   }
   FFile = file.fd;
-  RegisterWrittenFile(FFile);
   if (!FAppend || file.created) {
     detail::RegisterCreatedTraceFile(name);
 #if KAVREL_SAP_UC_SIZE == 1
@@ -239,8 +265,7 @@ bool TraceFileWrittenHere(const std::u16string& fileName) {
   if (::stat(ToUtf8(fileName).c_str(), &st) != 0) return false;
   WrittenFiles& written = Written();
   std::lock_guard<std::mutex> guard(written.lock);
-  return std::find(written.files.begin(), written.files.end(), std::pair<dev_t, ino_t>(st.st_dev, st.st_ino)) !=
-         written.files.end();
+  return std::find(written.files.begin(), written.files.end(), WrittenFileOf(st)) != written.files.end();
 }
 
 void RegisterCreatedTraceFile(const std::u16string& fileName) {

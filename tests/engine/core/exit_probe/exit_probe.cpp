@@ -129,7 +129,7 @@ void StartTracingThreads() {
       // A short pause keeps the file small enough to be read back.
       for (;;) {
         TKavrelEnvironmentQM::TraceEnv(u"still tracing");
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }).detach();
   }
