@@ -180,15 +180,15 @@ TEST_F(EnvironmentTest, TracingSwitchedDuringAUseLastsOnlyForThatEnvironment) {
 // Tracing set before any use: each connection that is the only use starts
 // an environment and a tracer, and ends them. A restarted tracer appends to
 // the file an earlier one of this process wrote; a file of before the
-// process is replaced.
+// process is replaced. (The connections stay closed: the stand-in, unloaded
+// with the environment here, would leave the systems it loads behind.)
 TEST_F(EnvironmentTest, RestartedTracerKeepsWhatEarlierUsesTraced) {
   const fs::path file = dir_ / "restarted.trc";
   std::ofstream(file) << "from an earlier run";
   KavrelSetTracing(true, FromUtf8(file.string()));
   for (const char* which : {"first", "second"}) {
     TKavrelClientConnectionQM connection;
-    connection.Params()->SetConnectionString(test::DemoConnectionString());
-    connection.Open();
+    EXPECT_NE(FKavrelEnvironment(), nullptr);
     TKavrelEnvironmentQM::TraceEnv(FromUtf8(std::string(which) + " connection"));
   }
   EXPECT_EQ(FKavrelEnvironment(), nullptr);
