@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kavrel/core/loader.h"
+#include "kavrel/core/trace_writer.h"
 #include "kavrel/core/tracer.h"
 #include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
@@ -68,7 +69,9 @@ TKavrelEnvironmentQM* FKavrelEnvironment() { return EnvState().environment.load(
 
 TKavrelEnvironmentQM::TKavrelEnvironmentQM() : FStructureCache(detail::CreateStructureCache()) {
   auto& state = EnvState();
-  SetTracing(state.rememberedActive, state.rememberedFileName);
+  // A restart (the last use of an earlier environment gave it up) keeps what
+  // that environment traced into the same file.
+  SwitchTracing(state.rememberedActive, state.rememberedFileName, true);
 }
 
 TKavrelEnvironmentQM::~TKavrelEnvironmentQM() {
@@ -84,6 +87,10 @@ TKavrelEnvironmentQM::~TKavrelEnvironmentQM() {
 }
 
 void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileName) {
+  SwitchTracing(active, fileName, false);
+}
+
+void TKavrelEnvironmentQM::SwitchTracing(bool active, const std::u16string& fileName, bool keepWritten) {
   auto& state = EnvState();
   std::unique_ptr<TKavrelTracerQM> old;
   {
@@ -98,7 +105,7 @@ void TKavrelEnvironmentQM::SetTracing(bool active, const std::u16string& fileNam
   }
   const std::u16string name = fileName.empty() ? u"./Kavrel" + IntToStr(static_cast<std::int64_t>(KavrelTickCount())) : fileName;
   FKavrelTraceProc.store(&TraceProc);
-  auto tracer = std::make_unique<TKavrelTracerQM>(name, false);
+  auto tracer = std::make_unique<TKavrelTracerQM>(name, keepWritten && detail::TraceFileWrittenHere(name));
   TKavrelTracerQM* created = tracer.get();
   {
     std::lock_guard<std::mutex> guard(state.traceGuard);

@@ -12,9 +12,10 @@ std::u16string CallLine(const char16_t* name, RFC_HANDLE handle, const SAP_UC* f
          Text(function) + u"'";
 }
 
-// The result line of the calls that may name an ABAP exception.
+// The result line of the calls that may name an ABAP exception: the
+// partner's name for it, quoted short as a message quotes it.
 std::u16string ExceptionResult(int rc, const SAP_UC* exception) {
-  return ResultLine(IntToStr(rc) + u", exception='" + Text(exception) + u"'");
+  return ResultLine(IntToStr(rc) + u", exception=" + QuotedText(Text(exception)));
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ int TKavrelLibraryCallsQM::RfcDispatch(RFC_HANDLE Handle) {
 }
 
 void TKavrelLibraryCallsQM::RfcAbort(RFC_HANDLE Handle, const SAP_UC* text) {
-  KAVREL_TRACE(HandleCall(u"RfcAbort", Handle) + u", text='" + Text(text) + u"')");
+  // The text is a handler's message (a failed dispatch), quoted short.
+  KAVREL_TRACE(HandleCall(u"RfcAbort", Handle) + u", text=" + QuotedText(Text(text), kQuotedPathLength) + u")");
   kavrel::RfcAbort(Handle, ApiText(text));
 }
 

@@ -95,9 +95,19 @@ void TKavrelLibraryCallsQM::RfcConfirmTransID(RFC_HANDLE Handle, const SAP_UC* t
   CheckCallReceiveResult(rc, nullptr);
 }
 
+namespace {
+
+// What a server raises to its caller is a handler's message: quoted short,
+// as the partner's message in the error information.
+std::u16string RaiseLine(RFC_HANDLE handle, const SAP_UC* exception) {
+  return u"RfcRaise(Handle=$" + HexHandle(handle) + u", exception=" + QuotedText(Text(exception), kQuotedPathLength) +
+         u")";
+}
+
+}  // namespace
+
 void TKavrelLibraryCallsQM::RfcRaise(RFC_HANDLE Handle, const SAP_UC* exception) {
-  KAVREL_TRACE(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) +
-               u"')");
+  KAVREL_TRACE(RaiseLine(Handle, exception));
   const int rc = kavrel::RfcRaise(Handle, ApiText(exception));
   TraceResult(rc);
   CheckCallReceiveResult(rc, nullptr);
@@ -105,8 +115,7 @@ void TKavrelLibraryCallsQM::RfcRaise(RFC_HANDLE Handle, const SAP_UC* exception)
 
 void TKavrelLibraryCallsQM::RfcRaiseTables(RFC_HANDLE Handle, const SAP_UC* exception,
                                            RFC_TABLE* Tables) {
-  KAVREL_TRACE(u"RfcRaise(Handle=$" + HexHandle(Handle) + u", exception='" + Text(exception) +
-               u"')");
+  KAVREL_TRACE(RaiseLine(Handle, exception));
   DumpTables(u"Tables", Tables);
   const int rc = kavrel::RfcRaiseTables(Handle, ApiText(exception), Tables);
   TraceResult(rc);

@@ -567,16 +567,16 @@ TKavrelLoadedFileQM LoadKavrelDll() {
         // one that is checked and loaded from.
         const std::optional<std::string> expanded = ExpandedItem(written);
         if (!expanded) {
-          KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + FromUtf8(written) +
-                          u"': the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped item " + QuotedText(FromUtf8(written), kQuotedPathLength) +
+                          u": the folder that the system's loader puts in place of $LIB or $PLATFORM is not known");
           continue;
         }
         const std::string& item = *expanded;
         if (SkippedItem(item)) {
-          KavrelBaseTrace(u"LoadKavrelDll - Skipped item '" + PathText(item) +
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped item " + QuotedText(FromUtf8(item), kQuotedPathLength) +
                           (NamesProgramFolder(item)
-                               ? u"': the program's folder ($ORIGIN), or a folder relative to it, is never searched"
-                               : u"': the current folder, or a folder relative to it, is never searched"));
+                               ? u": the program's folder ($ORIGIN), or a folder relative to it, is never searched"
+                               : u": the current folder, or a folder relative to it, is never searched"));
           continue;
         }
         if ((ended = search.TryFolder(item))) break;
@@ -593,8 +593,8 @@ TKavrelLoadedFileQM LoadKavrelDll() {
       const std::vector<std::string> programFolderItems = ProgramFolderItems(path);
       for (const std::string& folder : SystemSearchFolders().value_or(std::vector<std::string>{})) {
         if (SkippedFolder(folder, programFolderItems)) {
-          KavrelBaseTrace(u"LoadKavrelDll - Skipped folder '" + PathText(folder) +
-                          u"': the current folder, the program's folder ($ORIGIN) or one relative to them is never searched");
+          KavrelBaseTrace(u"LoadKavrelDll - Skipped folder " + QuotedText(FromUtf8(folder), kQuotedPathLength) +
+                          u": the current folder, the program's folder ($ORIGIN) or one relative to them is never searched");
           continue;
         }
         if (search.TryFolder(folder)) break;

@@ -8,18 +8,26 @@
 // one line.
 namespace kavrel {
 
+namespace {
+
+// A message is traced whole up to room for the engine's longest; a longer
+// one, a handler's own text, by its first characters and its length.
+std::u16string TracedMessage(const std::u16string& message) { return ShortText(message, kQuotedMessageLength); }
+
+}  // namespace
+
 void KavrelRaiseException(const std::u16string& message) {
-  TKavrelEnvironmentQM::Trace(u"", u"Kavrel error:" + message);
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel error:" + TracedMessage(message));
   throw EKavrelExceptionQM(message);
 }
 
 void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code) {
-  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + message);
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + TracedMessage(message));
   throw EKavrelNativeExceptionQM(message, code);
 }
 
 void KavrelRaiseNativeException(const std::u16string& message, RFC_RC code, const std::u16string& partnerMessage) {
-  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + message);
+  TKavrelEnvironmentQM::Trace(u"", u"Kavrel native error:" + TracedMessage(message));
   throw EKavrelNativeExceptionQM(message, code, partnerMessage);
 }
 

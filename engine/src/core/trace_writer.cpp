@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/errors.h"
@@ -37,6 +40,50 @@ CreatedFiles& Created() {
 
 void ShowAtExit() { detail::ShowTraceExitNotice(); }
 
+// The files writers of this process closed, as they left them: device,
+// inode, size and time of the last change. A file found so is one this
+// process wrote and nobody changed since, whatever its name now (relative,
+// another current folder); a file made anew (even one that got the inode
+// of a deleted one) or changed by another is not. Never destroyed either.
+struct WrittenFile {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  std::int64_t modifiedSec;
+  long modifiedNsec;
+  bool operator==(const WrittenFile&) const = default;
+};
+
+struct WrittenFiles {
+  std::mutex lock;
+  std::vector<WrittenFile> files;
+};
+
+WrittenFiles& Written() {
+  static WrittenFiles* written = new WrittenFiles;
+  return *written;
+}
+
+WrittenFile WrittenFileOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// Before the writer closes fd: the file as it leaves it.
+void RememberWrittenFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  const WrittenFile file = WrittenFileOf(st);
+  WrittenFiles& written = Written();
+  std::lock_guard<std::mutex> guard(written.lock);
+  const auto same = std::find_if(written.files.begin(), written.files.end(),
+                                 [&](const WrittenFile& f) { return f.dev == file.dev && f.ino == file.ino; });
+  if (same != written.files.end()) {
+    *same = file;
+  } else {
+    written.files.push_back(file);
+  }
+}
+
 bool HasExtension(const std::u16string& name) {
   const std::size_t slash = name.find_last_of(u'/');
   const std::size_t dot = name.find_last_of(u'.');
@@ -55,13 +102,17 @@ TKavrelTraceFileWriterQM::TKavrelTraceFileWriterQM() = default;
 
 TKavrelTraceFileWriterQM::~TKavrelTraceFileWriterQM() {
   EndBatch();
-  if (FFile >= 0) ::close(FFile);
+  if (FFile >= 0) {
+    RememberWrittenFile(FFile);
+    ::close(FFile);
+  }
 }
 
 void TKavrelTraceFileWriterQM::SetActive(bool value) {
   if (value == GetActive()) return;
   if (!value) {
     EndBatch();
+    RememberWrittenFile(FFile);
     ::close(FFile);
     FFile = -1;
     return;
@@ -208,6 +259,14 @@ std::vector<std::u16string> KavrelCreatedTraceFiles() {
 }
 
 namespace detail {
+
+bool TraceFileWrittenHere(const std::u16string& fileName) {
+  struct stat st {};
+  if (::stat(ToUtf8(fileName).c_str(), &st) != 0) return false;
+  WrittenFiles& written = Written();
+  std::lock_guard<std::mutex> guard(written.lock);
+  return std::find(written.files.begin(), written.files.end(), WrittenFileOf(st)) != written.files.end();
+}
 
 void RegisterCreatedTraceFile(const std::u16string& fileName) {
   CreatedFiles& files = Created();

@@ -311,6 +311,7 @@ void TKavrelTracerQM::AddTraceMsg(std::unique_ptr<TKavrelTracerMsgQM> msg) {
     std::unique_lock<std::mutex> lock(FQueueLock);
     WaitForRoom(lock, bytes);
     TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks, FSpareBytes);
+    ++FQueuedLines;
     slot.msg = std::move(msg);
     slot.bytes = bytes;
     wake = WakeNeeded();
@@ -342,6 +343,7 @@ void TKavrelTracerQM::AddTechMsg(std::u16string_view objClassName, std::u16strin
     std::unique_lock<std::mutex> lock(FQueueLock);
     WaitForRoom(lock, bytes);
     TKavrelTraceRecordQM& slot = FQueueList.Append(FSpareBlocks, FSpareBytes);
+    ++FQueuedLines;
     slot.bytes = bytes;
     slot.time = record.time;
     slot.threadId = record.threadId;
@@ -378,15 +380,40 @@ void TKavrelTracerQM::Execute() {
   FlushMsgQueueToWriter();
 }
 
-void TKavrelTracerQM::Flush() { FlushMsgQueueToWriter(); }
+void TKavrelTracerQM::Flush() {
+  std::unique_lock<std::mutex> lock(FQueueLock);
+  const std::uint64_t target = FQueuedLines;
+  // The lines queued until now, written by this thread or by the tracer's:
+  // while producers keep its thread writing, the writer lock may not come
+  // free for long (a mutex is not fair), but each batch it writes ends
+  // with the lines queued before it began.
+  while (FWrittenLines < target) {
+    lock.unlock();
+    {
+      std::unique_lock<std::mutex> writer(FWriterLock, std::try_to_lock);
+      if (writer.owns_lock()) {
+        WriteQueued();
+        return;
+      }
+    }
+    lock.lock();
+    FWrittenCond.wait_for(lock, std::chrono::milliseconds(10), [&] { return FWrittenLines >= target; });
+  }
+}
 
 void TKavrelTracerQM::FlushMsgQueueToWriter() {
   // The writer lock first: whoever holds it takes the oldest messages, so
   // two flushing threads never write batches out of order.
   std::lock_guard<std::mutex> guard(FWriterLock);
+  WriteQueued();
+}
+
+void TKavrelTracerQM::WriteQueued() {
+  std::uint64_t upTo = 0;
   {
     std::lock_guard<std::mutex> queueGuard(FQueueLock);
     FBatch.Swap(FQueueList);
+    upTo = FQueuedLines;
   }
   auto& recordMsg = static_cast<detail::TKavrelTracerRecordMsgQM&>(*FRecordMsg);
   FTraceWriter->BeginBatch();
@@ -423,6 +450,11 @@ void TKavrelTracerQM::FlushMsgQueueToWriter() {
   FTraceWriter->EndBatch();
   FBatch.Clear();
   RecycleBatchBlocks(batchBlocks);
+  {
+    std::lock_guard<std::mutex> queueGuard(FQueueLock);
+    FWrittenLines = upTo;
+  }
+  FWrittenCond.notify_all();
 }
 
 void TKavrelTracerQM::GiveBackWrittenBlock(std::size_t index, std::size_t bytes) {

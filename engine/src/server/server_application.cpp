@@ -1,5 +1,7 @@
 #include "kavrel/server/server_application.h"
 
+#include <cstdlib>
+
 #include "kavrel/core/exceptions.h"
 #include "kavrel/platform/text.h"
 
@@ -12,28 +14,34 @@ TKavrelServerApplicationQM* g_app = nullptr;
 bool g_appFinalized = false;
 
 // Frees the application when the process ends, stopping every worker
-// thread. The pointer stays readable while the application stops its
-// connections (their threads still ask it for transaction control); only
-// then is it cleared.
-struct TKavrelServerApplicationFinalizer {
-  ~TKavrelServerApplicationFinalizer() {
-    TKavrelServerApplicationQM* app;
-    {
-      std::lock_guard<std::mutex> guard(g_appLock);
-      app = g_app;
-      g_appFinalized = true;
-    }
-    delete app;
+// thread. It is registered when the application is made, so it runs before
+// every static made until then is destroyed, the engine's own (the worker
+// threads trace and use them) and the program's among them, and before the
+// program's static objects that hold connections are freed. The pointer
+// stays readable while the application stops its connections (their threads
+// still ask it for transaction control); only then is it cleared.
+void FinalizeServerApplication() {
+  TKavrelServerApplicationQM* app;
+  {
     std::lock_guard<std::mutex> guard(g_appLock);
-    g_app = nullptr;
+    app = g_app;
+    g_appFinalized = true;
   }
-} g_appFinalizer;
+  delete app;
+  std::lock_guard<std::mutex> guard(g_appLock);
+  g_app = nullptr;
+}
 
 }  // namespace
 
 TKavrelServerApplicationQM* KavrelServerApplication() {
   std::lock_guard<std::mutex> guard(g_appLock);
-  if (g_app == nullptr && !g_appFinalized) g_app = new TKavrelServerApplicationQM();
+  if (g_app == nullptr && !g_appFinalized) {
+    g_app = new TKavrelServerApplicationQM();
+    // In a shared library, the handler also runs when the library is unloaded.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(&FinalizeServerApplication); });
+  }
   return g_app;
 }
 

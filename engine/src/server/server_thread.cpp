@@ -12,7 +12,9 @@
 namespace kavrel {
 
 namespace {
-const std::u16string kThreadClass = u"TKavrelSrvConnectionThreadQM";
+// A constant of the program's image: the thread still traces while the
+// process's statics are destroyed.
+constexpr char16_t kThreadClass[] = u"TKavrelSrvConnectionThreadQM";
 
 [[noreturn]] void AssertionFailure() { throw PlainError(u"Assertion failure"); }
 }  // namespace

@@ -227,7 +227,7 @@ int TKavrelServerApplicationQM::CheckTIDHandler(SAP_UC* ATID) noexcept {
     TKavrelCheckTIDResultQM result = crOkQM;
     if (auto failure =
             RunHandlers([&] { RequireTransactionalConnection(u"CheckTIDHandler").DoCheckTID(tid, result); })) {
-      Trace(u"CheckTIDHandler: Failed: " + failure->message);
+      Trace(u"CheckTIDHandler: Failed: " + ShortText(failure->message, kQuotedMessageLength));
       RaiseToCaller(handle, failure->message);
     } else {
       answer = result == crOkQM ? 0 : result == crCancelQM ? 1 : -1;
@@ -259,7 +259,7 @@ bool RunTidCallback(TKavrelServerApplicationQM& AApp, TKavrelServerConnectionQM*
             KavrelRaiseException(Format(u"%s: no transactional connection is dispatching.", ShortText(AName)));
           AHandlers(*AConnection, tid);
         })) {
-      AApp.Trace(AName + u": Failed: " + failure->message);
+      AApp.Trace(AName + u": Failed: " + ShortText(failure->message, kQuotedMessageLength));
       RaiseToCaller(handle, failure->message);
       if (AConnection != nullptr && tDispatching == AConnection) AFailed(*AConnection, tid, *failure);
     } else {
@@ -283,7 +283,7 @@ int TKavrelServerApplicationQM::CommitHandler(SAP_UC* ATID) noexcept {
         // did is rolled back, and the caller repeats the whole transaction.
         Trace(u"CommitHandler: Rollback");
         if (auto undo = RunHandlers([&] { c.DoRollback(tid); })) {
-          Trace(u"CommitHandler: Rollback failed: " + undo->message);
+          Trace(u"CommitHandler: Rollback failed: " + ShortText(undo->message, kQuotedMessageLength));
           if (tDispatching == &c) ReportToErrorHandlers(c, *undo);
         }
       });

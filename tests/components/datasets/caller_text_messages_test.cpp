@@ -33,6 +33,9 @@
 #include "kavrel/platform/api_text.h"
 #include "kavrel/platform/system.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/server/server_application.h"
+#include "kavrel/server/server_connection.h"
+#include "kavrel/server/server_function.h"
 #include "test_env.h"
 
 namespace kavrel {
@@ -224,6 +227,46 @@ void IgnoreNotice(const std::u16string&, const std::u16string&) {}
   throw std::runtime_error(ToUtf8(joined));
 }
 
+// A parameter TEXT (C 20) in the list.
+void AddText(TKavrelParametersListQM& AList) {
+  TKavrelParameterQM* text = AList.AddParameter();
+  text->SetName(u"TEXT");
+  text->SetDataType(dtCharQM);
+  text->SetCharacterSize(20);
+}
+
+// A server registered at the stand-in's gateway whose handler raises the
+// text, called by a client of its program: both sides trace into one file.
+void CallRaisingHandler(const std::u16string& text) {
+  TKavrelServerConnectionQM server;
+  server.CommandLine().SetGWHOST(u"gwhost");
+  server.CommandLine().SetGWSERV(u"sapgw00");
+  server.CommandLine().SetPROGID(u"KAVTEXT");
+  TKavrelServerFunctionQM handler;
+  handler.SetName(u"Z_KV_SRV_RAISE");
+  AddText(handler.InParameters());
+  handler.SetOnExecute([text](TKavrelServerFunctionQM*) { KavrelRaiseException(text); });
+  handler.SetConnection(&server);
+  const std::vector<TKavrelServerConnectionQM*> servers{&server};
+  struct Stop {
+    const std::vector<TKavrelServerConnectionQM*>& servers;
+    ~Stop() {
+      if (TKavrelServerApplicationQM* app = KavrelServerApplication()) app->Stop(servers);
+    }
+  } stop{servers};
+  KavrelServerApplication()->Start(servers);
+  TKavrelClientConnectionQM client;
+  client.Params()->SetConnectionString(u"TYPE=R GWHOST=gwhost GWSERV=sapgw00 TPNAME=KAVTEXT");
+  client.SetLoginPrompt(false);
+  client.Open();
+  TKavrelFunctionQM call;
+  call.SetName(u"Z_KV_SRV_RAISE");
+  AddText(call.InParams());
+  call.SetConnection(&client);
+  call.SetPrepared(true);
+  call.ExecFunction();
+}
+
 // A text as one argument of the shell (it holds no single quote).
 std::string Arg(const std::string& text) { return "'" + text + "'"; }
 
@@ -386,6 +429,17 @@ const Place kPlaces[] = {
     {"TracePartnerMessage", u"*** Error info ***",
      [](CallerTextMessage& t, const std::u16string& text) {
        ThrowTracedLines(t, u"Message='", [&] { PartnerSays(RFC_NOT_FOUND, u"", text); });
+     },
+     {}, 0, true},
+    // --- a handler's text: the server's trace of its failure and what it
+    // raises, the caller's trace of what it received
+    {"TraceHandlerError", u"Kavrel error:",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       ThrowTracedLines(t, u"Kavrel error:", [&] { CallRaisingHandler(text); });
+     }},
+    {"TraceHandlerException", u"exception='A",
+     [](CallerTextMessage& t, const std::u16string& text) {
+       ThrowTracedLines(t, u"exception='", [&] { CallRaisingHandler(text); });
      },
      {}, 0, true},
     // --- the datasets

@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 
+#include "kavrel/client/client_connection.h"
 #include "kavrel/core/environment.h"
 #include "kavrel/core/loader.h"
 #include "kavrel/core/tracer.h"
@@ -174,6 +175,34 @@ TEST_F(EnvironmentTest, TracingSwitchedDuringAUseLastsOnlyForThatEnvironment) {
   KavrelGetTracing(active, name);
   EXPECT_FALSE(active);
   EXPECT_EQ(name, u"");
+}
+
+// Tracing set before any use: each connection that is the only use starts
+// an environment and a tracer, and ends them. A restarted tracer appends to
+// the file an earlier one of this process wrote; a file of before the
+// process is replaced. (The connections stay closed: the stand-in, unloaded
+// with the environment here, would leave the systems it loads behind.)
+TEST_F(EnvironmentTest, RestartedTracerKeepsWhatEarlierUsesTraced) {
+  const fs::path file = dir_ / "restarted.trc";
+  std::ofstream(file) << "from an earlier run";
+  KavrelSetTracing(true, FromUtf8(file.string()));
+  for (const char* which : {"first", "second"}) {
+    TKavrelClientConnectionQM connection;
+    EXPECT_NE(FKavrelEnvironment(), nullptr);
+    TKavrelEnvironmentQM::TraceEnv(FromUtf8(std::string(which) + " connection"));
+  }
+  EXPECT_EQ(FKavrelEnvironment(), nullptr);
+  const std::string text = ReadTraceText(file);
+  EXPECT_EQ(text.find("from an earlier run"), std::string::npos);
+  const std::size_t first = text.find("first connection");
+  const std::size_t restart = text.find("--- new start ---");
+  const std::size_t second = text.find("second connection");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(restart, std::string::npos);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_LT(first, restart);
+  EXPECT_LT(restart, second);
+  EXPECT_EQ(text.find("Kavo version"), text.rfind("Kavo version")) << "the header is written once";
 }
 
 TEST_F(EnvironmentTest, TraceFileThatCannotBeCreated) {

@@ -83,7 +83,9 @@ class TKavrelEnvironmentQM : public TKavrelLibraryCallsQM {
   // Replaces the tracer: the old one writes what it holds and closes its
   // file; when active, a new file is created (fileName, or "./Kavrel" + tick
   // count when empty). Throws when the file cannot be created; the new tracer
-  // then stays, inactive.
+  // then stays, inactive. (An environment that starts with the remembered
+  // setting appends to a file this process already wrote: the trace of an
+  // earlier environment stays.)
   void SetTracing(bool active, const std::u16string& fileName);
 
   // Null until the structure cache is plugged in.
@@ -93,6 +95,9 @@ class TKavrelEnvironmentQM : public TKavrelLibraryCallsQM {
   TKavrelTracerQM* Tracer() const { return FTracer.get(); }
 
  private:
+  // SetTracing; keepWritten: append to a file this process wrote.
+  void SwitchTracing(bool active, const std::u16string& fileName, bool keepWritten);
+
   std::unique_ptr<TKavrelStructureCacheQM, detail::TKavrelStructureCacheDeleterQM> FStructureCache;
   std::unique_ptr<TKavrelTracerQM> FTracer;
 };

@@ -71,6 +71,10 @@ class TKavrelTraceFileWriterQM : public TKavrelTraceWriterBaseQM {
 std::vector<std::u16string> KavrelCreatedTraceFiles();
 namespace detail {
 void RegisterCreatedTraceFile(const std::u16string& fileName);
+// Whether the name leads to a file a trace writer of this process wrote
+// and closed, unchanged since (same device, inode, size and time of the
+// last change).
+bool TraceFileWrittenHere(const std::u16string& fileName);
 // Title and text of the exit notice for the listed files.
 std::u16string TraceExitNoticeTitle();
 std::u16string TraceExitNoticeText(const std::vector<std::u16string>& files);

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,9 +150,10 @@ class TKavrelTracerQM {
   // the notice "started" / "stopped".
   void SetActive(bool value);
 
-  // Writes what is queued now, on the caller's thread, in order with the
-  // worker's batches (the process's end uses it for a tracer that is still
-  // in use).
+  // Writes what is queued now, in order with the worker's batches: on the
+  // caller's thread, or, while the worker is writing, by the worker (the
+  // call returns once its batches hold every line queued before the call).
+  // The process's end uses it for a tracer that is still in use.
   void Flush();
 
   // Only for reading the file name; the tracer's thread writes through it.
@@ -180,6 +182,8 @@ class TKavrelTracerQM {
  private:
   void Execute();
   void FlushMsgQueueToWriter();
+  // Under FWriterLock: writes what is queued as one batch.
+  void WriteQueued();
   // Under FQueueLock, after a record was queued: whether the queue is now
   // full enough to wake the thread (each wake-up is asked for once).
   bool WakeNeeded();
@@ -219,6 +223,12 @@ class TKavrelTracerQM {
   std::size_t FSpareBytes = 0;
   std::size_t FRoomWaiters = 0;
   std::condition_variable FRoomCond;
+  // Lines queued since the start, and of those the ones written (each batch
+  // ends with all lines queued before it was taken), under FQueueLock; a
+  // Flush waits on FWrittenCond for its lines.
+  std::uint64_t FQueuedLines = 0;
+  std::uint64_t FWrittenLines = 0;
+  std::condition_variable FWrittenCond;
   std::atomic<std::size_t> FMaxQueueBytes{kDefaultMaxQueueBytes};
   std::atomic<bool> FTerminated{false};
   std::atomic<int> FFlushTimeInterval{10000};

@@ -94,6 +94,10 @@ std::u16string EscapedControls(std::u16string_view text, Backslashes backslashes
 // practice, kQuotedPathLength.
 inline constexpr std::size_t kQuotedTextLength = 40;
 inline constexpr std::size_t kQuotedPathLength = 240;
+// A whole message named in a trace line (an error raised, a handler's
+// failure): room for the engine's longest, which names two files and says
+// why; a handler's own longer text is shortened.
+inline constexpr std::size_t kQuotedMessageLength = 2 * kQuotedPathLength;
 std::u16string QuotedText(std::u16string_view text, std::size_t shown = kQuotedTextLength);
 // The same for UTF-8 text (file names, program arguments), in UTF-8; a
 // sequence is never split, and the length counts characters as above.
