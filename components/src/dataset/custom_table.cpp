@@ -468,14 +468,6 @@ void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString&
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;
   ValueRefusal refusal{ValueRefusal::DoesNotFit, QString(), Field.DisplayName(), Text, true, QString()};
-  // A person typing 1.500 under a decimal comma may mean either number.
-  if (const auto readings = detail::TwoReadings(Text)) {
-    refusal.kind = ValueRefusal::TwoReadings;
-    refusal.readings = *readings;
-    RefuseValue(QString::fromLatin1(msg::kFieldTwoReadings)
-                    .arg(QuotedQText(Text.trimmed()), Field.DisplayName(), readings->first, readings->second),
-                refusal, this);
-  }
   const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
   // Two digits a byte, the last half byte holds the sign.
   const int digits = static_cast<int>(engineField->DataSize()) * 2 - 1;

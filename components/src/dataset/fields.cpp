@@ -381,6 +381,11 @@ QString Field::AsString() const {
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
   if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());
+  // A time in the long time format, as the grid shows it and every path
+  // reads it (QTime's own text has milliseconds: "13:05:09.000").
+  if (type_ == ftTime && value.isValid() && !value.isNull()) {
+    return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *CurrentFormatSettings()));
+  }
   return value.toString();
 }
 

@@ -173,9 +173,8 @@ class DataSet : public Component {
   virtual QVariant FieldValue(const Field& field);
   // Writes *value (null: clears the field).
   virtual void SetFieldData(Field& field, const QVariant* value) = 0;
-  // Refuses a number typed into a grid for field that would not be stored
-  // as typed (a fixed-point field would round its decimals, or the text
-  // reads as two numbers under the locale's grouping), raising
+  // Refuses a number given to a grid for field that would not be stored
+  // as typed (a fixed-point field would round its decimals), raising
   // EDatabaseError with the refusal's parts; returns when it would be, or
   // when the text is no number (the field says so as it converts it). A
   // program's write keeps rounding.
