@@ -148,10 +148,6 @@ class ValueEdit : public CheckedEdit {
     const QString trimmed = text().trimmed();
     if (trimmed.isEmpty()) return {};
     if (Hexadecimal()) return HexBytes(trimmed).value_or(QByteArray());
-    // A number a person groups as the locale does goes on as its digits.
-    if (number_) {
-      if (const std::optional<QString> plain = detail::TypedNumberText(trimmed, *number_)) return *plain;
-    }
     // Texts as typed; numbers as text: the field parses them with the
     // process-wide formats and names itself when they do not convert.
     return IsStringType(type_) ? QVariant(text()) : QVariant(trimmed);
@@ -249,7 +245,9 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
   if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
     // The way out (Accepts) handed the text over already; one the editor
     // refuses never reaches the field.
-    if (checked->taken != checked->text() && checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
+    if (checked->taken != checked->text() && checked->Valid()) {
+      model->setData(index, checked->Value(), DataSetModel::TypedRole);
+    }
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -306,7 +304,7 @@ bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
     // The model shows why the field does not take the value.
     auto* model = const_cast<QAbstractItemModel*>(edit->cell.model());
     taken = model == nullptr || !(model->flags(edit->cell) & Qt::ItemIsEditable) ||
-            model->setData(edit->cell, edit->Value(), Qt::EditRole);
+            model->setData(edit->cell, edit->Value(), DataSetModel::TypedRole);
   }
   refusing_ = false;
   if (!guard) return false;

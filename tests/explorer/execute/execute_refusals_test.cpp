@@ -191,11 +191,12 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
        "decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
-      // A packed number's digits are never grouped.
+      // A person may group a packed number's digits as the locale does; the
+      // refusal names the text as typed.
       {"packed number with grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
        "1,234.5678", Exit::Tab,
-       "I_PACKED (P(8,3)): '1,234.5678' is not valid here; it takes a number of at most 12 digits before the "
-       "decimal point and 3 after it, written as 1234.5.",
+       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
        "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.

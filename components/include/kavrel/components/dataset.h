@@ -184,6 +184,11 @@ class DataSet : public Component {
   // before or after the digits) and handed on as its digits; otherwise a
   // float field reads its text as a float.
   virtual bool TakesPackedText(const Field& field);
+  // True while a value a person typed (a grid's cell editor, the execution
+  // dialog) is written: its number text may group digits as the locale
+  // does. A program's text never groups (docs/value-conversions.md).
+  bool TypedInput() const { return typedInput_; }
+  void SetTypedInput(bool typed) { typedInput_ = typed; }
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)
@@ -293,6 +298,7 @@ class DataSet : public Component {
   void Fire(const NotifyEvent& event) { Fire(event, *this); }
 
  private:
+  bool typedInput_ = false;
   void SetState(DataSetState state);
   void DoOpen();
   void DoClose();
