@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "call_tool_run.h"
 #include "datasets_fixture.h"
 #include "kavrel/components/dataset_model.h"
 #include "kavrel/conn/function.h"
@@ -291,18 +292,6 @@ TEST_F(TextClosure, EveryTextReadsBackOnItsPathInEveryLocale) {
 #if defined(KAVREL_CALL_TOOL) && KAVREL_SAP_UC_SIZE == 2
 // kavrel_call prints each export; the printed values given back as the
 // imports are printed again alike.
-std::string RunCall(const std::string& AArguments, int& AStatus) {
-  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LC_ALL=C LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
-                              "' Z_KV_ECHO_ALL_TYPES " + AArguments + " 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  AStatus = ::pclose(pipe);
-  return output;
-}
 
 TEST_F(TextClosure, KavrelCallReadsWhatItPrints) {
   TKavrelParametersListQM& imports = *function_->InParams();
@@ -319,7 +308,7 @@ TEST_F(TextClosure, KavrelCallReadsWhatItPrints) {
       arguments += " '" + name + "=" + ToUtf8((*values)[round % values->size()]) + "'";
     }
     int status = -1;
-    const std::string first = RunCall(arguments, status);
+    const std::string first = test::RunCallTool(arguments, status);
     ASSERT_EQ(status, 0) << first;
     // The printed exports, given back as the imports.
     std::string again;
@@ -332,7 +321,7 @@ TEST_F(TextClosure, KavrelCallReadsWhatItPrints) {
       printed[name] = first.substr(at + key.size(), end - at - key.size());
       again += " '" + name + "=" + printed[name] + "'";
     }
-    const std::string second = RunCall(again, status);
+    const std::string second = test::RunCallTool(again, status);
     ASSERT_EQ(status, 0) << second;
     for (const std::string& name : names) {
       const std::string key = "  E_" + name.substr(2) + " = ";

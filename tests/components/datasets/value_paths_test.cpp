@@ -44,6 +44,7 @@
 #include "kavrel/platform/text.h"
 #include "locale_scope.h"
 #include "test_env.h"
+#include "call_tool_run.h"
 #include "value_oracle.h"
 
 namespace kavrel {
@@ -621,19 +622,6 @@ TEST_F(ValuePaths, ACallEchoesWhatTheReaderGives) {
 // given as NAME=VALUE, the exports printed; a printed export reads, by the
 // strict reader, as the value the reader gives for the text given, and a
 // text the reader refuses ends the call naming it.
-std::string RunCallTool(const std::string& AArguments, int& AStatus) {
-  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LC_ALL=C LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
-                              "' Z_KV_ECHO_ALL_TYPES " + AArguments + " 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  AStatus = ::pclose(pipe);
-  return output;
-}
-
 TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
   strict::Formats f;  // the C locale's
   // Accepted texts, one set per run: each import's printed export must
@@ -647,7 +635,7 @@ TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
     std::string arguments;
     for (std::size_t k = 0; k < std::size(kImports); ++k) arguments += std::string(" '") + kImports[k].name + "=" + ToUtf8(run[k]) + "'";
     int status = -1;
-    const std::string output = RunCallTool(arguments, status);
+    const std::string output = test::RunCallTool(arguments, status);
     ASSERT_EQ(status, 0) << output;
     for (std::size_t k = 0; k < std::size(kImports); ++k) {
       const TypeCase& c = kImports[k];
@@ -666,7 +654,7 @@ TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
   // Texts the reader refuses end the call, naming the text.
   for (const char* refused : {"I_PACKED=1,234.5", "I_PACKED=1.5E3", "I_INT4=1,000", "I_DATE=01:02:03", "I_NUMC6=-1"}) {
     int status = -1;
-    const std::string output = RunCallTool(std::string("'") + refused + "'", status);
+    const std::string output = test::RunCallTool(std::string("'") + refused + "'", status);
     EXPECT_NE(status, 0) << refused << "\n" << output;
     const std::string text = std::string(refused).substr(std::string(refused).find('=') + 1);
     EXPECT_NE(output.find(text), std::string::npos) << refused << "\n" << output;
