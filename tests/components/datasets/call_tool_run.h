@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kavrel/platform/text.h"
+#include "rfcsim/control.h"
 #include "test_env.h"
 
 namespace kavrel::test {
