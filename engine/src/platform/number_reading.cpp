@@ -147,15 +147,4 @@ std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form) {
   return forms;
 }
 
-std::u16string TypedNumberTextForms(const FormatSettings& fs, NumberForm form) {
-  std::u16string forms = NumberTextForms(fs, form);
-  if (const char16_t group = GroupSeparator(fs); group != 0) {
-    forms += u" or 1";
-    forms += group;
-    forms += u"234";
-    if (form != NumberForm::Whole) forms += fs.DecimalSeparator + std::u16string(u"5");
-  }
-  return forms;
-}
-
 }  // namespace kavrel

@@ -156,7 +156,6 @@ TEST(TypedNumberText, PlainDigitsForProgramsGroupsOfThreeWherePeopleType) {
   EXPECT_FALSE(TryTextToInt64(u"-9,223,372,036,854,775,808", whole, english));
   EXPECT_EQ(NumberTextForms(plain, NumberForm::Decimal), u"1234.5");
   EXPECT_EQ(NumberTextForms(english, NumberForm::Whole), u"1234");
-  EXPECT_EQ(TypedNumberTextForms(english, NumberForm::Whole), u"1234 or 1,234");
   EXPECT_EQ(NumberTextForms(German(), NumberForm::WithExponent), u"1234,5 or 1234.5 or 1,5E3");
   EXPECT_EQ(NumberTextForms(German(), NumberForm::Packed), u"1234,5 or 1234.5");
   EXPECT_EQ(NumberTextForms(english, NumberForm::Packed), u"1234.5");

@@ -41,9 +41,8 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
 // the point: 1.5 and 1500).
 std::vector<std::string> TypedNumberReadings(std::u16string_view text, const FormatSettings& fs, NumberForm form);
 // The forms ReadNumberText takes, as examples for a message:
-// "1234,5 or 1234.5"; those a person may type: "... or 1.234,5".
+// "1234,5 or 1234.5".
 std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form);
-std::u16string TypedNumberTextForms(const FormatSettings& fs, NumberForm form);
 
 std::u16string FloatToText(double value, const FormatSettings& fs);
 std::u16string FloatToText(double value);  // current settings
