@@ -75,6 +75,32 @@ struct Owner {
   }
 };
 
+// The strict reader's formats for the settings the input chose.
+test::strict::Formats FormatsOf(const FormatSettings& fs) {
+  test::strict::Formats f;
+  f.decimal = fs.DecimalSeparator;
+  f.group = fs.ThousandSeparator == fs.DecimalSeparator ? char16_t{0} : fs.ThousandSeparator;
+  f.order.clear();
+  for (char16_t c : fs.ShortDateFormat) {
+    const char16_t lc = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (lc == u'd' || lc == u'm' || lc == u'y') {
+      if (f.order.find(lc) == std::u16string::npos) f.order += lc;
+    } else if (f.order.size() == 1 || f.order.size() == 2) {
+      f.dateSep = c;
+    }
+  }
+  f.isoDateOnly = fs.ShortDateFormat == u"yyyy-mm-dd";
+  f.isoTimeOnly = fs.IsoTimeOnly;
+  for (char16_t c : fs.LongTimeFormat) {
+    const char16_t lc = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (lc != u'h' && lc != u'n' && lc != u's') {
+      f.timeSep = c;
+      break;
+    }
+  }
+  return f;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -102,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.i = in.setter == test::oracle::NumberInput::Integer ? static_cast<std::int32_t>(bits)
                                                           : static_cast<std::int64_t>(bits);
     in.x = std::bit_cast<double>(bits);
-    difference = test::oracle::CheckNumber(owner.adapter, c, in, test::oracle::ReaderFormats(&fs));
+    difference = test::oracle::CheckNumber(owner.adapter, c, in, FormatsOf(fs));
   } else {
-    difference = test::oracle::CheckText(owner.adapter, c, text, test::oracle::ReaderFormats(&fs));
+    difference = test::oracle::CheckText(owner.adapter, c, text, FormatsOf(fs));
   }
   if (difference) {
     std::fprintf(stderr, "%s\n", difference->c_str());

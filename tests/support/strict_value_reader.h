@@ -5,11 +5,13 @@
 #ifndef KAVREL_TESTS_STRICT_VALUE_READER_H
 #define KAVREL_TESTS_STRICT_VALUE_READER_H
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavrel::test::strict {
 
@@ -20,14 +22,25 @@ struct Formats {
   char16_t dateSep = u'/';  // between day, month and year
   char16_t timeSep = u':';
   std::u16string order = u"mdy";  // the short date's order of day, month, year
+  // The text around the fields where a separator is more than one
+  // character or a field has a unit ("2024年02月29日"): before the first
+  // field, between the first and second, the second and third, after the
+  // third; empty arrays: dateSep and timeSep alone.
+  std::array<std::u16string, 4> dateLiterals{};
+  std::array<std::u16string, 4> timeLiterals{};
+  // The locale's short date or long time is ISO 8601's or stands in for one
+  // the formats cannot write: ISO 8601 alone, strictly.
+  bool isoDateOnly = false;
+  bool isoTimeOnly = false;
 };
 
-// A number's text: an optional sign (a packed number's may follow the
-// digits instead), digits (a float's grouped by three from the right with
-// the group separator, or not at all), one decimal separator with digits on
-// at least one side of it, and for a float an exponent "E" or "e" with an
-// optional sign and digits. Blanks, tabs and line breaks around it are no
-// part of it.
+// A program's number text: an optional sign (a packed number's may follow
+// the digits instead), plain digits, never grouped, one decimal separator
+// (for a float or a packed number the locale's or SAP's point) with digits
+// on at least one side of it, and for a float an exponent "E" or "e" with
+// an optional sign and digits. Blanks, tabs and line breaks around it are
+// no part of it. Text a person types may also group the whole part by
+// three from the right with the group separator (ReadTypedNumber).
 struct Number {
   bool negative = false;
   std::string whole;     // no leading zeros
@@ -60,7 +73,7 @@ inline std::u16string_view Trimmed(std::u16string_view t) {
 // Blanks, tabs and line breaks only: the text of a value's initial value.
 inline bool IsEmpty(std::u16string_view t) { return Trimmed(t).empty(); }
 
-inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats& f, Form form) {
+inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats& f, Form form, bool grouped = false) {
   std::u16string_view t = Trimmed(text);
   Number n;
   std::size_t i = 0;
@@ -74,7 +87,7 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
     if (IsDigitChar(t[i])) {
       whole += static_cast<char>(t[i]);
       ++run;
-    } else if (form == Form::Float && f.group != 0 && t[i] == f.group) {
+    } else if (grouped && f.group != 0 && t[i] == f.group) {
       if (run == 0 || (firstRun && run > 3) || (!firstRun && run != 3)) return std::nullopt;
       firstRun = false;
       run = 0;
@@ -86,8 +99,10 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
   if (groups > 0 && run != 3) return std::nullopt;
   std::string fraction;
   bool separator = false;
-  // A packed number also takes SAP's own point for its decimal point.
-  if (form != Form::Whole && i < t.size() && (t[i] == f.decimal || (form == Form::Packed && t[i] == u'.'))) {
+  // A program's float or packed number also takes SAP's own point for its
+  // decimal point; typed text grouped by the point does not.
+  const bool point = !grouped && (form == Form::Packed || form == Form::Float);
+  if (form != Form::Whole && i < t.size() && (t[i] == f.decimal || (point && t[i] == u'.'))) {
     separator = true;
     for (++i; i < t.size() && IsDigitChar(t[i]); ++i) fraction += static_cast<char>(t[i]);
   }
@@ -113,6 +128,20 @@ inline std::optional<Number> ReadNumber(std::u16string_view text, const Formats&
   const std::size_t tail = fraction.find_last_not_of('0');
   n.fraction = tail == std::string::npos ? "" : fraction.substr(0, tail + 1);
   return n;
+}
+
+// Text a person types: the numbers it reads as, once each (a program's
+// reading, then the one with the whole part grouped by the locale).
+inline std::vector<Number> ReadTypedNumber(std::u16string_view text, const Formats& f, Form form) {
+  std::vector<Number> readings;
+  if (auto n = ReadNumber(text, f, form)) readings.push_back(*n);
+  if (f.group != 0) {
+    auto g = ReadNumber(text, f, form, true);
+    if (g && (readings.empty() || g->negative != readings[0].negative || g->whole != readings[0].whole ||
+              g->fraction != readings[0].fraction || g->exponent != readings[0].exponent))
+      readings.push_back(*g);
+  }
+  return readings;
 }
 
 // A whole number that fits [low, high].
@@ -190,74 +219,131 @@ inline bool Valid(const Date& d) {
          d.day <= DaysIn(d.year, d.month);
 }
 
-// Hours, minutes and optional seconds separated by sep, from t[i] to the end.
-inline std::optional<Time> ReadTimeAt(std::u16string_view t, std::size_t i, char16_t sep) {
+inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+inline std::u16string EndsTrimmed(std::u16string l, bool front, bool back) {
+  while (back && !l.empty() && IsSpace(l.back())) l.pop_back();
+  while (front && !l.empty() && IsSpace(l.front())) l.erase(0, 1);
+  return l;
+}
+
+inline bool Literal(std::u16string_view t, std::size_t& i, const std::u16string& l) {
+  if (t.substr(i, l.size()) != l) return false;
+  i += l.size();
+  return true;
+}
+
+// ISO 8601 HH:MM:SS or HH:MM, each part of two digits, from t[i] to the end.
+inline std::optional<Time> ReadIsoTimeAt(std::u16string_view t, std::size_t i) {
   Time r;
   int count = 0;
-  if (!Digits(t, i, 1, 2, r.hour, count)) return std::nullopt;
-  if (i >= t.size() || t[i++] != sep) return std::nullopt;
-  if (!Digits(t, i, 2, 2, r.minute, count)) return std::nullopt;
-  if (i < t.size()) {
-    if (t[i++] != sep || !Digits(t, i, 2, 2, r.second, count)) return std::nullopt;
-  }
+  if (!Digits(t, i, 2, 2, r.hour, count) || !Literal(t, i, u":") || !Digits(t, i, 2, 2, r.minute, count))
+    return std::nullopt;
+  if (i < t.size() && (!Literal(t, i, u":") || !Digits(t, i, 2, 2, r.second, count))) return std::nullopt;
   if (i != t.size() || r.hour > 23 || r.minute > 59 || r.second > 59) return std::nullopt;
   return r;
 }
 
+// The locale's time from t[i] to the end: its literals around hours of
+// one or two digits, minutes and seconds of two; without seconds, the
+// seconds' unit goes with them where each field has a unit of its own.
+inline std::optional<Time> ReadLocaleTimeAt(std::u16string_view t, std::size_t i, const Formats& f) {
+  std::array<std::u16string, 4> l = f.timeLiterals;
+  if (l[1].empty()) l = {u"", std::u16string(1, f.timeSep), std::u16string(1, f.timeSep), u""};
+  const std::u16string head = EndsTrimmed(l[0], true, false);
+  const auto read = [&](bool seconds) -> std::optional<Time> {
+    std::size_t at = i;
+    Time r;
+    int count = 0;
+    if (!Literal(t, at, head) || !Digits(t, at, 1, 2, r.hour, count) || !Literal(t, at, l[1]) ||
+        !Digits(t, at, 2, 2, r.minute, count))
+      return std::nullopt;
+    if (seconds) {
+      if (!Literal(t, at, l[2]) || !Digits(t, at, 2, 2, r.second, count) || !Literal(t, at, EndsTrimmed(l[3], false, true)))
+        return std::nullopt;
+    } else {
+      const bool units = !l[3].empty() && l[2] != l[1];
+      if (!Literal(t, at, EndsTrimmed(units ? l[2] : l[3], false, true))) return std::nullopt;
+    }
+    if (at != t.size() || r.hour > 23 || r.minute > 59 || r.second > 59) return std::nullopt;
+    return r;
+  };
+  if (auto r = read(true)) return r;
+  return read(false);
+}
+
+inline std::optional<Time> ReadTimeAt(std::u16string_view t, std::size_t i, const Formats& f) {
+  if (!f.isoTimeOnly) {
+    if (auto r = ReadLocaleTimeAt(t, i, f)) return r;
+  }
+  return ReadIsoTimeAt(t, i);
+}
+
+// The date at the start of t, by ISO 8601 or by the locale's short date;
+// i is where it ends.
+inline std::optional<Date> ReadDateStart(std::u16string_view t, std::size_t& i, const Formats& f, bool iso) {
+  Date d;
+  int value = 0, count = 0;
+  i = 0;
+  if (iso) {
+    if (Digits(t, i, 4, 4, d.year, count) && Literal(t, i, u"-") && Digits(t, i, 2, 2, d.month, count) &&
+        Literal(t, i, u"-") && Digits(t, i, 2, 2, d.day, count) && Valid(d))
+      return d;
+    return std::nullopt;
+  }
+  if (f.isoDateOnly) return std::nullopt;
+  std::array<std::u16string, 4> l = f.dateLiterals;
+  if (l[1].empty()) l = {u"", std::u16string(1, f.dateSep), std::u16string(1, f.dateSep), u""};
+  l[0] = EndsTrimmed(l[0], true, false);
+  l[3] = EndsTrimmed(l[3], false, true);
+  if (!Literal(t, i, l[0])) return std::nullopt;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (k > 0 && !Literal(t, i, l[k])) return std::nullopt;
+    const char16_t part = f.order[k];
+    if (part == u'y') {
+      if (!Digits(t, i, 2, 4, value, count) || count == 3) return std::nullopt;
+      d.year = count == 2 ? (value < 50 ? 2000 + value : 1900 + value) : value;
+    } else if (!Digits(t, i, 1, 2, part == u'd' ? d.day : d.month, count)) {
+      return std::nullopt;
+    }
+  }
+  if (!Literal(t, i, l[3]) || !Valid(d)) return std::nullopt;
+  return d;
+}
+
 }  // namespace detail
 
-// A time of day: hours, minutes and optional seconds with the locale's time
-// separator, or in ISO 8601 ("13:05:09", "13:05").
+// A time of day: the locale's long time, with or without its seconds, or
+// ISO 8601 ("13:05:09", "13:05").
 inline std::optional<Time> ReadTime(std::u16string_view text, const Formats& f) {
-  const std::u16string_view t = Trimmed(text);
-  if (auto r = detail::ReadTimeAt(t, 0, f.timeSep)) return r;
-  return detail::ReadTimeAt(t, 0, u':');
+  return detail::ReadTimeAt(Trimmed(text), 0, f);
 }
 
 // A date, and the time of day where a date and time was written: the short
-// date in its order with its separator, or ISO 8601 YYYY-MM-DD; a time may
+// date in its order with its separators, or ISO 8601 YYYY-MM-DD; a time may
 // follow after blanks and tabs (or a "T" after an ISO date). Years have four
 // digits, or two (1950 to 2049).
 inline std::optional<Date> ReadDate(std::u16string_view text, const Formats& f, std::optional<Time>* time = nullptr) {
   const std::u16string_view t = Trimmed(text);
-  Date d;
-  std::size_t i = 0;
-  int value = 0, count = 0;
-  bool iso = false;
-  if (t.size() >= 5 && detail::Digits(t, i, 4, 4, value, count) && i < t.size() && t[i] == u'-') {
-    iso = true;
-    d.year = value;
-    ++i;
-    if (!detail::Digits(t, i, 2, 2, d.month, count) || i >= t.size() || t[i++] != u'-' ||
-        !detail::Digits(t, i, 2, 2, d.day, count))
-      return std::nullopt;
-  } else {
-    i = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (k > 0 && (i >= t.size() || t[i++] != f.dateSep)) return std::nullopt;
-      const char16_t part = f.order[k];
-      if (part == u'y') {
-        if (!detail::Digits(t, i, 2, 4, value, count) || count == 3) return std::nullopt;
-        d.year = count == 2 ? (value < 50 ? 2000 + value : 1900 + value) : value;
-      } else if (!detail::Digits(t, i, 1, 2, part == u'd' ? d.day : d.month, count)) {
-        return std::nullopt;
-      }
+  // ISO 8601 first, then the locale's own.
+  for (const bool iso : {true, false}) {
+    std::size_t i = 0;
+    const std::optional<Date> d = detail::ReadDateStart(t, i, f, iso);
+    if (!d) continue;
+    if (time != nullptr) time->reset();
+    if (i == t.size()) return d;
+    if (iso && t[i] == u'T') {
+      ++i;
+    } else {
+      if (!detail::IsBlank(t[i])) continue;
+      while (i < t.size() && detail::IsBlank(t[i])) ++i;
     }
+    std::optional<Time> clock = detail::ReadTimeAt(t, i, f);
+    if (!clock) continue;
+    if (time != nullptr) *time = clock;
+    return d;
   }
-  if (!detail::Valid(d)) return std::nullopt;
-  if (time != nullptr) time->reset();
-  if (i == t.size()) return d;
-  if (iso && t[i] == u'T') {
-    ++i;
-  } else {
-    if (t[i] != u' ' && t[i] != u'\t') return std::nullopt;
-    while (i < t.size() && (t[i] == u' ' || t[i] == u'\t')) ++i;
-  }
-  std::optional<Time> clock = detail::ReadTimeAt(t, i, f.timeSep);
-  if (!clock) clock = detail::ReadTimeAt(t, i, u':');
-  if (!clock) return std::nullopt;
-  if (time != nullptr) *time = clock;
-  return d;
+  return std::nullopt;
 }
 
 }  // namespace kavrel::test::strict

@@ -15,40 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include "kavrel/platform/format_settings.h"
-#include "kavrel/platform/number_text.h"
 #include "kavrel/platform/text.h"
 #include "kavrel/platform/variant.h"
 #include "kavrel/types/data_types.h"
+#include "oracle_locale.h"
 #include "strict_value_reader.h"
 
 namespace kavrel::test::oracle {
 
-// The reader's formats from the settings in force.
-inline strict::Formats ReaderFormats(const FormatSettings* fs = nullptr) {
-  const auto current = CurrentFormatSettings();
-  if (fs == nullptr) fs = current.get();
-  strict::Formats f;
-  f.decimal = fs->DecimalSeparator;
-  f.group = fs->ThousandSeparator == fs->DecimalSeparator ? char16_t{0} : fs->ThousandSeparator;
-  f.order.clear();
-  for (char16_t c : fs->ShortDateFormat) {
-    const char16_t lc = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    if (lc == u'd' || lc == u'm' || lc == u'y') {
-      if (f.order.find(lc) == std::u16string::npos) f.order += lc;
-    } else if (f.order.size() == 1 || f.order.size() == 2) {
-      f.dateSep = c;
-    }
-  }
-  for (char16_t c : fs->LongTimeFormat) {
-    const char16_t lc = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    if (lc != u'h' && lc != u'n' && lc != u's') {
-      f.timeSep = c;
-      break;
-    }
-  }
-  return f;
-}
+// The reader's formats: the process's locale as the oracle reads it
+// itself (oracle_locale.h), never the library's reading of it.
+inline strict::Formats ReaderFormats() { return oracle_locale::CurrentLocaleFormats(); }
 
 // The day number of a date, 1899-12-30 being day 0, by the oracle's own
 // arithmetic (the Julian day number of the proleptic Gregorian calendar,

@@ -521,21 +521,16 @@ void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString&
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;
   ValueRefusal refusal{ValueRefusal::DoesNotFit, QString(), Field.DisplayName(), Text, true, QString()};
-  // A person typing 1.500 under a decimal comma may mean either number.
-  if (const auto readings = detail::TwoReadings(Text)) {
-    refusal.kind = ValueRefusal::TwoReadings;
-    refusal.readings = *readings;
-    RefuseValue(QString::fromLatin1(msg::kFieldTwoReadings)
-                    .arg(QuotedQText(Text.trimmed()), Field.DisplayName(), readings->first, readings->second),
-                refusal, this);
-  }
   const int decimals = std::max(0, static_cast<int>(engineField->Decimals()));
   // Two digits a byte, the last half byte holds the sign.
   const int digits = static_cast<int>(engineField->DataSize()) * 2 - 1;
-  const std::optional<int> typed = detail::TypedDecimals(Text);
+  // A person's digits grouped as the locale does count as the number they
+  // read as.
+  const QString plain = TypedInput() ? detail::TypedNumberText(Text, NumberForm::Packed).value_or(Text) : Text;
+  const std::optional<int> typed = detail::TypedDecimals(plain);
   // More digits before the point than the field holds do not fit either:
   // refused here, the message quotes the text, not the number it was read as.
-  const std::optional<int> whole = detail::TypedWholeDigits(Text);
+  const std::optional<int> whole = detail::TypedWholeDigits(plain);
   if (!typed || (*typed <= decimals && (!whole || *whole <= digits - decimals))) return;
   RefuseValue(QString::fromLatin1(msg::kFieldDecimals)
                   .arg(QuotedQText(Text.trimmed()), Field.DisplayName())

@@ -397,29 +397,22 @@ QString LocaleNumber(std::string ascii, char16_t ADecimal) {
 
 }  // namespace
 
-std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText) {
+std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText, NumberForm AForm) {
   const auto formats = CurrentFormatSettings();
-  if (formats->DecimalSeparator == u'.') return std::nullopt;
+  const std::vector<std::string> readings = TypedNumberReadings(AText.toStdU16String(), *formats, AForm);
+  if (readings.size() != 2) return std::nullopt;
+  return std::make_pair(LocaleNumber(readings[0], formats->DecimalSeparator),
+                        LocaleNumber(readings[1], formats->DecimalSeparator));
+}
+
+std::optional<QString> TypedNumberText(const QString& AText, NumberForm AForm) {
+  const auto formats = CurrentFormatSettings();
   const std::u16string text = AText.toStdU16String();
-  std::string packed;
-  if (!ReadNumberText(text, *formats, NumberForm::Packed, packed)) return std::nullopt;
-  // The other reading: the locale's own, the digits grouped by its group
-  // separator; SAP's sign after the digits read as one before them.
-  std::u16string grouped = text;
-  const std::size_t end = grouped.find_last_not_of(u" \t\n\r");
-  const std::size_t begin = grouped.find_first_not_of(u" \t\n\r");
-  grouped = grouped.substr(begin, end - begin + 1);
-  if (grouped.size() > 1 && (grouped.back() == u'-' || grouped.back() == u'+') && grouped.front() != u'-' &&
-      grouped.front() != u'+') {
-    grouped.insert(grouped.begin(), grouped.back());
-    grouped.pop_back();
-  }
-  std::string other;
-  if (!ReadNumberText(grouped, *formats, NumberForm::Decimal, other)) return std::nullopt;
-  const QString first = LocaleNumber(packed, formats->DecimalSeparator);
-  const QString second = LocaleNumber(other, formats->DecimalSeparator);
-  if (first == second) return std::nullopt;
-  return std::make_pair(first, second);
+  std::string plain;
+  if (ReadNumberText(text, *formats, AForm, plain)) return std::nullopt;
+  const std::vector<std::string> readings = TypedNumberReadings(text, *formats, AForm);
+  if (readings.size() != 1) return std::nullopt;
+  return QString::fromLatin1(readings[0].data(), static_cast<qsizetype>(readings[0].size()));
 }
 
 std::optional<int> TypedWholeDigits(const QString& AText) {

@@ -11,6 +11,7 @@
 #include "day_numbers.h"
 #include "kavrel/components/dataset_fields.h"
 #include "kavrel/model/field.h"
+#include "kavrel/platform/number_text.h"
 
 class QObject;
 
@@ -52,10 +53,16 @@ std::optional<int> TypedDecimals(const QString& AText);
 // no packed number.
 std::optional<int> TypedWholeDigits(const QString& AText);
 
-// A packed number typed where the decimal separator is no point, and which
-// reads as another number with the point grouping digits ("1.500": 1,5 or
-// 1500): both readings in the process-wide formats; empty otherwise.
-std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText);
+// A number typed by a person that reads as two numbers, with the point as
+// decimal point and with the point grouping digits ("1.500" under a
+// decimal comma: 1,5 or 1500): both, as the locale writes them; empty
+// otherwise.
+std::optional<std::pair<QString, QString>> TwoReadings(const QString& AText, NumberForm AForm);
+// A number typed by a person with its digits grouped as the locale groups
+// them, which a program's reading does not take: its one reading as plain
+// ASCII digits with a point ("1,234.5" is "1234.5"); empty for any other
+// text (taken or refused by the field as it stands).
+std::optional<QString> TypedNumberText(const QString& AText, NumberForm AForm);
 
 }  // namespace kavrel::detail
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "day_numbers.h"
+#include "engine_field_values.h"
 #include "kavrel/components/dataset.h"
 #include "kavrel/platform/ansi_codepage.h"
 #include "kavrel/platform/format_settings.h"
@@ -146,6 +147,17 @@ QVariant Field::Convert(const QVariant& value) const {
   // Bytes given to a text, number, date or time field are read as their
   // UTF-8 text, by the same reader as a text.
   const bool textType = type_ == ftWideString || type_ == ftWideMemo || type_ == ftString || type_ == ftMemo;
+  // A number's text as a program gives it: what a person typed with its
+  // digits grouped as the locale does becomes plain digits; a refusal
+  // still names the text as it was typed.
+  const auto numberText = [&](NumberForm AForm) {
+    if (isText && dataSet_->TypedInput()) {
+      if (const std::optional<QString> plain = detail::TypedNumberText(value.toString(), AForm)) return *plain;
+    }
+    return value.toString();
+  };
+  // Bytes given to a number, date or time field are read as their UTF-8
+  // text, by the same reader as a text.
   if (value.typeId() == QMetaType::QByteArray &&
       (textType || type_ == ftFloat || type_ == ftSmallint || type_ == ftInteger || type_ == ftLargeint ||
        type_ == ftDate || type_ == ftTime)) {
@@ -219,7 +231,7 @@ QVariant Field::Convert(const QVariant& value) const {
         // digits: a double would lose those beyond its precision.
         const auto formats = CurrentFormatSettings();
         std::string digits;
-        if (!ReadNumberText(value.toString().toStdU16String(), *formats, NumberForm::Packed, digits)) {
+        if (!ReadNumberText(numberText(NumberForm::Packed).toStdU16String(), *formats, NumberForm::Packed, digits)) {
           return notNumber(NumberTextForms(*formats, NumberForm::Packed));
         }
         return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
@@ -228,7 +240,7 @@ QVariant Field::Convert(const QVariant& value) const {
         // The one reading of typed numbers: the text means this number, or
         // it is refused with the forms it may take.
         const auto formats = CurrentFormatSettings();
-        if (!TryTextToFloat(value.toString().toStdU16String(), x, *formats)) {
+        if (!TryTextToFloat(numberText(NumberForm::WithExponent).toStdU16String(), x, *formats)) {
           // A number beyond every double (1e400) does not fit; any other
           // text is no number.
           std::string digits;
@@ -252,7 +264,7 @@ QVariant Field::Convert(const QVariant& value) const {
       if (isText) {
         const auto formats = CurrentFormatSettings();
         std::int64_t parsed = 0;
-        if (!TryTextToInt64(value.toString().toStdU16String(), parsed, *formats)) {
+        if (!TryTextToInt64(numberText(NumberForm::Whole).toStdU16String(), parsed, *formats)) {
           // A whole number beyond every integer's range is out of this
           // field's range too, as one just beyond it is.
           std::string digits;
@@ -420,6 +432,11 @@ QString Field::AsString() const {
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
   if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());
+  // A time in the long time format, as the grid shows it and every path
+  // reads it (QTime's own text has milliseconds: "13:05:09.000").
+  if (type_ == ftTime && value.isValid() && !value.isNull()) {
+    return QString::fromStdU16String(TimeToText(detail::DaysOfTime(value.toTime()), *CurrentFormatSettings()));
+  }
   return value.toString();
 }
 

@@ -16,6 +16,7 @@
 #include "kavrel/components/gui_services.h"
 #include "kavrel/platform/format_settings.h"
 #include "kavrel/platform/number_text.h"
+#include "dataset/engine_field_values.h"
 #include "models/date_time_text.h"
 #include "models/editor_input_gate.h"
 
@@ -131,7 +132,20 @@ class ValueEdit : public CheckedEdit {
  public:
   ValueEdit(const Field& field, QWidget* parent)
       : CheckedEdit(parent), type_(field.DataType()), fieldName_(field.DisplayName()), size_(field.Size()) {
-    if (field.Owner() != nullptr) dataSet_ = field.Owner()->objectName();
+    DataSet* owner = field.Owner();
+    if (owner != nullptr) dataSet_ = owner->objectName();
+    switch (type_) {
+      case ftSmallint:
+      case ftInteger:
+      case ftLargeint:
+        number_ = NumberForm::Whole;
+        break;
+      case ftFloat:
+        number_ = owner != nullptr && owner->TakesPackedText(field) ? NumberForm::Packed : NumberForm::WithExponent;
+        break;
+      default:
+        break;
+    }
   }
 
   bool Hexadecimal() const { return type_ == ftVarBytes || type_ == ftBlob || type_ == ftADT; }
@@ -150,12 +164,23 @@ class ValueEdit : public CheckedEdit {
                             "two for each byte (as 0A1BFF).")
           .arg(QuotedQText(trimmed), fieldName_);
     }
+    // Typed 1.500 under a decimal comma that groups with the point: either
+    // number may be meant, so neither is guessed.
+    if (const auto readings = TwoReadings()) {
+      return QString::fromLatin1(msg::kFieldTwoReadings)
+          .arg(QuotedQText(trimmed), fieldName_, readings->first, readings->second);
+    }
     return LengthRefusal(type_, size_, fieldName_, Value());
   }
   ValueRefusal RefusalParts() const override {
     const QString trimmed = text().trimmed();
     if (Hexadecimal() && !trimmed.isEmpty() && !HexBytes(trimmed)) {
       return ValueRefusal{ValueRefusal::NotValid, dataSet_, fieldName_, trimmed, true, QStringLiteral("0A1BFF")};
+    }
+    if (const auto readings = TwoReadings()) {
+      ValueRefusal parts{ValueRefusal::TwoReadings, dataSet_, fieldName_, trimmed, true, QString()};
+      parts.readings = *readings;
+      return parts;
     }
     // Too long: the text as typed, bytes as their digits.
     ValueRefusal parts = LengthRefusalOf(fieldName_, Hexadecimal() ? QVariant(trimmed) : Value(), size_);
@@ -164,10 +189,16 @@ class ValueEdit : public CheckedEdit {
   }
 
  private:
+  std::optional<std::pair<QString, QString>> TwoReadings() const {
+    if (!number_) return std::nullopt;
+    return detail::TwoReadings(text().trimmed(), *number_);
+  }
+
   FieldType type_;
   QString fieldName_;
   QString dataSet_;
   int size_;
+  std::optional<NumberForm> number_;  // a number field: the form its text is read in
 };
 
 }  // namespace
@@ -221,7 +252,9 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
   if (auto* checked = dynamic_cast<CheckedEdit*>(editor)) {
     // The way out (Accepts) handed the text over already; one the editor
     // refuses never reaches the field.
-    if (checked->taken != checked->text() && checked->Valid()) model->setData(index, checked->Value(), Qt::EditRole);
+    if (checked->taken != checked->text() && checked->Valid()) {
+      model->setData(index, checked->Value(), DataSetModel::TypedRole);
+    }
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -278,7 +311,7 @@ bool DataSetDelegate::Accepts(QWidget* editor, bool remindAgain) {
     // The model shows why the field does not take the value.
     auto* model = const_cast<QAbstractItemModel*>(edit->cell.model());
     taken = model == nullptr || !(model->flags(edit->cell) & Qt::ItemIsEditable) ||
-            model->setData(edit->cell, edit->Value(), Qt::EditRole);
+            model->setData(edit->cell, edit->Value(), DataSetModel::TypedRole);
   }
   refusing_ = false;
   if (!guard) return false;

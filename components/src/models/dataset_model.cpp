@@ -169,10 +169,17 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
 }
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) return false;
+  if ((role != Qt::EditRole && role != TypedRole) || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) {
+    return false;
+  }
   DataSet* dataSet = dataSet_.data();
   Field* field = FieldAt(index.column());
   return gui::Guarded([&] {
+    struct Typing {
+      DataSet* dataSet;
+      ~Typing() { dataSet->SetTypedInput(false); }
+    } typing{dataSet};
+    dataSet->SetTypedInput(role == TypedRole);
     try {
       const bool editingRow = dataSet->State() == dsEdit && dataSet->RecNo() == index.row() + 1;
       if (!editingRow) {

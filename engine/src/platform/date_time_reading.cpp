@@ -147,11 +147,35 @@ const Pattern& IsoTime() {
   return pattern;
 }
 
+// Blanks at the ends of a pattern: the text it reads has none there, blanks
+// around a text being no part of it ("hh시 nn분 " without its seconds
+// reads "13시 05분").
+Pattern WithoutEndBlanks(Pattern pattern) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  if (!pattern.empty() && pattern.back().field == 0) {
+    std::u16string& l = pattern.back().literal;
+    while (!l.empty() && blank(l.back())) l.pop_back();
+    if (l.empty()) pattern.pop_back();
+  }
+  if (!pattern.empty() && pattern.front().field == 0) {
+    std::u16string& l = pattern.front().literal;
+    while (!l.empty() && blank(l.front())) l.erase(0, 1);
+    if (l.empty()) pattern.erase(pattern.begin());
+  }
+  return pattern;
+}
+
 // The settings' short date as a pattern, when it has a day, a month and a
-// year once each; a format without them leaves ISO 8601 alone.
+// year once each; a format without them leaves ISO 8601 alone. A short
+// date of ISO 8601's form is ISO 8601, read strictly ("24-02-29" and
+// "2024-2-9" are no date there).
 std::optional<Pattern> LocaleDate(const FormatSettings& fs) {
-  Pattern pattern = Pieces(fs.ShortDateFormat, false);
+  Pattern pattern = WithoutEndBlanks(Pieces(fs.ShortDateFormat, false));
   if (Count(pattern, u'd') != 1 || Count(pattern, u'm') != 1 || Count(pattern, u'y') != 1) return std::nullopt;
+  if (pattern.size() == 5 && pattern[0].field == u'y' && pattern[1].literal == u"-" && pattern[2].field == u'm' &&
+      pattern[3].literal == u"-" && pattern[4].field == u'd') {
+    return std::nullopt;
+  }
   return pattern;
 }
 
@@ -159,10 +183,10 @@ std::optional<Pattern> LocaleDate(const FormatSettings& fs) {
 // seconds, then ISO 8601.
 std::vector<Pattern> TimePatterns(const FormatSettings& fs) {
   std::vector<Pattern> patterns;
-  const Pattern own = Pieces(fs.LongTimeFormat, false);
-  if (Count(own, u'h') == 1 && Count(own, u'n') == 1 && Count(own, u's') <= 1) {
+  const Pattern own = WithoutEndBlanks(Pieces(fs.LongTimeFormat, false));
+  if (!fs.IsoTimeOnly && Count(own, u'h') == 1 && Count(own, u'n') == 1 && Count(own, u's') <= 1) {
     patterns.push_back(own);
-    if (Count(own, u's') == 1) patterns.push_back(WithoutSeconds(own));
+    if (Count(own, u's') == 1) patterns.push_back(WithoutEndBlanks(WithoutSeconds(own)));
   }
   patterns.push_back(IsoTime());
   patterns.push_back(WithoutSeconds(IsoTime()));

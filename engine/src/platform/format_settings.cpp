@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,16 +15,32 @@
 namespace kavrel {
 namespace {
 
-// A text of the C library's locale (nl_langinfo) in the locale's own
-// character set ("%Y年%m月%d日" is UTF-8 in ja_JP.UTF-8, EUC-JP in
+// The character set of one category of the process's locale: that of the
+// locale the category was set from, which need not be LC_CTYPE's
+// (LANG=ru_RU.KOI8-R with LC_TIME=ja_JP.UTF-8 writes its dates in UTF-8).
+std::string CategoryCodeset(int category) {
+  const char* name = std::setlocale(category, nullptr);
+  if (name != nullptr) {
+    if (const locale_t own = newlocale(LC_CTYPE_MASK, name, locale_t{}); own != locale_t{}) {
+      std::string codeset = nl_langinfo_l(CODESET, own);
+      freelocale(own);
+      return codeset;
+    }
+  }
+  return nl_langinfo(CODESET);
+}
+
+// A text of the C library's locale (nl_langinfo) in the character set of
+// its category ("%Y年%m月%d日" is UTF-8 in ja_JP.UTF-8, EUC-JP in
 // ja_JP.EUC-JP); nothing where it cannot be read.
-std::optional<std::u16string> LocaleText(const char* text) {
+std::optional<std::u16string> LocaleText(const char* text, int category) {
   const std::string_view bytes(text);
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return std::u16string(bytes.begin(), bytes.end());
   }
   std::string utf8;
-  const char* codeset = nl_langinfo(CODESET);
+  const std::string codesetName = CategoryCodeset(category);
+  const char* codeset = codesetName.c_str();
   if (std::strcmp(codeset, "UTF-8") == 0) {
     utf8.assign(bytes);
   } else {
@@ -58,16 +75,17 @@ bool IsTrimmedAtEnds(char16_t c) {
 
 // The locale's D_FMT or T_FMT (strftime conversions) as our pattern, when
 // it writes every field of a date (day, month, year) or of a time (hours,
-// minutes, seconds) once and nothing that cannot be read back. A two-digit
+// minutes, seconds) once, in our digits, and nothing that cannot be read
+// back. A two-digit
 // year becomes four digits: a date written with two would come back in
 // another century when its text is read ("01/01/00" is 2000-01-01). A
 // 12-hour clock is written as 24 hours, and its am/pm and a time zone are
-// left out. Anything else (a month or weekday name, an era, the century
-// alone, a field missing, a letter or a digit in the locale's own text,
-// which the pattern would take for a field) gives nothing: the caller
-// writes ISO 8601 instead.
+// left out. Anything else (a month or weekday name, an era, the locale's
+// other digits (%O), the century alone, a field missing, a letter or a
+// digit in the locale's own text, which the pattern would take for a field)
+// gives nothing: the caller writes ISO 8601 instead.
 std::optional<std::u16string> FromStrftime(const char* format, bool date) {
-  const std::optional<std::u16string> text = LocaleText(format);
+  const std::optional<std::u16string> text = LocaleText(format, LC_TIME);
   if (!text) return std::nullopt;
   const std::u16string_view fmt = *text;
   std::u16string out;
@@ -81,12 +99,11 @@ std::optional<std::u16string> FromStrftime(const char* format, bool date) {
       continue;
     }
     // Flags and a width ("%-d", "%_2H") change only the padding; "O" asks
-    // for the locale's other digits, and ours are read in every locale;
-    // "E" asks for an era's year, which the pattern cannot write.
+    // for the locale's other digits and "E" for an era's year, which the
+    // patterns cannot write (fa_IR's "%Oy/%Om/%Od" is no "yy/mm/dd").
     ++i;
     while (i < fmt.size() && std::u16string_view(u"-_0^#123456789").find(fmt[i]) != std::u16string_view::npos) ++i;
-    if (i < fmt.size() && fmt[i] == u'O') ++i;
-    if (i >= fmt.size()) return std::nullopt;
+    if (i >= fmt.size() || fmt[i] == u'O' || fmt[i] == u'E') return std::nullopt;
     const char16_t k = fmt[i];
     if (k == u'%') {
       out += u'%';
@@ -131,13 +148,17 @@ std::shared_ptr<const FormatSettings>& Slot() {
 
 FormatSettings LocaleFormatSettings() {
   FormatSettings fs;
-  const std::u16string radix = LocaleText(nl_langinfo(RADIXCHAR)).value_or(u".");
+  const std::u16string radix = LocaleText(nl_langinfo(RADIXCHAR), LC_NUMERIC).value_or(u".");
   fs.DecimalSeparator = radix.size() == 1 ? radix[0] : u'.';
-  const std::u16string thousands = LocaleText(nl_langinfo(THOUSEP)).value_or(u"");
+  const std::u16string thousands = LocaleText(nl_langinfo(THOUSEP), LC_NUMERIC).value_or(u"");
   fs.ThousandSeparator = thousands.size() == 1 && thousands[0] != fs.DecimalSeparator ? thousands[0] : 0;
-  // A format that the patterns cannot write in full is ISO 8601.
-  fs.ShortDateFormat = FromStrftime(nl_langinfo(D_FMT), true).value_or(u"yyyy-mm-dd");
-  fs.LongTimeFormat = FromStrftime(nl_langinfo(T_FMT), false).value_or(u"hh:nn:ss");
+  // A format that the patterns cannot write in full is ISO 8601, read
+  // strictly.
+  const std::optional<std::u16string> date = FromStrftime(nl_langinfo(D_FMT), true);
+  fs.ShortDateFormat = date.value_or(u"yyyy-mm-dd");
+  const std::optional<std::u16string> time = FromStrftime(nl_langinfo(T_FMT), false);
+  fs.LongTimeFormat = time.value_or(u"hh:nn:ss");
+  fs.IsoTimeOnly = !time;
   return fs;
 }
 

@@ -1,5 +1,6 @@
 // Typed numbers: the one reading of a number's text that every layer shares.
 #include <charconv>
+#include <vector>
 
 #include "kavrel/platform/number_text.h"
 #include "platform/number_chars.h"
@@ -40,7 +41,13 @@ bool ReadWholeDigits(std::u16string_view text, std::size_t& i, char16_t group, s
 
 }  // namespace
 
-bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii) {
+namespace {
+
+// One reading of a number's text: the whole part grouped by group (0: never
+// grouped), the decimals after the settings' separator or, where point is
+// set, after a point too.
+bool ReadWith(std::u16string_view text, const FormatSettings& fs, NumberForm form, char16_t group, bool point,
+              std::string& ascii) {
   text = detail::TrimBlanks(text);
   ascii.clear();
   std::size_t i = 0;
@@ -51,10 +58,9 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
   const bool leadingSign = i > 0;
   const bool packed = form == NumberForm::Packed;
   int digits = 0;
-  // A packed number's digits are never grouped.
-  if (!ReadWholeDigits(text, i, packed ? char16_t{0} : GroupSeparator(fs), ascii, digits)) return false;
+  if (!ReadWholeDigits(text, i, group, ascii, digits)) return false;
   if (form != NumberForm::Whole && i < text.size() &&
-      (text[i] == fs.DecimalSeparator || (packed && text[i] == u'.'))) {
+      (text[i] == fs.DecimalSeparator || (point && text[i] == u'.' && group != u'.'))) {
     ascii += '.';
     ++i;
     while (i < text.size() && detail::IsDigit(text[i])) ascii += static_cast<char>(text[i++]), ++digits;
@@ -75,6 +81,47 @@ bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberFo
   return i == text.size();
 }
 
+// The number of ASCII digits as one text: no leading zeros, no trailing
+// zeros after the point ("-0012.500" and "-12.5" are one number).
+std::string Canonical(const std::string& ascii) {
+  std::string mantissa = ascii;
+  std::string exponent;
+  if (const std::size_t e = mantissa.find('e'); e != std::string::npos) {
+    exponent = mantissa.substr(e);
+    mantissa.resize(e);
+  }
+  const bool negative = !mantissa.empty() && mantissa.front() == '-';
+  if (negative) mantissa.erase(0, 1);
+  std::string whole = mantissa, fraction;
+  if (const std::size_t p = mantissa.find('.'); p != std::string::npos) {
+    whole = mantissa.substr(0, p);
+    fraction = mantissa.substr(p + 1);
+  }
+  whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return (negative ? "-" : "") + (whole.empty() ? std::string("0") : whole) + (fraction.empty() ? "" : "." + fraction) +
+         exponent;
+}
+
+}  // namespace
+
+bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii) {
+  // A program's text: digits never grouped; decimals after the settings'
+  // separator or SAP's point.
+  return ReadWith(text, fs, form, 0, form != NumberForm::Whole, ascii);
+}
+
+std::vector<std::string> TypedNumberReadings(std::u16string_view text, const FormatSettings& fs, NumberForm form) {
+  std::vector<std::string> readings;
+  std::string ascii;
+  if (ReadWith(text, fs, form, 0, form != NumberForm::Whole, ascii)) readings.push_back(ascii);
+  // The locale's own: the whole part grouped, its decimal separator alone.
+  if (const char16_t group = GroupSeparator(fs); group != 0 && ReadWith(text, fs, form, group, false, ascii)) {
+    if (readings.empty() || Canonical(readings.front()) != Canonical(ascii)) readings.push_back(ascii);
+  }
+  return readings;
+}
+
 bool TryTextToInt64(std::u16string_view text, std::int64_t& value, const FormatSettings& fs) {
   std::string ascii;
   if (!ReadNumberText(text, fs, NumberForm::Whole, ascii)) return false;
@@ -86,18 +133,11 @@ bool TryTextToInt64(std::u16string_view text, std::int64_t& value, const FormatS
 }
 
 std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form) {
-  if (form == NumberForm::Packed) {
-    // Plain digits with the decimal separator, or SAP's point.
-    std::u16string forms = std::u16string(u"1234") + fs.DecimalSeparator + u'5';
+  // Plain digits; decimals after the decimal separator or SAP's point.
+  std::u16string forms = u"1234";
+  if (form != NumberForm::Whole) {
+    forms += fs.DecimalSeparator + std::u16string(u"5");
     if (fs.DecimalSeparator != u'.') forms += u" or 1234.5";
-    return forms;
-  }
-  const std::u16string plain = form == NumberForm::Whole ? u"1234" : std::u16string(u"1234") + fs.DecimalSeparator + u'5';
-  std::u16string forms = plain;
-  if (const char16_t group = GroupSeparator(fs); group != 0) {
-    forms += u" or 1";
-    forms += group;
-    forms += plain.substr(1);
   }
   if (form == NumberForm::WithExponent) {
     forms += u" or 1";

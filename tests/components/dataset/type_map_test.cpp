@@ -364,10 +364,12 @@ TEST_F(TypeMap, ANumbersTextReadsBackAsTheSameNumber) {
   field->SetAsString(field->AsString());
   FDataSet->Post();
   EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1.234);
+  // A program's text never groups: the point is SAP's decimal point, in a
+  // float as in a packed number.
   FDataSet->Edit();
   field->SetAsString(QStringLiteral("1.234"));
   FDataSet->Post();
-  EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1234);
+  EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1.234);
   SetCurrentFormatSettings(saved);
 }
 

@@ -44,6 +44,7 @@
 #include "kavrel/platform/text.h"
 #include "locale_scope.h"
 #include "test_env.h"
+#include "call_tool_run.h"
 #include "value_oracle.h"
 
 namespace kavrel {
@@ -108,43 +109,14 @@ std::string Printable(const std::u16string& AText) {
   return ToUtf8(shown);
 }
 
-bool IsWhole(TKavrelDataTypeQM t) { return t == dtIntQM || t == dtInt2QM || t == dtInt1QM || t == dtNumQM; }
-
-// The datasets read a whole number's digits grouped by the locale's group
-// separator, every three from the right, or not grouped (docs/components.md):
-// the text without its group separators where it is grouped so, else as it is.
-std::u16string Ungrouped(const std::u16string& AText, const strict::Formats& f) {
-  if (f.group == 0 || AText.find(f.group) == std::u16string::npos) return AText;
-  const auto n = strict::ReadNumber(AText, f, strict::Form::Float);
-  const std::u16string_view t = strict::Trimmed(AText);
-  // Grouped digits alone, with an optional sign before them.
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!(strict::IsDigitChar(t[i]) || t[i] == f.group || (i == 0 && (t[i] == u'-' || t[i] == u'+')))) return AText;
+// The form a number type's text is read in; nothing for a date or time.
+std::optional<strict::Form> NumberFormOf(TKavrelDataTypeQM t) {
+  switch (t) {
+    case dtIntQM: case dtInt2QM: case dtInt1QM: case dtNumQM: return strict::Form::Whole;
+    case dtFloatQM: return strict::Form::Float;
+    case dtBCDQM: return strict::Form::Packed;
+    default: return std::nullopt;
   }
-  if (!n) return AText;
-  std::u16string plain;
-  for (const char16_t ch : t) {
-    if (ch != f.group) plain += ch;
-  }
-  return plain;
-}
-
-// Where a person types a packed number under a decimal separator other
-// than the point: the text reads as another number with the point grouping
-// digits (1.500 is 1,5 or 1500).
-bool TwoReadings(const std::u16string& AText, const strict::Formats& f) {
-  if (f.decimal == u'.' || f.group != u'.') return false;
-  const auto packed = strict::ReadNumber(AText, f, strict::Form::Packed);
-  if (!packed) return false;
-  std::u16string t(strict::Trimmed(AText));
-  // SAP's sign after the digits, read as one before them.
-  if (t.size() > 1 && (t.back() == u'-' || t.back() == u'+') && t.front() != u'-' && t.front() != u'+') {
-    t.insert(t.begin(), t.back());
-    t.pop_back();
-  }
-  if (t.find_first_of(u"eE") != std::u16string::npos) return false;
-  const auto grouped = strict::ReadNumber(t, f, strict::Form::Float);
-  return grouped && (grouped->whole != packed->whole || grouped->fraction != packed->fraction);
 }
 
 // A field of the type in a program's own fields list.
@@ -159,9 +131,24 @@ TKavrelFieldQM* OwnField(TKavrelFieldsListQM& AList, const TypeCase& c) {
 
 // How a path reads what it is given.
 struct PathRules {
-  bool grouped = false;  // whole numbers may be grouped (the datasets)
-  bool typed = false;    // a person types: packed numbers are neither rounded nor read two ways
+  bool decimals = false;  // the grid: a packed number is not rounded to the field's decimals, it is refused
+  bool typed = false;     // a person types: digits may be grouped, text that reads as two numbers is refused
 };
+
+// What a person's text means where it is typed (a cell editor): the text a
+// program would give for the one number it reads as, or nothing where it
+// reads as none or as two.
+std::optional<std::u16string> AsTyped(const TypeCase& c, const std::u16string& AText, const strict::Formats& f) {
+  const auto form = NumberFormOf(c.type);
+  if (!form || strict::IsEmpty(AText)) return AText;
+  const auto readings = strict::ReadTypedNumber(AText, f, *form);
+  if (readings.size() == 2) return std::nullopt;
+  if (readings.size() == 1 && !strict::ReadNumber(AText, f, *form)) {
+    const std::string ascii = readings[0].Ascii();
+    return std::u16string(ascii.begin(), ascii.end());
+  }
+  return AText;
+}
 
 // One text through a path, compared with the reader: the difference as a
 // line, or nothing.
@@ -176,9 +163,9 @@ std::optional<std::string> CheckPath(V& v, const TypeCase& c, const std::u16stri
   }
   const std::string before = oracle::Taken(v, c.type);
   bool rounded = false;
-  const std::u16string read = ARules.grouped && IsWhole(c.type) ? Ungrouped(AText, f) : AText;
-  auto expected = oracle::Expected(c, read, f, rounded);
-  if (ARules.typed && c.type == dtBCDQM && expected && (rounded || TwoReadings(AText, f))) {
+  const std::optional<std::u16string> read = ARules.typed ? AsTyped(c, AText, f) : AText;
+  auto expected = read ? oracle::Expected(c, *read, f, rounded) : std::nullopt;
+  if (ARules.decimals && c.type == dtBCDQM && expected && rounded) {
     expected.reset();
     rounded = false;
   }
@@ -320,8 +307,8 @@ TEST_F(ValuePaths, TextIsTakenOnEveryPathExactlyWhereTheReaderTakesIt) {
       TKavrelFieldsListQM list(nullptr);
       TKavrelFieldQM* own = OwnField(list, c);
       for (const std::u16string& text : texts) {
-        findings.Add(std::string(locale) + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {true, false}));
-        findings.Add(std::string(locale) + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
+        findings.Add(std::string(locale) + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {false, false}));
+        findings.Add(std::string(locale) + ", setData", c.name, CheckPath(grid, c, text, f, {true, false}));
         findings.Add(std::string(locale) + ", own list", c.name, oracle::CheckText(*own, c, text, f));
       }
     }
@@ -411,7 +398,7 @@ TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
                                            SetCell(cell, QString::fromStdU16String(t));
                                          }};
       for (const std::u16string& text : texts) {
-        findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {true, true}));
+        findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {true, false}));
         findings.Add(locale + ", parameter", c.name, oracle::CheckText(*Import(c), c, text, f));
       }
     }
@@ -420,13 +407,12 @@ TEST_F(ValuePaths, NumberTextIsTakenAlikeInEveryLocale) {
   findings.Expect();
 }
 
-// Dates and times in every locale the machine can make, once for each pair
-// of short date and long time formats: the text the engine writes for a
-// date and a time, ISO 8601, and texts in the locale's separators that are
-// or are not a date or time. The grid's setData takes each exactly as the
-// engine's own setter does, as the same value (the strict reader models the
-// formats of one separator, which not every locale has: the paths are
-// compared with each other here).
+// Dates and times in every locale the machine can make, once for each
+// pair of formats as the oracle reads them from the locale: the text the
+// engine writes for a date and a time, ISO 8601, and texts in the locale's
+// own form that are or are not a date or time. The engine's setter, the
+// dataset's field and the grid's setData each take a text exactly where
+// the oracle takes it, as the value it gives.
 TEST_F(ValuePaths, DateAndTimeTextIsTakenAlikeInEveryLocale) {
   const TypeCase clocks[] = {kImports[6], kImports[7]};  // DATE TIME
   Findings findings;
@@ -434,48 +420,48 @@ TEST_F(ValuePaths, DateAndTimeTextIsTakenAlikeInEveryLocale) {
   test::LocaleScope scope;
   for (const std::string& locale : test::MakeableLocales()) {
     if (!scope.Use(locale.c_str())) continue;
-    const auto formats = CurrentFormatSettings();
-    if (!seen.insert(formats->ShortDateFormat + u'|' + formats->LongTimeFormat).second) continue;
     const strict::Formats f = oracle::ReaderFormats();
+    std::u16string key = f.order + u'|' + (f.isoDateOnly ? u"iso" : u"") + u'|' + (f.isoTimeOnly ? u"iso" : u"");
+    for (const auto& l : f.dateLiterals) key += l + u'|';
+    for (const auto& l : f.timeLiterals) key += l + u'|';
+    if (!seen.insert(key).second) continue;
     std::vector<std::u16string> texts = {u"", u"2024-02-29", u"2023-02-29", u"2024-02-29T13:05:09", u"13:05:09",
-                                         u"13:05", u"24:00", u"01:02:03", u"3.7", u"1 2 3"};
+                                         u"13:05", u"7:05", u"24:00", u"01:02:03", u"3.7", u"1 2 3", u"24-02-29",
+                                         u"2024-2-9"};
+    // The locale's own form, as the oracle reads it.
+    const auto dateText = [&](std::u16string_view y, std::u16string_view m, std::u16string_view d) {
+      std::u16string date = f.dateLiterals[0];
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (k > 0) date += f.dateLiterals[k];
+        date += f.order[k] == u'y' ? y : f.order[k] == u'm' ? m : d;
+      }
+      return date + f.dateLiterals[3];
+    };
+    const auto timeText = [&](std::u16string_view h, bool seconds) {
+      return f.timeLiterals[0] + std::u16string(h) + f.timeLiterals[1] + u"05" +
+             (seconds ? f.timeLiterals[2] + u"09" + f.timeLiterals[3] : f.timeLiterals[2]);
+    };
     for (const auto& [y, m, d] : {std::tuple{u"2024", u"02", u"29"}, std::tuple{u"49", u"1", u"2"},
                                   std::tuple{u"2023", u"02", u"29"}}) {
-      std::u16string date;
-      for (const char16_t part : f.order) {
-        if (!date.empty()) date += f.dateSep;
-        date += part == u'y' ? y : part == u'm' ? m : d;
-      }
-      texts.push_back(date);
-      texts.push_back(date + u" 7" + f.timeSep + u"05");
+      texts.push_back(dateText(y, m, d));
+      texts.push_back(dateText(y, m, d) + u" " + timeText(u"7", false));
     }
-    texts.push_back(std::u16string(u"7") + f.timeSep + u"05" + f.timeSep + u"09");
+    for (const bool seconds : {true, false}) {
+      texts.push_back(timeText(u"7", seconds));
+      texts.push_back(timeText(u"13", seconds));
+    }
     for (const TypeCase& c : clocks) {
       TKavrelParameterQM* import = Import(c);
       // The engine's own text of a date and a time of day.
       import->SetAsString(u"1999-12-31T23:59:58");
       texts.push_back(import->AsString());
       const QModelIndex cell = Cell(c);
+      PathValue<TKavrelParameterQM> grid{import, [&](const std::u16string& t) { SetCell(cell, QString::fromStdU16String(t)); }};
+      PathValue<TKavrelParameterQM> field{import, [&](const std::u16string& t) { SetField(c, QString::fromStdU16String(t)); }};
       for (const std::u16string& text : texts) {
-        const auto through = [&](const std::function<void()>& write, std::string& why) {
-          import->SetAsString(KnownText(c));
-          try {
-            write();
-          } catch (const std::exception& e) {
-            why = e.what();
-          }
-          return oracle::Taken(*import, c.type);
-        };
-        std::string gridWhy, engineWhy;
-        const std::string byGrid = through([&] { SetCell(cell, QString::fromStdU16String(text)); }, gridWhy);
-        const std::string byEngine = through([&] { import->SetAsString(text); }, engineWhy);
-        std::optional<std::string> difference;
-        if (gridWhy.empty() != engineWhy.empty() || byGrid != byEngine) {
-          difference = std::string(c.name) + " '" + Printable(text) + "': setData " +
-                       (gridWhy.empty() ? "holds " + byGrid : "refuses (" + gridWhy + ")") + ", the engine " +
-                       (engineWhy.empty() ? "holds " + byEngine : "refuses (" + engineWhy + ")");
-        }
-        findings.Add(locale, c.name, difference);
+        findings.Add(locale + ", setData", c.name, CheckPath(grid, c, text, f, {}));
+        findings.Add(locale + ", Field::SetValue", c.name, CheckPath(field, c, text, f, {}));
+        findings.Add(locale + ", SetAsString", c.name, oracle::CheckText(*import, c, text, f));
       }
     }
   }
@@ -653,12 +639,23 @@ TEST_F(ValuePaths, ACallEchoesWhatTheReaderGives) {
         bool rounded = false;
         Import(c)->SetAsString(KnownText(c));
         auto e = oracle::Expected(c, text, f, rounded);
-        if (rounded) e.reset();  // judged on its own path; only an exact value is echoed here
+        // A setter that refuses what the oracle takes is a difference; a
+        // rounded value is judged on its own path, only an exact one is
+        // echoed here.
         try {
           Import(c)->SetAsString(text);
-        } catch (const std::exception&) {
+          if (!e)
+            findings.Add(std::string(locale) + ", setter", c.name,
+                         std::string(c.name) + " '" + Printable(text) + "': taken as " +
+                             oracle::Taken(*Import(c), c.type) + ", the reader refuses it");
+        } catch (const std::exception& error) {
+          if (e)
+            findings.Add(std::string(locale) + ", setter", c.name,
+                         std::string(c.name) + " '" + Printable(text) + "': refused (" + error.what() +
+                             "), the reader gives " + *e);
           e.reset();
         }
+        if (rounded) e.reset();
         expected[c.name] = e;
       }
       if (!function_->ExecFunction()) {
@@ -685,19 +682,6 @@ TEST_F(ValuePaths, ACallEchoesWhatTheReaderGives) {
 // given as NAME=VALUE, the exports printed; a printed export reads, by the
 // strict reader, as the value the reader gives for the text given, and a
 // text the reader refuses ends the call naming it.
-std::string RunCallTool(const std::string& AArguments, int& AStatus) {
-  const std::string command = "cd '" KAVREL_SOURCE_DIR "' && echo '" + ToUtf8(RFCSIM_DEMO_PASSWORD) +
-                              "' | LC_ALL=C LD_LIBRARY_PATH='" + test::StandInDir().string() + "' '" KAVREL_CALL_TOOL
-                              "' Z_KV_ECHO_ALL_TYPES " + AArguments + " 2>&1";
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  AStatus = ::pclose(pipe);
-  return output;
-}
-
 TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
   strict::Formats f;  // the C locale's
   // Accepted texts, one set per run: each import's printed export must
@@ -711,7 +695,7 @@ TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
     std::string arguments;
     for (std::size_t k = 0; k < std::size(kImports); ++k) arguments += std::string(" '") + kImports[k].name + "=" + ToUtf8(run[k]) + "'";
     int status = -1;
-    const std::string output = RunCallTool(arguments, status);
+    const std::string output = test::RunCallTool(arguments, status);
     ASSERT_EQ(status, 0) << output;
     for (std::size_t k = 0; k < std::size(kImports); ++k) {
       const TypeCase& c = kImports[k];
@@ -730,7 +714,7 @@ TEST(ValuePathsTool, KavrelCallTakesAndPrintsWhatTheReaderGives) {
   // Texts the reader refuses end the call, naming the text.
   for (const char* refused : {"I_PACKED=1,234.5", "I_PACKED=1.5E3", "I_INT4=1,000", "I_DATE=01:02:03", "I_NUMC6=-1"}) {
     int status = -1;
-    const std::string output = RunCallTool(std::string("'") + refused + "'", status);
+    const std::string output = test::RunCallTool(std::string("'") + refused + "'", status);
     EXPECT_NE(status, 0) << refused << "\n" << output;
     const std::string text = std::string(refused).substr(std::string(refused).find('=') + 1);
     EXPECT_NE(output.find(text), std::string::npos) << refused << "\n" << output;

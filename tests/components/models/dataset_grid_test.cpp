@@ -173,11 +173,13 @@ TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnOrTwoReadingsIsRefuse
        "Value '1234.5678' does not fit field 'AMOUNT': it takes a number of at most 13 digits before the "
        "decimal point and 2 after it."},
       {"en_GB.UTF-8", "1234.50", 1234.5, nullptr},
-      // A packed number takes plain digits: no exponent, no groups.
+      // A packed number takes no exponent; a person may group its digits
+      // as the locale does.
       {"C", "1.25E1", 1.0,
        "Value '1.25E1' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234.5."},
-      {"en_GB.UTF-8", "1,234.50", 1.0,
-       "Value '1,234.50' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234.5."},
+      {"en_GB.UTF-8", "1,234.50", 1234.5, nullptr},
+      {"en_GB.UTF-8", "1,23.5", 1.0,
+       "Value '1,23.5' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234.5."},
       // Under a decimal comma, a point is SAP's decimal point or groups
       // digits: a person is asked which.
       {"de_DE.UTF-8", "1.500", 1.0,
@@ -188,9 +190,8 @@ TEST_F(GridTest, APackedNumberWithMoreDecimalsThanItsColumnOrTwoReadingsIsRefuse
        "with the point grouping digits. Type -1,5 or -1500."},
       {"de_DE.UTF-8", "1.5", 1.5, nullptr},
       {"de_DE.UTF-8", "1,25", 1.25, nullptr},
-      {"de_DE.UTF-8", "1.234,5", 1.0,
-       "Value '1.234,5' cannot be converted for field 'AMOUNT' (ftFloat): it takes a number written as 1234,5 or "
-       "1234.5."},
+      {"de_DE.UTF-8", "1.234,5", 1234.5, nullptr},
+      {"fr_FR.UTF-8", "1.500", 1.5, nullptr},
   };
   Show(1);
   int amount = 0;

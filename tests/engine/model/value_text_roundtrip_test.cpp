@@ -396,6 +396,25 @@ TEST_F(ValueText, ALocalesOwnDateAndTimeTextReads) {
       {"th_TH.UTF-8", dtDateQM, u"29/02/2567", -1},
       // A 12-hour clock is read and written as 24 hours.
       {"en_US.UTF-8", dtTimeQM, u"13:05:09", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+      // ko_KR without seconds: its blank before the seconds is no part of it.
+      {"ko_KR.UTF-8", dtTimeQM, u"13시 05분", (13 * 3600 + 5 * 60) / 86400.0},
+      {"ko_KR.EUC-KR", dtTimeQM, u"13시 05분", (13 * 3600 + 5 * 60) / 86400.0},
+      {"ko_KR.UTF-8", dtTimeQM, u"13시 05분 09초", (13 * 3600 + 5 * 60 + 9) / 86400.0},
+      // Where the date is ISO 8601, in place of the locale's, it is read
+      // strictly: four digits of year, two of month and day.
+      {"ar_SA.UTF-8", dtDateQM, u"24-02-29", -1},
+      {"ar_SA.UTF-8", dtDateQM, u"2024-2-9", -1},
+      {"ar_AE.UTF-8", dtDateQM, u"24-02-29", -1},
+      {"ar_YE.UTF-8", dtDateQM, u"2024-2-9", -1},
+      {"th_TH.UTF-8", dtDateQM, u"24-02-29", -1},
+      {"th_TH.UTF-8", dtDateQM, u"2024-2-9", -1},
+      {"sv_SE.UTF-8", dtDateQM, u"2024-2-9", -1},
+      {"sv_SE.UTF-8", dtDateQM, u"2024-02-09", DayNumber(2024, 2, 9)},
+      // fa_IR writes other digits (%Oy/%Om/%Od, %OH:%OM:%OS): ISO 8601 alone.
+      {"fa_IR.UTF-8", dtDateQM, u"15/07/24", -1},
+      {"fa_IR.UTF-8", dtDateQM, u"2024-07-15", DayNumber(2024, 7, 15)},
+      {"fa_IR.UTF-8", dtTimeQM, u"7:05", -1},
+      {"fa_IR.UTF-8", dtTimeQM, u"07:05", (7 * 3600 + 5 * 60) / 86400.0},
   };
   LocaleScope locale;
   for (const auto& c : cases) {
@@ -434,10 +453,33 @@ TEST_F(ValueText, ALocalesOwnDateAndTimeTextReads) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("HH時MM分SS秒, HH時MM分, HH:MM:SS or HH:MM"), std::string::npos) << e.what();
   }
-  // ar_SA writes the date ISO 8601.
+  // ar_SA writes the date ISO 8601 and names that form alone.
   locale.Use("ar_SA.UTF-8");
   h.SetAsDate(DayNumber(2024, 2, 29));
   EXPECT_EQ(ToUtf8(h.AsString()), "2024-02-29");
+  try {
+    h.SetAsString(u"24-02-29");
+    ADD_FAILURE() << "'24-02-29' is taken as a date in ar_SA";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("it takes YYYY-MM-DD."), std::string::npos) << e.what();
+  }
+  // A locale's categories each in their own character set: the time of
+  // ja_JP.UTF-8 under a KOI8-R LANG.
+  locale.Use("ru_RU.KOI8-R");
+  {
+    LocaleScope time("ja_JP.UTF-8", LC_TIME);
+    h.SetAsString(u"2024年02月29日");
+    EXPECT_EQ(h.AsDate(), DayNumber(2024, 2, 29));
+    EXPECT_EQ(ToUtf8(h.AsString()), "2024年02月29日");
+  }
+  // fr_FR's numbers under the C library's own LC_CTYPE: its group separator
+  // U+202F is kept.
+  locale.Use("C");
+  {
+    LocaleScope numbers("fr_FR.UTF-8", LC_NUMERIC);
+    EXPECT_EQ(CurrentFormatSettings()->ThousandSeparator, u'\u202F');
+    EXPECT_EQ(CurrentFormatSettings()->DecimalSeparator, u',');
+  }
 }
 
 TEST_F(ValueText, AFloatIsWrittenWithTheFewestDigitsThatReadBack) {

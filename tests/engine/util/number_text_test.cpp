@@ -62,81 +62,101 @@ TEST(FloatText, ParsingFollowsTheSettingsAndNamesTheBadText) {
   }
 }
 
-// The one reading of typed numbers: the decimal separator of the settings,
-// and their group separator between every three digits of the whole part
-// or nowhere. Anything else is no number, never another one.
-TEST(TypedNumberText, GroupsOfThreeOrNoneAndTheSettingsDecimalSeparator) {
+// A program's number text: plain digits, never grouped; decimals after the
+// settings' separator or, for a float or a packed number, SAP's point.
+// Text a person types: also the whole part grouped by three from the right
+// with the settings' group separator; both readings where they differ.
+// Anything else is no number, never another one.
+TEST(TypedNumberText, PlainDigitsForProgramsGroupsOfThreeWherePeopleType) {
   const FormatSettings plain{u'.', 0, u"yyyy-mm-dd", u"hh:nn:ss"};
   const FormatSettings english{u'.', u',', u"dd/mm/yyyy", u"hh:nn:ss"};
   const FormatSettings spaced{u',', u'\u00A0', u"dd.mm.yyyy", u"hh:nn:ss"};
   const FormatSettings same{u'.', u'.', u"yyyy-mm-dd", u"hh:nn:ss"};
+  const FormatSettings german = German();
   const struct {
     const FormatSettings& settings;
     NumberForm form;
     const char16_t* text;
-    const char* ascii;  // nullptr: refused
+    const char* program;  // ReadNumberText; nullptr: refused
+    const char* typed;    // TypedNumberReadings joined by "|"; "": none
   } cases[] = {
-      {plain, NumberForm::Decimal, u"1234.5", "1234.5"},
-      {plain, NumberForm::Decimal, u"1,5", nullptr},
-      {plain, NumberForm::Decimal, u"1,234.5", nullptr},
-      {plain, NumberForm::Whole, u" -42 ", "-42"},
-      {plain, NumberForm::Whole, u"4.0", nullptr},
-      {english, NumberForm::Decimal, u"1,234.5", "1234.5"},
-      {english, NumberForm::Decimal, u"+1,234,567.25", "1234567.25"},
-      {english, NumberForm::Decimal, u"1234567.25", "1234567.25"},
-      {english, NumberForm::Decimal, u"1,5", nullptr},
-      {english, NumberForm::Decimal, u"1,2,3.5", nullptr},
-      {english, NumberForm::Decimal, u"1234,567", nullptr},
-      {english, NumberForm::Decimal, u"1,234567", nullptr},
-      {english, NumberForm::Decimal, u"1,234,56", nullptr},
-      {english, NumberForm::Decimal, u",234", nullptr},
-      {english, NumberForm::Decimal, u"1,,234", nullptr},
-      {english, NumberForm::Decimal, u"1,234.567,8", nullptr},
-      {english, NumberForm::Decimal, u"1,", nullptr},
-      {english, NumberForm::WithExponent, u"1,500E3", "1500e3"},
-      {english, NumberForm::Decimal, u"1.5E3", nullptr},
-      {english, NumberForm::Whole, u"-32,768", "-32768"},
-      {english, NumberForm::Whole, u"1,234.0", nullptr},
-      {spaced, NumberForm::Decimal, u"1\u00A0234,5", "1234.5"},
-      {spaced, NumberForm::Decimal, u"1.5", nullptr},
-      {spaced, NumberForm::Decimal, u"1 234,5", nullptr},
-      {same, NumberForm::Decimal, u"1.234", "1.234"},
-      {same, NumberForm::Decimal, u"1.234.567", nullptr},
+      {plain, NumberForm::Decimal, u"1234.5", "1234.5", "1234.5"},
+      {plain, NumberForm::Decimal, u"1,5", nullptr, ""},
+      {plain, NumberForm::Decimal, u"1,234.5", nullptr, ""},
+      {plain, NumberForm::Whole, u" -42 ", "-42", "-42"},
+      {plain, NumberForm::Whole, u"4.0", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,234.5", nullptr, "1234.5"},
+      {english, NumberForm::Decimal, u"+1,234,567.25", nullptr, "1234567.25"},
+      {english, NumberForm::Decimal, u"1234567.25", "1234567.25", "1234567.25"},
+      {english, NumberForm::Decimal, u"1,5", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,2,3.5", nullptr, ""},
+      {english, NumberForm::Decimal, u"1234,567", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,234567", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,234,56", nullptr, ""},
+      {english, NumberForm::Decimal, u",234", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,,234", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,234.567,8", nullptr, ""},
+      {english, NumberForm::Decimal, u"1,", nullptr, ""},
+      {english, NumberForm::WithExponent, u"1,500E3", nullptr, "1500e3"},
+      {english, NumberForm::WithExponent, u"1.5E3", "1.5e3", "1.5e3"},
+      {english, NumberForm::Decimal, u"1.5E3", nullptr, ""},
+      {english, NumberForm::Whole, u"-32,768", nullptr, "-32768"},
+      {english, NumberForm::Whole, u"1,234", nullptr, "1234"},
+      {english, NumberForm::Whole, u"1,234.0", nullptr, ""},
+      {spaced, NumberForm::Decimal, u"1\u00A0234,5", nullptr, "1234.5"},
+      {spaced, NumberForm::Decimal, u"1.5", "1.5", "1.5"},
+      {spaced, NumberForm::Decimal, u"1 234,5", nullptr, ""},
+      {spaced, NumberForm::WithExponent, u"1.500", "1.500", "1.500"},
+      {same, NumberForm::Decimal, u"1.234", "1.234", "1.234"},
+      {same, NumberForm::Decimal, u"1.234.567", nullptr, ""},
+      // Under de_DE a float reads 1.234 as a packed number does: SAP's point.
+      {german, NumberForm::WithExponent, u"1.234", "1.234", "1.234|1234"},
+      {german, NumberForm::WithExponent, u"1.500", "1.500", "1.500|1500"},
+      {german, NumberForm::WithExponent, u"1.234,5", nullptr, "1234.5"},
+      {german, NumberForm::WithExponent, u"1,5", "1.5", "1.5"},
+      {german, NumberForm::Whole, u"1.234", nullptr, "1234"},
       // A packed number: plain digits, the decimal separator or SAP's
       // point, the sign before or after the digits.
-      {english, NumberForm::Packed, u"1234.5", "1234.5"},
-      {english, NumberForm::Packed, u"1,234.5", nullptr},
-      {english, NumberForm::Packed, u" 12.5- ", "-12.5"},
-      {english, NumberForm::Packed, u"+12.5", "12.5"},
-      {english, NumberForm::Packed, u"12.5+", "12.5"},
-      {english, NumberForm::Packed, u"-12.5-", nullptr},
-      {english, NumberForm::Packed, u"1.5E3", nullptr},
-      {english, NumberForm::Packed, u"-", nullptr},
-      {english, NumberForm::Packed, u".5", ".5"},
-      {spaced, NumberForm::Packed, u"1,5", "1.5"},
-      {spaced, NumberForm::Packed, u"1.5", "1.5"},
-      {spaced, NumberForm::Packed, u"1.500", "1.500"},
-      {spaced, NumberForm::Packed, u"1.234,5", nullptr},
-      {spaced, NumberForm::Packed, u"1\u00A0234,5", nullptr},
-      {spaced, NumberForm::Packed, u"1.234.567", nullptr},
+      {english, NumberForm::Packed, u"1234.5", "1234.5", "1234.5"},
+      {english, NumberForm::Packed, u"1,234.5", nullptr, "1234.5"},
+      {english, NumberForm::Packed, u" 12.5- ", "-12.5", "-12.5"},
+      {english, NumberForm::Packed, u"+12.5", "12.5", "12.5"},
+      {english, NumberForm::Packed, u"12.5+", "12.5", "12.5"},
+      {english, NumberForm::Packed, u"-12.5-", nullptr, ""},
+      {english, NumberForm::Packed, u"1.5E3", nullptr, ""},
+      {english, NumberForm::Packed, u"-", nullptr, ""},
+      {english, NumberForm::Packed, u".5", ".5", ".5"},
+      {spaced, NumberForm::Packed, u"1,5", "1.5", "1.5"},
+      {spaced, NumberForm::Packed, u"1.5", "1.5", "1.5"},
+      {spaced, NumberForm::Packed, u"1.500", "1.500", "1.500"},
+      {spaced, NumberForm::Packed, u"1.234,5", nullptr, ""},
+      {spaced, NumberForm::Packed, u"1\u00A0234,5", nullptr, "1234.5"},
+      {spaced, NumberForm::Packed, u"1.234.567", nullptr, ""},
+      {german, NumberForm::Packed, u"1.500", "1.500", "1.500|1500"},
+      {german, NumberForm::Packed, u"1.500-", "-1.500", "-1.500|-1500"},
+      {german, NumberForm::Packed, u"1.234,5", nullptr, "1234.5"},
   };
   for (const auto& c : cases) {
     std::string ascii = "untouched";
     const bool read = ReadNumberText(c.text, c.settings, c.form, ascii);
-    if (c.ascii != nullptr) {
+    if (c.program != nullptr) {
       EXPECT_TRUE(read) << ToUtf8(c.text);
-      EXPECT_EQ(ascii, c.ascii) << ToUtf8(c.text);
+      EXPECT_EQ(ascii, c.program) << ToUtf8(c.text);
     } else {
       EXPECT_FALSE(read) << ToUtf8(c.text) << " read as " << ascii;
     }
+    std::string typed;
+    for (const std::string& r : TypedNumberReadings(c.text, c.settings, c.form)) typed += (typed.empty() ? "" : "|") + r;
+    EXPECT_EQ(typed, c.typed) << ToUtf8(c.text) << " typed";
   }
   std::int64_t whole = 0;
-  EXPECT_TRUE(TryTextToInt64(u"-9,223,372,036,854,775,808", whole, english));
+  EXPECT_TRUE(TryTextToInt64(u"-9223372036854775808", whole, english));
   EXPECT_EQ(whole, INT64_MIN);
-  EXPECT_FALSE(TryTextToInt64(u"9,223,372,036,854,775,808", whole, english));
+  EXPECT_FALSE(TryTextToInt64(u"9223372036854775808", whole, english));
+  EXPECT_FALSE(TryTextToInt64(u"-9,223,372,036,854,775,808", whole, english));
   EXPECT_EQ(NumberTextForms(plain, NumberForm::Decimal), u"1234.5");
-  EXPECT_EQ(NumberTextForms(english, NumberForm::Whole), u"1234 or 1,234");
-  EXPECT_EQ(NumberTextForms(German(), NumberForm::WithExponent), u"1234,5 or 1.234,5 or 1,5E3");
+  EXPECT_EQ(NumberTextForms(english, NumberForm::Whole), u"1234");
+  EXPECT_EQ(NumberTextForms(German(), NumberForm::WithExponent), u"1234,5 or 1234.5 or 1,5E3");
   EXPECT_EQ(NumberTextForms(German(), NumberForm::Packed), u"1234,5 or 1234.5");
   EXPECT_EQ(NumberTextForms(english, NumberForm::Packed), u"1234.5");
 }

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "execute_dialog_test.h"
 #include "execute/function_execute_dialog.h"
@@ -189,11 +191,12 @@ TEST_F(ExecuteRefusalsTest, ARefusedTextStaysInItsCellWithOneMessageUntilMended)
        "AMOUNT (P(8,2)) in ROWS: '12.505' does not fit; it takes a number of at most 13 digits before the "
        "decimal point and 2 after it.",
        "12.5", "TOTAL", "12.5"},
-      // A packed number's digits are never grouped.
+      // A person may group a packed number's digits as the locale does; the
+      // refusal names the text as typed.
       {"packed number with grouped digits", "Z_KV_ECHO_ALL_TYPES", false, "I_PACKED",
        "1,234.5678", Exit::Tab,
-       "I_PACKED (P(8,3)): '1,234.5678' is not valid here; it takes a number of at most 12 digits before the "
-       "decimal point and 3 after it, written as 1234.5.",
+       "I_PACKED (P(8,3)): '1,234.5678' does not fit; it takes a number of at most 12 digits before the "
+       "decimal point and 3 after it.",
        "1234.567", "E_PACKED", "1234.567", "en_GB.UTF-8"},
       // One wording for each refusal: a NUMC takes digits only; a whole
       // number out of range does not fit, however long.
@@ -483,7 +486,7 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
       SCOPED_TRACE(std::string(locale) + ": " + c.text);
       const auto [input, output] = columns(c.kind);
       const std::optional<QString> refusal = TypeIntoImport(grid, input, text);
-      const std::optional<double> expected = ExpectedIn(c, locale);
+      const std::optional<double> expected = ExpectedTyped(c, locale);
       if (!expected) {
         ASSERT_TRUE(refusal) << "taken as " << grid.model()->index(0, Column(grid, input)).data().toString().toStdString();
         const QString& message = *refusal;
@@ -500,10 +503,11 @@ TEST_F(ExecuteRefusalsTest, ATypedNumberArrivesAsTheNumberItMeansOrIsRefused) {
   }
 }
 
-// Under a decimal comma a packed number typed with a point reads as two
-// numbers (1.500: 1,5 or 1500): the dialog names both and keeps the text;
-// with the locale's own decimal comma it is taken.
-TEST_F(ExecuteRefusalsTest, APackedNumberThatReadsAsTwoNumbersIsRefusedNamingBoth) {
+// Under a decimal comma that groups with the point, a packed number or a
+// float typed with a point reads as two numbers (1.500: 1,5 or 1500): the
+// dialog names both and keeps the text; with the locale's own decimal
+// comma, or grouped with the decimal comma after it, it is taken.
+TEST_F(ExecuteRefusalsTest, ANumberThatReadsAsTwoNumbersIsRefusedNamingBoth) {
   NumericLocaleScope scope("de_DE.UTF-8");
   messages_.errors.clear();
   TfrmKavrelFunctionExecuteQM dialog;
@@ -511,14 +515,20 @@ TEST_F(ExecuteRefusalsTest, APackedNumberThatReadsAsTwoNumbersIsRefusedNamingBot
   dialog.show();
   QApplication::setActiveWindow(&dialog);
   data::DataSetGrid& grid = *dialog.dbgImport;
-  const std::optional<QString> refusal = TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1.500"));
-  ASSERT_TRUE(refusal);
-  EXPECT_EQ(*refusal, QStringLiteral("I_PACKED (P(8,3)): '1.500' reads as two numbers, 1,5 with the point as decimal "
-                                     "point or 1500 with the point grouping digits; type 1,5 or 1500."));
-  EXPECT_FALSE(TypeIntoImport(grid, QStringLiteral("I_PACKED"), QStringLiteral("1,5")));
-  dialog.btnExecute->click();
-  const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QStringLiteral("E_PACKED")));
-  EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), 1.5);
+  for (const auto& [input, type, output] : {std::tuple{"I_PACKED", "P(8,3)", "E_PACKED"}, std::tuple{"I_FLOAT", "FLOAT", "E_FLOAT"}}) {
+    SCOPED_TRACE(input);
+    const std::optional<QString> refusal = TypeIntoImport(grid, QString::fromLatin1(input), QStringLiteral("1.500"));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, QStringLiteral("%1 (%2): '1.500' reads as two numbers, 1,5 with the point as decimal "
+                                       "point or 1500 with the point grouping digits; type 1,5 or 1500.")
+                            .arg(QLatin1String(input), QLatin1String(type)));
+    for (const auto& [typed, value] : {std::pair{"1,5", 1.5}, std::pair{"1.234,5", 1234.5}}) {
+      EXPECT_FALSE(TypeIntoImport(grid, QString::fromLatin1(input), QString::fromLatin1(typed))) << typed;
+      dialog.btnExecute->click();
+      const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QLatin1String(output)));
+      EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), value) << typed;
+    }
+  }
 }
 
 // Dates and times typed into the import grid key by key, in each locale:

@@ -180,9 +180,8 @@ class DataSet : public Component {
   virtual QVariant FieldValue(const Field& field);
   // Writes *value (null: clears the field).
   virtual void SetFieldData(Field& field, const QVariant* value) = 0;
-  // Refuses a number typed into a grid for field that would not be stored
-  // as typed (a fixed-point field would round its decimals, or the text
-  // reads as two numbers under the locale's grouping), raising
+  // Refuses a number given to a grid for field that would not be stored
+  // as typed (a fixed-point field would round its decimals), raising
   // EDatabaseError with the refusal's parts; returns when it would be, or
   // when the text is no number (the field says so as it converts it). A
   // program's write keeps rounding.
@@ -196,6 +195,11 @@ class DataSet : public Component {
   // included (a NUMC's, 000000 its initial value); 0 for a number written
   // as it is.
   virtual int NumberDigits(const Field& field);
+  // True while a value a person typed (a grid's cell editor, the execution
+  // dialog) is written: its number text may group digits as the locale
+  // does. A program's text never groups (docs/value-conversions.md).
+  bool TypedInput() const { return typedInput_; }
+  void SetTypedInput(bool typed) { typedInput_ = typed; }
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)
@@ -305,6 +309,7 @@ class DataSet : public Component {
   void Fire(const NotifyEvent& event) { Fire(event, *this); }
 
  private:
+  bool typedInput_ = false;
   void SetState(DataSetState state);
   void DoOpen();
   void DoClose();

@@ -53,6 +53,11 @@ class DataSetModel : public QAbstractTableModel {
   // The field shown in a column, or null.
   Field* FieldAt(int column) const;
 
+  // The role setData takes text a person typed into a cell editor in: as
+  // Qt::EditRole, and number text may group digits as the locale does (a
+  // program's text, in Qt::EditRole, never groups).
+  static constexpr int TypedRole = Qt::UserRole + 1;
+
   // The text a cell shows for a value of field.
   static QString DisplayText(const Field& field, const QVariant& value);
 

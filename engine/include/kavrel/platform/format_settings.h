@@ -6,8 +6,12 @@
 // locale's "%m/%d/%y" gives "mm/dd/yyyy"), so that a date keeps its century
 // through its text. The locale's text is read in its own character set; a
 // short date or long time that the patterns below cannot write in full (a
-// month name, an era, a field missing) is ISO 8601 ("yyyy-mm-dd",
-// "hh:nn:ss") instead, and a 12-hour clock is written with 24 hours.
+// month name, an era, the locale's other digits, a field missing) is ISO
+// 8601 ("yyyy-mm-dd", "hh:nn:ss") instead, and a 12-hour clock is written
+// with 24 hours. Each category's text is read in that category's own
+// character set (LC_NUMERIC's separators, LC_TIME's formats). A short date
+// of ISO 8601's form, the locale's or in its place, takes ISO 8601 alone,
+// strictly; so does a long time in the place of the locale's (IsoTimeOnly).
 // InvariantFormatSettings() is fixed: decimal separator ".", no thousands
 // separator, ISO-like date and time formats.
 //
@@ -27,6 +31,9 @@ struct FormatSettings {
   char16_t ThousandSeparator = 0;  // 0: none
   std::u16string ShortDateFormat = u"yyyy-mm-dd";
   std::u16string LongTimeFormat = u"hh:nn:ss";
+  // The locale's long time could not be written: times are ISO 8601's
+  // HH:MM:SS or HH:MM alone, each part of two digits.
+  bool IsoTimeOnly = false;
 };
 
 // The settings in force; the pointer keeps them alive while the caller

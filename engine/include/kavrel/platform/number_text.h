@@ -5,34 +5,43 @@
 // ("0.00001", "0.000015", "100000000000000"), else scientific without padding ("1E15", "1E20", "1.5E-6"). Currency is exact: up to
 // four decimals, trailing zeros dropped. No thousands separators are
 // written. Parsing accepts surrounding blanks and throws ConvertError for
-// anything else that is not a number of the target type. Numbers read with
-// a FormatSettings take its decimal separator, and its thousands separator
-// only where it groups the whole part by three digits (1,234,567.5), or
-// nowhere (1234567.5): "1,5" is no number where "," is no decimal
-// separator, and never 15.
+// anything else that is not a number of the target type. A program's
+// number text is plain digits, never grouped; decimals follow the
+// settings' decimal separator or SAP's point: "1.234" is 1.234 under a
+// decimal comma too, and "1,5" is no number where "," is no decimal
+// separator, never 15. Only text a person types (TypedNumberReadings) may
+// group the whole part by three digits with the thousands separator.
 #ifndef KAVREL_PLATFORM_NUMBER_TEXT_H
 #define KAVREL_PLATFORM_NUMBER_TEXT_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavrel/platform/format_settings.h"
 
 namespace kavrel {
 
 // What a number's text may be: a whole number; one with decimals; one with
-// decimals or an exponent (1.5E3); a packed number: plain digits (never
-// grouped), the settings' decimal separator or SAP's point, and a sign
-// before the digits or, as SAP writes it, after them ("12.5-").
+// decimals or an exponent (1.5E3); a packed number, whose sign may also
+// follow the digits, as SAP writes it ("12.5-").
 enum class NumberForm { Whole, Decimal, WithExponent, Packed };
-// A number's text in the settings' form -> ASCII digits with "." and no
-// group separators ("-1234.5", "1.5e3"; a packed number's sign always
-// first); false when it is not one. The one reading of a packed number's
+// A program's number text in the settings' form -> ASCII digits with "."
+// ("-1234.5", "1.5e3"; a packed number's sign always first); false when it
+// is not one. Plain digits, never grouped; decimals after the settings'
+// decimal separator or SAP's point. The one reading of a program's number
 // text, whatever path the text comes by.
 bool ReadNumberText(std::u16string_view text, const FormatSettings& fs, NumberForm form, std::string& ascii);
+// Text a person types (a grid's cell editor, the execution dialog): the
+// numbers it reads as, as ReadNumberText gives them. A program's reading,
+// and the locale's own where the settings group digits (the whole part
+// grouped by three from the right, the decimal separator alone): none, one,
+// or two different numbers ("1.500" under a decimal comma that groups with
+// the point: 1.5 and 1500).
+std::vector<std::string> TypedNumberReadings(std::u16string_view text, const FormatSettings& fs, NumberForm form);
 // The forms ReadNumberText takes, as examples for a message:
-// "1234.5 or 1,234.5".
+// "1234,5 or 1234.5".
 std::u16string NumberTextForms(const FormatSettings& fs, NumberForm form);
 
 std::u16string FloatToText(double value, const FormatSettings& fs);
@@ -52,7 +61,7 @@ std::int64_t TextToCurr(std::u16string_view text);
 bool TryTextToInt32(std::u16string_view text, std::int32_t& value);
 bool TryTextToInt64(std::u16string_view text, std::int64_t& value);
 bool TryTextToUInt64(std::u16string_view text, std::uint64_t& value);
-// A whole number as ReadNumberText reads it, group separators included.
+// A whole number as ReadNumberText reads it: plain digits.
 bool TryTextToInt64(std::u16string_view text, std::int64_t& value, const FormatSettings& fs);
 std::int32_t TextToInt32(std::u16string_view text);
 std::int64_t TextToInt64(std::u16string_view text);
