@@ -372,12 +372,18 @@ TEST_F(DateTimeCells, YearsShowWithFourDigitsUnderATwoDigitPattern) {
   EXPECT_EQ(FModel.index(0, 0).data().toString(), "01/31/2024");
   QLineEdit* editor = Type(0, "");
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->placeholderText(), "mm/dd/yyyy");
+  EXPECT_EQ(editor->placeholderText(), "MM/DD/YYYY");
   QTest::keyClicks(editor, "12/24/1999");
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(Value(0), QDate(1999, 12, 24));
   EXPECT_TRUE(FGui->errors.isEmpty());
+  // A time's placeholder writes minutes as the messages do, MM, not nn.
+  formats.LongTimeFormat = u"hh時nn分ss秒";
+  SetCurrentFormatSettings(formats);
+  QLineEdit* time = Type(1, "");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->placeholderText(), QString::fromUtf8("HH時MM分SS秒"));
 }
 
 }  // namespace
