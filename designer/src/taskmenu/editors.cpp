@@ -133,7 +133,7 @@ QString NoAliasesReason(ComponentHost* connection) {
     return QStringLiteral("AliasFileName is empty and no default alias file is set (the registry value CfgFile "
                           "under Software\\Quillmont\\Kavrel is empty or missing). Choose a file with Alias File...");
   }
-  const QString shown = QString::fromStdU16String(QuotedText(storage->FileName()));
+  const QString shown = QString::fromStdU16String(QuotedText(storage->FileName(), kQuotedPathLength));
   if (dynamic_cast<TKavrelFileAliasListQM*>(storage.get()) == nullptr)
     return QStringLiteral("the registry key %1 holds no aliases.").arg(shown);
   const QString where = own ? QStringLiteral("the alias file %1 (AliasFileName)")

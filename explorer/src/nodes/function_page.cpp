@@ -300,8 +300,8 @@ void TfrmKavrelFunctionNodeQM::ShowStructure(const QString& AName) {
   for (int i = 0; i < count; ++i) {
     const TKavrelTypeElementQM& e = *item->Elements().Elements(i);
     // An element installed by its data type alone (a nested structure) has
-    // no letter of its own: it is the data type's ("u").
-    const char16_t exid = e.ExID() != 0                    ? e.ExID()
+    // no letter of its own (a blank): it is the data type's ("u").
+    const char16_t exid = e.ExID() > u' '                  ? e.ExID()
                           : e.DataType() == dtStructureQM ? u'u'
                                                           : KavrelDataTypeExIDLetter(e.DataType());
     const QStringList cells = {QString::number(i + 1),

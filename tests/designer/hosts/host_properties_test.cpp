@@ -114,9 +114,9 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
        "The connection string has a double quote that is not closed; it is not taken (a value with blanks is "
        "written KEY=\"value\"). The text that was not taken: 'USER=\"DEMO PASSWD ********'"},
       {"foo=1 Pass\"wD\"2=abc def",
-       "The connection string is not taken: the key PASSWD stands inside another item. The password is given as a "
-       "pair of its own, PASSWD=\"value\"; nothing after the key is shown. The text that was not taken: 'foo=1 "
-       "Pass\"wD ********'"},
+       "The connection string is not taken: the key PASSWD stands inside another item; the connection parameters "
+       "do not take the key foo. The password is given as a pair of its own, PASSWD=\"value\"; nothing after the "
+       "key is shown. The text that was not taken: 'foo=1 Pass\"wD ********'"},
       {"ASHOST=sap demo",
        "The connection string is not taken: 1 item is no KEY=value pair: 'demo'. A value with blanks is written "
        "KEY=\"value\". The text that was not taken: 'ASHOST=sap demo'"},
@@ -191,11 +191,14 @@ TEST_F(HostProperties, AFailedLogonShowsAndLeavesActiveUnticked) {
     host.setObjectName(QStringLiteral("Connection1"));
     host.setParams(QStringLiteral("TYPE=3 ASHOST=sapdemo SYSNR=00 CLIENT=001 LANG=EN"));
     host.setLoginPrompt(true);
+    designer::FinishLoading(&host);  // as Designer does once the host is made
     gui_->errors.clear();
     host.setActive(true);
     EXPECT_FALSE(host.Active());
     ASSERT_EQ(gui_->errors.size(), 1);
-    if (*c.message != 0) EXPECT_EQ(gui_->errors[0], QString::fromUtf8(c.message));
+    if (*c.message != 0) {
+      EXPECT_EQ(gui_->errors[0], QString::fromUtf8(c.message));
+    }
     EXPECT_FALSE(gui_->errors[0].contains(QStringLiteral("Wrong-Secret-42"))) << gui_->errors[0].toStdString();
   }
   FKavrelLoginCallBack = before;
@@ -328,11 +331,12 @@ TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThe
       QStringLiteral(".WaitCursor: 'NoSuchCursor' is no value of CursorShape; it takes ArrowCursor, UpArrowCursor, ")))
       << gui_->errors[0].toStdString();
   EXPECT_TRUE(gui_->errors[2].contains(QStringLiteral(
-      ".ParamsDataFormat: there is no property 'NoSuchOption'; it has the properties MapBCDToType, IntType, FloatType, "
+      ".Params.DataFormat: there is no property 'NoSuchOption'; it has the properties MapBCDToType, IntType, FloatType, "
       "BytesPerChar, ReadTable.")))
       << gui_->errors[2].toStdString();
   EXPECT_TRUE(gui_->errors[3].contains(QStringLiteral(
-      ".ParamsDataFormat.IntType: 'bogus' is no value of IntType; it takes itAutoDetect, itLittleEndian or itBigEndian.")))
+      ".Params.DataFormat.IntType: 'bogus' is no value of IntType; it takes itAutoDetect, itLittleEndian or "
+      "itBigEndian.")))
       << gui_->errors[3].toStdString();
   EXPECT_EQ(host.WaitCursor(), Qt::BusyCursor);
   EXPECT_TRUE(host.ParamsDataFormat().isEmpty());

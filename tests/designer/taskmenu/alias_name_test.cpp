@@ -115,12 +115,13 @@ TEST_F(AliasNameTest, NothingToChooseFromNamesTheFileAndWhy) {
     designer::ClientConnectionHost* host = NewHost();
     host->setAliasFileName(c.aliasFileName);
     gui_->questions.clear();
+    gui_->answers = {gui::Answer::Ok};
     Run(host, QStringLiteral("Alias Name..."));
     ASSERT_EQ(gui_->questions.size(), 1);
     const QString box = gui_->questions[0];
     EXPECT_TRUE(box.startsWith(QStringLiteral("Alias Name|There is nothing to choose from: "))) << box.toStdString();
     EXPECT_TRUE(box.contains(QLatin1String(c.why))) << box.toStdString();
-    if (!c.named.isEmpty()) EXPECT_TRUE(box.contains(c.named)) << box.toStdString();
+    EXPECT_TRUE(c.named.isEmpty() || box.contains(c.named)) << box.toStdString();
     EXPECT_TRUE(chooser_->offered.isEmpty());
     delete host;
   }
