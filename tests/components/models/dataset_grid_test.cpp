@@ -241,6 +241,24 @@ TEST_F(GridTest, ColumnsAreWideEnoughForTheirCaptions) {
   }
 }
 
+// A value wider than its caption widens its column when the rows come (a
+// FLOAT showed "3..." where the caption alone sized it).
+TEST_F(GridTest, ColumnsAreWideEnoughForTheirValues) {
+  Show(1);
+  FDataSet->First();
+  FDataSet->Edit();
+  FDataSet->FieldByName(QStringLiteral("AMOUNT"))->SetValue(12345678901.25);
+  FDataSet->Post();
+  FModel.SetDataSet(nullptr);
+  FModel.SetDataSet(FDataSet.get());  // a reset, as a call's new rows bring
+  QCoreApplication::processEvents();
+  int amount = 0;
+  while (amount < FModel.columnCount() && FModel.FieldAt(amount)->FieldName() != QStringLiteral("AMOUNT")) ++amount;
+  ASSERT_LT(amount, FModel.columnCount());
+  EXPECT_GE(FGrid.columnWidth(amount), FGrid.sizeHintForColumn(amount));
+  EXPECT_GT(FGrid.columnWidth(amount), FGrid.horizontalHeader()->sectionSizeHint(amount));
+}
+
 // A date column D and a time column T, one row: 2024-01-31, 10:30:00.
 class DateTimeCells : public ::testing::Test {
  protected:
