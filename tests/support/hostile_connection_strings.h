@@ -22,6 +22,19 @@ inline constexpr std::u16string_view kUnclosedQuoteConnectionStrings[] = {
     u"CLIENT=001 PASSWD=Secret-0815\"",
 };
 
+// Connection strings whose quotes are closed but put the PASSWD key inside
+// another item, where a writer that leaves the PASSWD pair out keeps it (a
+// quote left open before the key, the key in another key). Each holds
+// kHostilePassword after the key; the components refuse them all.
+inline constexpr std::u16string_view kPasswordInsideConnectionStrings[] = {
+    u"ASHOST=\"h1 PASSWD=\"Secret-0815",
+    u"TYPE=3 ASHOST=\"sap demo SYSNR=00 PASSWD=\"Secret-0815",
+    u"USER=\"DEMO passwd=\"Secret-0815\" CLIENT=001\"",
+    u"USER=DEMO PASSWD=ok ASHOST=\"h PASSWD=Secret-0815\"",
+    u"XPASSWD=Secret-0815 USER=DEMO",
+    u"USER=DEMO \"LANG=EN PaSs\"wd=Secret-0815\"",
+};
+
 }  // namespace kavrel::test
 
 #endif  // KAVREL_TESTS_HOSTILE_CONNECTION_STRINGS_H

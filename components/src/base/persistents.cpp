@@ -5,6 +5,7 @@
 
 #include "connections/connection_parameters.h"
 #include "kavrel/client/alias.h"
+#include "kavrel/core/exceptions.h"
 
 namespace kavrel {
 
@@ -80,7 +81,16 @@ QVariant AliasProperties::StoredValue(const QMetaProperty& property) const {
     TKavrelAliasQM copy;
     copy.Assign(alias_);
     copy.SetPASSWD(u"");
-    return QString::fromStdU16String(copy.GetConnectionString());
+    const std::u16string text = copy.GetConnectionString();
+    // The key inside another value (an alias set by a program, past the
+    // check of the property) would carry what follows it, the password,
+    // into the form.
+    if (connections::PasswordKeyEnd(text) != std::u16string::npos) {
+      KavrelRaiseException(
+          u"The connection string holds the key PASSWD inside another value; a form never holds a password, so "
+          u"it is not written.");
+    }
+    return QString::fromStdU16String(text);
   }
   return Persistent::StoredValue(property);
 }

@@ -7,6 +7,7 @@
 #include "kavrel/core/environment.h"
 #include "kavrel/core/exceptions.h"
 #include "kavrel/components/form_store.h"
+#include "kavrel/components/gui_services.h"
 
 namespace kavrel {
 
@@ -102,6 +103,16 @@ void TKavrelvClientConnectionQM::SetActive(bool Value) {
     if (Value) NotifyActiveChange(true);
   } catch (...) {
     if (!IsDesigning()) throw;
+    // In a form designer nothing may escape, but every failure shows in a
+    // message box, a cancelled logon too; the connection stays inactive.
+    try {
+      throw;
+    } catch (const EKavrelAbortQM&) {
+      gui::ShowException(std::make_exception_ptr(EKavrelExceptionQM(
+          QStringLiteral("%1: the logon was cancelled; the connection stays inactive.").arg(objectName()).toStdU16String())));
+    } catch (...) {
+      gui::ShowException(std::current_exception());
+    }
   }
 }
 

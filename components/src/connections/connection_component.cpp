@@ -22,7 +22,13 @@ TKavrelvCustomConnectionQM::TKavrelvCustomConnectionQM(QObject* AOwner, TKavrelC
       FRfcConnection = AClass();
     }
   }
-  if (FRfcConnection) RegisterHandlers();
+  if (FRfcConnection) {
+    RegisterHandlers();
+    // Messages of the engine connection name the component.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+      if (FRfcConnection) FRfcConnection->SetDisplayName(name.toStdU16String());
+    });
+  }
 }
 
 TKavrelvCustomConnectionQM::~TKavrelvCustomConnectionQM() {

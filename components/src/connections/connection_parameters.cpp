@@ -31,6 +31,26 @@ bool IsAliasKey(std::u16string_view key) {
 
 }  // namespace
 
+std::size_t PasswordKeyEnd(std::u16string_view text) {
+  // The parser drops every double quote ("PASS\"WD\"=x" gives the key
+  // PASSWD), so they are skipped here too; letters match in any case.
+  static constexpr std::u16string_view kKey = u"PASSWD";
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    if (text[start] == u'"') continue;
+    std::size_t i = start;
+    std::size_t matched = 0;
+    for (; i < text.size() && matched < kKey.size(); ++i) {
+      char16_t c = text[i];
+      if (c == u'"') continue;
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+      if (c != kKey[matched]) break;
+      ++matched;
+    }
+    if (matched == kKey.size()) return i;
+  }
+  return std::u16string_view::npos;
+}
+
 void CheckConnectionParameters(const QString& text) {
   // Split as the alias splits it (an unclosed quote throws here); the
   // alias wipes its lines when it goes.
@@ -44,26 +64,51 @@ void CheckConnectionParameters(const QString& text) {
   QSet<QString> twiceFolded;
   QStringList noPairs;  // the items that are no KEY=value pair, as a message shows them
   bool traceRefused = false;
-  // The items after a PASSWD key up to the next pair may be its value,
-  // split at a blank ("PASSWD = secret"): they are named masked.
+  // From the first item that holds the PASSWD key on, everything may be
+  // the password (split at a blank, "PASSWD=abc def=ghi", or pulled into
+  // another value by quotes): the items are counted, each named
+  // "********".
   bool afterPassword = false;
+  // The key stands inside another item (ASHOST="h PASSWD=x"): the form
+  // would keep that item, and the password in it, in clear.
+  QString passwordInside;
+  const QString hidden = QStringLiteral("********");
   for (const std::u16string& line : parsed.Lines()) {
     const std::size_t eq = line.find(u'=');
     const std::u16string_view key =
         Trim(eq == std::u16string::npos ? std::u16string_view(line) : std::u16string_view(line).substr(0, eq));
-    if (eq == std::u16string::npos || key.empty()) {
-      noPairs << (afterPassword ? QStringLiteral("********") : QString::fromStdU16String(QuotedText(line)));
-      if (SameText(key, u"PASSWD")) afterPassword = true;
+    const std::size_t keyEnd = PasswordKeyEnd(line);
+    if (keyEnd != std::u16string::npos && !SameText(key, u"PASSWD")) {
+      if (passwordInside.isEmpty()) {
+        const bool inValue = !afterPassword && eq != std::u16string::npos && keyEnd > eq && IsAliasKey(key);
+        passwordInside = inValue ? QStringLiteral("the value of %1").arg(QString::fromStdU16String(ShortText(key)).toUpper())
+                                 : QStringLiteral("another item");
+      }
+      afterPassword = true;
       continue;
     }
-    afterPassword = SameText(key, u"PASSWD");
+    if (!passwordInside.isEmpty()) continue;  // refused for the key; nothing after it is named
+    if (keyEnd != std::u16string::npos) {
+      afterPassword = true;
+      if (eq == std::u16string::npos) {
+        noPairs << QString::fromStdU16String(QuotedText(key));
+        continue;
+      }
+    }
+    if (eq == std::u16string::npos || key.empty()) {
+      noPairs << (afterPassword ? hidden : QString::fromStdU16String(QuotedText(line)));
+      continue;
+    }
     const QString name = QString::fromStdU16String(ShortText(key));
+    const bool passwordPair = SameText(key, u"PASSWD");
     if (IsAliasKey(key)) {
       // The alias keeps the first of two pairs of one key: the value typed
       // last would be lost without a word.
       const QString folded = name.toCaseFolded();
       if (givenFolded.contains(folded)) {
-        if (!twiceFolded.contains(folded)) {
+        if (afterPassword && !passwordPair) {
+          twice << hidden;
+        } else if (!twiceFolded.contains(folded)) {
           twiceFolded.insert(folded);
           twice << name.toUpper();
         }
@@ -76,12 +121,14 @@ void CheckConnectionParameters(const QString& text) {
       if (!trace.empty() && Trim(std::u16string_view(line).substr(eq + 1)) == trace) continue;
       traceRefused = true;
     }
-    if (!refusedFolded.contains(name.toCaseFolded())) {
+    if (afterPassword) {
+      refused << hidden;
+    } else if (!refusedFolded.contains(name.toCaseFolded())) {
       refusedFolded.insert(name.toCaseFolded());
       refused << name;
     }
   }
-  if (refused.isEmpty() && twice.isEmpty() && noPairs.isEmpty()) return;
+  if (refused.isEmpty() && twice.isEmpty() && noPairs.isEmpty() && passwordInside.isEmpty()) return;
   // The first names of a list name the fault; a text of thousands of them
   // would bury it, so the rest are counted.
   const auto listed = [](const QStringList& AList) {
@@ -90,6 +137,7 @@ void CheckConnectionParameters(const QString& text) {
     return names;
   };
   QStringList reasons;
+  if (!passwordInside.isEmpty()) reasons << QStringLiteral("the key PASSWD stands inside %1").arg(passwordInside);
   if (!refused.isEmpty()) {
     reasons << (refused.size() == 1 ? QStringLiteral("the connection parameters do not take the key %1")
                                     : QStringLiteral("the connection parameters do not take the keys %1"))
@@ -106,6 +154,12 @@ void CheckConnectionParameters(const QString& text) {
                    .arg(listed(noPairs));
   }
   QString message = QStringLiteral("The connection string is not taken: %1.").arg(reasons.join(QStringLiteral("; ")));
+  if (!passwordInside.isEmpty()) {
+    message += QStringLiteral(" The password is given as a pair of its own, PASSWD=\"value\"; nothing after the key is "
+                              "shown.");
+  } else if (afterPassword && (refused.contains(hidden) || twice.contains(hidden) || noPairs.contains(hidden))) {
+    message += QStringLiteral(" What follows the key PASSWD is shown as ********: it may be part of the password.");
+  }
   if (traceRefused) message += QStringLiteral(" A trace is asked for with RFC_TRACE=1, which also gives TRACE.");
   if (!twice.isEmpty()) message += QStringLiteral(" Each key is given once.");
   if (!noPairs.isEmpty()) message += QStringLiteral(" A value with blanks is written KEY=\"value\".");
@@ -113,41 +167,13 @@ void CheckConnectionParameters(const QString& text) {
 }
 
 QString WithoutPasswords(const QString& text) {
-  // Only a PASSWD pair carries a password; the mask also covers what follows
-  // an unclosed quote, which a text without that key need not lose.
-  if (!text.contains(QStringLiteral("PASSWD"), Qt::CaseInsensitive)) return text;
-  // A PASSWD key whose value is not in its pair ("PASSWD = secret",
-  // "PASSWD= secret"), or a PASSWD pair followed by an item that is no pair
-  // ("PASSWD=sec ret"): the items after it may be the password split at a
-  // blank. Nothing after the key, or the pair, is shown.
+  // Whatever follows the key may be the password: a value split at a blank
+  // ("PASSWD=abc def=ghi"), one after blanks around the "=", or the rest of
+  // a quoted value the key stands in. Nothing after it is shown.
   const std::u16string s = text.toStdU16String();
-  bool inQuote = false;
-  std::size_t afterPasswordPair = std::u16string::npos;
-  for (std::size_t i = 0; i < s.size();) {
-    if (!inQuote && s[i] <= u' ') {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    for (; i < s.size() && (inQuote || s[i] > u' '); ++i) {
-      if (s[i] == u'"') inQuote = !inQuote;
-    }
-    std::u16string item = s.substr(start, i - start);
-    std::erase(item, u'"');
-    const std::size_t eq = item.find(u'=');
-    const std::u16string_view key = Trim(std::u16string_view(item).substr(0, eq));
-    const bool valueGiven = eq != std::u16string::npos && eq + 1 < item.size();
-    if (afterPasswordPair != std::u16string::npos && (eq == std::u16string::npos || key.empty())) {
-      return QString::fromStdU16String(detail::KavrelMaskPasswords(s.substr(0, afterPasswordPair))) +
-             QStringLiteral(" ********");
-    }
-    afterPasswordPair = std::u16string::npos;
-    if (SameText(key, u"PASSWD") && !valueGiven) {
-      return QString::fromStdU16String(s.substr(0, i)) + QStringLiteral(" ********");
-    }
-    if (SameText(key, u"PASSWD")) afterPasswordPair = i;
-  }
-  return QString::fromStdU16String(detail::KavrelMaskPasswords(s));
+  const std::size_t end = PasswordKeyEnd(s);
+  if (end == std::u16string::npos) return text;
+  return QString::fromStdU16String(s.substr(0, end)) + QStringLiteral(" ********");
 }
 
 }  // namespace kavrel::connections

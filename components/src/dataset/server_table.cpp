@@ -4,6 +4,7 @@
 
 #include "kavrel/components/form_store.h"
 #include "kavrel/components/gui_services.h"
+#include "kavrel/core/exceptions.h"
 
 namespace kavrel {
 
@@ -86,7 +87,21 @@ void TKavrelvServerTableQM::SetTableName(const QString& AValue) {
 
 int TKavrelvServerTableQM::RowCount() const { return RFCEasyDataMove() ? RFCEasyDataMove()->RowCount() : 0; }
 
+namespace {
+
+// A count below 0 reads no sensible rows, and a form would keep it.
+void RefuseNegative(const QObject& table, const char* property, int value, const char* zero) {
+  if (value >= 0) return;
+  throw EKavrelExceptionQM(QStringLiteral("%1.%2: %3 is refused; it takes 0 (%4) or a number above it.")
+                               .arg(table.objectName(), QLatin1String(property), QString::number(value),
+                                    QLatin1String(zero))
+                               .toStdU16String());
+}
+
+}  // namespace
+
 void TKavrelvServerTableQM::SetRowCount(int AValue) {
+  RefuseNegative(*this, "RowCount", AValue, "every row");
   if (AValue == RowCount()) return;
   if (BeforeChange()) RFCEasyDataMove()->SetRowCount(AValue);
 }
@@ -94,6 +109,7 @@ void TKavrelvServerTableQM::SetRowCount(int AValue) {
 int TKavrelvServerTableQM::RowSkips() const { return RFCEasyDataMove() ? RFCEasyDataMove()->RowSkips() : 0; }
 
 void TKavrelvServerTableQM::SetRowSkips(int AValue) {
+  RefuseNegative(*this, "RowSkips", AValue, "none skipped");
   if (AValue == RowSkips()) return;
   if (BeforeChange()) RFCEasyDataMove()->SetRowSkips(AValue);
 }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/meta_names.h"
 #include "kavrel/components/component.h"
 #include "kavrel/components/dataset_types.h"
 #include "kavrel/components/form_store.h"
@@ -122,7 +123,10 @@ int KeysToValue(const QMetaEnum& e, const QString& keys, const QString& where) {
   bool ok = false;
   const QByteArray latin = keys.trimmed().toLatin1();
   const int value = latin.isEmpty() ? 0 : e.isFlag() ? e.keysToValue(latin.constData(), &ok) : e.keyToValue(latin.constData(), &ok);
-  if (!latin.isEmpty() && !ok) Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, data::QuotedQText(keys), QLatin1String(e.name())));
+  if (!latin.isEmpty() && !ok) {
+    Fail(QStringLiteral("%1: %2 is no value of %3; %4.")
+             .arg(where, data::QuotedQText(keys), QLatin1String(e.name()), kavrel::detail::EnumValuesTaken(e)));
+  }
   return value;
 }
 
@@ -153,7 +157,8 @@ void PlanNested(QObject& object, const QJsonObject& json, const QString& where, 
   const QMetaObject* meta = object.metaObject();
   for (auto it = json.begin(); it != json.end(); ++it)
     if (meta->indexOfProperty(it.key().toLatin1().constData()) < 0)
-      Fail(QStringLiteral("%1: there is no property %2.").arg(where, it.key()));
+      Fail(QStringLiteral("%1: there is no property %2; %3.")
+               .arg(where, data::QuotedQText(it.key()), kavrel::detail::PropertiesTaken(*meta)));
   for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
     const QMetaProperty p = meta->property(i);
     const QString name = QLatin1String(p.name());
@@ -233,8 +238,36 @@ ComponentHost::ComponentHost(QWidget* parent, const char* class_name)
       QTimer::singleShot(0, this, [this] { gui::Guarded([this] { FinishLoading(FormRoot(this)); }); });
     }
   }
+  // A rename in the designer is followed by the references that named the
+  // host: a form never keeps a link to a name that is gone.
+  if (designing_) connect(this, &QObject::objectNameChanged, this, [this](const QString& name) { FollowRename(name); });
   // At run time the host is a holder only: it never shows.
   if (!designing_) setVisible(false);
+}
+
+void ComponentHost::FollowRename(const QString& name) {
+  const QString old = std::exchange(known_name_, name);
+  if (old.isEmpty() || old == name) return;
+  QList<ComponentHost*> hosts;
+  QWidget* root = FormRoot(this);
+  if (auto* host = qobject_cast<ComponentHost*>(root)) hosts << host;
+  hosts << root->findChildren<ComponentHost*>();
+  for (ComponentHost* host : hosts) {
+    if (host == this) continue;
+    for (auto it = host->references_.cbegin(); it != host->references_.cend(); ++it) {
+      if (it.value() != old) continue;
+      // After the designer's own rename command, through its form cursor
+      // (the property sheet and the saved form follow).
+      QTimer::singleShot(0, host, [host, property = it.key().toLatin1(), old, name] {
+        if (host->references_.value(QLatin1String(property)) != old) return;  // changed meanwhile
+        if (g_designer && g_designer->write_property) {
+          g_designer->write_property(host, property.constData(), name);
+        } else {
+          host->setProperty(property.constData(), name);
+        }
+      });
+    }
+  }
 }
 
 ComponentHost::~ComponentHost() {
@@ -286,6 +319,16 @@ void ComponentHost::Write(const char* path, const QVariant& value) {
 
 void ComponentHost::Set(const char* path, const QVariant& value) {
   Apply([&] { Write(path, value); });
+}
+
+void ComponentHost::ShowComponentValue(const char* property) {
+  if (!designing_) return;
+  // Not inside the designer's own property command, which is still
+  // setting the value the component did not take.
+  QTimer::singleShot(0, this, [this, name = QByteArray(property)] {
+    const QVariant shown = this->property(name.constData());
+    if (g_designer && g_designer->write_property) g_designer->write_property(this, name.constData(), shown);
+  });
 }
 
 std::optional<QString> ComponentHost::TypedText(const char* path) const {
@@ -359,7 +402,8 @@ void ComponentHost::WriteEnum(const char* path, const QMetaEnum& type, int value
       named = (value & ~bits) == 0;
     }
     if (!named) {
-      Fail(QStringLiteral("%1: %2 is no value of %3.").arg(where, QString::number(value), QLatin1String(type.name())));
+      Fail(QStringLiteral("%1: %2 is no value of %3; %4.")
+               .arg(where, QString::number(value), QLatin1String(type.name()), kavrel::detail::EnumValuesTaken(type)));
     }
     const Target t = component_ ? Resolve(component_, path) : Target{};
     if (!t.object) {

@@ -10,6 +10,11 @@ ClientConnectionHost::ClientConnectionHost(QWidget* parent) : ComponentHost(pare
   if (!Component()) setLoginPrompt(true);
 }
 
+void ClientConnectionHost::setActive(bool value) {
+  Set("Active", value);
+  if (value && !Active()) ShowComponentValue("Active");
+}
+
 QString ClientConnectionHost::ParamsShown(const QString& text) { return connections::WithoutPasswords(text); }
 
 QString ClientConnectionHost::StoredParams() const {
@@ -25,10 +30,15 @@ QString ClientConnectionHost::StoredParams() const {
   // be kept; a text not taken (a double quote still open) shows as typed,
   // until the editing is finished and it is refused.
   if (const std::optional<QString> typed = TypedText("Params.ConnectionString")) {
+    // A text that holds the PASSWD key shows nothing after it until it is
+    // taken as it is (the key inside a quoted value would otherwise show
+    // the password, and a quote still open everything after it).
+    const bool holdsPassword = connections::PasswordKeyEnd(typed->toStdU16String()) != std::u16string_view::npos;
     try {
+      if (holdsPassword) connections::CheckConnectionParameters(*typed);
       return without_password(*typed);
     } catch (...) {
-      return *typed;
+      return holdsPassword ? connections::WithoutPasswords(*typed) : *typed;
     }
   }
   try {

@@ -1,6 +1,9 @@
 #include "widgets_gui_services.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -61,6 +64,20 @@ QMessageBox::Icon ToIcon(Severity severity) {
 }
 
 }  // namespace
+
+void FitWindowTitle(QWidget* window) {
+  QString title = window->windowTitle();
+  const QString application = QGuiApplication::applicationDisplayName();
+  if (!application.isEmpty() && !title.endsWith(application)) title += QStringLiteral(" \u2014 ") + application;
+  QFont font = window->font();
+  font.setBold(true);  // as most title bars write it
+  // The window's icon, its buttons (minimise, maximise, close) and margins.
+  constexpr int kTitleBarRest = 140;
+  int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarRest;
+  if (const QScreen* screen = window->screen()) width = std::min(width, screen->availableGeometry().width());
+  if (window->maximumWidth() < width) window->setMaximumWidth(width);
+  if (window->minimumWidth() < width) window->setMinimumWidth(width);
+}
 
 void WidgetsGuiServices::PushWaitCursor(Qt::CursorShape shape) {
   RunOnGuiThread([shape] {

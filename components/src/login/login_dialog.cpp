@@ -159,6 +159,7 @@ TfrmKavrelLoginQM::TfrmKavrelLoginQM(QWidget* parent) : QDialog(parent) {
   // 242 x 203 at the least, and as much as the labels and edit fields need
   // with the system's font: a fixed minimum below that would clip them.
   setMinimumSize(minimumSizeHint().expandedTo(QSize(242, 203)));
+  gui::FitWindowTitle(this);
   resize(minimumSize());
 }
 

@@ -91,7 +91,8 @@ class DateTimeEdit : public CheckedEdit {
       : CheckedEdit(parent), isDate_(field.DataType() == ftDate), fieldName_(field.DisplayName()) {
     if (field.Owner() != nullptr) dataSet_ = field.Owner()->objectName();
     const FormatSettings formats = detail::GridFormats();
-    setPlaceholderText(QString::fromStdU16String(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat));
+    setPlaceholderText(
+        QString::fromStdU16String(FormatAsWritten(isDate_ ? formats.ShortDateFormat : formats.LongTimeFormat)));
   }
 
   QVariant Value() const override {

@@ -218,9 +218,15 @@ void DataSetGrid::ShowContextMenu(const QPoint& globalPos) {
 
 void DataSetGrid::FitColumnsToCaptions() {
   QHeaderView* header = horizontalHeader();
+  // Values of at most this many average characters are shown whole; a
+  // longer one keeps its column this wide.
+  constexpr int kWidestValue = 40;
+  const int widest = fontMetrics().averageCharWidth() * kWidestValue;
   for (int c = 0; c < header->count(); ++c) {
-    // The caption in the header's own font, and the style's margins.
-    const int wanted = header->sectionSizeHint(c);
+    // The caption in the header's own font, and the style's margins; the
+    // values the rows hold now (a FLOAT of 15 digits is cut to "3..."
+    // where the caption alone sizes its column).
+    const int wanted = std::max(header->sectionSizeHint(c), std::min(sizeHintForColumn(c), widest));
     if (columnWidth(c) < wanted) setColumnWidth(c, wanted);
   }
 }

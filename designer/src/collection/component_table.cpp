@@ -54,7 +54,9 @@ QStringList ResultsOf(Component* function) {
   if (TKavrelTablesListQM* tables = f->Tables()) {
     for (int i = 0; i < tables->Count(); ++i) {
       const TKavrelTableQM* t = tables->Tables(i);
-      lines << QStringLiteral("%1: %2 rows").arg(QString::fromStdU16String(t->GetName())).arg(t->RecordCount());
+      const int rows = t->RecordCount();
+      lines << (rows == 1 ? QStringLiteral("%1: 1 row").arg(QString::fromStdU16String(t->GetName()))
+                          : QStringLiteral("%1: %2 rows").arg(QString::fromStdU16String(t->GetName())).arg(rows));
     }
   }
   return lines;

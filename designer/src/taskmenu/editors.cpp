@@ -2,9 +2,12 @@
 
 #include <QDesignerFormWindowCursorInterface>
 #include <QDesignerFormWindowInterface>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QScreen>
 #include <QMetaProperty>
 #include <functional>
 
@@ -25,11 +28,9 @@ class DialogChooser : public Chooser {
  public:
   std::optional<QString> Choose(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& items, const QString& current) override {
-    bool ok = false;
-    const qsizetype index = items.indexOf(current);
-    const QString chosen = QInputDialog::getItem(parent, title, label, items, index < 0 ? 0 : int(index), false, &ok);
-    if (!ok) return std::nullopt;
-    return chosen;
+    const std::unique_ptr<QInputDialog> dialog = NewChooserDialog(parent, title, label, items, current);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->textValue();
   }
 };
 
@@ -43,9 +44,13 @@ kavrel::Component* ComponentOf(ComponentHost* host) {
            .arg(host->objectName(), host->ComponentClassName()));
 }
 
-void ChooseInto(ComponentHost* host, const char* property, const QString& title, const QStringList& items) {
+// `empty` says why there is nothing to choose from, when it can.
+void ChooseInto(ComponentHost* host, const char* property, const QString& title, const QStringList& items,
+                const QString& empty = {}) {
   if (items.isEmpty()) {
-    gui::Gui().Ask(gui::Severity::Information, title, QStringLiteral("There is nothing to choose from."),
+    gui::Gui().Ask(gui::Severity::Information, title,
+                   empty.isEmpty() ? QStringLiteral("There is nothing to choose from.")
+                                   : QStringLiteral("There is nothing to choose from: %1").arg(empty),
                    gui::Buttons::Ok, gui::Answer::Ok);
     return;
   }
@@ -55,6 +60,30 @@ void ChooseInto(ComponentHost* host, const char* property, const QString& title,
 }
 
 }  // namespace
+
+std::unique_ptr<QInputDialog> NewChooserDialog(QWidget* parent, const QString& title, const QString& label,
+                                              const QStringList& items, const QString& current) {
+  const qsizetype index = items.indexOf(current);
+  auto dialog = std::make_unique<QInputDialog>(parent);
+  dialog->setWindowTitle(title);
+  dialog->setLabelText(label);
+  dialog->setComboBoxItems(items);
+  dialog->setComboBoxEditable(false);
+  dialog->setTextValue(items.value(index < 0 ? 0 : index));
+  // A long name (an alias of hundreds of characters) would size the list,
+  // and the dialog with it, past the screen, with OK and Cancel off it:
+  // the list is sized for 40 characters and shows the rest in its popup
+  // and tool tip, the dialog at most as wide as the screen.
+  if (auto* combo = dialog->findChild<QComboBox*>()) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(40);
+    for (int i = 0; i < combo->count(); ++i) combo->setItemData(i, combo->itemText(i), Qt::ToolTipRole);
+  }
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+    dialog->setMaximumWidth(screen->availableGeometry().width());
+  gui::FitWindowTitle(dialog.get());  // "Alias Name \u2014 Qt Designer" whole
+  return dialog;
+}
 
 Chooser& Choosers() { return g_chooser ? *g_chooser : g_dialog_chooser; }
 void SetChooser(Chooser* chooser) { g_chooser = chooser; }
@@ -80,18 +109,46 @@ void EditAliasFileName(ComponentHost* connection) {
   WriteProperty(connection, "AliasFileName", chosen);
 }
 
-QStringList AliasNames(ComponentHost* connection) {
-  // The storage class belongs to the component class, not to an engine
-  // connection: the list works also for a component whose engine connection
-  // could not be created, and for a host without component.
-  std::unique_ptr<TKavrelCustomAliasListQM> storage;
-  if (auto* component = qobject_cast<TKavrelvClientConnectionQM*>(connection->Component())) {
-    storage = component->GetAliasList();
-  } else {
-    storage = TKavrelClientConnectionQM::DefaultAliasStorageClass()();
-    const QString file = connection->property("AliasFileName").toString();
-    if (!file.isEmpty()) storage->SetFileName(file.toStdU16String());
+namespace {
+
+// The storage Alias Name... lists. Its class belongs to the component
+// class, not to an engine connection: the list works also for a component
+// whose engine connection could not be created, and for a host without
+// component.
+std::unique_ptr<TKavrelCustomAliasListQM> AliasStorage(ComponentHost* connection) {
+  if (auto* component = qobject_cast<TKavrelvClientConnectionQM*>(connection->Component()))
+    return component->GetAliasList();
+  std::unique_ptr<TKavrelCustomAliasListQM> storage = TKavrelClientConnectionQM::DefaultAliasStorageClass()();
+  const QString file = connection->property("AliasFileName").toString();
+  if (!file.isEmpty()) storage->SetFileName(file.toStdU16String());
+  return storage;
+}
+
+// Why the storage of the connection lists no alias, naming where it looked.
+QString NoAliasesReason(ComponentHost* connection) {
+  const std::unique_ptr<TKavrelCustomAliasListQM> storage = AliasStorage(connection);
+  const QString name = QString::fromStdU16String(storage->FileName());
+  const bool own = !connection->property("AliasFileName").toString().isEmpty();
+  if (name.isEmpty()) {
+    return QStringLiteral("AliasFileName is empty and no default alias file is set (the registry value CfgFile "
+                          "under Software\\Quillmont\\Kavrel is empty or missing). Choose a file with Alias File...");
   }
+  const QString shown = QString::fromStdU16String(QuotedText(storage->FileName(), kQuotedPathLength));
+  if (dynamic_cast<TKavrelFileAliasListQM*>(storage.get()) == nullptr)
+    return QStringLiteral("the registry key %1 holds no aliases.").arg(shown);
+  const QString where = own ? QStringLiteral("the alias file %1 (AliasFileName)")
+                            : QStringLiteral("AliasFileName is empty, and the default alias file %1 (the registry "
+                                             "value CfgFile)");
+  const QFileInfo file(name);
+  if (!file.exists()) return QStringLiteral("%1 does not exist.").arg(where.arg(shown));
+  if (!file.isFile()) return QStringLiteral("%1 is no file.").arg(where.arg(shown));
+  return QStringLiteral("%1 holds no aliases.").arg(where.arg(shown));
+}
+
+}  // namespace
+
+QStringList AliasNames(ComponentHost* connection) {
+  const std::unique_ptr<TKavrelCustomAliasListQM> storage = AliasStorage(connection);
   storage->Open();
   QStringList names;
   for (int i = 0; i < storage->Count(); ++i) names << QString::fromStdU16String(storage->Names(i));
@@ -138,7 +195,9 @@ QStringList TableNames(ComponentHost* table) {
 }
 
 void EditAliasName(ComponentHost* connection) {
-  ChooseInto(connection, "AliasName", QStringLiteral("Alias Name"), AliasNames(connection));
+  const QStringList names = AliasNames(connection);
+  ChooseInto(connection, "AliasName", QStringLiteral("Alias Name"), names,
+             names.isEmpty() ? NoAliasesReason(connection) : QString());
 }
 
 void EditTableName(ComponentHost* table) {

@@ -8,8 +8,10 @@
 #define KAVREL_DESIGNER_TASKMENU_EDITORS_H
 
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QInputDialog;
 class QVariant;
 class QWidget;
 
@@ -29,6 +31,11 @@ class Chooser {
 // The installed chooser: a list dialog unless a test installed its own
 // (not owned; null restores the dialog).
 Chooser& Choosers();
+// The dialog the default chooser shows: a list of `items` with `current`
+// chosen, as wide as 40 characters of them (never wider than the screen),
+// so that a long name leaves OK and Cancel on the screen.
+std::unique_ptr<QInputDialog> NewChooserDialog(QWidget* parent, const QString& title, const QString& label,
+                                              const QStringList& items, const QString& current);
 void SetChooser(Chooser* chooser);
 
 // The value lists.

@@ -30,7 +30,10 @@ void TKavrelCustomConnectionQM::CheckInactive() const {
 }
 
 void TKavrelCustomConnectionQM::CheckActive() const {
-  if (!FActive) KavrelRaiseException(KavrelMsgConnectionMustBeActive);
+  if (FActive) return;
+  if (FDisplayName.empty()) KavrelRaiseException(KavrelMsgConnectionMustBeActive);
+  KavrelRaiseException(
+      Format(u"To perform this operation the connection %s must be active.", QuotedText(FDisplayName)));
 }
 
 // --- busy sections -----------------------------------------------------------

@@ -344,4 +344,6 @@ std::u16string DateTextForms(const FormatSettings& fs) {
 
 std::u16string TimeTextForms(const FormatSettings& fs) { return Listed(TimePatterns(fs)); }
 
+std::u16string FormatAsWritten(std::u16string_view format) { return Shown(Pieces(format, true)); }
+
 }  // namespace kavrel

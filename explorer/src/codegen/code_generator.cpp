@@ -190,7 +190,15 @@ void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelCustomConnectionQM* AConnection,
   for (const TKavrelGeneratedUnitQM& unit : AUnits) {
     texts.push_back(WriteUnit(*AConnection, generated, unit.Name, versionText));
   }
-  for (std::size_t i = 0; i < AUnits.size(); ++i) AUnits[i].Text = std::move(texts[i]);
+  for (std::size_t i = 0; i < AUnits.size(); ++i) {
+    AUnits[i].Text = std::move(texts[i]);
+    AUnits[i].Warnings.clear();
+    for (const Generated& g : generated) {
+      if (g.Generator->FUnitName != AUnits[i].Name) continue;
+      const std::vector<std::u16string>& warnings = g.Generator->FWarnings;
+      AUnits[i].Warnings.insert(AUnits[i].Warnings.end(), warnings.begin(), warnings.end());
+    }
+  }
 }
 
 void TKavrelFunctionCodeGeneratorQM::Gen(TKavrelvClientConnectionQM* AConnection, CustomIniFile& AParams,

@@ -58,6 +58,9 @@ class TKavrelTableQM;
 struct TKavrelGeneratedUnitQM {
   std::u16string Name;
   std::string Text;
+  // What the unit's classes cannot do as the interface asks (a nested
+  // structure field that comes out as bytes), one sentence each.
+  std::vector<std::u16string> Warnings;
 };
 
 class TKavrelFunctionCodeGeneratorQM {
@@ -138,6 +141,8 @@ class TKavrelFunctionCodeGeneratorQM {
   void GenStructureFields(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField, TKavrelFieldQM& ALengthField,
                           const std::u16string& AListName);
   void GenFieldProperties(TKavrelTableQM& AFIELDS, const std::u16string& AListName);
+  // The warnings of this object's class (see TKavrelGeneratedUnitQM).
+  const std::vector<std::u16string>& Warnings() const { return FWarnings; }
   void GenInstallStructure(TKavrelTableQM& AFIELDS, TKavrelFieldQM& AOffsetField, TKavrelFieldQM& ALengthField);
 
  private:
@@ -167,6 +172,7 @@ class TKavrelFunctionCodeGeneratorQM {
   std::u16string FUnitName;
   std::u16string FMyType;
   CustomIniFile* FParams = nullptr;
+  std::vector<std::u16string> FWarnings;
   // The names of the accessors written so far ("Get" / "Set" + name).
   std::set<std::u16string> FAccessorNames;
 };

@@ -357,6 +357,13 @@ void TKavrelFunctionCodeGeneratorQM::GenFieldProperties(TKavrelTableQM& AFIELDS,
     // Accessor names take the field name as it is (made of identifier
     // characters): a field TYPE has GetTYPE and SetTYPE.
     GenScalarAccessors(KavrelIdentifierChars(name), ItemOf(AListName, i), exid, true);
+    if (exid == u"u") {
+      // A documented limit: said at generation, not first at run time.
+      FWarnings.push_back(Format(
+          u"Field %s of structure %s is a nested structure: its accessors give and take it as bytes, and the "
+          u"engine refuses the class when it is used (\"Field '%s' is not completely defined.\").",
+          name, FObjectName, name));
+    }
     ++i;
   }
 }

@@ -419,7 +419,7 @@ void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
       return AUnit.Name == unit || UnitsClash(AUnit.Name, unit);
     });
     if (same == units.end()) {
-      units.push_back({unit, {}});
+      units.push_back({unit, {}, {}});
       unitRows.push_back(row);
       files.push_back({KavrelUnitFilePath(folder, unit), {}});
     } else if (same->Name != unit) {
@@ -448,6 +448,16 @@ void TfrmKavrelFunctionCodeGeneratorQM::GenerateSources() {
   KavrelEnsureOutputFolder(folder);
   for (std::size_t i = 0; i < files.size(); ++i) files[i].Text = std::move(units[i].Text);
   KavrelWriteUnitFiles(files);
+  QStringList warnings;
+  for (const TKavrelGeneratedUnitQM& unit : units)
+    for (const std::u16string& warning : unit.Warnings) warnings << Q(warning);
+  warnings.removeDuplicates();  // a structure and its table class say it alike
+  if (!warnings.isEmpty()) {
+    gui::Gui().Ask(gui::Severity::Warning, windowTitle(),
+                   tr("The units are written. %1\nSee Known limits in the code generator's guide.")
+                       .arg(warnings.join(QLatin1Char('\n'))),
+                   gui::Buttons::Ok, gui::Answer::Ok);
+  }
   accept();
 }
 

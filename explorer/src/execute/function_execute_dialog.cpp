@@ -28,6 +28,7 @@
 #include "kavrel/components/function_datasets.h"
 #include "kavrel/components/gui_services.h"
 #include "kavrel/conn/function.h"
+#include "kavrel/platform/number_text.h"
 #include "shell/images.h"
 #include "shell/modal.h"
 #include "shell/wait_scope.h"
@@ -63,7 +64,7 @@ TfrmKavrelFunctionExecuteQM::TfrmKavrelFunctionExecuteQM(QWidget* AParent) : QDi
   titleLayout->addWidget(image, 0, Qt::AlignTop);
   lblTitleInfo = new QLabel(
       QStringLiteral("Before executing the function you may specify Import and Var parameters and Tables as well if "
-                     "they are defined in the funtion's interface.\nAs soon as you define values press Execute."),
+                     "they are defined in the function's interface.\nAs soon as you define values press Execute."),
       pnlTitleInfo);
   lblTitleInfo->setWordWrap(true);
   titleLayout->addWidget(lblTitleInfo, 1);
@@ -370,7 +371,9 @@ void TfrmKavrelFunctionExecuteQM::btnExecuteClick() {
     const UserPlace& p;
     ~Finally() {
       f->lblExecuting->hide();
-      f->lblExecTime->setText(QLocale().toString(static_cast<double>(t.elapsed()) / 1000.0, 'g', 15));
+      // In the digits and the decimal separator of the grids (Latin digits
+      // in every locale), not in QLocale's own (Arabic-Indic under ar_SA).
+      f->lblExecTime->setText(QString::fromStdU16String(FloatToText(static_cast<double>(t.elapsed()) / 1000.0)));
       f->lblExecTimeCapt->show();
       f->lblExecTime->show();
       f->btnExecute->setEnabled(!f->FConnectionClosed);

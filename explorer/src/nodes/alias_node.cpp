@@ -171,7 +171,9 @@ void TKavrelAliasNodeQM::ValidateName(const QString& AName) {
     // The node's own alias is no duplicate: a change of letter case only
     // renames it.
     if (SameText(storage->Names(i), name) && storage->Aliases(i) != Alias()) {
-      throw PlainError(Format(u"Connection alias %s already exists", name));
+      // Named as it stands in the file, which may differ in case only.
+      throw PlainError(Format(u"Connection alias %s already exists as %s: letter case does not count in alias names.",
+                              name, QuotedText(storage->Names(i))));
     }
   }
 }

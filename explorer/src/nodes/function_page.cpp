@@ -299,9 +299,14 @@ void TfrmKavrelFunctionNodeQM::ShowStructure(const QString& AName) {
   TKavrelCustomConnectionQM* connection = EngineConnection();
   for (int i = 0; i < count; ++i) {
     const TKavrelTypeElementQM& e = *item->Elements().Elements(i);
+    // An element installed by its data type alone (a nested structure) has
+    // no letter of its own (a blank): it is the data type's ("u").
+    const char16_t exid = e.ExID() > u' '                  ? e.ExID()
+                          : e.DataType() == dtStructureQM ? u'u'
+                                                          : KavrelDataTypeExIDLetter(e.DataType());
     const QStringList cells = {QString::number(i + 1),
                                QString::fromStdU16String(e.GetName()),
-                               TypeDisplayName(QString(QChar(e.ExID())), connection),
+                               TypeDisplayName(QString(QChar(exid)), connection),
                                QString::number(i + 1),
                                QString::number(e.Offset()),
                                QString::number(e.DataSize()),

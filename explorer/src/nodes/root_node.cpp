@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 #include "kavrel/client/alias_list.h"
 #include "kavrel/core/environment.h"
@@ -136,7 +138,14 @@ bool TKavrelRootNodeQM::HasChangesToWrite() const {
 
 void EnsureAliasFileFolder(const QString& AFileName) {
   const QString folder = QFileInfo(AFileName).absolutePath();
-  if (!QDir().mkpath(folder)) throw PlainError(u"Cannot create folder " + QuotedText(folder.toStdU16String(), kQuotedPathLength) + u".");
+  // The system's reason is named: a folder under /proc, one without the
+  // right to write, a file where a folder should be.
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+  if (error && !QFileInfo(folder).isDir()) {
+    throw PlainError(u"Cannot create folder " + QuotedText(folder.toStdU16String(), kQuotedPathLength) + u": " +
+                     FromUtf8(error.message()) + u".");
+  }
 }
 
 }  // namespace kavrel

@@ -73,6 +73,7 @@ TfrmKavrelExplorerOptionsQM::TfrmKavrelExplorerOptionsQM(QWidget* parent) : QDia
   layout->addLayout(buttons);
 
   resize(369 + 14, 321 + 14);
+  gui::FitWindowTitle(this);
   chkTraceEnabledClick();
 }
 

@@ -107,6 +107,22 @@ TEST_F(ServerTable, EverySetterClosesTheDataset) {
   }
 }
 
+// A count below 0 is refused, naming the property, and the table keeps
+// what it had.
+TEST_F(ServerTable, NegativeCountsAreRefused) {
+  table_->setObjectName(QStringLiteral("Customers"));
+  table_->SetRowCount(3);
+  table_->SetRowSkips(2);
+  EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>([this] { table_->SetRowCount(-5); }),
+            "Customers.RowCount: -5 is refused; it takes 0 (every row) or a number above it.");
+  EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>([this] { table_->SetRowSkips(-1); }),
+            "Customers.RowSkips: -1 is refused; it takes 0 (none skipped) or a number above it.");
+  EXPECT_EQ(table_->RowCount(), 3);
+  EXPECT_EQ(table_->RowSkips(), 2);
+  table_->SetRowCount(0);
+  table_->SetRowSkips(0);
+}
+
 TEST_F(ServerTable, AFailedReadLeavesTheReaderReadyForTheNext) {
   table_->SetWhere({"NO_SUCH_FIELD = 'X'"});
   EXPECT_THROW(table_->Open(), EKavrelExceptionQM);

@@ -256,9 +256,14 @@ TEST_F(FormStoreTest, APasswordIsNeverWrittenButOneReadFromAFormApplies) {
 // value, past the writer that leaves PASSWD out: such a string is refused,
 // whether it comes from a form or is set on the component, and the form
 // written afterwards holds no password.
+// The same holds for a PASSWD key that quotes put inside another item.
 TEST_F(FormStoreTest, AConnectionStringWithAnUnclosedQuoteIsRefused) {
   const QByteArray password = QString::fromUtf16(test::kHostilePassword.data(), test::kHostilePassword.size()).toUtf8();
-  for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+  std::vector<std::u16string_view> texts(std::begin(test::kUnclosedQuoteConnectionStrings),
+                                         std::end(test::kUnclosedQuoteConnectionStrings));
+  texts.insert(texts.end(), std::begin(test::kPasswordInsideConnectionStrings),
+               std::end(test::kPasswordInsideConnectionStrings));
+  for (const std::u16string_view text : texts) {
     const QString connection_string = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     SCOPED_TRACE(connection_string.toStdString());
     const QJsonObject entry{{"class", "TKavrelvClientConnectionQM"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,6 +167,22 @@ TEST(LoginDialog, FormReadsAsTheUserSeesIt) {
   EXPECT_EQ(form.edtMandant->nextInFocusChain(), form.edtUserName);
   EXPECT_EQ(form.edtUserName->nextInFocusChain(), form.edtPassword);
   EXPECT_EQ(form.edtPassword->nextInFocusChain(), form.edtLanguage);
+}
+
+// The window manager writes the title and the program's name in the title
+// bar: the dialog is wide enough for both ("SAP R/3 L... Explorer" was cut).
+TEST(LoginDialog, IsWideEnoughForItsWholeTitle) {
+  const QString previous = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Ostrevia\u00ae Explorer"));
+  {
+    TfrmKavrelLoginQM form;
+    form.show();
+    QFont bold = form.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(QStringLiteral("SAP R/3 Login \u2014 Ostrevia\u00ae Explorer"));
+    EXPECT_GT(form.width(), title);
+  }
+  QGuiApplication::setApplicationDisplayName(previous);
 }
 
 TEST(LoginDialog, EditFieldsAreNotClippedWhateverTheFont) {

@@ -242,6 +242,24 @@ TEST_F(GridTest, ColumnsAreWideEnoughForTheirCaptions) {
   }
 }
 
+// A value wider than its caption widens its column when the rows come (a
+// FLOAT showed "3..." where the caption alone sized it).
+TEST_F(GridTest, ColumnsAreWideEnoughForTheirValues) {
+  Show(1);
+  FDataSet->First();
+  FDataSet->Edit();
+  FDataSet->FieldByName(QStringLiteral("AMOUNT"))->SetValue(12345678901.25);
+  FDataSet->Post();
+  FModel.SetDataSet(nullptr);
+  FModel.SetDataSet(FDataSet.get());  // a reset, as a call's new rows bring
+  QCoreApplication::processEvents();
+  int amount = 0;
+  while (amount < FModel.columnCount() && FModel.FieldAt(amount)->FieldName() != QStringLiteral("AMOUNT")) ++amount;
+  ASSERT_LT(amount, FModel.columnCount());
+  EXPECT_GE(FGrid.columnWidth(amount), FGrid.sizeHintForColumn(amount));
+  EXPECT_GT(FGrid.columnWidth(amount), FGrid.horizontalHeader()->sectionSizeHint(amount));
+}
+
 // A date column D and a time column T, one row: 2024-01-31, 10:30:00.
 class DateTimeCells : public ::testing::Test {
  protected:
@@ -373,12 +391,18 @@ TEST_F(DateTimeCells, YearsShowWithFourDigitsUnderATwoDigitPattern) {
   EXPECT_EQ(FModel.index(0, 0).data().toString(), "01/31/2024");
   QLineEdit* editor = Type(0, "");
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->placeholderText(), "mm/dd/yyyy");
+  EXPECT_EQ(editor->placeholderText(), "MM/DD/YYYY");
   QTest::keyClicks(editor, "12/24/1999");
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(Value(0), QDate(1999, 12, 24));
   EXPECT_TRUE(FGui->errors.isEmpty());
+  // A time's placeholder writes minutes as the messages do, MM, not nn.
+  formats.LongTimeFormat = u"hh時nn分ss秒";
+  SetCurrentFormatSettings(formats);
+  QLineEdit* time = Type(1, "");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->placeholderText(), QString::fromUtf8("HH時MM分SS秒"));
 }
 
 }  // namespace

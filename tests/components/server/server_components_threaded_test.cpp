@@ -235,6 +235,11 @@ TEST_F(ServerComponents, AConnectionWhoseWorkerEndedByItselfCanBeChangedAndStart
     EXPECT_EQ(connection->RfcConnection()->FindServerFunction(u"Z_KV_SRV_ECHO"), function->RfcServerFunction());
     EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>([this] { function->SetPrepared(true); }),
               "To perform this operation the connection must be active.");
+    // A connection component with a name is named in the message.
+    connection->setObjectName(QStringLiteral("Server1"));
+    EXPECT_EQ(test::ErrorOf<EKavrelExceptionQM>([this] { function->SetPrepared(true); }),
+              "To perform this operation the connection 'Server1' must be active.");
+    connection->setObjectName(QString());
 
     Stop();
     EXPECT_EQ(connection->Thread(), nullptr);

@@ -6,6 +6,7 @@
 #include "component_fixture.h"
 #include "hostile_connection_strings.h"
 #include "kavrel/client/alias.h"
+#include "kavrel/client/client_connection.h"
 #include "kavrel/components/persistents.h"
 #include "kavrel/designer/hosts.h"
 #include "kavrel/qmKavrelvClient.h"
@@ -47,8 +48,9 @@ TEST_F(HostProperties, ParamsNeverCarryThePassword) {
 }
 
 // A quote never closed would hide the PASSWD pair in another value of the
-// stored string: such Params are refused (shown while designing) and the
-// form keeps what was there before, without a password.
+// stored string, and so would quotes that put the key inside another item:
+// such Params are refused (shown while designing) and the form keeps what
+// was there before, without a password.
 TEST_F(HostProperties, ParamsWithAnUnclosedQuoteAreRefused) {
   ComponentHost::DesignTimeScope designing;
   ClientConnectionHost host;
@@ -56,7 +58,11 @@ TEST_F(HostProperties, ParamsWithAnUnclosedQuoteAreRefused) {
   const QString before = host.Params();
   const QString password = QString::fromUtf16(test::kHostilePassword.data(), test::kHostilePassword.size());
   int errors = 0;
-  for (const std::u16string_view text : test::kUnclosedQuoteConnectionStrings) {
+  std::vector<std::u16string_view> texts(std::begin(test::kUnclosedQuoteConnectionStrings),
+                                         std::end(test::kUnclosedQuoteConnectionStrings));
+  texts.insert(texts.end(), std::begin(test::kPasswordInsideConnectionStrings),
+               std::end(test::kPasswordInsideConnectionStrings));
+  for (const std::u16string_view text : texts) {
     const QString params = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     SCOPED_TRACE(params.toStdString());
     host.setParams(params);
@@ -84,9 +90,33 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
        "The connection string is not taken: the connection parameters do not take the key TRACE. A trace is asked "
        "for with RFC_TRACE=1, which also gives TRACE. The text that was not taken: 'ASHOST=h RFC_TRACE=1 TRACE=0 "
        "trace=1'"},
-      {"USER=DEMO PASSWD=Secret-0815 SAPROUTER=/H/r/S/3299 foo=1 Foo=2",
-       "The connection string is not taken: the connection parameters do not take the keys SAPROUTER, foo. The text "
-       "that was not taken: 'USER=DEMO PASSWD=******** SAPROUTER=/H/r/S/3299 foo=1 Foo=2'"},
+      // Keys after PASSWD may be the password split at a blank: not named.
+      {"SAPROUTER=/H/r/S/3299 foo=1 USER=DEMO PASSWD=Secret-0815 Foo=2",
+       "The connection string is not taken: the connection parameters do not take the keys SAPROUTER, foo, "
+       "********. What follows the key PASSWD is shown as ********: it may be part of the password. The text that "
+       "was not taken: 'SAPROUTER=/H/r/S/3299 foo=1 USER=DEMO PASSWD ********'"},
+      {"USER=DEMO PASSWD=abc def=ghi CLIENT=001",
+       "The connection string is not taken: the connection parameters do not take the key ********. What follows "
+       "the key PASSWD is shown as ********: it may be part of the password. The text that was not taken: "
+       "'USER=DEMO PASSWD ********'"},
+      {"USER=DEMO PASSWD=\"abc def=ghi\" CLIENT=001", ""},
+      // The key inside a quoted value, after a quote left open, or in
+      // another key is refused, naming it; nothing after it is shown.
+      {"ASHOST=\"h1 PASSWD=\"Sup3rSecret",
+       "The connection string is not taken: the key PASSWD stands inside the value of ASHOST. The password is given "
+       "as a pair of its own, PASSWD=\"value\"; nothing after the key is shown. The text that was not taken: "
+       "'ASHOST=\"h1 PASSWD ********'"},
+      {"TYPE=3 ASHOST=\"sap demo SYSNR=00 PASSWD=\"a b c",
+       "The connection string is not taken: the key PASSWD stands inside the value of ASHOST. The password is given "
+       "as a pair of its own, PASSWD=\"value\"; nothing after the key is shown. The text that was not taken: "
+       "'TYPE=3 ASHOST=\"sap demo SYSNR=00 PASSWD ********'"},
+      {"USER=\"DEMO PASSWD=\"Sup3r Secret\" CLIENT=001",
+       "The connection string has a double quote that is not closed; it is not taken (a value with blanks is "
+       "written KEY=\"value\"). The text that was not taken: 'USER=\"DEMO PASSWD ********'"},
+      {"foo=1 Pass\"wD\"2=abc def",
+       "The connection string is not taken: the key PASSWD stands inside another item; the connection parameters "
+       "do not take the key foo. The password is given as a pair of its own, PASSWD=\"value\"; nothing after the "
+       "key is shown. The text that was not taken: 'foo=1 Pass\"wD ********'"},
       {"ASHOST=sap demo",
        "The connection string is not taken: 1 item is no KEY=value pair: 'demo'. A value with blanks is written "
        "KEY=\"value\". The text that was not taken: 'ASHOST=sap demo'"},
@@ -97,11 +127,13 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
       // Blanks around the "=" of PASSWD: the items after the key may be the
       // password, and are never shown.
       {"ASHOST=h PASSWD = Secret-0815",
-       "The connection string is not taken: 3 items are no KEY=value pair: 'PASSWD', ********, ********. A value "
-       "with blanks is written KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD ********'"},
+       "The connection string is not taken: 3 items are no KEY=value pair: 'PASSWD', ********, ********. What "
+       "follows the key PASSWD is shown as ********: it may be part of the password. A value with blanks is "
+       "written KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD ********'"},
       {"ASHOST=h PASSWD=Secret 0815 LANG=EN",
-       "The connection string is not taken: 1 item is no KEY=value pair: ********. A value with blanks is written "
-       "KEY=\"value\". The text that was not taken: 'ASHOST=h PASSWD=******** ********'"},
+       "The connection string is not taken: 1 item is no KEY=value pair: ********. What follows the key PASSWD is "
+       "shown as ********: it may be part of the password. A value with blanks is written KEY=\"value\". The text "
+       "that was not taken: 'ASHOST=h PASSWD ********'"},
       // The value typed last would be lost: a key given twice is refused, in
       // any letter case.
       {"ASHOST=a SYSNR=00 ashost=b",
@@ -131,6 +163,47 @@ TEST_F(HostProperties, ParamsTakeOnlyTheKeysOfTheConnectionParameters) {
   }
 }
 
+// A logon that fails or is cancelled while designing shows in a message
+// box, and the connection stays inactive (the property unticked).
+TEST_F(HostProperties, AFailedLogonShowsAndLeavesActiveUnticked) {
+  struct Case {
+    const char* what;
+    TKavrelLoginCallBackQM login;
+    const char* message;  // the whole message, or "" for any
+  };
+  const Case cases[] = {
+      {"cancelled", [](std::u16string&, std::u16string&, std::u16string&, std::u16string&) { return false; },
+       "Connection1: the logon was cancelled; the connection stays inactive."},
+      {"a wrong password",
+       [](std::u16string&, std::u16string& user, std::u16string& password, std::u16string&) {
+         user = u"DEMO";
+         password = u"Wrong-Secret-42";
+         return true;
+       },
+       ""},
+  };
+  const TKavrelLoginCallBackQM before = FKavrelLoginCallBack.load();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FKavrelLoginCallBack = c.login;
+    ComponentHost::DesignTimeScope designing;
+    ClientConnectionHost host;
+    host.setObjectName(QStringLiteral("Connection1"));
+    host.setParams(QStringLiteral("TYPE=3 ASHOST=sapdemo SYSNR=00 CLIENT=001 LANG=EN"));
+    host.setLoginPrompt(true);
+    designer::FinishLoading(&host);  // as Designer does once the host is made
+    gui_->errors.clear();
+    host.setActive(true);
+    EXPECT_FALSE(host.Active());
+    ASSERT_EQ(gui_->errors.size(), 1);
+    if (*c.message != 0) {
+      EXPECT_EQ(gui_->errors[0], QString::fromUtf8(c.message));
+    }
+    EXPECT_FALSE(gui_->errors[0].contains(QStringLiteral("Wrong-Secret-42"))) << gui_->errors[0].toStdString();
+  }
+  FKavrelLoginCallBack = before;
+}
+
 TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
   QWidget form, other_form;
   auto* connection = new ClientConnectionHost(&form);
@@ -144,6 +217,37 @@ TEST_F(HostProperties, ReferencesAreNamesOfHostsOnTheSameForm) {
   EXPECT_EQ(ComponentHost::FindOnForm(function, QStringLiteral("Connection2")), nullptr);
   function->setConnection(QString());
   EXPECT_TRUE(function->ReferenceName("Connection").isEmpty());
+}
+
+// A host renamed while designing: every reference of the form that named
+// it follows the new name, so the form never keeps a link to a name gone.
+TEST_F(HostProperties, ARenameIsFollowedByTheReferencesOfTheForm) {
+  ComponentHost::DesignTimeScope designing;
+  QWidget form;
+  auto* connection = new ClientConnectionHost(&form);
+  connection->setObjectName(QStringLiteral("Connection1"));
+  auto* function = new designer::FunctionHost(&form);
+  function->setObjectName(QStringLiteral("Function"));
+  function->setConnection(QStringLiteral("Connection1"));
+  auto* table = new designer::TableHost(&form);
+  table->setObjectName(QStringLiteral("Table"));
+  table->setFunc(QStringLiteral("Function"));
+  auto* params = new designer::ParamsHost(&form);
+  params->setObjectName(QStringLiteral("Params"));
+  params->setFunc(QStringLiteral("Function"));
+  designer::FinishLoading(&form);
+  QCoreApplication::processEvents();
+  gui_->errors.clear();
+
+  function->setObjectName(QStringLiteral("OrderFunc"));
+  connection->setObjectName(QStringLiteral("Sap"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->Func(), QStringLiteral("OrderFunc"));
+  EXPECT_EQ(params->Func(), QStringLiteral("OrderFunc"));
+  EXPECT_EQ(function->Connection(), QStringLiteral("Sap"));
+  EXPECT_EQ(qobject_cast<TKavrelvTableQM*>(table->Component())->Func(), function->Component());
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+  EXPECT_TRUE(gui_->questions.isEmpty()) << gui_->questions.join('\n').toStdString();
 }
 
 TEST_F(HostProperties, RunTimeHostsStayHiddenWhenTheFormShows) {
@@ -220,9 +324,20 @@ TEST_F(HostProperties, ClientValuesReachTheComponentAndComeBackAsTheFormKeepsThe
   host.setWaitCursor(QStringLiteral("NoSuchCursor"));
   host.setParamsDataFormat(QStringLiteral("{not json"));
   host.setParamsDataFormat(QStringLiteral(R"({"NoSuchOption":1})"));
-  ASSERT_EQ(gui_->errors.size(), 3);
-  EXPECT_TRUE(gui_->errors.front().contains(QStringLiteral(".WaitCursor: 'NoSuchCursor' is no value of CursorShape.")))
-      << gui_->errors.front().toStdString();
+  host.setParamsDataFormat(QStringLiteral(R"({"IntType":"bogus"})"));
+  ASSERT_EQ(gui_->errors.size(), 4);
+  // Each refusal lists what is taken.
+  EXPECT_TRUE(gui_->errors[0].contains(
+      QStringLiteral(".WaitCursor: 'NoSuchCursor' is no value of CursorShape; it takes ArrowCursor, UpArrowCursor, ")))
+      << gui_->errors[0].toStdString();
+  EXPECT_TRUE(gui_->errors[2].contains(QStringLiteral(
+      ".Params.DataFormat: there is no property 'NoSuchOption'; it has the properties MapBCDToType, IntType, FloatType, "
+      "BytesPerChar, ReadTable.")))
+      << gui_->errors[2].toStdString();
+  EXPECT_TRUE(gui_->errors[3].contains(QStringLiteral(
+      ".Params.DataFormat.IntType: 'bogus' is no value of IntType; it takes itAutoDetect, itLittleEndian or "
+      "itBigEndian.")))
+      << gui_->errors[3].toStdString();
   EXPECT_EQ(host.WaitCursor(), Qt::BusyCursor);
   EXPECT_TRUE(host.ParamsDataFormat().isEmpty());
 }

@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QDesignerTaskMenuExtension>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <fstream>
 #include <mutex>
 
@@ -81,6 +85,65 @@ TEST_F(AliasNameTest, AnUnreadableFileShowsItsMessage) {
   Run(host, QStringLiteral("Alias Name..."));
   EXPECT_EQ(gui_->errors.size(), 1);
   EXPECT_TRUE(chooser_->offered.isEmpty());
+}
+
+// With nothing to choose from, the box names the file it looked in and why
+// it lists nothing.
+TEST_F(AliasNameTest, NothingToChooseFromNamesTheFileAndWhy) {
+  const QString empty = WriteAliases("empty.ini", {});
+  const QString missing = QString::fromStdString((dir_.path() / "missing.ini").string());
+  struct Case {
+    const char* what;
+    QString cfgFile, aliasFileName;
+    QString named;  // the file the box names
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no file at all", QString(), QString(), QString(),
+       "AliasFileName is empty and no default alias file is set (the registry value CfgFile under "
+       "Software\\Quillmont\\Kavrel is empty or missing)"},
+      {"a default file that is missing", missing, QString(), QStringLiteral("missing.ini"),
+       "(the registry value CfgFile) does not exist."},
+      {"a default file without aliases", empty, QString(), QStringLiteral("empty.ini"),
+       "(the registry value CfgFile) holds no aliases."},
+      {"an own file without aliases", default_file_, empty, QStringLiteral("empty.ini"),
+       "(AliasFileName) holds no aliases."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKavrelEnvironmentQM::WriteCfgFileName(c.cfgFile.toStdU16String());
+    designer::ClientConnectionHost* host = NewHost();
+    host->setAliasFileName(c.aliasFileName);
+    gui_->questions.clear();
+    gui_->answers = {gui::Answer::Ok};
+    Run(host, QStringLiteral("Alias Name..."));
+    ASSERT_EQ(gui_->questions.size(), 1);
+    const QString box = gui_->questions[0];
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Alias Name|There is nothing to choose from: "))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QLatin1String(c.why))) << box.toStdString();
+    EXPECT_TRUE(c.named.isEmpty() || box.contains(c.named)) << box.toStdString();
+    EXPECT_TRUE(chooser_->offered.isEmpty());
+    delete host;
+  }
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+}
+
+// A name of hundreds of characters leaves the dialog, and its OK and
+// Cancel, on the screen; the name is chosen whole.
+TEST_F(AliasNameTest, ALongAliasNameLeavesTheDialogOnTheScreen) {
+  const QStringList items{QString(304, QLatin1Char('A')), QStringLiteral("DEV")};
+  const std::unique_ptr<QInputDialog> dialog =
+      designer::NewChooserDialog(nullptr, QStringLiteral("Alias Name"), QStringLiteral("AliasName"), items, items[0]);
+  dialog->show();
+  QCoreApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(dialog->frameGeometry().width(), screen.width());
+  EXPECT_LT(dialog->sizeHint().width(), 700);
+  for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    EXPECT_TRUE(dialog->rect().contains(QRect(button->mapTo(dialog.get(), QPoint(0, 0)), button->size())))
+        << button->text().toStdString();
+  }
+  EXPECT_EQ(dialog->textValue(), items[0]);
 }
 
 // The RFC library cannot be loaded while the form is designed: the

@@ -98,6 +98,17 @@ TEST_F(DemoSystemVerbsTest, ExecuteAsksNamingFunctionAndConnectionThenCalls) {
         << name << " in " << box.toStdString();
   }
   EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
+
+  // A table of one row: "1 row", not "1 rows" (ROWS comes back with the
+  // import structure appended).
+  function_->setObjName(QStringLiteral("Z_KV_ECHO_STRUCT"));
+  gui_->questions.clear();
+  gui_->answers = {gui::Answer::Yes, gui::Answer::Ok};
+  Run(function_, QStringLiteral("Execute"));
+  ASSERT_EQ(gui_->questions.size(), 2);
+  EXPECT_TRUE(gui_->questions[1].contains(QStringLiteral("\nROWS: 1 row"))) << gui_->questions[1].toStdString();
+  EXPECT_FALSE(gui_->questions[1].contains(QStringLiteral("1 rows"))) << gui_->questions[1].toStdString();
+  EXPECT_TRUE(gui_->errors.isEmpty()) << gui_->errors.join('\n').toStdString();
 }
 
 // A call that fails shows the engine's message, and no success box.

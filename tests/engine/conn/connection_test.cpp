@@ -66,6 +66,11 @@ TEST_F(Connections, TwoObjectsThroughOpenCallsCloseAndForcedDisconnect) {
   EXPECT_EQ(conn.DetectedIntType(), itAutoDetect);
 
   EXPECT_EQ(MessageOf([&] { first.Prepare(); }), u"To perform this operation the connection must be active.");
+  // A connection with a name (a component's) is named.
+  conn.SetDisplayName(u"Connection1");
+  EXPECT_EQ(MessageOf([&] { first.Prepare(); }),
+            u"To perform this operation the connection 'Connection1' must be active.");
+  conn.SetDisplayName(u"");
   conn.Open();
   EXPECT_TRUE(conn.Active());
   EXPECT_EQ(conn.Handle(), 4711u);

@@ -224,6 +224,25 @@ TEST_F(CodeGeneratorForm, GenerateWritesTheUnitsIntoTheOutputFolder) {
   EXPECT_EQ(FEnds, 2);
 }
 
+// A nested structure field comes out as bytes (a documented limit): the
+// generation says so, naming the field, and writes the units all the same.
+TEST_F(CodeGeneratorForm, ANestedStructureFieldIsWarnedOfAtGeneration) {
+  auto form = Activated(u"Z_KV_ECHO_NESTED");
+  const fs::path folder = FDir / "nested";
+  form->edtOutputDir->setText(QString::fromStdString(folder.string()));
+  FGui->questions.clear();
+  FGui->answers = {gui::Answer::Ok};
+  form->btnGenerate->click();
+  EXPECT_TRUE(FGui->errors.isEmpty()) << FGui->errors.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_TRUE(fs::exists(folder / "qmKavrelZ_KV_ECHO_NESTED.h"));
+  ASSERT_EQ(FGui->questions.size(), 1);
+  EXPECT_TRUE(FGui->questions[0].contains(QStringLiteral(
+      "Field ADDRESS of structure ZKV_PERSON is a nested structure: its accessors give and take it as bytes, and "
+      "the engine refuses the class when it is used (\"Field 'ADDRESS' is not completely defined.\").")))
+      << FGui->questions[0].toStdString();
+}
+
 TEST_F(CodeGeneratorForm, ExistingUnitsAreReplacedOnlyWhenTheUserAgrees) {
   const fs::path file = FDir / "qmKavrelSTFC_CONNECTION.h";
   struct Case {

@@ -175,7 +175,7 @@ TEST_F(CodegenFailures, RefuseClearlyAndLeaveTheUnitsAlone) {
     TKavrelMemIniFileQM ini;
     AddSection(ini, c.Object, c.Type, c.Class, u"TKavrelFunctionQM", u"qmKavrelX");
     if (!c.Twin.empty()) AddSection(ini, c.Twin, c.Type, c.Class, u"TKavrelFunctionQM", u"qmKavrelX");
-    std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", "earlier text"}};
+    std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", "earlier text", {}}};
     const std::u16string message = MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(FConnection.get(), ini, units); });
     EXPECT_NE(message, u"<no exception>");
     if (c.Message != u"<any>") {
@@ -205,7 +205,7 @@ TEST_F(CodegenFailures, PartnersOlderThan46DAreRefusedForStructures) {
   ASSERT_TRUE(FConnection->Attributes().IsPartnerOlder46D());
   TKavrelMemIniFileQM ini;
   AddSection(ini, u"ZKV_ALLTYPES", u"Str", u"TA", u"TKavrelParameterQM", u"qmKavrelX");
-  std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", {}}};
+  std::vector<TKavrelGeneratedUnitQM> units = {{u"qmKavrelX", {}, {}}};
   EXPECT_EQ(MessageOf([&] { TKavrelFunctionCodeGeneratorQM::Gen(FConnection.get(), ini, units); }),
             u"Structure ZKV_ALLTYPES cannot be generated: the SAP system is older than release 4.6D and does not "
             u"describe the two-byte layout.");

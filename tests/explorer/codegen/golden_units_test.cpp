@@ -76,7 +76,7 @@ TEST_F(GoldenUnits, MatchTheirGoldenText) {
     TKavrelMemIniFileQM ini;
     for (const Section& s : c.Sections) AddSection(ini, s.Object, s.Type, s.Class, s.Base, s.Unit, s.Gen);
     std::vector<TKavrelGeneratedUnitQM> units;
-    for (const std::u16string& u : c.Units) units.push_back({u, {}});
+    for (const std::u16string& u : c.Units) units.push_back({u, {}, {}});
     TKavrelFunctionCodeGeneratorQM::Gen(FConnection.get(), ini, units);
     for (std::size_t i = 0; i < units.size(); ++i) {
       ExpectGolden(std::string(c.Name) + "_" + std::to_string(i) + ".h.golden", units[i].Text);

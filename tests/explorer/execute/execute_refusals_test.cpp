@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -528,6 +529,26 @@ TEST_F(ExecuteRefusalsTest, ANumberThatReadsAsTwoNumbersIsRefusedNamingBoth) {
       const QModelIndex result = dialog.dbgExport->model()->index(0, Column(*dialog.dbgExport, QLatin1String(output)));
       EXPECT_DOUBLE_EQ(result.data(Qt::EditRole).toDouble(), value) << typed;
     }
+  }
+}
+
+// The execution time is written as the grids write numbers: Latin digits
+// under ar_SA too, where QLocale writes Arabic-Indic ones.
+TEST_F(ExecuteRefusalsTest, TheExecutionTimeIsWrittenInTheGridsDigits) {
+  LocaleScope scope("ar_SA.UTF-8");
+  const QLocale before;
+  QLocale::setDefault(QLocale(QStringLiteral("ar_SA")));
+  TfrmKavrelFunctionExecuteQM dialog;
+  dialog.Setup(connection_.get(), QStringLiteral("Z_KV_ECHO_ALL_TYPES"), {}, {});
+  dialog.show();
+  dialog.btnExecute->click();
+  const bool shown = QTest::qWaitFor([&] { return dialog.lblExecTime->isVisible(); });
+  QLocale::setDefault(before);
+  ASSERT_TRUE(shown);
+  const QString time = dialog.lblExecTime->text();
+  ASSERT_FALSE(time.isEmpty());
+  for (const QChar c : time) {
+    EXPECT_TRUE(!c.isDigit() || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) << time.toStdString();
   }
 }
 

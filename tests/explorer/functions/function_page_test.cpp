@@ -144,6 +144,18 @@ TEST_F(FunctionPageTest, FieldsPanelShowsTheSelectedStructureOnceAndHidesWithout
   EXPECT_TRUE(page->pnlFields->isHidden());
 }
 
+// A nested structure among the fields shows its type, as a parameter does.
+TEST_F(FunctionPageTest, ANestedStructureFieldShowsItsType) {
+  auto page = Page("Z_KV_ECHO_NESTED");
+  const int structRow = static_cast<int>(Column(page->sgParams, 2).indexOf(QStringLiteral("PERSON")));
+  ASSERT_GE(structRow, 0);
+  page->sgParams->setCurrentCell(structRow, 0);
+  ASSERT_FALSE(page->pnlFields->isHidden());
+  const int address = static_cast<int>(Column(page->sgTableFields, 1).indexOf(QStringLiteral("ADDRESS")));
+  ASSERT_GE(address, 0);
+  EXPECT_EQ(Row(page->sgTableFields, address).value(2), QStringLiteral("u"));
+}
+
 TEST_F(FunctionPageTest, CaptionsAndTextsFitTheirColumnsWhateverTheFont) {
   const QFont previous = QApplication::font();
   QFont large = previous;

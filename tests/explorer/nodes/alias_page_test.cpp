@@ -230,7 +230,8 @@ TEST_P(AliasPageNames, SaveDataChecksTheNameFirst) {
 const NameCase kNameCases[] = {
     {"Empty", "", "Name of Connection cannot be empty.", "",
      "The alias file cannot hold the name \"\": it is empty."},
-    {"OtherAliasInOtherCase", "other", "Connection alias other already exists", ""},
+    {"OtherAliasInOtherCase", "other",
+     "Connection alias other already exists as 'Other': letter case does not count in alias names.", ""},
     {"OwnNameInOtherCaseRenames", "x", "", "[x]"},
     {"NewName", "Y", "", "[Y]"},
     {"Unchanged", "X", "", "[X]"},

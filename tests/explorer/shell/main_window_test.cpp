@@ -192,7 +192,8 @@ TEST_F(MainWindowTest, RenameInPlaceKeepsTheOldTextWhenRefused) {
   EXPECT_EQ(gui_->errors, QStringList{QStringLiteral("Name of Connection cannot be empty.")});
   edit(QStringLiteral("other"));
   EXPECT_EQ(demo->text(0), QStringLiteral("Demo"));
-  EXPECT_EQ(gui_->errors.last(), QStringLiteral("Connection alias other already exists"));
+  EXPECT_EQ(gui_->errors.last(), QStringLiteral("Connection alias other already exists as 'Other': letter case does not count "
+                                                "in alias names."));
   edit(QStringLiteral("Renamed"));
   EXPECT_EQ(demo->text(0), QStringLiteral("Renamed"));
   EXPECT_TRUE(window_->RootNode()->Modified());
@@ -407,6 +408,31 @@ TEST_F(MainWindowTest, SaveAsCopiesTheFileAndAddsTheChangesOnlyThere) {
   EXPECT_EQ(AliasNames(),
             (QStringList{QStringLiteral("Connection #3"), QStringLiteral("Renamed"), QStringLiteral("Saved")}));
   EXPECT_FALSE(window_->RootNode()->Modified());
+}
+
+// A folder that cannot be made: the message gives the system's reason, and
+// the window stays on its file.
+TEST_F(MainWindowTest, SaveAsIntoAFolderThatCannotBeMadeGivesTheReason) {
+  const QString file = File("aliases.ini", "[Saved]\nTYPE=3\n");
+  StartWithDefault(file);
+  const QString blocker = File("plain-file", "");
+  struct Case {
+    QString target;
+    QString message;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/proc/nope/copy.ini"), QStringLiteral("Cannot create folder '/proc/nope': No such file or directory.")},
+      {blocker + QStringLiteral("/sub/copy.ini"),
+       QStringLiteral("Cannot create folder '%1/sub': Not a directory.").arg(blocker)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.toStdString());
+    gui_->errors.clear();
+    gui_->file_names.push_back(c.target);
+    Run(window_->actFileSaveAs);
+    EXPECT_EQ(gui_->errors, QStringList{c.message});
+    EXPECT_EQ(window_->RootNode()->FileName(), file);
+  }
 }
 
 TEST_F(MainWindowTest, KeyboardExpansionAsksToSaveAModifiedNode) {

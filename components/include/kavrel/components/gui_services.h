@@ -117,6 +117,13 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Makes a window at least as wide as its title bar needs for the whole
+// title, as the platform writes it (the title, then " — " and the
+// application's display name), with the title bar's icon and buttons; never
+// wider than its screen. A window narrower than that has its title cut by
+// the window manager ("SAP R/3 L… Explorer"). Call once the title is set.
+void FitWindowTitle(QWidget* window);
+
 // Drops the user's input for as long as it lives, for a call the user
 // waits for while the windows repaint (ProcessEvents): keys, clicks, the
 // wheel, touch and the close box given meanwhile never act, neither during

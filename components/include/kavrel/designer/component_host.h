@@ -117,6 +117,10 @@ class ComponentHost : public QWidget {
   // value, or the kept one without component.
   QVariant Get(const char* path) const;
   void Set(const char* path, const QVariant& value);
+  // While designing: the designer's property sheet shows the component's
+  // value of `property` again (after the event in hand), where the
+  // component did not take the value set.
+  void ShowComponentValue(const char* property);
   // Enumerations and sets (E: a Q_ENUM or Q_FLAG type). A value that no
   // key of E names is refused.
   template <class E>
@@ -188,12 +192,16 @@ class ComponentHost : public QWidget {
   // the same property replaces the check. Else false.
   bool CheckWhenEdited(const QString& property, const QString& text, std::function<void()> check);
   void RunEditedChecks(QObject* editor);
+  // While designing: the references of the form's hosts that named this
+  // host by its old name name it by `name` from now on.
+  void FollowRename(const QString& name);
 
   QString class_name_;
   bool designing_;
   QPointer<kavrel::Component> component_;
   QVariantHash kept_;                 // values without component
   QHash<QString, QString> references_;  // property -> host name
+  QString known_name_;                  // the object name before a rename
   QHash<QString, QString> typed_;       // texts typed and not valid yet, by path
   struct EditedCheck {
     QPointer<QObject> editor;

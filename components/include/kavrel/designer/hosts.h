@@ -52,7 +52,9 @@ class ClientConnectionHost : public ComponentHost {
   QString ParamsDataFormat() const { return GetNested("Params.DataFormat"); }
   void setParamsDataFormat(const QString& value) { SetNested("Params.DataFormat", value); }
   bool Active() const { return Get("Active").toBool(); }
-  void setActive(bool value) { Set("Active", value); }
+  // A logon that fails or is cancelled while designing shows its message
+  // and leaves Active unticked.
+  void setActive(bool value);
   bool LoginPrompt() const { return Get("LoginPrompt").toBool(); }
   void setLoginPrompt(bool value) { Set("LoginPrompt", value); }
   Qt::CursorShape WaitCursor() const { return GetEnum<Qt::CursorShape>("WaitCursor"); }

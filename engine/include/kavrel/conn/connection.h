@@ -117,9 +117,15 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   IKavrelFormatConnectionQM* AsFormatConnection() override { return this; }
 
   // KavrelMsgConnectionMustBeInactive unless inactive, KavrelMsgConnectionMustBeActive unless
-  // active.
+  // active (with a display name: "To perform this operation the connection
+  // 'Connection1' must be active.").
   void CheckInactive() const;
   void CheckActive() const;
+  // The name messages give the connection (a component's object name);
+  // empty: none. Set on the thread that owns the connection, before others
+  // use it.
+  const std::u16string& DisplayName() const { return FDisplayName; }
+  void SetDisplayName(std::u16string AValue) { FDisplayName = std::move(AValue); }
 
   // --- opening and closing ----------------------------------------------
   virtual void Open() = 0;
@@ -229,6 +235,7 @@ class TKavrelCustomConnectionQM : public TKavrelObjectQM, public IKavrelFormatCo
   // lock serialises only the calls), so the count is changed atomically.
   std::atomic<std::int32_t> FBusyCount{0};
   bool FActive = false;
+  std::u16string FDisplayName;
   RFC_HANDLE FHandle = 0;
   TKavrelIntTypeQM FDetectedIntType = itAutoDetect;
   TKavrelFloatTypeQM FDetectedFloatType = ftAutoDetect;

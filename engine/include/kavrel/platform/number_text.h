@@ -101,6 +101,10 @@ double TextToTime(std::u16string_view text, const FormatSettings& fs);
 // "HH:MM:SS or HH:MM".
 std::u16string DateTextForms(const FormatSettings& fs);
 std::u16string TimeTextForms(const FormatSettings& fs);
+// A date or time format of the settings as the messages write it, for an
+// editor's placeholder: "hh:nn:ss" is "HH:MM:SS", "hh時nn分ss秒"
+// "HH時MM分SS秒", "mm/dd/yyyy" "MM/DD/YYYY".
+std::u16string FormatAsWritten(std::u16string_view format);
 
 }  // namespace kavrel
 

@@ -142,7 +142,7 @@ void Generate(const std::u16string& AFolder) {
     const std::u16string name = u"qmKavrel" + unit.Function;
     TKavrelMemIniFileQM ini;
     for (const Object& object : unit.Objects) Section(ini, object, name);
-    std::vector<TKavrelGeneratedUnitQM> generated = {{name, {}}};
+    std::vector<TKavrelGeneratedUnitQM> generated = {{name, {}, {}}};
     TKavrelFunctionCodeGeneratorQM::Gen(connection.get(), ini, generated);
     files.push_back({KavrelUnitFilePath(AFolder, name), std::move(generated[0].Text)});
   }
