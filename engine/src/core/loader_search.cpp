@@ -631,7 +631,8 @@ TKavrelLoadedFileQM LoadKavrelDll() {
       // Then the folders of the system's search, as its loader expanded
       // them: LD_LIBRARY_PATH as the program started with it, the RUNPATH
       // of the module that holds the engine ($ORIGIN, $LIB and $PLATFORM
-      // included) and the system's own folders; less the current folder,
+      // included), the file the loader cache names and the system's own
+      // folders; less the current folder,
       // the program's folder and folders relative to them, which empty,
       // relative and $ORIGIN items of LD_LIBRARY_PATH stand for.
       KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> the folders of the system's search");
