@@ -25,6 +25,7 @@
 #include "kavrel/core/loader.h"
 #include "kavrel/platform/elf_file.h"
 #include "kavrel/platform/errors.h"
+#include "kavrel/platform/ld_cache.h"
 #include "kavrel/platform/text.h"
 #include "loader_internal.h"
 
@@ -324,9 +325,12 @@ std::string DescriptorName(FileDescriptor& fd, std::vector<FileDescriptor>& spar
 // bytes is made in memory with the RUNPATH "/<mark>/$LIB:/<mark>/$PLATFORM"
 // (no code, nothing it needs) and loaded, and the folders of its search
 // show the two expanded. Empty values when the loader cannot be asked; the
-// processor family is then the one the kernel names.
+// processor family is then the one the kernel names. The folders the list
+// goes on with are the system's default folders, before which the system's
+// loader reads its cache.
 struct LoaderTokens {
   std::string lib, platform;
+  std::optional<std::vector<std::string>> systemFolders;
 };
 
 std::string ProbeModule(const std::string& runpath) {
@@ -394,11 +398,17 @@ LoaderTokens AskLoaderTokens() {
     auto* list = reinterpret_cast<Dl_serinfo*>(buffer.data());
     *list = size;
     if (::dlinfo(module, RTLD_DI_SERINFO, list) == 0) {
-      std::vector<std::string> found;
+      std::vector<std::string> found, after;
       for (unsigned i = 0; i < list->dls_cnt; ++i) {
         const std::string folder = list->dls_serpath[i].dls_name;
-        if (folder.compare(0, mark.size() + 1, mark + "/") == 0) found.push_back(folder.substr(mark.size() + 1));
+        if (folder.compare(0, mark.size() + 1, mark + "/") == 0) {
+          found.push_back(folder.substr(mark.size() + 1));
+          after.clear();
+        } else {
+          after.push_back(folder);
+        }
       }
+      if (!found.empty()) tokens.systemFolders = after;
       // Text left as written means the loader did not expand it.
       if (found.size() == 2 && found[0].find('$') == std::string::npos && found[1].find('$') == std::string::npos) {
         tokens.lib = found[0];
@@ -411,7 +421,7 @@ LoaderTokens AskLoaderTokens() {
   return tokens;
 }
 
-std::string TokenValue(std::string_view name) {
+const LoaderTokens& Tokens() {
   static const LoaderTokens tokens = [] {
     LoaderTokens asked = AskLoaderTokens();
     if (asked.platform.empty()) {
@@ -422,7 +432,23 @@ std::string TokenValue(std::string_view name) {
                     PathText(asked.platform) + u"' in place of $PLATFORM");
     return asked;
   }();
-  return name == "PLATFORM" ? tokens.platform : tokens.lib;
+  return tokens;
+}
+
+std::string TokenValue(std::string_view name) { return name == "PLATFORM" ? Tokens().platform : Tokens().lib; }
+
+// Where the system's loader reads its cache among the folders of its
+// search: after LD_LIBRARY_PATH and the RUNPATH, before the system's
+// default folders, which end the list. folders.size() when the defaults
+// are not known (the cache comes last then); nullopt when the list does
+// not end with them (a module built to skip the defaults, for which the
+// system's loader skips the cache too).
+std::optional<std::size_t> CachePlace(const std::vector<std::string>& folders) {
+  const std::optional<std::vector<std::string>>& defaults = Tokens().systemFolders;
+  if (!defaults) return folders.size();
+  if (defaults->size() > folders.size() || !std::equal(defaults->rbegin(), defaults->rend(), folders.rbegin()))
+    return std::nullopt;
+  return folders.size() - defaults->size();
 }
 
 // One load's search: the first file of the name in the folders, in order,
@@ -436,6 +462,25 @@ class Search {
 
   // True when the search ends with the file in the folder (loaded or failed).
   bool TryFolder(const std::string& folder) { return TryFile(InFolder(folder, fileName_)); }
+
+  // The file the system's loader cache names for the name, tried as any
+  // other: its entry is a full path, opened and checked like a folder's
+  // file. A cache that is missing or has no entry lets the search go on;
+  // so does a damaged one (traced), as the system's loader ignores it.
+  bool TryCache() {
+    const std::string cache = KavrelLdCachePath();
+    const TKavrelLdCacheEntryQM entry = KavrelLookUpLdCache(cache, fileName_);
+    if (entry.damaged) {
+      KavrelBaseTrace(u"LoadKavrelDll - The loader cache " + PathText(cache) + u" is ignored: " + entry.problem);
+      return false;
+    }
+    if (entry.path.empty()) {
+      KavrelBaseTrace(u"LoadKavrelDll - The loader cache " + PathText(cache) + u" names no file for " + PathText(fileName_));
+      return false;
+    }
+    KavrelBaseTrace(u"LoadKavrelDll - The loader cache " + PathText(cache) + u" names " + PathText(entry.path));
+    return TryFile(entry.path);
+  }
 
   bool TryFile(const std::string& candidate) {
     if (!tried_.insert(candidate).second) return false;
@@ -586,12 +631,18 @@ TKavrelLoadedFileQM LoadKavrelDll() {
       // Then the folders of the system's search, as its loader expanded
       // them: LD_LIBRARY_PATH as the program started with it, the RUNPATH
       // of the module that holds the engine ($ORIGIN, $LIB and $PLATFORM
-      // included) and the system's own folders; less the current folder,
+      // included), the file the loader cache names and the system's own
+      // folders; less the current folder,
       // the program's folder and folders relative to them, which empty,
       // relative and $ORIGIN items of LD_LIBRARY_PATH stand for.
       KavrelBaseTrace(u"LoadKavrelDll - FKavrelhDll = 0 -> the folders of the system's search");
       const std::vector<std::string> programFolderItems = ProgramFolderItems(path);
-      for (const std::string& folder : SystemSearchFolders().value_or(std::vector<std::string>{})) {
+      const std::vector<std::string> folders = SystemSearchFolders().value_or(std::vector<std::string>{});
+      const std::optional<std::size_t> cachePlace = CachePlace(folders);
+      for (std::size_t i = 0; i <= folders.size(); ++i) {
+        if (cachePlace == i && search.TryCache()) break;
+        if (i == folders.size()) break;
+        const std::string& folder = folders[i];
         if (SkippedFolder(folder, programFolderItems)) {
           KavrelBaseTrace(u"LoadKavrelDll - Skipped folder " + QuotedText(FromUtf8(folder), kQuotedPathLength) +
                           u": the current folder, the program's folder ($ORIGIN) or one relative to them is never searched");
@@ -605,9 +656,9 @@ TKavrelLoadedFileQM LoadKavrelDll() {
   if (FKavrelhDll == nullptr) {
     if (!search.Failure().empty()) RaiseLoadFailure(search.Failure());
     RaiseLoadFailure(WithOtherMachine(
-        u"No file of that name is in the folders searched: the items of LD_LIBRARY_PATH, the program's RUNPATH and the "
-        u"system's folders (not the ld.so.cache; the current folder, the program's folder and the folders relative to "
-        u"them are never searched).",
+        u"No file of that name is in the folders searched: the items of LD_LIBRARY_PATH, the program's RUNPATH, the "
+        u"files the ld.so.cache names and the system's folders (the current folder, the program's folder and the "
+        u"folders relative to them are never searched).",
         search));
   }
   KavrelBaseTrace(u"LoadKavrelDll - end");

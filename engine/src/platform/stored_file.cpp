@@ -8,7 +8,9 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <random>
 
@@ -39,19 +41,29 @@ struct StoredFileCloser {
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, std::string& text) {
+TKavrelFileReadQM ReadRegularFileUpTo(const std::string& path, std::size_t maxBytes, std::string& text, std::u16string& problem) {
   text.clear();
+  problem.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
-    RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
+    if (errno == ENOENT) return TKavrelFileReadQM::Missing;
+    problem = FromUtf8(StoredFileErrno(errno));
+    return TKavrelFileReadQM::Refused;
   }
   StoredFileCloser closer{fd};
   struct stat st{};
-  if (::fstat(fd, &st) != 0) RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
+  if (::fstat(fd, &st) != 0) {
+    problem = FromUtf8(StoredFileErrno(errno));
+    return TKavrelFileReadQM::Refused;
+  }
   if (!S_ISREG(st.st_mode)) {
-    RaiseEngineError(
-        Format(u"Cannot read the file %s: it is %s, not a regular file.", QuotedText(path, kQuotedPathLength), StoredFileKind(st.st_mode)));
+    problem = u"it is " + std::u16string(StoredFileKind(st.st_mode)) + u", not a regular file";
+    return TKavrelFileReadQM::Refused;
+  }
+  const std::u16string tooLarge = u"it is larger than " + FromUtf8(std::to_string(maxBytes)) + u" bytes";
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    problem = tooLarge;
+    return TKavrelFileReadQM::Refused;
   }
   text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -60,11 +72,28 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), StoredFileErrno(errno)));
+      problem = FromUtf8(StoredFileErrno(errno));
+      text.clear();
+      return TKavrelFileReadQM::Refused;
+    }
+    if (static_cast<std::size_t>(n) > maxBytes - text.size()) {
+      problem = tooLarge;
+      text.clear();
+      return TKavrelFileReadQM::Refused;
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  return true;
+  return TKavrelFileReadQM::Read;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& text) {
+  std::u16string problem;
+  switch (ReadRegularFileUpTo(path, std::numeric_limits<std::size_t>::max(), text, problem)) {
+    case TKavrelFileReadQM::Read: return true;
+    case TKavrelFileReadQM::Missing: return false;
+    case TKavrelFileReadQM::Refused: break;
+  }
+  RaiseEngineError(Format(u"Cannot read the file %s: %s.", QuotedText(path, kQuotedPathLength), problem));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ namespace kavrel::detail {
 // device is refused naming the file and what it is. Errors are raised
 // through RaiseEngineError.
 bool ReadRegularFile(const std::string& path, std::string& text);
+
+// What ReadRegularFileUpTo made of the file.
+enum class TKavrelFileReadQM { Read, Missing, Refused };
+// As ReadRegularFile, for a file of at most maxBytes (the read stops at the
+// bound too, for a file that grows meanwhile or states no size), and
+// without raising: a file that is refused leaves why in `problem` ("it is
+// a FIFO, not a regular file", the system's error text, "it is larger than
+// N bytes").
+TKavrelFileReadQM ReadRegularFileUpTo(const std::string& path, std::size_t maxBytes, std::string& text, std::u16string& problem);
 
 // Puts a new file holding `data` (mode `mode`) in place under `path`:
 // replacing the file there (rename), or, with `replace` false, only where

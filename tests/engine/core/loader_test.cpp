@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -87,6 +88,60 @@ void WriteFirstSegmentRetyped(const fs::path& file) {
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The stand-in's name with one letter changed ("librfc32x.so"): a name that
+// neither the folders of the program's search nor the system's hold, so
+// only the loader cache can name a file of it.
+std::string CachedName() {
+  std::string name = KAVREL_TEST_STANDIN;
+  name[name.size() - 4] = 'x';
+  return name;
+}
+
+// A copy of a stand-in variant under CachedName(), its SONAME changed to
+// that name as well (ldconfig files a library under its SONAME).
+void WriteCachedCopy(const fs::path& file, const std::string& variant) {
+  std::string bytes = test::ReadFile(test::StandInVariantDir(variant) / KAVREL_TEST_STANDIN);
+  const std::string soname = std::string(1, '\0') + KAVREL_TEST_STANDIN + '\0';
+  const std::size_t at = bytes.find(soname);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, soname.size(), std::string(1, '\0') + CachedName() + '\0');
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A loader cache made by the system's ldconfig for the folder (and the
+// system's own folders), then laid as `kind` says: "cache" as made,
+// "cachecut" cut to its header and two entries, "cacheoffsets" with every entry's name
+// pointing outside the file; "cachefifo" and "cachecut4k" as made, with the
+// library it names then replaced by a FIFO or cut to its first 4 KiB.
+void WriteLoaderCache(const fs::path& cache, const fs::path& folder, const std::string& kind) {
+  if (!fs::exists("/sbin/ldconfig")) GTEST_SKIP() << "no /sbin/ldconfig";
+  std::ofstream(folder.parent_path() / "ld.so.conf") << folder.string() << "\n";
+  const std::string command = "/sbin/ldconfig -X -C '" + cache.string() + "' -f '" +
+                              (folder.parent_path() / "ld.so.conf").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string bytes = test::ReadFile(cache);
+  ASSERT_NE(bytes.find(CachedName()), std::string::npos);
+  if (kind == "cachecut") bytes.resize(bytes.find("glibc-ld.so.cache") + 48 + 2 * 24);
+  if (kind == "cacheoffsets") {
+    // The new format's header is 48 bytes, its entries 24: flags, key, value, ...
+    const std::size_t base = bytes.find("glibc-ld.so.cache1.1");
+    ASSERT_NE(base, std::string::npos);
+    std::uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + base + 20, sizeof count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t outside = 0xFFFFFF00u;
+      std::memcpy(bytes.data() + base + 48 + std::size_t{i} * 24 + 4, &outside, sizeof outside);
+    }
+  }
+  std::ofstream(cache, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const fs::path library = folder / CachedName();
+  if (kind == "cachefifo") {
+    fs::remove(library);
+    ASSERT_EQ(::mkfifo(library.c_str(), 0600), 0);
+  }
+  if (kind == "cachecut4k") fs::resize_file(library, 4096);
+}
+
 // One test's loads: run in a folder, with the loader's trace collected;
 // afterwards unloaded, the file name, folder and library path as before.
 class LoadScope {
@@ -119,13 +174,20 @@ struct LoaderCase {
   int version;           // 0: the load fails
   const char16_t* error;  // part of the failure message; "@": the first folder
   const char16_t* trace;  // a line that must have been traced
+  // The loader cache the engine reads instead of the system's (see
+  // WriteLoaderCache), naming a copy of the v60 stand-in under
+  // CachedName() in the folder "cached"; null: the system's own. With a
+  // cache, a dllFileName of "%cached" stands for CachedName(), and "%cached"
+  // in error and trace for the copy's path.
+  const char* cache = nullptr;
 };
 
 void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
-  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty", "cwd", "cut4k", "cut100k", "loop", "phdr"};
+  static constexpr const char* kOwnFolders[] = {"decoy",   "broken", "empty", "cwd",   "cut4k",
+                                                 "cut100k", "loop",   "phdr",  "cached", "before"};
 
   void SetUp() override {
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
@@ -158,6 +220,22 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
 
 TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
   const LoaderCase& c = GetParam();
+  std::optional<test::ScopedEnv> cache;
+  std::u16string dllFileName = c.dllFileName;
+  const std::u16string cachedCopy = FromUtf8((temp_ / "cached" / CachedName()).string());
+  const auto withCachedCopy = [&](const char16_t* text) {
+    std::u16string replaced = text;
+    if (const std::size_t at = replaced.find(u"%cached"); at != std::u16string::npos) replaced.replace(at, 7, cachedCopy);
+    return replaced;
+  };
+  if (c.cache != nullptr) {
+    WriteCachedCopy(temp_ / "cached" / CachedName(), "v60");
+    WriteCachedCopy(temp_ / "before" / CachedName(), "v72");
+    WriteLoaderCache(temp_ / "ld.so.cache", temp_ / "cached", c.cache);
+    if (IsSkipped() || HasFatalFailure()) return;
+    cache.emplace("KAVREL_LD_SO_CACHE", (temp_ / "ld.so.cache").string());
+    if (dllFileName == u"%cached") dllFileName = FromUtf8(CachedName());
+  }
   std::string path;
   for (std::size_t i = 0; i < c.path.size(); ++i) path += (i ? ":" : "") + Folder(c.path[i]).string();
   if (c.path.empty()) {
@@ -165,7 +243,7 @@ TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
   } else {
     ::setenv("LD_LIBRARY_PATH", path.c_str(), 1);
   }
-  FKavrelDllFileName = c.dllFileName;
+  FKavrelDllFileName = dllFileName;
 
   if (c.version == 0) {
     try {
@@ -175,7 +253,7 @@ TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
       EXPECT_EQ(e.Message().rfind(u"Could not initialize Kavo engine.\r\nSAP RFC library is required on the machine.\r\n"
                                   u"Please install SAP RFC library or contact technical support.\r\n\r\nReason : ", 0),
                 0u) << e.what();
-      std::u16string error = c.error;
+      std::u16string error = withCachedCopy(c.error);
       if (const std::size_t at = error.find(u'@'); at != std::u16string::npos)
         error.replace(at, 1, FromUtf8(Folder(c.path.front()).string()));
       EXPECT_NE(e.Message().find(error), std::u16string::npos) << e.what();
@@ -203,7 +281,7 @@ TEST_P(LoaderTest, FindsChecksVersionsAndBinds) {
     EXPECT_TRUE(Traced(u"KavrelBase: Initializing entry points of RFC - end"));
   }
   if (c.trace != nullptr) {
-    EXPECT_TRUE(Traced(c.trace)) << "missing trace: " << ToUtf8(c.trace);
+    EXPECT_TRUE(Traced(withCachedCopy(c.trace))) << "missing trace: " << ToUtf8(withCachedCopy(c.trace));
   }
 }
 
@@ -243,6 +321,22 @@ const LoaderCase kCases[] = {
      nullptr},
     {"NothingLoadable", {"empty"}, u"librfc32u_absent.so", 0,
      u"Error when loading SAP RFC library - [librfc32u_absent.so]. ", u"LoadKavrelDll - Error: "},
+    // A library that only the loader cache knows of (its folder filed by
+    // ldconfig from an ld.so.conf) is found through the cache, after the
+    // items of LD_LIBRARY_PATH and the RUNPATH.
+    {"FoundThroughTheLoaderCache", {}, u"%cached", 60, nullptr, u"LoadKavrelDll - The loader cache ", "cache"},
+    {"FoundThroughTheLoaderCacheAfterAnEmptyItem", {"empty"}, u"%cached", 60, nullptr, u"Verify file: %cached", "cache"},
+    {"LibraryPathBeforeTheLoaderCache", {"before"}, u"%cached", 72, nullptr, nullptr, "cache"},
+    // A damaged cache is ignored (traced), as the system's loader ignores it.
+    {"CutLoaderCacheIgnored", {}, u"%cached", 0, u"No file of that name is in the folders searched",
+     u"is ignored: its entry count exceeds the file", "cachecut"},
+    {"LoaderCacheWithOffsetsOutsideIgnored", {}, u"%cached", 0, u"No file of that name is in the folders searched",
+     u"is ignored: an entry's name lies outside the file", "cacheoffsets"},
+    // The file an entry names is checked as any other: what is no loadable
+    // library fails the load naming it.
+    {"LoaderCacheNamingAFifoFails", {}, u"%cached", 0, u"The file %cached is a FIFO, not a library.", nullptr, "cachefifo"},
+    {"LoaderCacheNamingADamagedLibraryFails", {}, u"%cached", 0,
+     u"The file %cached is damaged: it ends before the parts that a library is loaded from.", nullptr, "cachecut4k"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, LoaderTest, ::testing::ValuesIn(kCases),

@@ -4,7 +4,7 @@
 // KavrelLoadLib searches the library itself: the items of LD_LIBRARY_PATH,
 // then the folders of the system's search (LD_LIBRARY_PATH as the program
 // started with it, the RUNPATH of the module that holds the engine, the
-// system's folders); never the current folder, the program's folder or a
+// file the system's loader cache names, the system's folders); never the current folder, the program's folder or a
 // folder relative to them. The first file of the name it meets is opened
 // once, checked through that descriptor (a regular file; an ELF file of this
 // process's class and machine whose headers and tables the system's loader
