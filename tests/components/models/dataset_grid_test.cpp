@@ -256,7 +256,8 @@ TEST_F(GridTest, ColumnsAreWideEnoughForTheirValues) {
   int amount = 0;
   while (amount < FModel.columnCount() && FModel.FieldAt(amount)->FieldName() != QStringLiteral("AMOUNT")) ++amount;
   ASSERT_LT(amount, FModel.columnCount());
-  EXPECT_GE(FGrid.columnWidth(amount), FGrid.sizeHintForColumn(amount));
+  // QTableView keeps its own override protected; the view's is public.
+  EXPECT_GE(FGrid.columnWidth(amount), static_cast<const QAbstractItemView&>(FGrid).sizeHintForColumn(amount));
   EXPECT_GT(FGrid.columnWidth(amount), FGrid.horizontalHeader()->sectionSizeHint(amount));
 }
 
