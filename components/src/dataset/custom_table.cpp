@@ -470,6 +470,12 @@ int TKavrelvCustomTableQM::NumberDigits(const Field& Field) {
   return static_cast<int>(engineField->CharacterSize());
 }
 
+std::pair<QString, QString> TKavrelvCustomTableQM::NumberRange(const Field& Field) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  if (engineField == nullptr) return {};
+  return detail::EngineNumberRange(*engineField);
+}
+
 void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString& Text) {
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;

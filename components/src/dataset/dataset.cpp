@@ -377,6 +377,8 @@ bool DataSet::TakesPackedText(const Field&) { return false; }
 
 int DataSet::NumberDigits(const Field&) { return 0; }
 
+std::pair<QString, QString> DataSet::NumberRange(const Field&) { return {}; }
+
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;
   if (!GetFieldData(field, &value)) value = QVariant();

@@ -44,6 +44,11 @@ QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADat
 void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
                       const QObject* ADataSet);
 
+// The lowest and highest number AField holds, as text: an integer's range,
+// a NUMC's zero and all nines, a packed number's digits all nines; empty
+// for any other field (a FLOAT's range is its dataset field type's).
+std::pair<QString, QString> EngineNumberRange(const TKavrelFieldQM& AField);
+
 // The decimals a packed number typed in the process-wide formats means,
 // trailing zeros aside ("1.2300" has 2); empty when it is no packed number.
 std::optional<int> TypedDecimals(const QString& AText);

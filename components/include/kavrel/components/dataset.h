@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kavrel/components/component.h"
@@ -189,6 +190,10 @@ class DataSet : public Component {
   // included (a NUMC's, 000000 its initial value); 0 for a number written
   // as it is.
   virtual int NumberDigits(const Field& field);
+  // The lowest and highest number field holds, as text, where they are not
+  // those of its field type (an INT1's 0 and 255, a NUMC's all nines);
+  // empty otherwise.
+  virtual std::pair<QString, QString> NumberRange(const Field& field);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)
