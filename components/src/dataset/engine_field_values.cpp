@@ -108,6 +108,18 @@ std::pair<QString, QString> EngineNumberRange(const TKavrelFieldQM& AField) {
   }
 }
 
+QString PackedText(const TKavrelFieldQM& AField) {
+  QString text = QString::fromStdU16String(AField.AsString());
+  const qsizetype point = text.indexOf(QChar(CurrentFormatSettings()->DecimalSeparator));
+  if (point >= 0) {
+    qsizetype end = text.size();
+    while (end > point + 1 && text[end - 1] == QLatin1Char('0')) --end;
+    if (end == point + 1) end = point;
+    text.truncate(end);
+  }
+  return text;
+}
+
 DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   const std::uint32_t size = AField.DataSize();
   const int chars = static_cast<int>(AField.CharacterSize());

@@ -442,7 +442,11 @@ QString Field::AsString() const {
   if (const QString own = OwnText(value); !own.isNull()) return own;
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
-  if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());
+  if (type_ == ftFloat && value.isValid() && !value.isNull()) {
+    // A packed number's digits, which a double would round beyond 15.
+    if (QString text = dataSet_->FieldText(*this); !text.isNull()) return text;
+    return NumberText(value.toDouble());
+  }
   return value.toString();
 }
 

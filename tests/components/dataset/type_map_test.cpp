@@ -376,6 +376,42 @@ TEST_F(TypeMap, ANumbersTextReadsBackAsTheSameNumber) {
   SetCurrentFormatSettings(saved);
 }
 
+// A packed number's text, from the field and in the grid, is the engine's
+// digits, every one of them; only its value is a double (which would show
+// 12345678901234567891 as 12345678901234567168).
+TEST_F(TypeMap, APackedNumbersTextIsItsDigits) {
+  const struct {
+    const char* field;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"P2BIG", "12345678901234567891", "12345678901234567891"},
+      {"P2BIG", "-123456789012345678.25", "-123456789012345678.25"},
+      {"P2BIG", "1.50", "1.5"},
+      {"P3", "0.1", "0.1"},
+  };
+  data::DataSetModel model;
+  model.SetDataSet(FDataSet.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    data::Field* field = FDataSet->FieldByName(c.field);
+    FDataSet->Append();
+    field->SetAsString(QString::fromLatin1(c.text));
+    FDataSet->Post();
+    EXPECT_EQ(field->AsString().toStdString(), c.shown);
+    EXPECT_EQ(field->Value().typeId(), QMetaType::Double);
+    int column = 0;
+    while (model.headerData(column, Qt::Horizontal).toString() != QLatin1String(c.field)) ++column;
+    EXPECT_EQ(model.index(FDataSet->RecNo() - 1, column).data(Qt::DisplayRole).toString().toStdString(), c.shown);
+    // Written back, the text keeps every digit.
+    FDataSet->Edit();
+    field->SetAsString(field->AsString());
+    FDataSet->Post();
+    EXPECT_EQ(field->AsString().toStdString(), c.shown);
+  }
+  model.SetDataSet(nullptr);
+}
+
 // A fixed field is shown with every byte it holds: a NUMC with its leading
 // zeros (its zeros as it starts), a RAW with its zero bytes at the end, and
 // a 0x20 at its end is a byte like any other, kept on the way back.
