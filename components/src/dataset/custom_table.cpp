@@ -517,6 +517,23 @@ int TKavrelvCustomTableQM::NumberDigits(const Field& Field) {
   return static_cast<int>(engineField->CharacterSize());
 }
 
+QString TKavrelvCustomTableQM::FieldText(const Field& Field) {
+  if (!TakesPackedText(Field)) return {};
+  RecordBuffer* buffer = GetActiveRecBuf();
+  if (buffer == nullptr || FTable == nullptr) return {};
+  const FieldSlice& slice = SliceOf(Field.FieldNo());
+  if (slice.Field == nullptr) return {};
+  ScopedRecordBuffer scope(FTable, buffer, FComponents.get());
+  if (slice.Field->IsNull()) return {};
+  return detail::PackedText(*slice.Field);
+}
+
+std::pair<QString, QString> TKavrelvCustomTableQM::NumberRange(const Field& Field) {
+  const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
+  if (engineField == nullptr) return {};
+  return detail::EngineNumberRange(*engineField);
+}
+
 void TKavrelvCustomTableQM::RefuseTypedNumber(const Field& Field, const QString& Text) {
   const TKavrelFieldQM* engineField = Field.Calculated() ? nullptr : FieldIdToField(Field.FieldNo());
   if (engineField == nullptr || engineField->DataType() != dtBCDQM) return;

@@ -384,6 +384,15 @@ bool DataSet::TakesPackedText(const Field&) { return false; }
 
 int DataSet::NumberDigits(const Field&) { return 0; }
 
+std::pair<QString, QString> DataSet::NumberRange(const Field&) { return {}; }
+
+QString DataSet::FieldText(const Field&) { return {}; }
+
+QString DataSet::FieldTextIn(RecordBuffer& buffer, const Field& field) {
+  ReadBufferScope scope(readBuffer_, &buffer);
+  return FieldText(field);
+}
+
 QVariant DataSet::FieldValue(const Field& field) {
   QVariant value;
   if (!GetFieldData(field, &value)) value = QVariant();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,10 @@ data::ValueRefusal TypedRefusal(data::ValueRefusal ARefusal, const TKavrelFieldQ
   const QString given = typed                          ? AField.GivenText()
                         : AField.GivenValue().isValid() ? AField.GivenValue().toString()
                                                         : AValue.toString();
+  const auto [low, high] = EngineNumberRange(AEngineField);
   data::RefuseValue(
-      QString::fromLatin1(data::msg::kFieldRange).arg(typed ? data::QuotedQText(given) : given, AField.DisplayName()),
+      QString::fromLatin1(data::msg::kFieldRange)
+          .arg(typed ? data::QuotedQText(given) : given, AField.DisplayName(), low, high),
       TypedRefusal(data::ValueRefusal{AKind, QString(), AField.DisplayName(), given, typed, QString()}, AEngineField),
       ADataSet);
 }
@@ -81,6 +84,41 @@ QString FieldText(std::u16string_view AText, const data::Field& ADataField) {
 }
 
 }  // namespace
+
+std::pair<QString, QString> EngineNumberRange(const TKavrelFieldQM& AField) {
+  const auto number = [](auto n) { return QString::number(n); };
+  switch (AField.DataType()) {
+    case dtInt1QM:
+      return {number(0), number(std::numeric_limits<std::uint8_t>::max())};
+    case dtInt2QM:
+      return {number(std::numeric_limits<std::int16_t>::min()), number(std::numeric_limits<std::int16_t>::max())};
+    case dtIntQM:
+      return {number(std::numeric_limits<std::int32_t>::min()), number(std::numeric_limits<std::int32_t>::max())};
+    case dtNumQM:
+      return {number(0), QString(static_cast<qsizetype>(AField.CharacterSize()), QLatin1Char('9'))};
+    case dtBCDQM: {
+      const int decimals = std::max(0, static_cast<int>(AField.Decimals()));
+      const int whole = std::max(0, 2 * static_cast<int>(AField.DataSize()) - 1 - decimals);
+      QString top(static_cast<qsizetype>(std::max(whole, 1)), QLatin1Char(whole > 0 ? '9' : '0'));
+      if (decimals > 0) top += QLatin1Char('.') + QString(static_cast<qsizetype>(decimals), QLatin1Char('9'));
+      return {QLatin1Char('-') + top, top};
+    }
+    default:
+      return {};
+  }
+}
+
+QString PackedText(const TKavrelFieldQM& AField) {
+  QString text = QString::fromStdU16String(AField.AsString());
+  const qsizetype point = text.indexOf(QChar(CurrentFormatSettings()->DecimalSeparator));
+  if (point >= 0) {
+    qsizetype end = text.size();
+    while (end > point + 1 && text[end - 1] == QLatin1Char('0')) --end;
+    if (end == point + 1) end = point;
+    text.truncate(end);
+  }
+  return text;
+}
 
 DataSetFieldType MapEngineField(const TKavrelFieldQM& AField) {
   const std::uint32_t size = AField.DataSize();
@@ -316,12 +354,12 @@ void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data
       // conversion would write it.
       const int room = 2 * static_cast<int>(AField.DataSize()) - 1 - std::max(0, static_cast<int>(AField.Decimals()));
       if (!std::isfinite(x) || std::fabs(x) >= std::pow(10.0, room)) RangeError(AField, AValue, ADataField, ADataSet);
-      if (AField.Decimals() > 4) {
-        // A currency keeps four decimals; the field has more. The packed
-        // conversion takes the number as text with a point.
+      if (AField.Decimals() > 4 || std::fabs(x) > kCurrencyLimit) {
+        // A currency keeps four decimals and about 9.2e14; the field has
+        // more of either. The packed conversion takes the number as text
+        // with a point.
         AField.SetAsString(QString::number(x, 'f', AField.Decimals()).toStdU16String());
       } else {
-        if (!std::isfinite(x) || std::fabs(x) > kCurrencyLimit) RangeError(AField, AValue, ADataField, ADataSet);
         AField.SetAsBCD(std::llround(x * 10000.0));
       }
       return;

@@ -45,6 +45,16 @@ QVariant PlainVariant(const TKavrelPlainValueQM& APlain, const data::Field& ADat
 void WriteEngineValue(TKavrelFieldQM& AField, const QVariant& AValue, const data::Field& ADataField,
                       const QObject* ADataSet);
 
+// The lowest and highest number AField holds, as text: an integer's range,
+// a NUMC's zero and all nines, a packed number's digits all nines; empty
+// for any other field (a FLOAT's range is its dataset field type's).
+std::pair<QString, QString> EngineNumberRange(const TKavrelFieldQM& AField);
+
+// A packed number's digits as the engine writes them, without the zeros
+// that end its decimals (1.5 for 1.500), as the shortest text of a double
+// of fewer digits is written.
+QString PackedText(const TKavrelFieldQM& AField);
+
 // The decimals a packed number typed in the process-wide formats means,
 // trailing zeros aside ("1.2300" has 2); empty when it is no packed number.
 std::optional<int> TypedDecimals(const QString& AText);

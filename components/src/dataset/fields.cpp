@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "day_numbers.h"
 #include "engine_field_values.h"
@@ -96,6 +98,25 @@ bool IsUnsignedKind(const QVariant& value) {
   }
 }
 
+// The lowest and highest number of a field type, as text.
+std::pair<QString, QString> TypeRange(FieldType type) {
+  const auto range = [](auto low, auto high) { return std::pair{QString::number(low), QString::number(high)}; };
+  switch (type) {
+    case ftSmallint:
+      return range(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    case ftInteger:
+      return range(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case ftLargeint:
+      return range(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    default: {
+      // A float's: the largest double, shortest, as the engine writes it.
+      const QString top =
+          QString::fromStdU16String(FloatToText(std::numeric_limits<double>::max(), InvariantFormatSettings()));
+      return {QLatin1Char('-') + top, top};
+    }
+  }
+}
+
 // Blanks, tabs and line breaks alone: the text of an initial value.
 bool IsInitialText(const QString& text) {
   for (const QChar c : text) {
@@ -127,8 +148,10 @@ QVariant Field::Convert(const QVariant& value) const {
   // A number of the field's kind that the field does not hold, named as it
   // was given.
   const auto outOfRange = [&]() -> QVariant {
+    auto [low, high] = dataSet_->NumberRange(*this);
+    if (low.isEmpty()) std::tie(low, high) = TypeRange(type_);
     RefuseValue(QString::fromLatin1(msg::kFieldRange)
-                    .arg(isText ? QuotedQText(value.toString()) : value.toString(), DisplayName()),
+                    .arg(isText ? QuotedQText(value.toString()) : value.toString(), DisplayName(), low, high),
                 refusal(ValueRefusal::DoesNotFit), dataSet_);
   };
   // The one reading of typed dates and times: the text means this date or
@@ -431,7 +454,11 @@ QString Field::AsString() const {
   if (const QString own = OwnText(value); !own.isNull()) return own;
   // A number's text in the formats its text is read in, so that it reads
   // back as the same number (1.234 is not 1234 where "." groups digits).
-  if (type_ == ftFloat && value.isValid() && !value.isNull()) return NumberText(value.toDouble());
+  if (type_ == ftFloat && value.isValid() && !value.isNull()) {
+    // A packed number's digits, which a double would round beyond 15.
+    if (QString text = dataSet_->FieldText(*this); !text.isNull()) return text;
+    return NumberText(value.toDouble());
+  }
   // A time in the long time format, as the grid shows it and every path
   // reads it (QTime's own text has milliseconds: "13:05:09.000").
   if (type_ == ftTime && value.isValid() && !value.isNull()) {

@@ -243,7 +243,9 @@ void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
   const Field* field = FieldOf(index);
   const QVariant value = index.data(Qt::EditRole);
   if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && field != nullptr) {
-    line->setText(DataSetModel::DisplayText(*field, value));
+    // A number's text as the cell shows it: a packed number's every digit.
+    line->setText(field->DataType() == ftFloat ? index.data(Qt::DisplayRole).toString()
+                                               : DataSetModel::DisplayText(*field, value));
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
   }

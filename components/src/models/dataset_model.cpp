@@ -90,6 +90,14 @@ QVariant DataSetModel::ValueAt(int row, const Field& field) const {
   return dataSet->FieldValueIn(*rowBuffer_, field);
 }
 
+QString DataSetModel::FieldTextAt(int row, const Field& field) const {
+  DataSet* dataSet = dataSet_.data();
+  if (dataSet == nullptr || !dataSet->Active()) return {};
+  if ((dataSet->State() == dsEdit) && dataSet->RecNo() == row + 1) return dataSet->FieldText(field);
+  if (bufferedRow_ != row || !rowBuffer_) return {};
+  return dataSet->FieldTextIn(*rowBuffer_, field);
+}
+
 namespace {
 
 bool IsNumeric(FieldType type) {
@@ -141,7 +149,12 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   try {
     const QVariant value = ValueAt(index.row(), *field);
-    return role == Qt::EditRole ? value : QVariant(DisplayText(*field, value));
+    if (role == Qt::EditRole) return value;
+    // A packed number's digits, which its double would round beyond 15.
+    if (field->DataType() == ftFloat && value.isValid() && !value.isNull()) {
+      if (QString text = FieldTextAt(index.row(), *field); !text.isNull()) return text;
+    }
+    return DisplayText(*field, value);
   } catch (...) {
     // A row that cannot be read shows empty cells rather than stopping the
     // view's painting.

@@ -168,8 +168,10 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       {"N2", 42, 42, nullptr},
       {"N4", 1234, 1234, nullptr},
       {"N5", 12345, 12345, nullptr},
-      {"N5", -5, {}, "out of the range of field 'N5'"},
+      {"N5", -5, {}, "Value -5 is out of the range of field 'N5' (0 to 99999)."},
       {"N18", qlonglong(999999999999999999), qlonglong(999999999999999999), nullptr},
+      {"N18", "12345678901234567890123", {},
+       "Value '12345678901234567890123' is out of the range of field 'N18' (0 to 999999999999999999)."},
       // Beyond 18 digits NUMC keeps every digit as text, never wraps.
       {"N19", "9999999999999999999", "9999999999999999999", nullptr},
       {"N24", "123456789012345678901234", "123456789012345678901234", nullptr},
@@ -180,17 +182,20 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       // More than four decimals are written as text: no digit lost.
       {"P6", 12.345678, 12.345678, nullptr},
       {"P2BIG", 922337203685.25, 922337203685.25, nullptr},
-      // Ten-thousandths of a currency hold about 9.2e14; beyond, the field
-      // refuses instead of overflowing.
-      {"P2BIG", 1e15, {}, "out of the range of field 'P2BIG'"},
+      // Ten-thousandths of a currency hold about 9.2e14; beyond, the number
+      // is written as text, neither overflowing nor refused.
+      {"P2BIG", 1e15, 1e15, nullptr},
+      {"P3", 1e13, {},
+       "Value 1e+13 is out of the range of field 'P3' (-999999999999.999 to 999999999999.999)."},
       {"F", 2.5e-3, 2.5e-3, nullptr},
       {"I4", -7, -7, nullptr},
       {"I2", -300, -300, nullptr},
+      {"I2", 40000, {}, "Value 40000 is out of the range of field 'I2' (-32768 to 32767)."},
       // INT1 is 0 to 255, not a signed byte.
       {"B1", 200, 200, nullptr},
       {"B1", 255, 255, nullptr},
-      {"B1", 256, {}, "out of the range of field 'B1'"},
-      {"B1", -1, {}, "out of the range of field 'B1'"},
+      {"B1", 256, {}, "Value 256 is out of the range of field 'B1' (0 to 255)."},
+      {"B1", -1, {}, "Value -1 is out of the range of field 'B1' (0 to 255)."},
       {"D", QDate(2024, 2, 29), QDate(2024, 2, 29), nullptr},
       {"D", QDate(1899, 12, 30), QDate(1899, 12, 30), nullptr},
       {"T", QTime(13, 14, 15), QTime(13, 14, 15), nullptr},
@@ -371,6 +376,42 @@ TEST_F(TypeMap, ANumbersTextReadsBackAsTheSameNumber) {
   FDataSet->Post();
   EXPECT_DOUBLE_EQ(field->Value().toDouble(), 1.234);
   SetCurrentFormatSettings(saved);
+}
+
+// A packed number's text, from the field and in the grid, is the engine's
+// digits, every one of them; only its value is a double (which would show
+// 12345678901234567891 as 12345678901234567168).
+TEST_F(TypeMap, APackedNumbersTextIsItsDigits) {
+  const struct {
+    const char* field;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"P2BIG", "12345678901234567891", "12345678901234567891"},
+      {"P2BIG", "-123456789012345678.25", "-123456789012345678.25"},
+      {"P2BIG", "1.50", "1.5"},
+      {"P3", "0.1", "0.1"},
+  };
+  data::DataSetModel model;
+  model.SetDataSet(FDataSet.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    data::Field* field = FDataSet->FieldByName(c.field);
+    FDataSet->Append();
+    field->SetAsString(QString::fromLatin1(c.text));
+    FDataSet->Post();
+    EXPECT_EQ(field->AsString().toStdString(), c.shown);
+    EXPECT_EQ(field->Value().typeId(), QMetaType::Double);
+    int column = 0;
+    while (model.headerData(column, Qt::Horizontal).toString() != QLatin1String(c.field)) ++column;
+    EXPECT_EQ(model.index(FDataSet->RecNo() - 1, column).data(Qt::DisplayRole).toString().toStdString(), c.shown);
+    // Written back, the text keeps every digit.
+    FDataSet->Edit();
+    field->SetAsString(field->AsString());
+    FDataSet->Post();
+    EXPECT_EQ(field->AsString().toStdString(), c.shown);
+  }
+  model.SetDataSet(nullptr);
 }
 
 // A fixed field is shown with every byte it holds: a NUMC with its leading

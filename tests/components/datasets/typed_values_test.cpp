@@ -132,29 +132,65 @@ TEST_F(DataSetsTest, TypedValuesReachTheModuleAsTyped) {
   }
 }
 
-// A packed number typed beyond what the field holds is refused naming the
-// text that was typed, not the double it was read as (1e+20).
-TEST_F(DataSetsTest, PackedRefusalsQuoteTheTypedText) {
+// A number beyond what its field holds is refused naming the text as it was
+// typed (not the double it was read as, 1e+20), the field and the field's
+// range, alike through Field::SetAsString and a grid cell's setData. A
+// packed number's text in a cell is refused as typed text is, naming the
+// digits the field holds.
+TEST_F(DataSetsTest, NumbersOutOfRangeAreRefusedNamingTheTextAndTheRange) {
+  const QString floatRange = QStringLiteral("-1.7976931348623157E308 to 1.7976931348623157E308");
+  const QString packedRange = QStringLiteral("-999999999999.999 to 999999999999.999");
+  const QString int4Range = QStringLiteral("-2147483648 to 2147483647");
+  const QString beyond = QStringLiteral("12345678901234567890123");
+  const QString packedCell = QStringLiteral(
+      "Value '%1' does not fit field 'I_PACKED': it takes a number of at most 12 digits before the decimal point "
+      "and 3 after it.");
   const struct {
-    const char* typed;
-    const char* error;
+    const char* field;
+    QString typed;
+    QString range;
+    QString cell = {};  // the grid's refusal where it is worded otherwise
   } cases[] = {
-      {"100000000000000000000", "Value '100000000000000000000' is out of the range of field 'I_PACKED'."},
-      {"1234567890123456789012345678901234567890",
-       "Value '1234567890123456789012345678901234567890' is out of the range of field 'I_PACKED'."},
+      {"I_INT1", QStringLiteral("256"), QStringLiteral("0 to 255")},
+      {"I_INT1", beyond, QStringLiteral("0 to 255")},
+      {"I_INT2", QStringLiteral("-32769"), QStringLiteral("-32768 to 32767")},
+      {"I_INT2", beyond, QStringLiteral("-32768 to 32767")},
+      {"I_INT4", QStringLiteral("2147483648"), int4Range},
+      {"I_INT4", beyond, int4Range},
+      {"I_INT4", QLatin1Char('-') + beyond, int4Range},
+      {"I_NUMC6", QStringLiteral("1234567"), QStringLiteral("0 to 999999")},
+      {"I_NUMC6", beyond, QStringLiteral("0 to 999999")},
+      {"I_FLOAT", QStringLiteral("1e400"), floatRange},
+      {"I_FLOAT", QStringLiteral("-1e400"), floatRange},
+      {"I_FLOAT", QStringLiteral("1e-400"), floatRange},
+      {"I_PACKED", QStringLiteral("100000000000000000000"), packedRange, packedCell},
+      {"I_PACKED", QStringLiteral("1234567890123456789012345678901234567890"), packedRange, packedCell},
   };
   function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
   function_->SetPrepared(true);
   auto* params = On<TKavrelvParamsQM>(function_);
   params->SetParamKinds(TKavrelvParamsQM::ipIn);
   params->Open();
+  data::DataSetModel model;
+  model.SetDataSet(params);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+    const QString field = QString::fromLatin1(c.field);
+    const QString expected =
+        QStringLiteral("Value '%1' is out of the range of field '%2' (%3).").arg(c.typed, field, c.range);
     params->Edit();
-    const std::string error = test::ErrorOf([&] { params->FieldByName("I_PACKED")->SetValue(QString::fromLatin1(c.typed)); });
+    const std::string error = test::ErrorOf([&] { params->FieldByName(field)->SetAsString(c.typed); });
     params->Cancel();
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(expected.toStdString()), std::string::npos) << error;
+    int column = 0;
+    while (column < model.columnCount() && model.FieldAt(column)->FieldName() != field) ++column;
+    ASSERT_LT(column, model.columnCount());
+    gui_->errors.clear();
+    EXPECT_FALSE(model.setData(model.index(0, column), c.typed, Qt::EditRole));
+    EXPECT_EQ(gui_->errors.join(QLatin1Char('\n')).toStdString(),
+              (c.cell.isEmpty() ? expected : c.cell.arg(c.typed)).toStdString());
   }
+  gui_->errors.clear();
   delete params;
 }
 
@@ -216,35 +252,37 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
     QVariant typed;
     QVariant shown;     // what the cell reads after the edit; invalid: refused
     const char* named;  // the number a refusal names
+    const char* range;  // the field's range the refusal names
   };
   const qulonglong top = std::numeric_limits<quint64>::max();
   const std::vector<Case> cases = {
-      {"I_INT2", QVariant::fromValue(top), {}, "18446744073709551615"},
-      {"I_INT4", QVariant::fromValue(top), {}, "18446744073709551615"},
-      {"I_INT1", QVariant::fromValue(top), {}, "18446744073709551615"},
-      {"I_NUMC6", QVariant::fromValue(top), {}, "18446744073709551615"},
-      {"I_INT4", QVariant::fromValue(qulonglong{2147483647}), 2147483647, nullptr},
-      {"I_INT4", QVariant::fromValue(uint{4000000000u}), {}, "4000000000"},
-      {"I_INT4", QVariant::fromValue(std::numeric_limits<qlonglong>::min()), {}, "-9223372036854775808"},
-      {"I_INT2", QVariant::fromValue(qlonglong{-5}), -5, nullptr},
-      {"I_INT2", QVariant(40000.4), {}, "40000.4"},
-      {"I_INT2", QVariant(1e19), {}, "1e+19"},
-      {"I_INT4", QVariant(-2.5), -2, nullptr},
-      {"I_INT1", QVariant(true), 1, nullptr},
-      {"I_INT1", QVariant::fromValue(uint{255}), 255, nullptr},
-      {"I_INT1", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
-      {"I_NUMC6", QVariant::fromValue(qulonglong{999999}), 999999, nullptr},
-      {"I_NUMC6", QVariant::fromValue(qlonglong{-1}), {}, "-1"},
+      {"I_INT2", QVariant::fromValue(top), {}, "18446744073709551615", "-32768 to 32767"},
+      {"I_INT4", QVariant::fromValue(top), {}, "18446744073709551615", "-2147483648 to 2147483647"},
+      {"I_INT1", QVariant::fromValue(top), {}, "18446744073709551615", "0 to 255"},
+      {"I_NUMC6", QVariant::fromValue(top), {}, "18446744073709551615", "0 to 999999"},
+      {"I_INT4", QVariant::fromValue(qulonglong{2147483647}), 2147483647, nullptr, nullptr},
+      {"I_INT4", QVariant::fromValue(uint{4000000000u}), {}, "4000000000", "-2147483648 to 2147483647"},
+      {"I_INT4", QVariant::fromValue(std::numeric_limits<qlonglong>::min()), {}, "-9223372036854775808",
+       "-2147483648 to 2147483647"},
+      {"I_INT2", QVariant::fromValue(qlonglong{-5}), -5, nullptr, nullptr},
+      {"I_INT2", QVariant(40000.4), {}, "40000.4", "-32768 to 32767"},
+      {"I_INT2", QVariant(1e19), {}, "1e+19", "-32768 to 32767"},
+      {"I_INT4", QVariant(-2.5), -2, nullptr, nullptr},
+      {"I_INT1", QVariant(true), 1, nullptr, nullptr},
+      {"I_INT1", QVariant::fromValue(uint{255}), 255, nullptr, nullptr},
+      {"I_INT1", QVariant::fromValue(qlonglong{-1}), {}, "-1", "0 to 255"},
+      {"I_NUMC6", QVariant::fromValue(qulonglong{999999}), 999999, nullptr, nullptr},
+      {"I_NUMC6", QVariant::fromValue(qlonglong{-1}), {}, "-1", "0 to 999999"},
       // A double that rounds beyond the field is named as it was given, in
       // the datasets' words, not as the number it rounds to.
-      {"I_INT1", QVariant(255.5), {}, "255.5"},
-      {"I_INT1", QVariant(255.4), 255, nullptr},
-      {"I_NUMC6", QVariant(999999.5), {}, "999999.5"},
-      {"I_NUMC6", QVariant(999999.4), 999999, nullptr},
-      {"I_NUMC6", QVariant::fromValue(qlonglong{1000000}), {}, "1000000"},
+      {"I_INT1", QVariant(255.5), {}, "255.5", "0 to 255"},
+      {"I_INT1", QVariant(255.4), 255, nullptr, nullptr},
+      {"I_NUMC6", QVariant(999999.5), {}, "999999.5", "0 to 999999"},
+      {"I_NUMC6", QVariant(999999.4), 999999, nullptr, nullptr},
+      {"I_NUMC6", QVariant::fromValue(qlonglong{1000000}), {}, "1000000", "0 to 999999"},
       // A double beyond a packed number's digits: named as written shortest,
       // not as the engine's conversion would write it (12345678901234.4992).
-      {"I_PACKED", QVariant(12345678901234.5), {}, "12345678901234.5"},
+      {"I_PACKED", QVariant(12345678901234.5), {}, "12345678901234.5", "-999999999999.999 to 999999999999.999"},
   };
   function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
   auto* params = On<TKavrelvParamsQM>(function_);
@@ -268,8 +306,8 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
     } else {
       EXPECT_FALSE(taken);
       ASSERT_EQ(gui_->errors.size(), 1);
-      EXPECT_EQ(gui_->errors[0], QStringLiteral("Value %1 is out of the range of field '%2'.")
-                                     .arg(QLatin1String(c.named), QLatin1String(c.field)));
+      EXPECT_EQ(gui_->errors[0], QStringLiteral("Value %1 is out of the range of field '%2' (%3).")
+                                     .arg(QLatin1String(c.named), QLatin1String(c.field), QLatin1String(c.range)));
       EXPECT_EQ(cell.data(Qt::EditRole).toLongLong(), 7);
     }
   }

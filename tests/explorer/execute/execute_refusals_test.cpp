@@ -715,6 +715,7 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       {"I_NUMC6", "NUMC(6)", "12345678901234567890", "'12345678901234567890' does not fit; it takes at most 6 digits."},
       {"I_FLOAT", "FLOAT", "1e400", "'1e400' does not fit; it takes a number."},
       {"I_FLOAT", "FLOAT", "-1e400", "'-1e400' does not fit; it takes a number."},
+      {"I_FLOAT", "FLOAT", "1e-400", "'1e-400' does not fit; it takes a number."},
       {"I_PACKED", "P(8,3)", "1234567890123", "'1234567890123' does not fit; it takes " + packed + "."},
       {"I_PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
       {"I_CHAR10", "CHAR(10)", "12345678901", "'12345678901' does not fit; it takes at most 10 characters."},

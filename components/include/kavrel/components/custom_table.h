@@ -114,6 +114,9 @@ class TKavrelvCustomTableQM : public data::DataSet {
   // The fields of packed numbers.
   bool TakesPackedText(const data::Field& Field) override;
   int NumberDigits(const data::Field& Field) override;
+  std::pair<QString, QString> NumberRange(const data::Field& Field) override;
+  // A packed number's digits as the engine writes them.
+  QString FieldText(const data::Field& Field) override;
 
   // Points the engine fields (and the components of the structures among
   // them, when given) at a record buffer while it lives.

@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kavrel/components/component.h"
@@ -200,6 +201,16 @@ class DataSet : public Component {
   // does. A program's text never groups (docs/value-conversions.md).
   bool TypedInput() const { return typedInput_; }
   void SetTypedInput(bool typed) { typedInput_ = typed; }
+  // The lowest and highest number field holds, as text, where they are not
+  // those of its field type (an INT1's 0 and 255, a NUMC's all nines);
+  // empty otherwise.
+  virtual std::pair<QString, QString> NumberRange(const Field& field);
+  // The text of field's value as the library writes it where the value
+  // would lose digits on its way through a double (a packed number of more
+  // than 15 digits); a null QString otherwise.
+  virtual QString FieldText(const Field& field);
+  // FieldText of field in buffer (filled by ReadRecord).
+  QString FieldTextIn(RecordBuffer& buffer, const Field& field);
 
   // --- events, called in this order around each operation --------------
   KAVREL_DATASET_EVENT(NotifyEvent, BeforeOpen)

@@ -76,6 +76,8 @@ class DataSetModel : public QAbstractTableModel {
   void OnRecordChanged(int recNo);
   // The value of field in row (0-based); invalid when there is none.
   QVariant ValueAt(int row, const Field& field) const;
+  // DataSet::FieldText of field in row, read by ValueAt just before.
+  QString FieldTextAt(int row, const Field& field) const;
 
   QPointer<DataSet> dataSet_;
   std::vector<QMetaObject::Connection> links_;

@@ -222,7 +222,9 @@ inline constexpr char kFieldNotUtf16[] =
     "Value of field '%1' holds the lone surrogate U+%2 at character %3: it is no valid UTF-16 text.";
 inline constexpr char kFieldNotUtf8[] =
     "Value of field '%1' holds the byte 0x%2 at byte %3: it is no valid UTF-8 text.";
-inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2'.";
+// The field's lowest and highest value close the refusal, as the engine's
+// own refusal of a number out of its type's range does.
+inline constexpr char kFieldRange[] = "Value %1 is out of the range of field '%2' (%3 to %4).";
 inline constexpr char kFieldTooLong[] = "Value of field '%1' is too long: %2 %3, at most %4.";
 inline constexpr char kFieldDecimals[] =
     "Value %1 does not fit field '%2': it takes a number of at most %3 digits before the decimal point and %4 "
