@@ -69,9 +69,9 @@ expect "ini destination without PROGID" "$engine" server-dest -- "Active 0" \
 # Guide, Qt programs: another error display, nothing waits offscreen.
 expect "error display" "$qt" display -- "display: shown, not waited for"
 # components.md, Grid over a dataset: the message quotes the value.
-expect "grid range" "$qt" grid-range -- "Value '12345678901234567890123' is out of the range of field 'ID'.*"
+expect "grid range" "$qt" grid-range -- "Value '12345678901234567890123' is out of the range of field 'ID' (-2147483648 to 2147483647).*"
 # components.md, Loading and File format.
-expect "form loading" "$qt" form-loading -- "refused: A: To perform this operation the connection must be active*"
+expect "form loading" "$qt" form-loading -- "refused: A: To perform this operation the connection 'C' must be active."
 expect "form name once" "$qt" form-no-function -- "refused: T: RFC Function or TableName properties is not defined."
 expect "form format" "$qt" form-format -- \
   'refused: The form'"'"'s format "Other form" is not "Kavrel form": this is no Kavrel form.'

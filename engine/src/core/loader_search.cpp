@@ -590,6 +590,28 @@ std::u16string WithOtherMachine(const std::u16string& text, const Search& search
   return text.empty() ? search.OtherMachine() : text + u" " + search.OtherMachine();
 }
 
+// The full name of a module of the process whose file is named fileName:
+// a library the program is linked against, or one loaded before. The
+// system's loader hands such a module out for its bare name without a
+// search, and the engine takes the same one.
+std::optional<std::string> HeldModuleNamed(const std::string& fileName) {
+  struct Wanted {
+    const std::string* fileName;
+    std::optional<std::string> found;
+  } wanted{&fileName, std::nullopt};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) -> int {
+        auto* w = static_cast<Wanted*>(data);
+        if (info->dlpi_name == nullptr || info->dlpi_name[0] != '/') return 0;
+        const std::string_view name(info->dlpi_name);
+        if (name.substr(name.rfind('/') + 1) != *w->fileName) return 0;
+        w->found = std::string(name);
+        return 1;
+      },
+      &wanted);
+  return wanted.found;
+}
+
 }  // namespace
 
 TKavrelLoadedFileQM LoadKavrelDll() {
@@ -601,6 +623,11 @@ TKavrelLoadedFileQM LoadKavrelDll() {
   if (fileName.find('/') != std::string::npos) {
     // A path: that file only.
     search.TryFile(fileName);
+  } else if (const std::optional<std::string> held = HeldModuleNamed(fileName)) {
+    // The library the program already holds: that file, checked as any
+    // other, and never a second copy beside it.
+    KavrelBaseTrace(u"LoadKavrelDll - The program already holds " + PathText(*held));
+    search.TryFile(*held);
   } else {
     bool ended = false;
     const std::string path = CurrentLibraryPath();

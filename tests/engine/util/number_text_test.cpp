@@ -51,9 +51,12 @@ TEST(FloatText, ParsingFollowsTheSettingsAndNamesTheBadText) {
   EXPECT_DOUBLE_EQ(TextToFloat(u" 1,25 ", German()), 1.25);
   EXPECT_DOUBLE_EQ(TextToFloat(u"-1.5E3", InvariantFormatSettings()), -1500);
   double d = 0;
-  for (const char16_t* bad : {u"", u"1.5", u"1,2,3", u"E5", u"1E", u"1.00,5"})
+  // A program's text never groups digits: the point is SAP's decimal point
+  // beside the locale's comma, and a text with both is no number.
+  for (const char16_t* bad : {u"", u"1.000,5", u"1,2,3", u"E5", u"1E", u"1.00,5"})
     EXPECT_FALSE(TryTextToFloat(bad, d, German())) << ToUtf8(bad);
-  EXPECT_DOUBLE_EQ(TextToFloat(u"1.000,5", German()), 1000.5);
+  EXPECT_DOUBLE_EQ(TextToFloat(u"1.5", German()), 1.5);
+  EXPECT_DOUBLE_EQ(TextToFloat(u"1.234", German()), 1.234);
   try {
     TextToFloat(u"abc", German());
     FAIL();
