@@ -591,9 +591,7 @@ std::u16string WithOtherMachine(const std::u16string& text, const Search& search
 }
 
 // The full name of a module of the process whose file is named fileName:
-// a library the program is linked against, or one loaded before. The
-// system's loader hands such a module out for its bare name without a
-// search, and the engine takes the same one.
+// a library the program is linked against, or one loaded before.
 std::optional<std::string> HeldModuleNamed(const std::string& fileName) {
   struct Wanted {
     const std::string* fileName;
@@ -623,11 +621,6 @@ TKavrelLoadedFileQM LoadKavrelDll() {
   if (fileName.find('/') != std::string::npos) {
     // A path: that file only.
     search.TryFile(fileName);
-  } else if (const std::optional<std::string> held = HeldModuleNamed(fileName)) {
-    // The library the program already holds: that file, checked as any
-    // other, and never a second copy beside it.
-    KavrelBaseTrace(u"LoadKavrelDll - The program already holds " + PathText(*held));
-    search.TryFile(*held);
   } else {
     bool ended = false;
     const std::string path = CurrentLibraryPath();
@@ -680,6 +673,15 @@ TKavrelLoadedFileQM LoadKavrelDll() {
     }
   }
 
+  if (FKavrelhDll == nullptr && search.Failure().empty() && fileName.find('/') == std::string::npos) {
+    // No folder searched holds a file of that name, but the program does:
+    // the library it links against, which the system's loader hands out
+    // for the name. That file, checked as any other.
+    if (const std::optional<std::string> held = HeldModuleNamed(fileName)) {
+      KavrelBaseTrace(u"LoadKavrelDll - The program already holds " + PathText(*held));
+      search.TryFile(*held);
+    }
+  }
   if (FKavrelhDll == nullptr) {
     if (!search.Failure().empty()) RaiseLoadFailure(search.Failure());
     RaiseLoadFailure(WithOtherMachine(
