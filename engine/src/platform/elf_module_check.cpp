@@ -86,6 +86,18 @@ class ModuleCheck {
 
   // The loadable segment whose memory holds [address, address + count); with
   // fileBacked, within the part the file fills. Null when none does.
+  bool RelroWithinMappedPages(const Phdr& relro) const {
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (relro.p_vaddr > std::numeric_limits<std::uint64_t>::max() - relro.p_memsz) return false;
+    const std::uint64_t end = (relro.p_vaddr + relro.p_memsz) / page * page;
+    if (end <= relro.p_vaddr) return true;  // less than a page: nothing is protected
+    for (const Phdr& load : loads_) {
+      const std::uint64_t mappedEnd = (load.p_vaddr + load.p_memsz + page - 1) / page * page;
+      if (relro.p_vaddr >= load.p_vaddr && end <= mappedEnd) return true;
+    }
+    return false;
+  }
+
   const Phdr* LoadOf(std::uint64_t address, std::uint64_t count, bool fileBacked) const {
     for (const Phdr& load : loads_) {
       const std::uint64_t extent = fileBacked ? load.p_filesz : load.p_memsz;
@@ -125,9 +137,16 @@ class ModuleCheck {
     if (loads_.back().p_vaddr + loads_.back().p_memsz - loads_.front().p_vaddr > kMaxImageSpan)
       return u"its segments span more than 1 GiB of memory";
     for (const Phdr& ph : headers) {
-      // Read or changed by the loader in the mapped image.
-      const bool inImage = ph.p_type == PT_GNU_RELRO || ph.p_type == PT_TLS || ph.p_type == PT_GNU_PROPERTY;
-      if (inImage && ph.p_memsz != 0 && LoadOf(ph.p_vaddr, ph.p_memsz, false) == nullptr)
+      // Read by the loader in the mapped image: the properties note, and the
+      // initial image of thread-local storage (its file bytes; the rest is
+      // zeros the loader makes, wherever a linker puts its addresses).
+      const std::uint64_t read = ph.p_type == PT_GNU_PROPERTY ? ph.p_memsz : ph.p_type == PT_TLS ? ph.p_filesz : 0;
+      if (read != 0 && LoadOf(ph.p_vaddr, read, false) == nullptr)
+        return u"a program header names memory outside its loadable segments";
+      // Made read-only by the loader whole pages at a time: the pages of
+      // its start up to the page its end falls in, within the pages the
+      // loadable segments map (a linker pads it to the end of a page).
+      if (ph.p_type == PT_GNU_RELRO && ph.p_memsz != 0 && !RelroWithinMappedPages(ph))
         return u"a program header names memory outside its loadable segments";
       if (ph.p_type == PT_TLS && (ph.p_filesz > ph.p_memsz || (ph.p_align > 1 && (ph.p_align & (ph.p_align - 1)) != 0)))
         return u"its thread-local segment is malformed";

@@ -589,13 +589,14 @@ TEST_F(ValueText, TextThatIsNoValidTextIsRefusedOnEverySetter) {
   ASSERT_TRUE(locale.Use("C"));
   const strict::Formats f = ReaderFormats();
   std::vector<std::string> found;
-  for (const auto& [path, make] : kPaths) {
+  for (const auto& [pathName, make] : kPaths) {
+    const std::string path(pathName);  // a lambda may not capture a structured binding (clang 14)
     for (const TypeCase& c : TextTypes()) {
       auto h = make(c);
       const bool utf8 = c.type == dtStringQM || c.type == dtXMLDataQM;
       for (const UnsoundText& row : UnsoundTexts()) {
         const auto add = [&](std::optional<std::string> difference) {
-          if (difference) found.push_back(std::string(path) + ": " + *difference);
+          if (difference) found.push_back(path + ": " + *difference);
         };
         if (!row.bytes.empty()) {
           if (utf8) add(CheckUnsound(*h, c, row, f, "SetAsBytes", [&] { h->SetAsBytes(row.bytes); }));
