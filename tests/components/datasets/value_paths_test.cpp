@@ -352,8 +352,9 @@ TEST_F(ValuePaths, TextThatIsNoValidTextIsRefusedOnEveryPath) {
     TKavrelFieldQM* own = OwnField(list, c);
     for (const oracle::UnsoundText& row : oracle::UnsoundTexts()) {
       if (bytes && (row.named == nullptr || !row.bytes.empty())) continue;
-      for (const auto& [path, write] : {std::pair<const char*, std::function<void(const QVariant&)>>{"Field::SetValue", field},
-                                        {"setData", grid}}) {
+      for (const auto& [path, writeOn] : {std::pair<const char*, std::function<void(const QVariant&)>>{"Field::SetValue", field},
+                                          {"setData", grid}}) {
+        const auto& write = writeOn;  // a lambda may not capture a structured binding (clang 14)
         PathValue<TKavrelValueAdapterQM> v{&target, [&](const std::u16string& t) { write(QString::fromStdU16String(t)); }};
         const QVariant given = row.bytes.empty()
                                    ? QVariant(QString::fromStdU16String(row.text))
