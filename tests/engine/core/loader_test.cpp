@@ -73,18 +73,23 @@ void WriteTruncatedLibrary(const fs::path& file, std::size_t bytes) {
   std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(bytes));
 }
 
-// A whole library with one byte changed: the type of its first program
-// header (a loadable segment) made PT_NOTE. The system's loader then maps
-// the library without the segment that holds its tables, and would end the
-// process setting up its hash table.
+// A whole library with one byte changed: the type of its first loadable
+// segment's program header (the first header of all where the linker puts
+// no PT_PHDR first) made PT_NOTE. The system's loader then maps the library
+// without the segment that holds its tables, and would end the process
+// setting up its hash table.
 void WriteFirstSegmentRetyped(const fs::path& file) {
   std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
   ElfW(Ehdr) eh;
   std::memcpy(&eh, bytes.data(), sizeof eh);
-  ElfW(Phdr) first;
-  std::memcpy(&first, bytes.data() + eh.e_phoff, sizeof first);
-  ASSERT_EQ(first.p_type, static_cast<ElfW(Word)>(PT_LOAD));
-  bytes[eh.e_phoff] = PT_NOTE;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < eh.e_phnum && at == 0; ++i) {
+    ElfW(Phdr) ph;
+    std::memcpy(&ph, bytes.data() + eh.e_phoff + i * eh.e_phentsize, sizeof ph);
+    if (ph.p_type == PT_LOAD) at = eh.e_phoff + i * eh.e_phentsize;
+  }
+  ASSERT_NE(at, 0U) << "the library has no loadable segment";
+  bytes[at] = PT_NOTE;
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
