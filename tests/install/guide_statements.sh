@@ -43,7 +43,9 @@ qt=$work/build/qt_statements
 # Guide, Connecting: the first blocks cannot log on without a login callback.
 expect "logon without a callback" "$engine" logon -- "refused: *" "name or password is incorrect*"
 # Guide, Typed values: C formats until setlocale(LC_ALL, "").
-if locale -a | grep -qix 'de_DE.utf-\?8'; then
+# grep reads all of its input here: one that stops at the first match leaves
+# the writer to die of SIGPIPE, which pipefail takes for a failure.
+if locale -a | grep -ix 'de_DE.utf-\?8' >/dev/null; then
   expect "setlocale" env LC_ALL=de_DE.UTF-8 "$engine" locale -- "before: 1.5" "after setlocale: 1.5" "after reset: 1,5"
   expect "setlocale first" env LC_ALL=de_DE.UTF-8 "$engine" locale-first -- "first: 1,5"
 fi
@@ -56,7 +58,7 @@ if ! [[ $out =~ ELAPSED\ ([0-9]+) ]] || ((BASH_REMATCH[1] < 200)); then fail "Z_
 # Guide, Errors: the trace is UTF-16LE with a byte order mark; iconv reads it.
 "$engine" trace "$work/my.trc" >/dev/null || fail "trace: exit $?"
 [[ $(head -c 2 "$work/my.trc" | od -An -tx1 | tr -d ' ') == fffe ]] || fail "the trace has no UTF-16LE byte order mark"
-iconv -f UTF-16 -t UTF-8 "$work/my.trc" | grep -q RfcOpen || fail "iconv -f UTF-16 does not read the trace"
+iconv -f UTF-16 -t UTF-8 "$work/my.trc" | grep RfcOpen >/dev/null || fail "iconv -f UTF-16 does not read the trace"
 # Guide, An RFC server: an ini destination registers; a program id set after it replaces it.
 printf 'DEST=DEST\nTYPE=R\nPROGID=KAVREL_CONSUMER\nGWHOST=sapgw.example.com\nGWSERV=sapgw00\n' >"$work/SAPRFC.INI"
 expect "ini destination" "$engine" server-dest -- "Active 1"
