@@ -128,10 +128,10 @@ void TKavrelIniFileQM::ReadFunction(const std::u16string& AIniFile, const std::u
     const std::u16string nameKey = Format(u"Param%dName", i);
     const std::u16string valueKey = Format(u"Param%dValue", i);
     const std::u16string name = ini.ReadString(AFctName, nameKey, u"");
-    const std::u16string text = ini.ReadString(AFctName, valueKey, u"");
     TKavrelParameterQM& param = *AFunction.InParams().ParameterByName(name);
     try {
-      setters.push_back(Conversion(param, text));
+      // A value is a program's text: bytes that are not UTF-8 are refused.
+      setters.push_back(Conversion(param, ini.ReadText(AFctName, valueKey, u"")));
     } catch (const ConvertError& e) {
       throw ConvertError(Format(u"%s of parameter %s in section %s of file %s: %s", valueKey, QuotedText(name), QuotedText(AFctName),
                                 QuotedText(AIniFile, kQuotedPathLength), e.Message()));

@@ -18,6 +18,7 @@
 
 #include "kavrel/platform/errors.h"
 #include "kavrel/platform/text.h"
+#include "kavrel/platform/text_gate.h"
 #include "platform/file_stamp.h"
 #include "platform/stored_file.h"
 
@@ -625,6 +626,15 @@ std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_v
   std::string value;
   if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
   return FromUtf8(value);
+}
+
+std::u16string IniFile::ReadText(std::u16string_view section, std::u16string_view key,
+                                 std::u16string_view default_value) {
+  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
+  data_->Refresh();
+  std::string value;
+  if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
+  return TextOfUtf8(value);
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key,

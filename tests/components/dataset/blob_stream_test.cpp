@@ -72,6 +72,31 @@ TEST_F(BlobStreams, WriteStreamStartsEmptyAndWritesBackOnDestruction) {
   EXPECT_EQ(FDataSet->FieldByName("RAW")->Value().toByteArray().left(3), QByteArray("\x01\x02\x03", 3));
 }
 
+// A text stream holds the field's own units: every byte of code page 1252
+// reads back as written over the 8-bit engine (the five the code page
+// leaves undefined included), and a lone surrogate over the wide one is
+// refused by the engine's text check, never stored as U+FFFD.
+TEST_F(BlobStreams, ATextStreamKeepsEveryCharacterAndRefusesWhatIsNoText) {
+  FDataSet->Edit();
+  auto stream = Open(data::bmWrite);
+  if (KAVREL_SAP_UC_SIZE == 1) {
+    QByteArray bytes;
+    for (int b = 0x21; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    stream->Write(bytes);
+    stream->Commit();
+    FDataSet->Post();
+    EXPECT_EQ(Open(data::bmRead)->ReadAll(), bytes);
+    return;
+  }
+  const char16_t units[] = {u'a', char16_t(0xDC00), u'b'};
+  stream->Write(QByteArray(reinterpret_cast<const char*>(units), sizeof units));
+  const std::string error = test::ErrorOf([&] { stream->Commit(); });
+  EXPECT_NE(error.find("lone surrogate U+DC00 at character 2"), std::string::npos) << error;
+  stream.reset();
+  EXPECT_EQ(FMemo->Value(), "first text");
+  FDataSet->Cancel();
+}
+
 // Wide text fields take two bytes a character: an odd byte count is
 // refused, not cut; 8-bit text and byte fields take any count.
 TEST_F(BlobStreams, AnOddByteCountIsRefusedForWideTextOnly) {

@@ -278,6 +278,17 @@ TEST_F(IniCall, MalformedFilesAreRefusedBeforeAnythingIsSet) {
       {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
        "Param2Name=I_PACKED\nParam2Value=1.5E3\n",
        "Echo", u"'1.5E3' is not a packed number"},
+      // A value's bytes are UTF-8 text, for every type: never read with
+      // U+FFFD in place of a byte.
+      {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
+       "Param2Name=I_STRING\nParam2Value=ab\xff\n",
+       "Echo", u"Param2Value of parameter 'I_STRING' in section 'Echo' of file"},
+      {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
+       "Param2Name=I_CHAR10\nParam2Value=a\xc3\n",
+       "Echo", u"The text holds the byte 0xC3 at byte 2: it is no valid UTF-8 text."},
+      {"[Echo]\nRFCFctName=Z_KV_ECHO_ALL_TYPES\nParamCount=2\nParam1Name=I_CHAR10\nParam1Value=set\n"
+       "Param2Name=I_RAW4\nParam2Value=\xed\xa0\x80\n",
+       "Echo", u"The text holds the byte 0xED at byte 1: it is no valid UTF-8 text."},
   };
   TKavrelClientConnectionQM connection;
   connection.SetLoginPrompt(false);

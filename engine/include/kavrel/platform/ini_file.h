@@ -116,6 +116,11 @@ class IniFile final : public CustomIniFile {
                             std::u16string_view default_value) override;
   void WriteString(std::u16string_view section, std::u16string_view key,
                    std::u16string_view value) override;
+  // The value as a program's text: bytes that are not UTF-8 are refused
+  // (ConvertError naming the byte and its position), where ReadString reads
+  // them as U+FFFD.
+  std::u16string ReadText(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view default_value);
   std::vector<std::u16string> ReadSections() override;
   std::vector<std::pair<std::u16string, std::u16string>> ReadSectionValues(
       std::u16string_view section) override;
