@@ -5,7 +5,6 @@
 #include "kavrel/model/value_adapter.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "kavrel/core/exceptions.h"
 #include "model/value_adapter_table.h"
@@ -190,22 +189,14 @@ namespace {
 // (the library and the partner would turn a lone surrogate into U+FFFD).
 // Bytes given for a STRING or XMLDATA are its UTF-8 text, and bytes given
 // for a CHAR its character units: valid text too.
-// Whether any unit of the text is a surrogate (0xD800 to 0xDFFF), four
-// units a step: the high five bits of a lane are 11011 exactly then.
+// Whether any unit of the text is a surrogate (0xD800 to 0xDFFF): its high
+// five bits are 11011 exactly then.
 bool HoldsSurrogate(std::u16string_view text) {
-  constexpr std::uint64_t kHigh5 = 0xF800F800F800F800u, kSurrogate = 0xD800D800D800D800u;
-  constexpr std::uint64_t kOnes = 0x0001000100010001u, kTops = 0x8000800080008000u;
-  std::size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) {
-    std::uint64_t lanes;
-    std::memcpy(&lanes, text.data() + i, sizeof lanes);
-    const std::uint64_t x = (lanes & kHigh5) ^ kSurrogate;  // a lane of zero: a surrogate
-    if (((x - kOnes) & ~x & kTops) != 0) return true;
-  }
-  for (; i < text.size(); ++i) {
-    if ((text[i] & 0xF800) == 0xD800) return true;
-  }
-  return false;
+  // No early exit: the compiler makes this loop a few vector steps, which
+  // beats a scan that stops at the first surrogate on texts of every length.
+  unsigned any = 0;
+  for (const char16_t c : text) any |= static_cast<unsigned>((c & 0xF800) == 0xD800);
+  return any != 0;
 }
 
 [[gnu::noinline]] void CheckHostText(const HostValue& value, TKavrelDataTypeQM target) {
