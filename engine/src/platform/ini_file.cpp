@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -619,22 +620,24 @@ void IniFile::CancelUpdate() {
   data_->mutex.unlock();
 }
 
-std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
-                                   std::u16string_view default_value) {
+std::optional<std::string> IniFile::ReadBytes(std::u16string_view section, std::u16string_view key) {
   std::lock_guard<std::recursive_mutex> lock(data_->mutex);
   data_->Refresh();
   std::string value;
-  if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
-  return FromUtf8(value);
+  if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::nullopt;
+  return value;
+}
+
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view key,
+                                   std::u16string_view default_value) {
+  const std::optional<std::string> value = ReadBytes(section, key);
+  return value ? FromUtf8(*value) : std::u16string(default_value);
 }
 
 std::u16string IniFile::ReadText(std::u16string_view section, std::u16string_view key,
                                  std::u16string_view default_value) {
-  std::lock_guard<std::recursive_mutex> lock(data_->mutex);
-  data_->Refresh();
-  std::string value;
-  if (!data_->Read(ToUtf8(section), ToUtf8(key), value)) return std::u16string(default_value);
-  return TextOfUtf8(value);
+  const std::optional<std::string> value = ReadBytes(section, key);
+  return value ? TextOfUtf8(*value) : std::u16string(default_value);
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view key,

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -142,6 +143,9 @@ class IniFile final : public CustomIniFile {
   void CancelUpdate() override;
 
  private:
+  // The value's bytes as the file holds them, or nothing when it is missing.
+  std::optional<std::string> ReadBytes(std::u16string_view section, std::u16string_view key);
+
   std::u16string file_name_;
   std::shared_ptr<detail::IniFileData> data_;
   int updates_ = 0;
