@@ -4,9 +4,14 @@
 #define KAVREL_TESTS_COMPONENTS_DATASETS_FIXTURE_H
 
 #include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "component_fixture.h"
+#include "kavrel/components/dataset_model.h"
 #include "kavrel/qmKavrelvClient.h"
 #include "scripted_gui.h"
 
@@ -42,6 +47,47 @@ class DataSetsTest : public ComponentTest {
   std::unique_ptr<QObject> owner_;
   TKavrelvClientConnectionQM* connection_ = nullptr;
   TKavrelvFunctionQM* function_ = nullptr;
+};
+
+// The imports of Z_KV_ECHO_ALL_TYPES (one of every data type) as a params
+// dataset shown in a grid's model: the fixture of the tests that set text
+// on every path a value is written by.
+class EchoImportsTest : public DataSetsTest {
+ protected:
+  void SetUp() override {
+    DataSetsTest::SetUp();
+    function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
+    function_->SetPrepared(true);
+    params_ = On<TKavrelvParamsQM>(function_);
+    params_->SetParamKinds(TKavrelvParamsQM::ipIn);
+    params_->Open();
+    model_.SetDataSet(params_);
+  }
+  void TearDown() override {
+    model_.SetDataSet(nullptr);
+    DataSetsTest::TearDown();
+  }
+
+  // The grid's cell of an import.
+  QModelIndex Cell(const QString& AName) {
+    for (int column = 0; column < model_.columnCount(); ++column) {
+      if (model_.FieldAt(column)->FullName() == AName) return model_.index(0, column);
+    }
+    ADD_FAILURE() << "no column " << AName.toStdString();
+    return {};
+  }
+  // The grid's setData: nothing when taken, else the message it showed.
+  std::optional<std::string> CellRefusal(const QModelIndex& ACell, const QVariant& AValue) {
+    gui_->errors.clear();
+    const bool taken = model_.setData(ACell, AValue, Qt::EditRole);
+    const QString errors = gui_->errors.join(QLatin1Char('\n'));
+    gui_->errors.clear();
+    if (taken) return std::nullopt;
+    return errors.isEmpty() ? std::string("refused without a message") : errors.toStdString();
+  }
+
+  TKavrelvParamsQM* params_ = nullptr;
+  data::DataSetModel model_;
 };
 
 }  // namespace kavrel::test

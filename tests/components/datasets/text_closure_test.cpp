@@ -126,37 +126,8 @@ class Findings {
   int total_ = 0;
 };
 
-class TextClosure : public test::DataSetsTest {
+class TextClosure : public test::EchoImportsTest {
  protected:
-  void SetUp() override {
-    DataSetsTest::SetUp();
-    function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
-    function_->SetPrepared(true);
-    params_ = On<TKavrelvParamsQM>(function_);
-    params_->SetParamKinds(TKavrelvParamsQM::ipIn);
-    params_->Open();
-    model_.SetDataSet(params_);
-  }
-  void TearDown() override {
-    model_.SetDataSet(nullptr);
-    DataSetsTest::TearDown();
-  }
-
-  QModelIndex Cell(const QString& AName) {
-    for (int column = 0; column < model_.columnCount(); ++column) {
-      if (model_.FieldAt(column)->FieldName() == AName) return model_.index(0, column);
-    }
-    return {};
-  }
-  // The grid's setData; its refusal as the message it showed.
-  std::optional<std::string> SetCell(const QModelIndex& ACell, const QVariant& AValue) {
-    gui_->errors.clear();
-    const bool taken = model_.setData(ACell, AValue, Qt::EditRole);
-    const QString errors = gui_->errors.join(QLatin1Char('\n'));
-    gui_->errors.clear();
-    if (taken) return std::nullopt;
-    return errors.isEmpty() ? std::string("refused without a message") : errors.toStdString();
-  }
   std::optional<std::string> SetField(const QString& AName, const QString& AText) {
     try {
       params_->Edit();
@@ -221,7 +192,7 @@ class TextClosure : public test::DataSetsTest {
         // on.
         params_->Refresh();
         const QString shown = model_.data(cell, Qt::DisplayRole).toString();
-        back("the grid's text", shown.toStdU16String(), SetCell(cell, shown));
+        back("the grid's text", shown.toStdU16String(), CellRefusal(cell, shown));
       }
       // The forms a refusal names, filled, are taken.
       if (type == dtDateQM || type == dtTimeQM) {
@@ -259,8 +230,6 @@ class TextClosure : public test::DataSetsTest {
     }
   }
 
-  TKavrelvParamsQM* params_ = nullptr;
-  data::DataSetModel model_;
 };
 
 // Every locale alone, and each with its time and numbers from two others

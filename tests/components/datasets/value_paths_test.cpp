@@ -237,39 +237,15 @@ class Findings {
   std::string lines_;
 };
 
-class ValuePaths : public test::DataSetsTest {
+class ValuePaths : public test::EchoImportsTest {
  protected:
-  void SetUp() override {
-    DataSetsTest::SetUp();
-    function_->SetObjName("Z_KV_ECHO_ALL_TYPES");
-    function_->SetPrepared(true);
-    params_ = On<TKavrelvParamsQM>(function_);
-    params_->SetParamKinds(TKavrelvParamsQM::ipIn);
-    params_->Open();
-    model_.SetDataSet(params_);
-  }
-  void TearDown() override {
-    model_.SetDataSet(nullptr);
-    DataSetsTest::TearDown();
-  }
-
   TKavrelParameterQM* Import(const TypeCase& c) {
     return function_->InParams()->ParameterByName(QString::fromLatin1(c.name).toStdU16String());
   }
-  QModelIndex Cell(const TypeCase& c) {
-    for (int column = 0; column < model_.columnCount(); ++column) {
-      if (model_.FieldAt(column)->FullName() == QLatin1String(c.name)) return model_.index(0, column);
-    }
-    ADD_FAILURE() << "no column " << c.name;
-    return {};
-  }
+  QModelIndex Cell(const TypeCase& c) { return EchoImportsTest::Cell(QLatin1String(c.name)); }
   // The grid's refusal as an exception, so that the oracle sees it refused.
   void SetCell(const QModelIndex& ACell, const QVariant& AValue) {
-    gui_->errors.clear();
-    const bool taken = model_.setData(ACell, AValue, Qt::EditRole);
-    const QString errors = gui_->errors.join(QLatin1Char('\n'));
-    gui_->errors.clear();
-    if (!taken) throw std::runtime_error(errors.isEmpty() ? "refused without a message" : errors.toStdString());
+    if (const std::optional<std::string> refusal = CellRefusal(ACell, AValue)) throw std::runtime_error(*refusal);
   }
   void SetField(const TypeCase& c, const QVariant& AValue) {
     params_->Edit();
@@ -282,8 +258,6 @@ class ValuePaths : public test::DataSetsTest {
     }
   }
 
-  TKavrelvParamsQM* params_ = nullptr;
-  data::DataSetModel model_;
 };
 
 // Field::SetValue with a text, the grid's setData with a text, and the
