@@ -16,6 +16,13 @@
 
 namespace kavrel::detail {
 
+QString GivenValueText(const QVariant& AValue) {
+  if (AValue.typeId() == QMetaType::Double || AValue.typeId() == QMetaType::Float) {
+    return QString::fromStdU16String(FloatToText(AValue.toDouble(), InvariantFormatSettings()));
+  }
+  return AValue.toString();
+}
+
 namespace {
 
 // Texts and byte strings up to this many bytes are shown in a grid cell;
@@ -45,8 +52,8 @@ data::ValueRefusal TypedRefusal(data::ValueRefusal ARefusal, const TKavrelFieldQ
                              const QObject* ADataSet, data::ValueRefusal::Kind AKind = data::ValueRefusal::DoesNotFit) {
   const bool typed = !AField.GivenText().isEmpty();
   const QString given = typed                          ? AField.GivenText()
-                        : AField.GivenValue().isValid() ? AField.GivenValue().toString()
-                                                        : AValue.toString();
+                        : AField.GivenValue().isValid() ? GivenValueText(AField.GivenValue())
+                                                        : GivenValueText(AValue);
   const auto [low, high] = EngineNumberRange(AEngineField);
   data::RefuseValue(
       QString::fromLatin1(data::msg::kFieldRange)

@@ -23,6 +23,11 @@ struct DataSetFieldType {
   int Precision = 0;
 };
 
+// A value given to a field as a refusal names it: a double or a float by
+// the engine's text of a number (1E19, 10000000000000: the same text the
+// engine's own refusals write), any other value by its QVariant text.
+QString GivenValueText(const QVariant& AValue);
+
 // The field type, size and precision of an engine field's definition.
 DataSetFieldType MapEngineField(const TKavrelFieldQM& AField);
 

@@ -132,7 +132,7 @@ QVariant Field::Convert(const QVariant& value) const {
   const bool isText = value.typeId() == QMetaType::QString;
   // The refusal's parts: the value as it was given, typed text quoted.
   const auto refusal = [&](ValueRefusal::Kind kind, const QString& forms = QString()) {
-    return ValueRefusal{kind, QString(), DisplayName(), value.toString(), isText, forms};
+    return ValueRefusal{kind, QString(), DisplayName(), detail::GivenValueText(value), isText, forms};
   };
   const auto fail = [&]() -> QVariant {
     RefuseValue(QString::fromLatin1(msg::kFieldConvert)
@@ -151,7 +151,7 @@ QVariant Field::Convert(const QVariant& value) const {
     auto [low, high] = dataSet_->NumberRange(*this);
     if (low.isEmpty()) std::tie(low, high) = TypeRange(type_);
     RefuseValue(QString::fromLatin1(msg::kFieldRange)
-                    .arg(isText ? QuotedQText(value.toString()) : value.toString(), DisplayName(), low, high),
+                    .arg(isText ? QuotedQText(value.toString()) : detail::GivenValueText(value), DisplayName(), low, high),
                 refusal(ValueRefusal::DoesNotFit), dataSet_);
   };
   // The one reading of typed dates and times: the text means this date or

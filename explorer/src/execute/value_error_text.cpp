@@ -137,7 +137,7 @@ QString CapacityText(const ValueType& AType) {
       return QStringLiteral("at most %1 (%2 hexadecimal digits)")
           .arg(Plural(AType.DataSize, "byte", "bytes"))
           .arg(AType.DataSize * 2);
-    case dtFloatQM: return QStringLiteral("a number");
+    case dtFloatQM: return QStringLiteral("a number from -1.7976931348623157E308 to 1.7976931348623157E308");
     case dtIntQM: return QStringLiteral("a whole number from -2147483648 to 2147483647");
     case dtInt2QM: return QStringLiteral("a whole number from -32768 to 32767");
     case dtInt1QM: return QStringLiteral("a whole number from 0 to 255");

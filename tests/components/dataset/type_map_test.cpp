@@ -186,7 +186,7 @@ TEST_F(TypeMap, ValuesRoundTripThroughTheRecordBuffer) {
       // is written as text, neither overflowing nor refused.
       {"P2BIG", 1e15, 1e15, nullptr},
       {"P3", 1e13, {},
-       "Value 1e+13 is out of the range of field 'P3' (-999999999999.999 to 999999999999.999)."},
+       "Value 10000000000000 is out of the range of field 'P3' (-999999999999.999 to 999999999999.999)."},
       {"F", 2.5e-3, 2.5e-3, nullptr},
       {"I4", -7, -7, nullptr},
       {"I2", -300, -300, nullptr},

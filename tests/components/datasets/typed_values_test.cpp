@@ -266,7 +266,7 @@ TEST_F(DataSetsTest, GridNumbersOfEveryKindKeepTheirSignAndSize) {
        "-2147483648 to 2147483647"},
       {"I_INT2", QVariant::fromValue(qlonglong{-5}), -5, nullptr, nullptr},
       {"I_INT2", QVariant(40000.4), {}, "40000.4", "-32768 to 32767"},
-      {"I_INT2", QVariant(1e19), {}, "1e+19", "-32768 to 32767"},
+      {"I_INT2", QVariant(1e19), {}, "1E19", "-32768 to 32767"},
       {"I_INT4", QVariant(-2.5), -2, nullptr, nullptr},
       {"I_INT1", QVariant(true), 1, nullptr, nullptr},
       {"I_INT1", QVariant::fromValue(uint{255}), 255, nullptr, nullptr},

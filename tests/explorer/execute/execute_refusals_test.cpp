@@ -703,6 +703,7 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
   const QString int4 = QStringLiteral("a whole number from -2147483648 to 2147483647");
   const QString packed = QStringLiteral("a number of at most 12 digits before the decimal point and 3 after it");
   const QString numc = QStringLiteral("'%1' is not valid here; it takes digits only, at most 6 digits, written as 1234.");
+  const QString float8 = QStringLiteral("a number from -1.7976931348623157E308 to 1.7976931348623157E308");
   const std::vector<WordingCase> cases = {
       // Numbers beyond what the field holds do not fit, however many digits.
       {"I_INT4", "INT4", "2147483648", "'2147483648' does not fit; it takes " + int4 + "."},
@@ -713,9 +714,9 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       {"I_INT1", "INT1", "-1", "'-1' does not fit; it takes a whole number from 0 to 255."},
       {"I_NUMC6", "NUMC(6)", "1234567", "'1234567' does not fit; it takes at most 6 digits."},
       {"I_NUMC6", "NUMC(6)", "12345678901234567890", "'12345678901234567890' does not fit; it takes at most 6 digits."},
-      {"I_FLOAT", "FLOAT", "1e400", "'1e400' does not fit; it takes a number."},
-      {"I_FLOAT", "FLOAT", "-1e400", "'-1e400' does not fit; it takes a number."},
-      {"I_FLOAT", "FLOAT", "1e-400", "'1e-400' does not fit; it takes a number."},
+      {"I_FLOAT", "FLOAT", "1e400", "'1e400' does not fit; it takes " + float8 + "."},
+      {"I_FLOAT", "FLOAT", "-1e400", "'-1e400' does not fit; it takes " + float8 + "."},
+      {"I_FLOAT", "FLOAT", "1e-400", "'1e-400' does not fit; it takes " + float8 + "."},
       {"I_PACKED", "P(8,3)", "1234567890123", "'1234567890123' does not fit; it takes " + packed + "."},
       {"I_PACKED", "P(8,3)", "1.2345", "'1.2345' does not fit; it takes " + packed + "."},
       {"I_CHAR10", "CHAR(10)", "12345678901", "'12345678901' does not fit; it takes at most 10 characters."},
@@ -728,7 +729,7 @@ TEST_F(ExecuteRefusalsTest, EveryRefusalOfTheDialogHasOneWording) {
       // forms the field takes.
       {"I_INT4", "INT4", "seven", "'seven' is not valid here; it takes " + int4 + ", written as 1234."},
       {"I_INT4", "INT4", "1.5", "'1.5' is not valid here; it takes " + int4 + ", written as 1234."},
-      {"I_FLOAT", "FLOAT", "1,5", "'1,5' is not valid here; it takes a number, written as 1234.5 or 1.5E3."},
+      {"I_FLOAT", "FLOAT", "1,5", "'1,5' is not valid here; it takes " + float8 + ", written as 1234.5 or 1.5E3."},
       {"I_PACKED", "P(8,3)", "1,5", "'1,5' is not valid here; it takes " + packed + ", written as 1234.5."},
       {"I_PACKED", "P(8,3)", "1e12", "'1e12' is not valid here; it takes " + packed + ", written as 1234.5."},
       {"I_NUMC6", "NUMC(6)", "-1", numc.arg(QStringLiteral("-1"))},
