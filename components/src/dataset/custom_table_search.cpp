@@ -7,6 +7,8 @@
 #include <QTime>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "engine_field_values.h"
 #include "kavrel/components/custom_table.h"
@@ -104,6 +106,22 @@ bool FieldMatches(const TKavrelFieldQM& AField, const QVariant& AKey, LocateOpti
     case dtStringQM:
     case dtXMLDataQM:
       return TextMatches(QString::fromStdU16String(AField.AsVarString()), AKey.toString(), AOptions);
+    case dtByteQM:
+      // A RAW is every byte of its field, the zero bytes that pad a shorter
+      // value included: a key matches with or without that padding (the
+      // value read from the row, or the bytes it was given), never beyond
+      // the field's length.
+      if (AKey.typeId() == QMetaType::QByteArray) {
+        QByteArray key = AKey.toByteArray();
+        if (static_cast<std::uint32_t>(key.size()) > AField.DataSize()) return false;
+        while (!key.isEmpty() && key.back() == '\0') key.chop(1);
+        try {
+          return AField.AsBytes() == std::string_view(key.constData(), static_cast<std::size_t>(key.size()));
+        } catch (...) {
+          return false;
+        }
+      }
+      break;
     case dtBCDQM:
       // A packed number's key given as text means the number every other
       // path reads from it (1.500 is 1,5 under a decimal comma too).
@@ -120,13 +138,14 @@ bool FieldMatches(const TKavrelFieldQM& AField, const QVariant& AKey, LocateOpti
           return false;
         }
       }
-      [[fallthrough]];
+      break;
     default:
-      try {
-        return ValuesEqual(AField.AsVariant(), AKey);
-      } catch (...) {
-        return false;  // a value that does not compare is no match
-      }
+      break;
+  }
+  try {
+    return ValuesEqual(AField.AsVariant(), AKey);
+  } catch (...) {
+    return false;  // a value that does not compare is no match
   }
 }
 

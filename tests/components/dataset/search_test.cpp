@@ -98,6 +98,39 @@ TEST_F(PackedSearch, AKeyAsTextMeansTheNumberItsTextReadsAs) {
   }
 }
 
+// A RAW's value is every byte of its field, its zero padding included: a
+// key of those bytes finds the row, as does the shorter key it was given.
+class RawSearch : public test::LocalTableTest {};
+
+TEST_F(RawSearch, TheValueReadFromARowFindsIt) {
+  Define({{"NAME", dtCharQM, 20}, {"RAW", dtByteQM, 4}});
+  FDataSet->Open();
+  Fill({{"first", QByteArray("\x01\x02", 2)}, {"blank", QByteArray("ABC ", 4)}, {"given", QByteArray("ABC", 3)}});
+  const struct {
+    QByteArray key;
+    int row;  // 0: not found
+  } cases[] = {
+      {QByteArray("ABC\0", 4), 3}, {QByteArray("ABC", 3), 3},          {QByteArray("ABC ", 4), 2},
+      {QByteArray("\x01\x02\0\0", 4), 1}, {QByteArray("AB", 2), 0}, {QByteArray("ABC\0\0", 5), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key.toHex().toStdString());
+    FDataSet->First();
+    EXPECT_EQ(FDataSet->Locate("RAW", c.key, {}), c.row != 0);
+    if (c.row != 0) {
+      EXPECT_EQ(FDataSet->RecNo(), c.row);
+    }
+  }
+  // Every row is found by the value read from it.
+  for (int row = 1; row <= 3; ++row) {
+    FDataSet->SetRecNo(row);
+    const QVariant value = FDataSet->FieldByName("RAW")->Value();
+    FDataSet->First();
+    EXPECT_TRUE(FDataSet->Locate("RAW", value, {})) << value.toByteArray().toHex().toStdString();
+    EXPECT_EQ(FDataSet->RecNo(), row);
+  }
+}
+
 TEST_F(Search, UnknownKeyFieldRaisesTheEnginesMessage) {
   EXPECT_EQ(test::MessageOf([&] { FDataSet->Locate("NOPE", 1, {}); }), u"Field with name 'NOPE' was not found.");
 }
