@@ -66,6 +66,7 @@ class ModuleCheck {
     if (!Within(eh.e_phoff, std::uint64_t{eh.e_phnum} * sizeof(Phdr), size_)) return u"its program headers end past the end of the file";
     std::vector<Phdr> headers(eh.e_phnum);
     if (!Read(eh.e_phoff, headers.data(), headers.size() * sizeof(Phdr))) return u"its program headers cannot be read";
+    phoff_ = eh.e_phoff;
     if (auto problem = Segments(headers); !problem.empty()) return problem;
     return Dynamic();
   }
@@ -148,6 +149,14 @@ class ModuleCheck {
       // loadable segments map (a linker pads it to the end of a page).
       if (ph.p_type == PT_GNU_RELRO && ph.p_memsz != 0 && !RelroWithinMappedPages(ph))
         return u"a program header names memory outside its loadable segments";
+      // The loader takes the program headers from the image where this one
+      // says, as many as the file header counts, and reads them there: they
+      // must be the file's own, at the place the image puts them.
+      if (ph.p_type == PT_PHDR) {
+        const Phdr* load = LoadOf(ph.p_vaddr, headers.size() * sizeof(Phdr), true);
+        if (load == nullptr || load->p_offset + (ph.p_vaddr - load->p_vaddr) != phoff_)
+          return u"its program headers lie outside its loadable segments";
+      }
       if (ph.p_type == PT_TLS && (ph.p_filesz > ph.p_memsz || (ph.p_align > 1 && (ph.p_align & (ph.p_align - 1)) != 0)))
         return u"its thread-local segment is malformed";
     }
@@ -191,6 +200,7 @@ class ModuleCheck {
     strtab_ = *strtab;
     strsz_ = *strsz;
     if (LoadOf(strtab_, strsz_, true) == nullptr) return u"its string table lies outside its loadable segments";
+    Reads(strtab_, strsz_);
     if (const auto syment = Tag(DT_SYMENT); syment && *syment != sizeof(Sym)) return u"its symbol size is wrong";
     for (const Dyn& d : dynamic_) {
       if (d.d_tag == DT_NULL) break;
@@ -201,14 +211,19 @@ class ModuleCheck {
     std::uint64_t symbols = 0;
     if (auto problem = SymbolCount(symbols); !problem.empty()) return problem;
     if (LoadOf(*symtab, symbols * sizeof(Sym), true) == nullptr) return u"its symbol table lies outside its loadable segments";
+    Reads(*symtab, symbols * sizeof(Sym));
     std::vector<Sym> table(symbols);
     if (!ReadImage(*symtab, table.data(), symbols * sizeof(Sym))) return u"its symbol table cannot be read";
     for (const Sym& s : table)
       if (s.st_name != 0 && s.st_name >= strsz_) return u"a symbol's name lies outside its string table";
-    if (const auto versym = Tag(DT_VERSYM); versym && LoadOf(*versym, symbols * 2, true) == nullptr)
-      return u"its symbol versions lie outside its loadable segments";
+    if (const auto versym = Tag(DT_VERSYM)) {
+      if (LoadOf(*versym, symbols * 2, true) == nullptr) return u"its symbol versions lie outside its loadable segments";
+      Reads(*versym, symbols * 2);
+    }
     if (auto problem = Versions(); !problem.empty()) return problem;
+    if (auto problem = SymbolVersions(symbols); !problem.empty()) return problem;
     if (auto problem = Relocations(symbols); !problem.empty()) return problem;
+    if (auto problem = TablesKeptFromRelocations(); !problem.empty()) return problem;
     for (const std::int64_t tag : {DT_INIT, DT_FINI}) {
       if (const auto address = Tag(tag)) {
         const Phdr* load = LoadOf(*address, 1, true);
@@ -235,6 +250,8 @@ class ModuleCheck {
       const std::uint32_t buckets = header[0], offset = header[1], bloom = header[2];
       if (bloom == 0 || (bloom & (bloom - 1)) != 0 || header[3] >= 8 * sizeof(Addr)) return u"its hash table is malformed";
       const std::uint64_t bucketsAt = *gnu + sizeof header + std::uint64_t{bloom} * sizeof(Addr);
+      // Checked before anything is sized by the counts the file gives.
+      if (LoadOf(bucketsAt, std::uint64_t{buckets} * 4, true) == nullptr) return u"its hash table lies outside its loadable segments";
       std::vector<std::uint32_t> bucket(buckets);
       if (!ReadImage(bucketsAt, bucket.data(), std::uint64_t{buckets} * 4)) return u"its hash table lies outside its loadable segments";
       std::uint64_t last = 0;
@@ -262,6 +279,8 @@ class ModuleCheck {
       }
       for (std::uint32_t b : bucket)
         if (b != 0 && b < offset) return u"its hash table is malformed";
+      const std::uint64_t chains = bucketsAt + std::uint64_t{buckets} * 4;
+      Reads(*gnu, chains + (symbols > offset ? (symbols - offset) * 4 : 0) - *gnu);
       return {};
     }
     if (const auto hash = Tag(DT_HASH)) {
@@ -269,6 +288,7 @@ class ModuleCheck {
       if (!ReadImage(*hash, header, sizeof header) || LoadOf(*hash, 8 + (std::uint64_t{header[0]} + header[1]) * 4, true) == nullptr)
         return u"its hash table lies outside its loadable segments";
       symbols = header[1];
+      Reads(*hash, 8 + (std::uint64_t{header[0]} + header[1]) * 4);
       return {};
     }
     return u"it has no hash table";
@@ -283,10 +303,13 @@ class ModuleCheck {
       for (std::uint64_t i = 0;; ++i) {
         ElfW(Verneed) entry{};
         if (i == most || !ReadImage(at, &entry, sizeof entry) || !HasString(entry.vn_file)) return u"its version needs are malformed";
+        Reads(at, sizeof entry);
         std::uint64_t auxAt = at + entry.vn_aux;
         for (unsigned j = 0; j < entry.vn_cnt; ++j) {
           ElfW(Vernaux) aux{};
           if (!ReadImage(auxAt, &aux, sizeof aux) || !HasString(aux.vna_name)) return u"its version needs are malformed";
+          Reads(auxAt, sizeof aux);
+          versionsHigh_ = std::max<std::uint64_t>(versionsHigh_, aux.vna_other & 0x7fff);
           if (aux.vna_next == 0) break;
           auxAt += aux.vna_next;
         }
@@ -299,12 +322,45 @@ class ModuleCheck {
       for (std::uint64_t i = 0;; ++i) {
         ElfW(Verdef) entry{};
         if (i == most || !ReadImage(at, &entry, sizeof entry)) return u"its version definitions are malformed";
+        Reads(at, sizeof entry);
+        versionsHigh_ = std::max<std::uint64_t>(versionsHigh_, entry.vd_ndx & 0x7fff);
         ElfW(Verdaux) aux{};
         if (entry.vd_cnt != 0 && (!ReadImage(at + entry.vd_aux, &aux, sizeof aux) || !HasString(aux.vda_name)))
           return u"its version definitions are malformed";
+        if (entry.vd_cnt != 0) Reads(at + entry.vd_aux, sizeof aux);
         if (entry.vd_next == 0) break;
         at += entry.vd_next;
       }
+    }
+    return {};
+  }
+
+  // Each symbol's version is an index into the versions the needs and
+  // definitions number: the loader looks each one up in a table of that
+  // many entries, unchecked, and a table without any versions is none.
+  std::u16string SymbolVersions(std::uint64_t symbols) {
+    const auto versym = Tag(DT_VERSYM);
+    if (!versym) return {};
+    if (versionsHigh_ == 0) return u"its symbol versions name no version needs or definitions";
+    std::vector<std::uint16_t> versions(symbols);
+    if (!ReadImage(*versym, versions.data(), symbols * 2)) return u"its symbol versions cannot be read";
+    for (const std::uint16_t v : versions)
+      if ((v & 0x7fff) > versionsHigh_) return u"a symbol's version is none of its version needs or definitions";
+    return {};
+  }
+
+  // A table the loader reads while it relocates the library and looks up
+  // its symbols: no relocation may write into it.
+  void Reads(std::uint64_t address, std::uint64_t count) { read_.emplace_back(address, count); }
+
+  std::u16string TablesKeptFromRelocations() {
+    std::sort(written_.begin(), written_.end());
+    for (const auto& [address, count] : read_) {
+      // The first relocation whose word ends past the table's start.
+      const auto first = std::lower_bound(written_.begin(), written_.end(),
+                                          address >= sizeof(Addr) ? address - sizeof(Addr) + 1 : 0);
+      if (count != 0 && first != written_.end() && *first < address + count)
+        return u"a relocation writes into a table the loader reads";
     }
     return {};
   }
@@ -321,6 +377,7 @@ class ModuleCheck {
       const Phdr* load = LoadOf(r.r_offset, sizeof(Addr), false);
       if (load == nullptr || (!textRelocations && (load->p_flags & PF_W) == 0))
         return u"a relocation writes outside its writable segments";
+      written_.push_back(r.r_offset);
       if (SymbolOf(r.r_info) >= symbols && SymbolOf(r.r_info) != 0) return u"a relocation names no symbol of its table";
     }
     return {};
@@ -353,11 +410,15 @@ class ModuleCheck {
       for (const Addr entry : table) {
         if ((entry & 1) == 0) {
           if (LoadOf(entry, sizeof(Addr), false) == nullptr) return u"a relocation writes outside its writable segments";
+          written_.push_back(entry);
           base = entry + sizeof(Addr);
         } else {
           for (unsigned bit = 1; bit < 8 * sizeof(Addr); ++bit)
-            if (((entry >> bit) & 1) != 0 && LoadOf(base + (bit - 1) * sizeof(Addr), sizeof(Addr), false) == nullptr)
-              return u"a relocation writes outside its writable segments";
+            if (((entry >> bit) & 1) != 0) {
+              if (LoadOf(base + (bit - 1) * sizeof(Addr), sizeof(Addr), false) == nullptr)
+                return u"a relocation writes outside its writable segments";
+              written_.push_back(base + (bit - 1) * sizeof(Addr));
+            }
           base += (8 * sizeof(Addr) - 1) * sizeof(Addr);
         }
       }
@@ -370,7 +431,13 @@ class ModuleCheck {
   std::uint64_t size_;
   std::vector<Phdr> loads_;
   std::vector<Dyn> dynamic_;
+  std::uint64_t phoff_ = 0;
+  // What the loader reads, and where the relocations write (each a word).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> read_;
+  std::vector<std::uint64_t> written_;
   std::uint64_t strtab_ = 0, strsz_ = 0;
+  // The highest version index the needs and definitions give.
+  std::uint64_t versionsHigh_ = 0;
 };
 
 }  // namespace

@@ -93,6 +93,35 @@ void WriteFirstSegmentRetyped(const fs::path& file) {
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A whole library with one entry of its dynamic section changed: the first
+// entry of the tag `tag` given the tag `newTag` and the value `value`. Two
+// such libraries end the process in the system's loader as it relocates
+// them: symbol versions read from the library's first bytes (DT_VERSYM 0),
+// and symbol versions without any version needs (DT_VERNEED retyped).
+void WriteDynamicEntryChanged(const fs::path& file, std::int64_t tag, std::int64_t newTag, std::uint64_t value) {
+  std::string bytes = test::ReadFile(test::StandInVariantDir("v72") / KAVREL_TEST_STANDIN);
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < eh.e_phnum; ++i) {
+    ElfW(Phdr) ph;
+    std::memcpy(&ph, bytes.data() + eh.e_phoff + i * eh.e_phentsize, sizeof ph);
+    if (ph.p_type != PT_DYNAMIC) continue;
+    for (std::size_t d = ph.p_offset; d + sizeof(ElfW(Dyn)) <= ph.p_offset + ph.p_filesz && at == 0; d += sizeof(ElfW(Dyn))) {
+      ElfW(Dyn) entry;
+      std::memcpy(&entry, bytes.data() + d, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == tag) at = d;
+    }
+  }
+  ASSERT_NE(at, 0U) << "the library has no dynamic entry " << tag;
+  ElfW(Dyn) entry;
+  entry.d_tag = newTag;
+  entry.d_un.d_val = value;
+  std::memcpy(bytes.data() + at, &entry, sizeof entry);
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // The stand-in's name with one letter changed ("librfc32x.so"): a name that
 // neither the folders of the program's search nor the system's hold, so
 // only the loader cache can name a file of it.
@@ -191,8 +220,8 @@ void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
  protected:
-  static constexpr const char* kOwnFolders[] = {"decoy",   "broken", "empty", "cwd",   "cut4k",
-                                                 "cut100k", "loop",   "phdr",  "cached", "before"};
+  static constexpr const char* kOwnFolders[] = {"decoy", "broken", "empty",  "cwd",    "cut4k",  "cut100k",
+                                                 "loop",  "phdr",   "cached", "before", "versym", "noneed"};
 
   void SetUp() override {
     WriteOtherClassDecoy(temp_ / "decoy" / KAVREL_TEST_STANDIN);
@@ -201,6 +230,8 @@ class LoaderTest : public ::testing::TestWithParam<LoaderCase> {
     WriteTruncatedLibrary(temp_ / "cut100k" / KAVREL_TEST_STANDIN, 100 * 1024);
     fs::create_symlink(KAVREL_TEST_STANDIN, temp_ / "loop" / KAVREL_TEST_STANDIN);
     WriteFirstSegmentRetyped(temp_ / "phdr" / KAVREL_TEST_STANDIN);
+    WriteDynamicEntryChanged(temp_ / "versym" / KAVREL_TEST_STANDIN, DT_VERSYM, DT_VERSYM, 0);
+    WriteDynamicEntryChanged(temp_ / "noneed" / KAVREL_TEST_STANDIN, DT_VERNEED, DT_DEBUG, 0);
     // A library in the current folder: reached only if an empty path item
     // were taken as the current folder.
     fs::copy_file(test::StandInVariantDir("v46") / KAVREL_TEST_STANDIN, temp_ / "cwd" / KAVREL_TEST_STANDIN);
@@ -319,8 +350,17 @@ const LoaderCase kCases[] = {
     {"SymlinkLoopIsNamedWithTheReason", {"loop", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
      u"The file @/" KAVREL_TEST_STANDIN u" cannot be opened: Too many levels of symbolic links.",
      u"Verify file result: Failed (The file "},
+    // Which of the tables the segment held is missed first depends on the
+    // linker: the string table, or the program headers where it made a
+    // PT_PHDR.
     {"FirstSegmentRetypedFails", {"phdr", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
-     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its string table lies outside its loadable segments.", nullptr},
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its ", nullptr},
+    {"SymbolVersionsOutOfTheVersionTableFail", {"versym", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: a symbol's version is none of its version needs or definitions.",
+     nullptr},
+    {"SymbolVersionsWithoutVersionNeedsFail", {"noneed", "v60"}, u"" KAVREL_TEST_STANDIN, 0,
+     u"The file @/" KAVREL_TEST_STANDIN u" is damaged: its symbol versions name no version needs or definitions.",
+     nullptr},
     {"MissingEntryPoint", {"noitleng"}, u"" KAVREL_TEST_STANDIN, 0,
      u"Entry point [ItLeng" KAVREL_TEST_ENTRY_SUFFIX u"] was not found in SAP RFC library - [@/" KAVREL_TEST_STANDIN u"]",
      nullptr},
