@@ -51,8 +51,10 @@ if locale -a | grep -ix 'de_DE.utf-\?8' >/dev/null; then
 fi
 # number_text.h: fixed notation for exponents -5 to 14.
 expect "float texts" "$engine" numbers -- "0.00001" "0.000015" "100000000000000" "1E15" "1.5E-6"
-# Guide, Asynchronous: MILLISECONDS unset goes as 0.
-expect "Z_KV_SLOW unset" "$engine" slow-unset -- "ELAPSED 0"
+# Guide, Asynchronous: MILLISECONDS unset goes as 0, not as the default of
+# 1000: the answer comes at once (a few milliseconds on a busy machine).
+out=$("$engine" slow-unset) || fail "Z_KV_SLOW unset: exit $?"
+if ! [[ $out =~ ELAPSED\ ([0-9]+) ]] || ((BASH_REMATCH[1] >= 500)); then fail "Z_KV_SLOW unset printed: $out"; fi
 out=$("$engine" slow-200) || fail "Z_KV_SLOW 200: exit $?"
 if ! [[ $out =~ ELAPSED\ ([0-9]+) ]] || ((BASH_REMATCH[1] < 200)); then fail "Z_KV_SLOW with 200 printed: $out"; fi
 # Guide, Errors: the trace is UTF-16LE with a byte order mark; iconv reads it.
