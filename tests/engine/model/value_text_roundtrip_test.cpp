@@ -33,6 +33,7 @@
 #include "kavrel/platform/variant.h"
 #include "library_fixture.h"
 #include "locale_scope.h"
+#include "test_env.h"
 #include "value_oracle.h"
 
 namespace kavrel::test::oracle {
@@ -439,30 +440,18 @@ TEST_F(ValueText, ALocalesOwnDateAndTimeTextReads) {
   locale.Use("ja_JP.UTF-8");
   const TypeCase date{"DATE", dtDateQM, 0, 0};
   ParameterHolder h(date);
-  try {
-    h.SetAsString(u"x");
-    ADD_FAILURE() << "'x' is taken as a date";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("YYYY-MM-DD or YYYY年MM月DD日"), std::string::npos) << e.what();
-  }
+  const std::string date_refusal = test::ErrorOf([&] { h.SetAsString(u"x"); });
+  EXPECT_NE(date_refusal.find("YYYY-MM-DD or YYYY年MM月DD日"), std::string::npos) << date_refusal;
   const TypeCase clock{"TIME", dtTimeQM, 0, 0};
   ParameterHolder t(clock);
-  try {
-    t.SetAsString(u"x");
-    ADD_FAILURE() << "'x' is taken as a time";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("HH時MM分SS秒, HH時MM分, HH:MM:SS or HH:MM"), std::string::npos) << e.what();
-  }
+  const std::string time_refusal = test::ErrorOf([&] { t.SetAsString(u"x"); });
+  EXPECT_NE(time_refusal.find("HH時MM分SS秒, HH時MM分, HH:MM:SS or HH:MM"), std::string::npos) << time_refusal;
   // ar_SA writes the date ISO 8601 and names that form alone.
   locale.Use("ar_SA.UTF-8");
   h.SetAsDate(DayNumber(2024, 2, 29));
   EXPECT_EQ(ToUtf8(h.AsString()), "2024-02-29");
-  try {
-    h.SetAsString(u"24-02-29");
-    ADD_FAILURE() << "'24-02-29' is taken as a date in ar_SA";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("it takes YYYY-MM-DD."), std::string::npos) << e.what();
-  }
+  const std::string iso_refusal = test::ErrorOf([&] { h.SetAsString(u"24-02-29"); });
+  EXPECT_NE(iso_refusal.find("it takes YYYY-MM-DD."), std::string::npos) << iso_refusal;
   // A locale's categories each in their own character set: the time of
   // ja_JP.UTF-8 under a KOI8-R LANG.
   locale.Use("ru_RU.KOI8-R");
