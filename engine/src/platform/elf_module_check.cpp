@@ -253,12 +253,12 @@ class ModuleCheck {
       // Checked before anything is sized by the counts the file gives.
       if (LoadOf(bucketsAt, std::uint64_t{buckets} * 4, true) == nullptr) return u"its hash table lies outside its loadable segments";
       std::vector<std::uint32_t> bucket(buckets);
+      const std::uint64_t chains = bucketsAt + std::uint64_t{buckets} * 4;
       if (!ReadImage(bucketsAt, bucket.data(), std::uint64_t{buckets} * 4)) return u"its hash table lies outside its loadable segments";
       std::uint64_t last = 0;
       for (std::uint32_t b : bucket) last = std::max<std::uint64_t>(last, b);
       symbols = offset;
       if (last >= offset) {
-        const std::uint64_t chains = bucketsAt + std::uint64_t{buckets} * 4;
         // The last chain runs to a value with its lowest bit set; read in
         // blocks.
         std::uint32_t block[1024];
@@ -279,7 +279,6 @@ class ModuleCheck {
       }
       for (std::uint32_t b : bucket)
         if (b != 0 && b < offset) return u"its hash table is malformed";
-      const std::uint64_t chains = bucketsAt + std::uint64_t{buckets} * 4;
       Reads(*gnu, chains + (symbols > offset ? (symbols - offset) * 4 : 0) - *gnu);
       return {};
     }

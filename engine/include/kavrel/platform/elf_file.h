@@ -53,9 +53,10 @@ struct TKavrelElfCheckQM {
 // segment and naming a symbol of the table, and none into a table the
 // loader reads; each symbol's version one of the versions the library
 // names; the program headers it points the loader to (PT_PHDR) its own, in
-// the image; the start and end code within an executable segment. A file that fails would stall the loader, end the
-// process inside dlopen (SIGBUS, SIGSEGV) or exhaust memory. What the
-// library's code does once it runs is not checked.
+// the image; the start and end code within an executable segment. A file
+// that fails would stall the loader, end the process inside dlopen (SIGBUS,
+// SIGSEGV) or exhaust memory. What the library's code does once it runs is
+// not checked.
 TKavrelElfCheckQM KavrelCheckElfModule(int fd);
 
 // What stands under the name when it is no regular file: "a FIFO", "a
